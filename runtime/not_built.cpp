@@ -1,0 +1,15 @@
+// The routine that stands in an export-table slot whose service is not built yet.
+#include "runtime/module_entry.h"
+
+#include "host/abi/binding.h"
+#include "host/abi/m197_debug.h"
+
+namespace qen::runtime {
+
+int64_t not_built() {
+  host_global* g = binding::g_global;
+  xebug("SQL detected an internal inconsistency: module %d slot %d is not built.", g->call_module, g->call_slot);
+  return static_cast<int64_t>(static_cast<int32_t>(0x8000F002u));
+}
+
+}  // namespace qen::runtime

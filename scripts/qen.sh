@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# One entry for every chore: install what is missing, build, run the example, run the tests.
+#   scripts/qen.sh run                 install, build, run examples/hello.sql
+#   scripts/qen.sh test [--sanitize]   install, build, run every test (ASan+UBSan build with --sanitize)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cmd=${1:-test}
+shift || true
+sanitize=0
+for a in "$@"; do
+  case "$a" in
+    --sanitize) sanitize=1 ;;
+    *) echo "qen.sh: unknown option $a" >&2; exit 2 ;;
+  esac
+done
+
+packages=(cmake g++ make libgtest-dev liblmdb-dev)
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "qen.sh: installing ${missing[*]}" >&2
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+}
+
+build() {
+  local dir=$here/build
+  local extra=()
+  if [ $sanitize -eq 1 ]; then
+    dir=$here/build-asan
+    extra+=(-DQEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  fi
+  [ "${CI:-}" = "true" ] && extra+=(-DQEN_WERROR=ON)
+  cmake -S "$here" -B "$dir" "${extra[@]}" >/dev/null
+  cmake --build "$dir" -j"$(nproc)" >/dev/null 2>"$dir.build.log" || { cat "$dir.build.log" >&2; exit 1; }
+  builddir=$dir
+}
+
+case "$cmd" in
+  run)
+    install_missing; build
+    "$builddir/tools/qensql/qensql" "$here/examples/hello.sql"
+    ;;
+  test)
+    install_missing; build
+    cd "$builddir"
+    ctest --output-on-failure -j"$(nproc)"
+    ;;
+  *) echo "usage: scripts/qen.sh run|test [--sanitize]" >&2; exit 2 ;;
+esac
