@@ -27,8 +27,10 @@ host_table* g_host_tables[kMaxModules];
 
 // Returned widened so that a caller reading a 32-bit code sees the negative value.
 int64_t absent_slot() {
-  std::fprintf(stderr, "ERROR: No routine is registered for module %d slot %d.\n",
-               g_record.call_module, g_record.call_slot);
+  char line[96];
+  std::snprintf(line, sizeof line, "ERROR: No routine is registered for module %d slot %d.",
+                g_record.call_module, g_record.call_slot);
+  log_write(line);
   return static_cast<int64_t>(kAbsentSlot);
 }
 

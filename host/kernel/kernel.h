@@ -8,6 +8,10 @@
 
 #include "host/kernel/global.h"
 
+namespace qen {
+struct image_info;
+}
+
 namespace qen::host {
 
 // Code returned by a call to a (module, slot) nobody registered.
@@ -39,6 +43,7 @@ struct module_image;
 // Loads a module by its file name ("qensqx"): dlopen, connect entry, named entry.
 int32_t load_module(const char* name, module_image** out);
 int32_t unload_module(module_image* image);
+const image_info* image_of(const module_image* image);
 int32_t load_all_modules();   // the four modules, in dependency-free order
 void unload_all_modules();
 

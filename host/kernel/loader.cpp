@@ -22,6 +22,8 @@ struct module_image {
   const image_info* info = nullptr;
 };
 
+const image_info* image_of(const module_image* image) { return image->info; }
+
 namespace {
 
 std::vector<module_image*> g_loaded;
@@ -74,9 +76,10 @@ int32_t load_module(const char* name, module_image** out) {
 int32_t unload_module(module_image* image) {
   int32_t rc = 0;
   if (image->info != nullptr && image->info->module_number > 0) {
-    void** table = global()->vector[image->info->module_number];
+    // A module that already withdrew its table is not asked again.
     using term_fn = int32_t (*)();
-    if (table != nullptr && table[4] != nullptr) rc = reinterpret_cast<term_fn>(table[4])();
+    if (void* term = lookup(image->info->module_number, 1); term != nullptr)
+      rc = reinterpret_cast<term_fn>(term)();
   }
   dlclose(image->handle);
   for (auto it = g_loaded.begin(); it != g_loaded.end(); ++it)

@@ -1,17 +1,192 @@
 // qensql: runs a program of SQL statements as one procedure invocation.
+//
+// The front end's contract: allocate a control block tagged "SQLGCB", run procedure
+// initialisation, fill the statement options, run the statement loop, run procedure
+// termination and free the block. The listing goes to standard output, the log to
+// standard error. A temporary WORK library is the default library.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "driver/sqlgcb.h"
 #include "host/kernel/kernel.h"
+#include "tools/qensql/frontend.h"
+
+namespace {
+
+using qen::frontend::settings;
+
+void usage(FILE* f) {
+  std::fputs(
+      "usage: qensql [options] PROGRAM.sql\n"
+      "\n"
+      "Runs the SQL statements of PROGRAM.sql; the listing goes to standard output and the\n"
+      "log to standard error. WORK is a temporary library removed at the end.\n"
+      "\n"
+      "Libraries, macro variables and host options:\n"
+      "  --lib NAME=DIR           assign library NAME to folder DIR (repeatable)\n"
+      "  --set NAME=VALUE         define macro variable NAME before the program runs\n"
+      "  --option NAME=VALUE      set a host option (NOTES, LABEL, SORTSEQ, MSGLEVEL, ...)\n"
+      "  --csv                    write result tables to the listing as CSV\n"
+      "Statement options:\n"
+      "  --input-row-limit N      rows read from any one input (default: none)\n"
+      "  --output-row-limit N     rows written by a result, INSERT or CREATE TABLE AS\n"
+      "  --loop-limit N           operator calls allowed per statement\n"
+      "  --undo-policy P          none, optional or required (default required)\n"
+      "  --join-method M          force loop, merge or hash joins\n"
+      "  --page-size N            bytes per page of page memory\n"
+      "  --keep-insert-open       consecutive INSERTs into one table keep it open\n"
+      "  --keep-update-open       consecutive UPDATEs of one table keep it open\n"
+      "  --sortseq NAME           collating sequence of ORDER BY and comparisons\n"
+      "  --flow MIN[,MAX]         flow character columns of printed results\n"
+      "  --number                 print row numbers in results\n"
+      "  --noprint                print no results\n"
+      "  --no-error-stop          a failed statement does not fail the program\n"
+      "  --no-syntax-check        never switch to syntax-check mode after a failure\n"
+      "  --print-text             log each statement's text before it runs\n"
+      "  --timing                 statistics per statement\n"
+      "  --interpret              interpret expressions instead of compiling them\n"
+      "  --prompt                 ask before a limit stops a statement\n"
+      "  --quote-names            print names in quotes\n"
+      "  --no-loop-note           do not note a reached loop limit\n"
+      "  --debug BITS             trace switches (decimal or 0x hex)\n"
+      "  --debug-text TEXT        named debug switches\n"
+      "Other:\n"
+      "  --modules DIR            load the modules from DIR\n"
+      "  --help                   this text\n"
+      "\n"
+      "Exit status: 0 when every statement succeeded, 1 when a statement ended with a note\n"
+      "or warning, 2 when a statement failed, 3 when the procedure could not start.\n",
+      f);
+}
+
+bool parse_count(const char* text, int64_t* out) {
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 0);
+  if (errno != 0 || end == text || *end != 0 || v < 0) return false;
+  *out = v;
+  return true;
+}
+
+bool split_pair(const char* text, std::pair<std::string, std::string>* out) {
+  const char* eq = std::strchr(text, '=');
+  if (eq == nullptr || eq == text) return false;
+  *out = {std::string(text, eq), std::string(eq + 1)};
+  return true;
+}
+
+int bad(const char* option, const char* why) {
+  std::fprintf(stderr, "qensql: %s: %s\n", option, why);
+  return 3;
+}
+
+// Parses the command line into the settings; returns -1 to go on, else an exit status.
+int parse_args(int argc, char** argv, settings* s) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    auto flag = [&](const char* name, uint32_t bit) {
+      if (std::strcmp(a, name) != 0) return false;
+      s->option_bits |= bit;
+      return true;
+    };
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      usage(stdout);
+      return 0;
+    }
+    if (flag("--number", OPT_NUMBER) || flag("--noprint", OPT_NOPRINT) ||
+        flag("--no-error-stop", OPT_NOERRORSTOP) || flag("--print-text", OPT_PRINT_TEXT) ||
+        flag("--timing", OPT_TIMING) || flag("--interpret", OPT_INTERPRET) ||
+        flag("--prompt", OPT_PROMPT) || flag("--quote-names", OPT_QUOTE_NAMES) ||
+        flag("--no-loop-note", OPT_NO_LOOP_NOTE))
+      continue;
+    if (std::strcmp(a, "--keep-insert-open") == 0) { s->keep_insert_open = 1; continue; }
+    if (std::strcmp(a, "--keep-update-open") == 0) { s->keep_update_open = 1; continue; }
+    if (std::strcmp(a, "--no-syntax-check") == 0) { s->allow_syntax_check = 0; continue; }
+    if (std::strcmp(a, "--csv") == 0) { s->csv = true; continue; }
+    if (a[0] != '-' || a[1] != '-') {
+      if (!s->program.empty()) return bad(a, "only one program can be run");
+      s->program = a;
+      continue;
+    }
+    const char* v = value(a);
+    if (v == nullptr) return bad(a, "needs a value");
+    std::pair<std::string, std::string> kv;
+    int64_t n = 0;
+    if (std::strcmp(a, "--lib") == 0) {
+      if (!split_pair(v, &kv)) return bad(a, "expected NAME=DIR");
+      s->libraries.push_back(kv);
+    } else if (std::strcmp(a, "--set") == 0) {
+      if (!split_pair(v, &kv)) return bad(a, "expected NAME=VALUE");
+      s->macros.push_back(kv);
+    } else if (std::strcmp(a, "--option") == 0) {
+      if (!split_pair(v, &kv)) return bad(a, "expected NAME=VALUE");
+      s->host_options.push_back(kv);
+    } else if (std::strcmp(a, "--input-row-limit") == 0) {
+      if (!parse_count(v, &s->input_row_limit)) return bad(a, "expected a count");
+    } else if (std::strcmp(a, "--output-row-limit") == 0) {
+      if (!parse_count(v, &s->output_row_limit)) return bad(a, "expected a count");
+    } else if (std::strcmp(a, "--loop-limit") == 0) {
+      if (!parse_count(v, &s->loop_limit)) return bad(a, "expected a count");
+    } else if (std::strcmp(a, "--page-size") == 0) {
+      if (!parse_count(v, &n) || n > 0x7FFFFFFF) return bad(a, "expected a size in bytes");
+      s->page_size = static_cast<int32_t>(n);
+    } else if (std::strcmp(a, "--undo-policy") == 0) {
+      if (std::strcmp(v, "none") == 0) s->undo_policy = 1;
+      else if (std::strcmp(v, "optional") == 0) s->undo_policy = 2;
+      else if (std::strcmp(v, "required") == 0) s->undo_policy = 3;
+      else return bad(a, "expected none, optional or required");
+    } else if (std::strcmp(a, "--join-method") == 0) {
+      if (std::strcmp(v, "loop") == 0) s->join_method = 101;
+      else if (std::strcmp(v, "merge") == 0) s->join_method = 102;
+      else if (std::strcmp(v, "hash") == 0) s->join_method = 103;
+      else return bad(a, "expected loop, merge or hash");
+    } else if (std::strcmp(a, "--sortseq") == 0) {
+      if (std::strlen(v) == 0 || std::strlen(v) > 8) return bad(a, "expected a name of 1 to 8 characters");
+      s->sortseq = v;
+    } else if (std::strcmp(a, "--flow") == 0) {
+      int64_t lo = 0, hi = 0;
+      std::string text = v;
+      size_t comma = text.find(',');
+      if (!parse_count(text.substr(0, comma).c_str(), &lo)) return bad(a, "expected MIN[,MAX]");
+      hi = lo;
+      if (comma != std::string::npos && !parse_count(text.substr(comma + 1).c_str(), &hi))
+        return bad(a, "expected MIN[,MAX]");
+      if (lo > 200 || hi > 200 || hi < lo) return bad(a, "widths must be 0 to 200 with MIN <= MAX");
+      s->flow_min = static_cast<int32_t>(lo);
+      s->flow_max = static_cast<int32_t>(hi);
+    } else if (std::strcmp(a, "--debug") == 0) {
+      if (!parse_count(v, &n) || n > 0xFFFFFFFFll) return bad(a, "expected bits");
+      s->debug_bits = static_cast<uint32_t>(n);
+    } else if (std::strcmp(a, "--debug-text") == 0) {
+      if (std::strlen(v) > 200) return bad(a, "at most 200 characters");
+      s->debug_text = v;
+    } else if (std::strcmp(a, "--modules") == 0) {
+      s->module_dir = v;
+    } else {
+      return bad(a, "unknown option (see --help)");
+    }
+  }
+  if (s->program.empty()) {
+    usage(stderr);
+    return 3;
+  }
+  return -1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: qensql [options] PROGRAM.sql\n");
-    return 2;
-  }
-  qen::host::start();
-  int rc = qen::host::load_all_modules();
-  qen::host::stop();
-  return rc < 0 ? 2 : 0;
+  settings s;
+  if (int rc = parse_args(argc, argv, &s); rc >= 0) return rc;
+  return qen::frontend::run(s);
 }

@@ -1,0 +1,165 @@
+// One procedure invocation of the front end: host start, libraries, macro variables and
+// options, the modules, then the control block through initialisation, the statement
+// loop and termination.
+#include "tools/qensql/frontend.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "driver/sqlgcb.h"
+#include "host/kernel/kernel.h"
+
+#if __has_include("host/library/library.h")
+#include "host/library/library.h"
+#define QEN_HAVE_LIBRARIES 1
+#endif
+#if __has_include("host/scanner/scanner.h")
+#include "host/scanner/scanner.h"
+#define QEN_HAVE_SCANNER 1
+#endif
+#if __has_include("host/macro/macro.h")
+#include "host/macro/macro.h"
+#define QEN_HAVE_MACROS 1
+#endif
+#if __has_include("host/options/options.h")
+#include "host/options/options.h"
+#define QEN_HAVE_OPTIONS 1
+#endif
+#if __has_include("host/output/output.h")
+#include "host/output/output.h"
+#define QEN_HAVE_OUTPUT 1
+#endif
+
+namespace qen::frontend {
+namespace {
+
+// The driver's entries the front end calls, by slot of module 477.
+constexpr int kDriver = 477;
+constexpr int kSqlinit = 30;
+constexpr int kSqlloop = 32;
+constexpr int kSqlterm = 46;
+
+template <class F>
+F driver_entry(int slot) {
+  host_global* g = host::global();
+  g->call_module = kDriver;
+  g->call_slot = slot;
+  return reinterpret_cast<F>(g->vector[kDriver][slot + 3]);
+}
+
+int fail(const char* text) {
+  std::fprintf(stderr, "ERROR: %s\n", text);
+  return 3;
+}
+
+// 0 and 4 and 1012 are the loop's results; anything else means it could not run.
+int exit_status(int32_t loop_result) {
+  switch (loop_result) {
+    case 0: return 0;
+    case 4: return 1;
+    case 1012: return 2;
+    default: return 3;
+  }
+}
+
+void fill_options(SQLGCB* gcb, const settings& s) {
+  sql_options& o = gcb->opts;
+  o.input_row_limit = s.input_row_limit;
+  o.output_row_limit = s.output_row_limit;
+  o.loop_limit = s.loop_limit;
+  o.debug_bits = s.debug_bits;
+  o.option_bits = (o.option_bits & OPT_THREADS) | s.option_bits;
+  o.join_method = s.join_method;
+  o.page_size = s.page_size;
+  o.keep_insert_open = s.keep_insert_open;
+  o.keep_update_open = s.keep_update_open;
+  std::memset(o.sortseq_name, ' ', sizeof o.sortseq_name);
+  std::memcpy(o.sortseq_name, s.sortseq.data(), s.sortseq.size() < 8 ? s.sortseq.size() : 8);
+  o.flow_min = s.flow_min;
+  o.flow_max = s.flow_max;
+  o.undo_policy = s.undo_policy;
+}
+
+}  // namespace
+
+int run(const settings& s) {
+  FILE* probe = std::fopen(s.program.c_str(), "r");
+  if (probe == nullptr) {
+    std::fprintf(stderr, "ERROR: The program %s cannot be read: %s.\n", s.program.c_str(), std::strerror(errno));
+    return 3;
+  }
+  std::fclose(probe);
+
+  host::start_options start;
+  start.module_dir = s.module_dir;
+  host::start(start);
+
+#ifdef QEN_HAVE_LIBRARIES
+  if (host::make_work_library() < 0) return fail("The WORK library could not be made.");
+  for (const auto& [name, dir] : s.libraries)
+    if (host::assign_library(name, dir) < 0) {
+      host::remove_work_library();
+      return 3;
+    }
+#endif
+#ifdef QEN_HAVE_MACROS
+  for (const auto& [name, value] : s.macros) host::macro_set(name, value);
+#endif
+#ifdef QEN_HAVE_OPTIONS
+  for (const auto& [name, value] : s.host_options)
+    if (host::set_option(name, value) < 0) return 3;
+#endif
+#ifdef QEN_HAVE_OUTPUT
+  if (s.csv) host::set_listing_format(host::listing_format::csv);
+#endif
+
+  int status = 3;
+  if (host::load_all_modules() == 0) {
+    // The common part zeroed, as every field's initial value is 0 or null.
+    auto* gcb = static_cast<SQLGCB*>(std::calloc(1, sizeof(SQLGCB)));
+    if (gcb == nullptr) return fail("Out of memory.");
+    std::memcpy(gcb->tag, "SQLGCB", 6);
+    static const char* kPrompts[4] = {
+        "",
+        "The input-row limit has been reached. Continue?",
+        "The output-row limit has been reached. Continue?",
+        "The loop limit has been reached. Continue?",
+    };
+    for (int i = 0; i < 4; ++i) gcb->prompt_texts[i] = kPrompts[i];
+#ifdef QEN_HAVE_SCANNER
+    gcb->source_track = host::open_program_file(s.program.c_str());
+#endif
+    host::global()->interrupt_word = &gcb->run_state;
+
+    driver_entry<void (*)(SQLGCB*)>(kSqlinit)(gcb);
+    if (gcb->status_flags & SQ_ERROR) {
+      std::fprintf(stderr, "ERROR: The SQL procedure could not be initialised.\n");
+    } else {
+      fill_options(gcb, s);
+      static char debug_text[201];
+      if (!s.debug_text.empty()) {
+        std::snprintf(debug_text, sizeof debug_text, "%-200s", s.debug_text.c_str());
+        gcb->debug_text = debug_text;
+      }
+      int32_t result = driver_entry<int32_t (*)(SQLGCB*, int32_t)>(kSqlloop)(gcb, s.allow_syntax_check);
+      status = exit_status(result);
+    }
+    driver_entry<void (*)(SQLGCB*)>(kSqlterm)(gcb);
+    host::global()->interrupt_word = nullptr;
+#ifdef QEN_HAVE_SCANNER
+    host::close_program(gcb->source_track);
+#endif
+    std::free(gcb);
+  }
+  std::fflush(stdout);
+  host::stop();
+#ifdef QEN_HAVE_LIBRARIES
+  host::remove_work_library();
+#endif
+  return status;
+}
+
+}  // namespace qen::frontend
