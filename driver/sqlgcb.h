@@ -22,7 +22,6 @@ struct SQXCGstr;
 struct page_memory;
 struct value_cell;
 struct plan_magic;
-struct kept_target;
 
 // Status word bits.
 enum : uint32_t {
@@ -120,6 +119,64 @@ struct stmt_counters {
   int64_t checks_made;     // SQLOOPS
 };
 
+// One entry of a statement's (or the procedure's) list of open files.
+enum : int32_t {
+  OFE_UTILITY = 1,   // utility file: closed (and deleted) at statement end
+  OFE_KEYED = 2,     // keyed store
+  OFE_FREE = 3,      // reusable
+  OFE_PASSTHRU = 4,  // pass-through handle
+  OFE_TREE = 5,      // host tree entry
+};
+struct open_file_entry {
+  open_file_entry* next;
+  int32_t kind;
+  void* handle;
+};
+
+// The INSERT or UPDATE target kept open across statements. The recorded identity comes
+// first; the buffers that the operators bind to the kept handle follow.
+struct kept_target {
+  int32_t must_record;
+  int32_t fresh_open;
+  int32_t reused;
+  void* handle;                 // null: nothing kept open
+  int32_t open_flags;
+  char libref[8];
+  char name[32];
+  int16_t name_length;
+  int16_t options_length;
+  char* options_text;
+  char* physical_name;
+  int32_t physical_length;
+  int32_t has_open_attributes;
+  uint8_t open_attributes[36];
+  int32_t column_count;
+  int32_t* column_numbers;
+  int16_t insert_type;
+  char* names;                  // UPDATE: entries of 32 characters and a 16-bit length
+  int32_t has_subquery;
+  int32_t name_count;
+  int32_t name_capacity;
+  // Bound by the INSERT and UPDATE operators.
+  void* record_buffer;
+  int32_t record_size;
+  void* name_buffer;
+  int32_t name_buffer_size;
+  void* column_map;             // 4 bytes per column with an INSERT column order, else 34
+  int32_t map_columns;
+  int32_t has_insert_order;
+  void* insert_state;
+  void* zbufs[4];               // procedure-lifetime record buffers of the update path
+};
+
+// Fields of the DBMS text generator.
+inline constexpr uint32_t TS_HANDED_WHOLE = 0x80000;  // the statement went whole to a database
+struct text_state_fields {
+  void* dbms;                   // DBMS descriptor, or null
+  uint32_t flags;
+  void* words[6];
+};
+
 inline constexpr int kOpInstallers = 28;
 
 using op_installer = int32_t (*)(struct SQLGCB* gcb, QxSt* step);
@@ -198,7 +255,7 @@ struct SQLGCB {
   void* output_table;
   int32_t tag_scratch;
   int32_t host_capable;
-  void* text_state;
+  text_state_fields text_state;
   void* sym_cache;
 
   struct {
@@ -220,10 +277,13 @@ struct SQLGCB {
   int32_t prev_keep_insert;
   int32_t prev_keep_update;
   void* operator_words2[8];
-  kept_target* kept;
+  kept_target kept;
   void* temp_name_state[2];
-  double datetime_constants[3];
+  int32_t datetime_taken;      // the three constants below are taken for this statement
+  double datetime_constants[3];  // date, time, datetime
   int32_t udf_count;
+
+  int32_t stmt_bracket;        // 1 while the libraries' write transaction of the statement is open
 
   // Fields of the front end and of the host's parser that no module reads.
   int32_t last_stmt_kind;
@@ -234,6 +294,7 @@ struct SQLGCB {
 struct SQESUB {
   SQLGCB common;
   void* input_file;
+  int32_t reserved;
   int32_t at_eof;
   int32_t (*line_reader)(SQESUB* block, char* buffer, int32_t* length);
   int32_t pushed_text;

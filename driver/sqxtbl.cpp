@@ -1,6 +1,7 @@
 // The export table of the driver and executor module: four zero words, then slot n at
 // word n+3. Slots whose routine is not built yet hold the not-built routine.
 #include "driver/sqxbind.h"
+#include "driver/sqxdrv.h"
 #include "runtime/module_entry.h"
 
 // clang-format off
@@ -15,54 +16,54 @@ void* sqxtbl[91] = {
     QEN_NOT_BUILT,  // 7 sqxbw1
     QEN_NOT_BUILT,  // 8 sqxbwnx
     QEN_NOT_BUILT,  // 9 sqxbwrt
-    QEN_NOT_BUILT,  // 10 sqxcfil
-    QEN_NOT_BUILT,  // 11 sqxclom
-    QEN_NOT_BUILT,  // 12 sqxcmp2
-    QEN_NOT_BUILT,  // 13 sqxdbuf
+    QEN_ENTRY(sqxcfil),  // 10
+    QEN_ENTRY(sqxclom),  // 11
+    QEN_ENTRY(sqxcmp2),  // 12
+    QEN_ENTRY(sqxdbuf),  // 13
     QEN_NOT_BUILT,  // 14 sqxdcre
     QEN_NOT_BUILT,  // 15 sqxexec
     QEN_NOT_BUILT,  // 16 sqxexpr
-    QEN_NOT_BUILT,  // 17 sqxmbuf
+    QEN_ENTRY(sqxmbuf),  // 17
     QEN_NOT_BUILT,  // 18 sqxnmst
     QEN_NOT_BUILT,  // 19 sqxpaus
     QEN_NOT_BUILT,  // 20 sqxstep
-    QEN_NOT_BUILT,  // 21 sqlblot
-    QEN_NOT_BUILT,  // 22 sqlcexp
-    QEN_NOT_BUILT,  // 23 sqlclof
-    QEN_NOT_BUILT,  // 24 sqlclos
-    QEN_NOT_BUILT,  // 25 sqlcopo
-    QEN_NOT_BUILT,  // 26 sqlcpyt
-    QEN_NOT_BUILT,  // 27 sqldbg
-    QEN_NOT_BUILT,  // 28 sqldquo
-    QEN_NOT_BUILT,  // 29 sqlgetx
-    QEN_NOT_BUILT,  // 30 sqlinit
-    QEN_NOT_BUILT,  // 31 sqlisp2
-    QEN_NOT_BUILT,  // 32 sqlloop
-    QEN_NOT_BUILT,  // 33 sqlmem
-    QEN_NOT_BUILT,  // 34 sqlmxit
-    QEN_NOT_BUILT,  // 35 sqlnrao
-    QEN_NOT_BUILT,  // 36 sqlpfn3
-    QEN_NOT_BUILT,  // 37 sqlplm
-    QEN_NOT_BUILT,  // 38 sqlpma
-    QEN_NOT_BUILT,  // 39 sqlr2bg
-    QEN_NOT_BUILT,  // 40 sqlsetx
-    QEN_NOT_BUILT,  // 41 sqlstat
-    QEN_NOT_BUILT,  // 42 sqlsti
-    QEN_NOT_BUILT,  // 43 sqlstnm
-    QEN_NOT_BUILT,  // 44 sqlstss
-    QEN_NOT_BUILT,  // 45 sqlstt
-    QEN_NOT_BUILT,  // 46 sqlterm
-    QEN_NOT_BUILT,  // 47 sqltime
-    QEN_NOT_BUILT,  // 48 sqlxver
-    QEN_NOT_BUILT,  // 49 sqlxvmm
-    QEN_NOT_BUILT,  // 50 sqwget
+    QEN_ENTRY(sqlblot),  // 21
+    QEN_ENTRY(sqlcexp),  // 22
+    QEN_ENTRY(sqlclof),  // 23
+    QEN_ENTRY(sqlclos),  // 24
+    QEN_ENTRY(sqlcopo),  // 25
+    QEN_ENTRY(sqlcpyt),  // 26
+    QEN_ENTRY(sqldbg),  // 27
+    QEN_ENTRY(sqldquo),  // 28
+    QEN_ENTRY(sqlgetx),  // 29
+    QEN_ENTRY(sqlinit),  // 30
+    QEN_ENTRY(sqlisp2),  // 31
+    QEN_ENTRY(sqlloop),  // 32
+    QEN_ENTRY(sqlmem),  // 33
+    QEN_ENTRY(sqlmxit),  // 34
+    QEN_ENTRY(sqlnrao),  // 35
+    QEN_ENTRY(sqlpfn3),  // 36
+    QEN_ENTRY(sqlplm),  // 37
+    QEN_ENTRY(sqlpma),  // 38
+    QEN_ENTRY(sqlr2bg),  // 39
+    QEN_ENTRY(sqlsetx),  // 40
+    QEN_ENTRY(sqlstat),  // 41
+    QEN_ENTRY(sqlsti),  // 42
+    QEN_ENTRY(sqlstnm),  // 43
+    QEN_ENTRY(sqlstss),  // 44
+    QEN_ENTRY(sqlstt),  // 45
+    QEN_ENTRY(sqlterm),  // 46
+    QEN_ENTRY(sqltime),  // 47
+    QEN_ENTRY(sqlxver),  // 48
+    QEN_ENTRY(sqlxvmm),  // 49
+    QEN_ENTRY(sqwget),  // 50
     QEN_NOT_BUILT,  // 51 sqesub
     QEN_NOT_BUILT,  // 52 sqesubi
     QEN_NOT_BUILT,  // 53 sqesubt
     QEN_NOT_BUILT,  // 54 sqesubx
-    QEN_NOT_BUILT,  // 55 sqlxodn
+    QEN_ENTRY(sqlxodn),  // 55
     QEN_NOT_BUILT,  // 56 sqfncrc
-    QEN_NOT_BUILT,  // 57 sqxdst
+    QEN_ENTRY(sqxdst),  // 57
     QEN_NOT_BUILT,  // 58 sqxintc
     QEN_NOT_BUILT,  // 59 sqxtrce
     QEN_NOT_BUILT,  // 60 sqzbini
@@ -89,7 +90,7 @@ void* sqxtbl[91] = {
     QEN_NOT_BUILT,  // 81 sqzmrsv
     QEN_NOT_BUILT,  // 82 sqzmsiz
     QEN_NOT_BUILT,  // 83 sqzmwrt
-    QEN_NOT_BUILT,  // 84 sqsmem
+    QEN_ENTRY(sqsmem),  // 84
     QEN_NOT_BUILT,  // 85 sqxputn
     QEN_NOT_BUILT,  // 86 sqxputc
     QEN_ENTRY(sqxsig),  // 87

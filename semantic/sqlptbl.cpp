@@ -1,6 +1,8 @@
 // The export table of the planner module: four zero words, then slot n at word n+3.
 // Slots 2 and 3 are empty; slots whose routine is not built yet hold the not-built routine.
 #include "semantic/sqlpbind.h"
+#include "semantic/sqltrav.h"
+#include "semantic/sqltree.h"
 #include "runtime/module_entry.h"
 
 // clang-format off
@@ -14,15 +16,15 @@ void* sqlptbl[32] = {
     QEN_NOT_BUILT,  // 6 sqlvget
     QEN_NOT_BUILT,  // 7 sqlvrd
     QEN_NOT_BUILT,  // 8 sqlvin
-    QEN_NOT_BUILT,  // 9 sqltrav
+    QEN_ENTRY(sqltrav),  // 9
     QEN_NOT_BUILT,  // 10 sqlsyme
-    QEN_NOT_BUILT,  // 11 sqlhold
-    QEN_NOT_BUILT,  // 12 sqlup
-    QEN_NOT_BUILT,  // 13 sqlupn
-    QEN_NOT_BUILT,  // 14 sqltrst
-    QEN_NOT_BUILT,  // 15 sqltlvl
-    QEN_NOT_BUILT,  // 16 sqltxit
-    QEN_NOT_BUILT,  // 17 sqlsafe
+    QEN_ENTRY(sqlhold),  // 11
+    QEN_ENTRY(sqlup),  // 12
+    QEN_ENTRY(sqlupn),  // 13
+    QEN_ENTRY(sqltrst),  // 14
+    QEN_ENTRY(sqltlvl),  // 15
+    QEN_ENTRY(sqltxit),  // 16
+    QEN_ENTRY(sqlsafe),  // 17
     QEN_NOT_BUILT,  // 18 sqlpnas
     QEN_NOT_BUILT,  // 19 sqooian
     QEN_NOT_BUILT,  // 20 sqlsexp

@@ -1,20 +1,45 @@
-// The debug service: a printf-style text written to the log as an internal note.
-#include <cstdio>
+// The debug service: internal inconsistencies written to the log, as a text formatted
+// by the host's formatter (xebug) or as a message of catalog 375 by number (xebugm).
 #include <string>
 
 #include "host/abi/m197_debug.h"
 #include "host/kernel/kernel.h"
+#include "host/messages/catalog.h"
+#include "host/messages/formatter.h"
+#include "host/print/print.h"
 
 namespace qen::host {
 namespace {
 
+// xebugm shares module 197 with xebug; its list entry is (197, 2, void, xebugm, (int32_t)).
+using xebugm_fn = void (*)(int32_t number);
+constexpr int kXebugmSlot = 2;
+
 void h_xebug(const char* format, va_list args) {
-  char text[1024];
-  std::vsnprintf(text, sizeof text, format, args);
-  log_write(std::string("ERROR: ") + text);
+  std::string text = "ERROR: ";
+  format_append(text, format, args);
+  print_flush(destination::log);
+  print_append(destination::log, text);
+  print_out(destination::log);
 }
 
-registrar r([] { QEN_PROVIDE(xebug, &h_xebug); });
+void h_xebugm(int32_t number) {
+  const char* t = message_text(375, number);
+  std::string text = "ERROR: Internal inconsistency ";
+  text += std::to_string(number);
+  text += ": ";
+  std::string body = t ? t : "no text for this message.";
+  if (body.rfind("ERROR: ", 0) == 0) body.erase(0, 7);
+  text += body;
+  print_flush(destination::log);
+  print_append(destination::log, text);
+  print_out(destination::log);
+}
+
+registrar r([] {
+  QEN_PROVIDE(xebug, &h_xebug);
+  provide_fn(197, kXebugmSlot, static_cast<xebugm_fn>(&h_xebugm));
+});
 
 }  // namespace
 }  // namespace qen::host

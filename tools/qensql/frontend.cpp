@@ -14,6 +14,7 @@
 
 #if __has_include("host/library/library.h")
 #include "host/library/library.h"
+#include "runtime/trantab.h"
 #define QEN_HAVE_LIBRARIES 1
 #endif
 #if __has_include("host/scanner/scanner.h")
@@ -99,6 +100,8 @@ int run(const settings& s) {
 
 #ifdef QEN_HAVE_LIBRARIES
   if (host::make_work_library() < 0) return fail("The WORK library could not be made.");
+  // The built-in collating sequences live in WORK as translation-table entries.
+  runtime::ztraninst();
   for (const auto& [name, dir] : s.libraries)
     if (host::assign_library(name, dir) < 0) {
       host::remove_work_library();

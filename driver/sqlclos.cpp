@@ -1,0 +1,90 @@
+// Closing what a statement opened: its tables, utility files, keyed stores, pass-through
+// handles and host tree entries (`sqlclos`), and the INSERT or UPDATE target kept open
+// across statements (`sqlclof`).
+#include <cstring>
+
+#include "driver/sqxdrv.h"
+#include "driver/sqxhost.h"
+
+// The procedure page memory's closing of its utility files, once page memory is built.
+__attribute__((weak)) void sqzmcl2(SQLGCB* gcb, int32_t flags);
+// The end of a procedure-lifetime record buffer, once paged buffers are built.
+__attribute__((weak)) void sqzbtrm(void* buffer);
+
+namespace {
+
+constexpr int32_t kViewEngine = 0x20000;  // the view engine keeps its files itself
+
+void give_back(SQLGCB* gcb, void*& block, size_t size) {
+  if (block != nullptr && gcb->proc_pool != nullptr) gcb->proc_pool->methods->release(gcb->proc_pool, block, size, 0);
+  block = nullptr;
+}
+
+// TODO(table references): close every `ds_ref` with an open handle (xoclose, rc through
+// sqlxver), leaving the kept target's handle open while a keep-open switch is on, once
+// resolution's table references exist.
+void close_table_refs(SQLGCB*) {}
+
+// TODO(DBMS text): whether the DBMS descriptor of the text state belongs to this block's
+// task, once the text generator's descriptor exists.
+bool dbms_owned_by_task(SQLGCB*) { return true; }
+
+void end_kept_zbufs(SQLGCB* gcb) {
+  for (void*& z : gcb->kept.zbufs) {
+    if (z != nullptr && sqzbtrm != nullptr) sqzbtrm(z);
+    z = nullptr;
+  }
+}
+
+}  // namespace
+
+void sqlclos(SQLGCB* gcb, int32_t flags) {
+  bool skip = (flags & kViewEngine) != 0;
+  if (!skip) close_table_refs(gcb);
+  for (open_file_entry* e = gcb->open_files; e != nullptr; e = e->next) {
+    bool close = !skip;
+    switch (e->kind) {
+      case OFE_UTILITY:
+        if (close) xcclose(e->handle, 1);
+        break;
+      case OFE_KEYED:
+        if (close) xciclos(e->handle);
+        break;
+      case OFE_PASSTHRU:
+        // A connection that another task's descriptor owns stays with that task.
+        if (close || gcb->text_state.dbms == nullptr || dbms_owned_by_task(gcb)) sqpclos(gcb, e->handle);
+        break;
+      case OFE_TREE:
+        if (skip) continue;
+        xytrdel(e->handle);
+        break;
+      default:
+        continue;
+    }
+    e->kind = OFE_FREE;
+    e->handle = nullptr;
+  }
+}
+
+void sqlclof(SQLGCB* gcb, int32_t flags) {
+  if (flags & kViewEngine) return;
+  kept_target& k = gcb->kept;
+  end_kept_zbufs(gcb);
+  if (k.handle != nullptr) {
+    sqlxver(xoclose(k.handle, flags));
+    give_back(gcb, k.record_buffer, static_cast<size_t>(k.record_size));
+    give_back(gcb, k.name_buffer, static_cast<size_t>(k.name_buffer_size));
+    give_back(gcb, k.column_map, static_cast<size_t>(k.map_columns) * (k.has_insert_order ? 4 : 34));
+    std::memset(&k, 0, sizeof k);
+  }
+  if (sqzmcl2 != nullptr) {
+    sqzmcl2(gcb, 512);
+    return;
+  }
+  for (open_file_entry* e = gcb->proc_files; e != nullptr; e = e->next)
+    if (e->kind == OFE_UTILITY) {
+      sqlxver(xcclose(e->handle, 512));
+      e->kind = OFE_FREE;
+      e->handle = nullptr;
+    }
+}

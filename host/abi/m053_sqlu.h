@@ -1,0 +1,17 @@
+// Module 53, the utility module: the slots of its export table that other modules call.
+// Later callers add their entries here.
+#pragma once
+#include "host/abi/binding.h"
+
+struct SQLGCB;
+struct sql_node;
+
+#define QEN_M053_SERVICES(X)                                                           \
+  X(53, 2, int32_t, sqldesc, (SQLGCB * gcb), (gcb))                                    \
+  X(53, 3, int32_t, sqltext, (SQLGCB * gcb, sql_node * stmt), (gcb, stmt))             \
+  X(53, 4, const char*, sqlcode, (SQLGCB * gcb, int32_t kind), (gcb, kind))            \
+  X(53, 6, int32_t, sqltrep, (SQLGCB * gcb, sql_node * node), (gcb, node))             \
+  X(53, 7, int32_t, sqlcrea, (SQLGCB * gcb), (gcb))                                    \
+  X(53, 8, int32_t, sqldrop, (SQLGCB * gcb), (gcb))
+
+QEN_DECLARE_STUBS(QEN_M053_SERVICES)

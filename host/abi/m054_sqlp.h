@@ -1,0 +1,13 @@
+// Module 54, the planner module: the slots of its export table that other modules call.
+// Later callers add their entries here.
+#pragma once
+#include "host/abi/binding.h"
+
+struct SQLGCB;
+struct sql_node;
+
+#define QEN_M054_SERVICES(X)                                                           \
+  X(54, 4, int32_t, sqlprep, (SQLGCB * gcb, int32_t flags), (gcb, flags))              \
+  X(54, 18, int32_t, sqlpnas, (SQLGCB * gcb, int32_t form), (gcb, form))
+
+QEN_DECLARE_STUBS(QEN_M054_SERVICES)

@@ -1,0 +1,129 @@
+// An open table: the handle the operators see, the member state its handles share
+// within a statement, and the row writes that keep indexes and constraints true.
+#pragma once
+#include <lmdb.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/abi/m203_dataset.h"
+#include "host/dataset/store.h"
+
+namespace qen::host::table {
+
+// One member of one library as the statement sees it; its handles share it so that row
+// counts and record ids stay right when a table is read and written at once.
+struct state {
+  lib::library* lib = nullptr;
+  store::member_meta meta;
+  bool dirty = false;
+  bool pending = false;  // an output member not yet put in place
+  uint64_t aborts_seen = 0;  // the library's abort count when meta was read
+  // Descriptions of the variables, rebuilt when the variables change.
+  std::vector<ds::var_desc> descs;
+  ds::var_list list{};
+  size_t descs_for = ~size_t{0};
+};
+
+// The variable descriptions of a member (pointers into its description).
+const ds::var_list* var_table(state& s);
+void fill_desc(const store::variable& v, int32_t number, ds::var_desc* d);
+
+// The member state of (library, type, name), loaded on first use.
+std::shared_ptr<state> attach(lib::library* l, MDB_txn* txn, std::string_view type,
+                              std::string_view name, int32_t* code);
+int32_t flush(state& s, MDB_txn* txn);
+
+struct open_table;
+
+// A library's statement transaction and a member state borrowed for one operation on a
+// table that no handle names (foreign keys).
+struct borrowed {
+  lib::library* lib = nullptr;
+  MDB_txn* txn = nullptr;
+  std::shared_ptr<state> st;
+  int32_t open(std::string_view libref, std::string_view name);
+  ~borrowed();
+};
+
+enum class next_read { first, exact, forward, backward };
+
+struct open_table {
+  ds::handle h{};
+  lib::library* lib = nullptr;
+  MDB_txn* txn = nullptr;
+  std::shared_ptr<state> st;
+  bool output = false;          // built apart, put in place at a successful close
+  MDB_cursor* cursor = nullptr;
+  uint64_t cursor_changes = ~uint64_t{0};
+  uint64_t cursor_at = 0;       // the record id the cursor stands on
+  uint64_t current = 0;         // current record id (0: none)
+  next_read next = next_read::first;
+  uint64_t target = 0;          // record id of an exact read
+  uint64_t high = 0;            // records added after this id are not read (own inserts)
+  std::vector<uint8_t> record, rid;
+  int16_t lock_state = 0;       // item 26 reads back what item 27 set
+  // Keyed reading (xikset / xikpnt).
+  int keyed_index = -1;         // position in meta.indexes
+  bool key_active = false;
+  std::string key_lo;           // encoded key; reads deliver entries with this prefix
+  std::string key_last;         // the last entry delivered
+  std::vector<int32_t> key_lengths;  // part lengths of the last key vector
+  // Storage behind xvallvr, xvname and xikobtn results.
+  std::vector<ds::var_desc> descs;
+  ds::var_list list{};
+  std::deque<std::string> texts;
+  std::vector<void*> blocks;    // index entries handed out
+  std::vector<std::shared_ptr<void>> owned;  // vectors and key vectors
+  ~open_table();
+};
+
+inline open_table* of(ds::handle* h) {
+  return h ? static_cast<open_table*>(h->host) : nullptr;
+}
+inline state& meta_state(open_table& t) { return *t.st; }
+
+// A handle of this statement has the member open.
+bool in_use(lib::library* l, std::string_view type, std::string_view name);
+// Makes the member state the one its name finds (an output put in place).
+void install(const std::shared_ptr<state>& s);
+// Brings a handle into the library's current transaction (kept open across statements,
+// or after an undo) before any store access.
+int32_t ensure(open_table& t);
+// The read, add and fetch methods of our handles.
+int32_t read_method(ds::record_request* r);
+int32_t add_method(ds::record_request* r);
+int32_t fetch_method(ds::handle* h);
+
+// Defines a variable of a table being built; its number, or a code.
+int32_t define_variable(open_table& t, const ds::var_desc* d);
+
+// Indexes of an open table: added with their entries built, or removed.
+int32_t add_index(open_table& t, const std::string& name, uint32_t flags,
+                  const std::vector<int32_t>& vars);
+int32_t remove_index(open_table& t, uint16_t number);
+
+// A foreign key's parent row of a record exists (or its key has a missing part).
+int32_t check_parent(state& s, MDB_txn* txn, const store::constraint_def& c, const uint8_t* rec);
+
+// Row writes with index maintenance and integrity checks.
+int32_t insert_row(state& s, MDB_txn* txn, const uint8_t* record, uint64_t* rid);
+int32_t update_row(state& s, MDB_txn* txn, uint64_t rid, const uint8_t* record);
+int32_t delete_row(state& s, MDB_txn* txn, uint64_t rid);
+// The stored image of a record (kNoRecord when it is gone).
+int32_t fetch_row(state& s, MDB_txn* txn, uint64_t rid, std::string* out);
+
+// Index entries of existing rows; refused (and nothing written) on a duplicate.
+int32_t build_index(state& s, MDB_txn* txn, const store::index_def& x);
+// Record ids of entries whose key starts with prefix.
+int32_t scan_index(lib::library* l, MDB_txn* txn, const std::string& prefix,
+                   std::vector<uint64_t>* rids);
+
+// Evaluator of installed WHERE conditions and CHECK constraints.
+void set_condition_evaluator(ds::condition_evaluator e);
+int32_t evaluate_condition(const void* condition, int32_t length, ds::handle* h,
+                           const uint8_t* record);
+
+}  // namespace qen::host::table

@@ -1,0 +1,281 @@
+// Indexes: key vectors (xvkdefi, xvkdefd, xvkdefe, xvkput), keyed positioning (xikset,
+// xikpnt), the index list (xikobtn), statistics (xikstat), definition (xikdef2) and
+// dropping (xikdrop).
+//
+// Decisions: xvkdefi's second argument is the index entry (as the scan passes it); a
+// small value there is taken as a bare key count. Each key column's 8-byte entry in the
+// index list holds the variable number in both words. A key buffer is the key parts one
+// after another at the lengths the key vector gave (a column's own length otherwise).
+// Indexes made for constraints are listed with flag 0x4000 and cannot be dropped alone.
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "host/abi/m205_index.h"
+#include "host/dataset/table.h"
+#include "host/kernel/kernel.h"
+
+namespace qen::host::table {
+namespace {
+
+constexpr int32_t kIndexExists = static_cast<int32_t>(0x8001F866u);
+
+struct key_vector_impl {
+  ds::key_vector kv{};
+  open_table* t = nullptr;
+  int32_t count = 0;
+  std::vector<std::pair<const void*, int32_t>> parts;
+};
+
+key_vector_impl* impl(ds::key_vector* v) {
+  return v ? static_cast<key_vector_impl*>(v->host) : nullptr;
+}
+
+int find_index(const store::member_meta& m, const ds::index_entry* e) {
+  if (!e) return -1;
+  for (size_t i = 0; i < m.indexes.size(); ++i)
+    if (m.indexes[i].number == e->number) return static_cast<int>(i);
+  std::string name = store::upper(std::string(e->name, e->name_length > 0 ? e->name_length : 0));
+  for (size_t i = 0; i < m.indexes.size(); ++i)
+    if (store::upper(m.indexes[i].name) == name) return static_cast<int>(i);
+  return -1;
+}
+
+int32_t xvkdefi_impl(ds::handle* h, const void* index_or_count, ds::key_vector** out) {
+  open_table* t = of(h);
+  if (!t || !out) return ds::kBadArgument;
+  auto owned = std::make_shared<key_vector_impl>();
+  t->owned.push_back(owned);
+  owned->t = t;
+  owned->kv.h = h;
+  owned->kv.host = owned.get();
+  auto n = reinterpret_cast<uintptr_t>(index_or_count);
+  if (n < 65536) {
+    owned->count = static_cast<int32_t>(n);
+  } else {
+    int i = find_index(t->st->meta, static_cast<const ds::index_entry*>(index_or_count));
+    if (i < 0) return ds::kNotAvailable;
+    owned->count = static_cast<int32_t>(t->st->meta.indexes[i].vars.size());
+  }
+  owned->parts.assign(owned->count, {nullptr, 0});
+  *out = &owned->kv;
+  return 0;
+}
+
+int32_t xvkdefd_impl(ds::key_vector* v, int32_t position, int32_t, const void* value, int32_t length) {
+  key_vector_impl* k = impl(v);
+  if (!k || position < 1 || position > k->count || length < 0) return ds::kBadArgument;
+  k->parts[position - 1] = {value, length};
+  return 0;
+}
+
+int32_t xvkdefe_impl(ds::key_vector* v) {
+  key_vector_impl* k = impl(v);
+  if (!k) return ds::kBadArgument;
+  k->t->key_lengths.clear();
+  for (auto& p : k->parts) k->t->key_lengths.push_back(p.second);
+  return 0;
+}
+
+int32_t xvkput_impl(ds::key_vector* v, const void*, void* key) {
+  key_vector_impl* k = impl(v);
+  if (!k || !key) return ds::kBadArgument;
+  auto* out = static_cast<uint8_t*>(key);
+  for (auto& p : k->parts) {
+    if (!p.first) return ds::kBadArgument;
+    std::memcpy(out, p.first, p.second);
+    out += p.second;
+  }
+  return 0;
+}
+
+int32_t xikset_impl(ds::handle* h, const ds::index_entry* index) {
+  open_table* t = of(h);
+  if (!t) return ds::kBadArgument;
+  int i = find_index(t->st->meta, index);
+  if (i < 0) return ds::kNotAvailable;
+  t->keyed_index = i;
+  t->key_active = false;
+  return 0;
+}
+
+int32_t xikpnt_impl(ds::handle* h, const ds::index_entry* index, const void* low, int32_t low_rel,
+                    const void* high, int32_t high_rel) {
+  open_table* t = of(h);
+  if (!t || !low) return ds::kBadArgument;
+  if (low_rel != 'E' || high_rel != 'E') return ds::kNotAvailable;
+  (void)high;  // equal on both bounds: the low key is the key
+  int32_t code = ensure(*t);
+  if (code < 0) return code;
+  auto& m = t->st->meta;
+  int i = index ? find_index(m, index) : t->keyed_index;
+  if (i < 0) return ds::kNotAvailable;
+  t->keyed_index = i;
+  const store::index_def& x = m.indexes[i];
+  std::string key = store::index_prefix(m.id, x.number);
+  auto* p = static_cast<const uint8_t*>(low);
+  bool impossible = false;
+  for (size_t n = 0; n < x.vars.size(); ++n) {
+    const store::variable& v = m.vars[x.vars[n] - 1];
+    int32_t len = n < t->key_lengths.size() ? t->key_lengths[n] : (v.type == 1 ? 8 : v.length);
+    if (v.type == 2 && len > v.length && !store::is_blank(p + v.length, len - v.length))
+      impossible = true;  // longer than the column: no record can hold it
+    store::encode_part(key, v, p, len);
+    p += len;
+  }
+  if (impossible) key.push_back('\xFF');
+  t->key_lo = key;
+  t->key_last.clear();
+  t->key_active = true;
+  t->current = 0;
+  t->h.record_number = 0;
+  return 0;
+}
+
+int32_t xikobtn_impl(ds::handle* h, ds::index_entry** out) {
+  open_table* t = of(h);
+  if (!t || !out) return ds::kBadArgument;
+  *out = nullptr;
+  ds::index_entry** tail = out;
+  auto& m = t->st->meta;
+  for (auto& x : m.indexes) {
+    auto* e = static_cast<ds::index_entry*>(std::calloc(1, sizeof(ds::index_entry)));
+    if (!e) return static_cast<int32_t>(0x80000803u);
+    t->blocks.push_back(e);
+    std::memset(e->name, ' ', 32);
+    std::memcpy(e->name, x.name.data(), x.name.size());
+    e->name_length = static_cast<int16_t>(x.name.size());
+    e->flags = x.flags & (store::kIndexUnique | store::kIndexNoMiss | store::kIndexHidden);
+    e->number = x.number;
+    e->count = static_cast<int32_t>(x.vars.size());
+    for (size_t i = 0; i < x.vars.size() && i < 16; ++i) {
+      e->keys[i].var = x.vars[i];
+      e->keys[i].var2 = x.vars[i];
+      const store::variable& v = m.vars[x.vars[i] - 1];
+      e->key_length += v.type == 1 ? 8 : v.length;
+    }
+    *tail = e;
+    tail = &e->next;
+  }
+  return 0;
+}
+
+int32_t xikstat_impl(ds::handle* h, const ds::index_entry* index, ds::index_stats* out) {
+  open_table* t = of(h);
+  if (!t || !out) return ds::kBadArgument;
+  int32_t code = ensure(*t);
+  if (code < 0) return code;
+  auto& m = t->st->meta;
+  int i = find_index(m, index);
+  if (i < 0) return ds::kMemberNotAvailable;
+  std::string prefix = store::index_prefix(m.id, m.indexes[i].number);
+  MDB_cursor* c = nullptr;
+  int rc = mdb_cursor_open(t->txn, t->lib->keys, &c);
+  if (rc != 0) return lib::store_code(rc);
+  MDB_val k{prefix.size(), prefix.data()}, v;
+  int64_t rows = 0, distinct = 0;
+  std::string last;
+  for (rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE); rc == 0; rc = mdb_cursor_get(c, &k, &v, MDB_NEXT)) {
+    if (k.mv_size < prefix.size() + 8 || std::memcmp(k.mv_data, prefix.data(), prefix.size()) != 0) break;
+    std::string key(static_cast<const char*>(k.mv_data), k.mv_size - 8);
+    ++rows;
+    if (key != last) {
+      ++distinct;
+      last = std::move(key);
+    }
+  }
+  mdb_cursor_close(c);
+  out->rows = static_cast<int32_t>(rows > 0x7FFFFFFF ? 0x7FFFFFFF : rows);
+  out->distinct_low = static_cast<int32_t>(distinct > 0x7FFFFFFF ? 0x7FFFFFFF : distinct);
+  std::memcpy(out->distinct, &distinct, 8);
+  return 0;
+}
+
+}  // namespace
+
+// Adds an index to the member and builds its entries; on refusal nothing stays.
+int32_t add_index(open_table& t, const std::string& name, uint32_t flags, const std::vector<int32_t>& vars) {
+  auto& m = t.st->meta;
+  if (!valid_member_name(name)) return ds::kBadName;
+  if (vars.empty() || vars.size() > 16) return ds::kBadArgument;
+  for (auto& x : m.indexes)
+    if (store::upper(x.name) == store::upper(name)) return kIndexExists;
+  size_t length = 18;
+  std::set<int32_t> seen;
+  for (int32_t v : vars) {
+    if (v < 1 || v > static_cast<int32_t>(m.vars.size())) return ds::kNoVariable;
+    if (!seen.insert(v).second) return ds::kBadArgument;
+    length += m.vars[v - 1].type == 1 ? 9 : m.vars[v - 1].length;
+  }
+  if (length > store::kMaxKey) return ds::kNotAvailable;
+  store::index_def x;
+  x.name = store::upper(name);
+  x.number = m.next_index;
+  x.flags = flags;
+  x.vars = vars;
+  int32_t code = build_index(*t.st, t.txn, x);
+  if (code < 0) {
+    store::drop_index_keys(t.txn, t.lib, m.id, x.number);
+    return code;
+  }
+  ++m.next_index;
+  m.indexes.push_back(std::move(x));
+  t.st->dirty = true;
+  return 0;
+}
+
+int32_t remove_index(open_table& t, uint16_t number) {
+  auto& m = t.st->meta;
+  for (size_t i = 0; i < m.indexes.size(); ++i)
+    if (m.indexes[i].number == number) {
+      int32_t code = store::drop_index_keys(t.txn, t.lib, m.id, number);
+      if (code < 0) return code;
+      m.indexes.erase(m.indexes.begin() + static_cast<long>(i));
+      t.keyed_index = -1;
+      t.key_active = false;
+      t.st->dirty = true;
+      return 0;
+    }
+  return ds::kNotAvailable;
+}
+
+namespace {
+
+int32_t xikdef2_impl(ds::handle* h, const ds::index_definition* d, int32_t) {
+  open_table* t = of(h);
+  if (!t || !d || !d->name || d->name_length <= 0 || d->count <= 0 || !d->vars) return ds::kBadArgument;
+  if (!(t->h.access & 0x2) && !t->output) return ds::kReadOnly;
+  int32_t code = ensure(*t);
+  if (code < 0) return code;
+  std::vector<int32_t> vars(d->vars, d->vars + d->count);
+  return add_index(*t, std::string(d->name, d->name_length),
+                   d->flags & (store::kIndexUnique | store::kIndexNoMiss), vars);
+}
+
+int32_t xikdrop_impl(ds::handle* h, const ds::index_entry* index) {
+  open_table* t = of(h);
+  if (!t) return ds::kBadArgument;
+  if (!(t->h.access & 0x2)) return ds::kReadOnly;
+  int32_t code = ensure(*t);
+  if (code < 0) return code;
+  int i = find_index(t->st->meta, index);
+  if (i < 0) return ds::kNotAvailable;
+  if (t->st->meta.indexes[i].flags & store::kIndexHidden) return ds::kRestricted;
+  return remove_index(*t, t->st->meta.indexes[i].number);
+}
+
+registrar reg([] {
+  QEN_PROVIDE(xvkdefi, &xvkdefi_impl);
+  QEN_PROVIDE(xvkdefd, &xvkdefd_impl);
+  QEN_PROVIDE(xvkdefe, &xvkdefe_impl);
+  QEN_PROVIDE(xvkput, &xvkput_impl);
+  QEN_PROVIDE(xikset, &xikset_impl);
+  QEN_PROVIDE(xikpnt, &xikpnt_impl);
+  QEN_PROVIDE(xikobtn, &xikobtn_impl);
+  QEN_PROVIDE(xikstat, &xikstat_impl);
+  QEN_PROVIDE(xikdef2, &xikdef2_impl);
+  QEN_PROVIDE(xikdrop, &xikdrop_impl);
+});
+
+}  // namespace
+}  // namespace qen::host::table

@@ -1,0 +1,74 @@
+// Libraries: a libref names a folder holding one LMDB environment. WORK is a temporary
+// library made at host start and removed at exit. Every statement's changes to a library
+// are one LMDB write transaction; the driver brackets statements with begin_statement and
+// end_statement, and outside such a bracket a library commits when its last user lets go.
+#pragma once
+#include <lmdb.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qen::host {
+
+// The front end's entry points.
+int32_t assign_library(std::string_view name, const std::string& dir);
+int32_t deassign_library(std::string_view name);
+int32_t make_work_library();
+void remove_work_library();
+
+// Librefs: 1..8 of [A-Za-z_][A-Za-z0-9_]*. Member names: the same pattern, up to 32.
+bool valid_libref(std::string_view name);
+bool valid_member_name(std::string_view name);
+
+// Statement bracket: every library touched between the two is committed (or aborted) at
+// the end, all or nothing per library.
+int32_t begin_statement();
+int32_t end_statement(bool commit);
+
+}  // namespace qen::host
+
+namespace qen::host::lib {
+
+struct library {
+  std::string libref;          // upper case, no blanks
+  std::string dir;
+  bool temporary = false;      // WORK: the folder goes at exit
+  MDB_env* env = nullptr;
+  MDB_dbi members = 0;         // type(8) + NAME -> member description
+  MDB_dbi rows = 0;            // member id(8) + record id(8) -> record image
+  MDB_dbi keys = 0;            // member id(8) + index number(2) + key + record id -> empty
+  MDB_dbi blobs = 0;           // member id(8) + piece(8) -> bytes of a catalog entry or view
+  MDB_txn* txn = nullptr;      // the statement's write transaction
+  int users = 0;               // open handles and entries using txn
+  bool doomed = false;         // the statement's changes are to be undone
+  uint64_t changes = 0;        // bumped on every write: cursors re-seek when it moved
+  uint64_t epoch = 1;          // bumped when a transaction ends: its cursors are gone
+  uint64_t aborts = 0;         // bumped when one is aborted: member states reload
+};
+
+// The library's current transaction, begun when there is none (a handle kept open
+// across statements goes on in the next one).
+int32_t current_txn(library* l, MDB_txn** out);
+
+// Blank-padded or plain libref, case-insensitive; null when not assigned.
+library* find(std::string_view libref);
+// The statement transaction of the library (started on first use); counts a user.
+int32_t acquire(library* l, MDB_txn** out);
+// Drops a user; outside a statement bracket the last one commits (or aborts when doomed).
+int32_t release(library* l);
+// The statement's changes to this library are to be undone at its end.
+void doom(library* l);
+bool in_statement();
+// Assigns a library in an environment (USING LIBNAME); removed with remove_environment.
+int32_t assign_in(void* environment, std::string_view name, const std::string& dir);
+void remove_environment(void* environment);
+
+// Called with a library and its transaction just before the transaction commits (the
+// table layer writes out member descriptions still held in memory).
+void set_commit_hook(void (*hook)(library* l, MDB_txn* txn));
+
+// An LMDB code as a host return code.
+int32_t store_code(int rc);
+
+}  // namespace qen::host::lib

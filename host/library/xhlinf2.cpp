@@ -1,0 +1,72 @@
+// Library services for the modules: library information (xhlinf2), the engine name
+// (xyhlenm) and the assignment of a stored view's USING LIBNAME (xhlasn2).
+//
+// The host's two native engines are "QENDSV  " (this store) and "QENBASE " (its name in
+// earlier releases, accepted on assignment); a library of either is native, not DBMS.
+#include <cstring>
+#include <string>
+
+#include "host/abi/m039_members.h"
+#include "host/kernel/kernel.h"
+#include "host/library/library.h"
+
+namespace qen::host::lib {
+namespace {
+
+constexpr char kNative[] = "QENDSV  ";
+constexpr char kNativeOld[] = "QENBASE ";
+
+const ds::engine_record kEngine = {{'Q', 'E', 'N', 'D', 'S', 'V', ' ', ' '},
+                                   {'n', 'a', 't', 'i', 'v', 'e'}, 0, {0}};
+
+std::string libref_text(const char* p) {
+  std::string s;
+  for (int i = 0; p && i < 8 && p[i]; ++i) s.push_back(p[i]);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+int32_t xhlinf2_impl(void*, const char* libref, ds::library_info* out) {
+  if (!out) return ds::kBadArgument;
+  std::string name = libref_text(libref);
+  if (name.empty()) name = "WORK";
+  library* l = find(name);
+  if (!l) return valid_libref(name) ? ds::kNoLibrary : ds::kBadName;
+  std::memset(out->libref, ' ', 8);
+  std::memcpy(out->libref, l->libref.data(), l->libref.size());
+  out->engine = &kEngine;
+  std::memcpy(out->engine_name, kNative, 8);
+  return 0;
+}
+
+int32_t xyhlenm_impl(const char* libref, char* engine8) {
+  if (!engine8) return ds::kBadArgument;
+  std::string name = libref_text(libref);
+  if (name.empty()) name = "WORK";
+  if (!find(name)) return ds::kNoLibrary;
+  std::memcpy(engine8, kNative, 8);
+  return 0;
+}
+
+int32_t xhlasn2_impl(void* environment, const char* libref, const char* engine, const char* path,
+                     int32_t path_length, void*) {
+  std::string name = libref_text(libref);
+  if (!valid_libref(name)) return ds::kBadName;
+  std::string eng = libref_text(engine);
+  for (auto& c : eng) c = static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
+  if (!eng.empty() && eng != "QENDSV" && eng != "QENBASE") return ds::kNotAvailable;
+  (void)kNativeOld;
+  if (!path || path_length <= 0 || path_length > 4096) return ds::kBadArgument;
+  std::string dir(path, path_length);
+  if (dir.find('\0') != std::string::npos) return ds::kBadName;
+  return assign_in(environment, name, dir);
+}
+
+registrar reg([] {
+  QEN_PROVIDE(xhlinf2, &xhlinf2_impl);
+  QEN_PROVIDE(xyhlenm, &xyhlenm_impl);
+  QEN_PROVIDE(xhlasn2, &xhlasn2_impl);
+});
+
+}  // namespace
+}  // namespace qen::host::lib

@@ -1,0 +1,83 @@
+// The small catalogs: 58 (list limits), 127 (sort notes), 453 (descriptions of the
+// dictionary-table columns and object words, by message key) and 578 (reasons why the
+// database text generator refused a part of a query).
+#include "host/messages/catalog.h"
+
+namespace qen::host {
+namespace {
+
+const catalog_entry k58[] = {
+    {70, "ERROR: A list cannot hold more than %d items."},
+};
+
+const catalog_entry k127[] = {
+    {45, "NOTE: SQL is using its own sort routine."},
+};
+
+// Keys 1.. describe dictionary-table columns; a text that starts with '%' holds a
+// format name, an informat name and a label, separated by blanks.
+const catalog_entry k453[] = {
+    {1, "Library Name"},
+    {2, "Member Name"},
+    {3, "Member Type"},
+    {4, "Column Name"},
+    {5, "Column Type"},
+    {6, "Column Length"},
+    {7, "Column Position"},
+    {8, "Column Number in Table"},
+    {9, "Column Label"},
+    {10, "Column Format"},
+    {11, "Column Informat"},
+    {12, "Column Index Type"},
+    {13, "Index Name"},
+    {14, "Number of Rows"},
+    {15, "Date Created"},
+    {16, "Date Modified"},
+    {17, "Table Label"},
+    {18, "Engine Name"},
+    {19, "Number of Columns"},
+    {20, "Option Name"},
+    {21, "Option Setting"},
+    {22, "Option Description"},
+    {23, "Macro Variable Name"},
+    {24, "Macro Variable Value"},
+    {25, "Macro Scope"},
+    {26, "Constraint Name"},
+    {27, "Constraint Type"},
+    {28, "Format Name"},
+    {29, "Title Number"},
+    {30, "Title Text"},
+};
+
+// Why the database text generator left a part of a query to the host.
+const catalog_entry k578[] = {
+    {92, "The statement cannot be written in the dialect of this database."},
+    {93, "The table options cannot be passed to the database."},
+    {94, "The table name cannot be written for the database."},
+    {95, "The date or day-interval literal cannot be written for the database."},
+    {96, "The time literal cannot be written for the database."},
+    {97, "The datetime literal cannot be written for the database."},
+    {98, "The column name cannot be written for the database."},
+    {99, "The function has no equivalent in the database."},
+    {100, "The database cannot nest an outer join inside another join."},
+    {101, "The database cannot nest an outer join inside an inner join."},
+    {102, "The database cannot nest joins inside an outer join."},
+    {103, "An outer join cannot be passed in a view definition."},
+    {105, "The character literal cannot be written for the database."},
+    {107, "The database cannot take a full join in this form."},
+    {108, "The column alias cannot be written for the database."},
+    {109, "The join condition is not a single equality."},
+    {110, "An operand of the join condition is not a column."},
+    {111, "The operands of the join condition do not come from the two sides of the join."},
+    {113, "The function call cannot be written for the database."},
+    {114, "A column of the join condition is of a kind the database cannot take."},
+};
+
+}  // namespace
+
+catalog_table catalog_58() { return {58, k58, sizeof k58 / sizeof k58[0]}; }
+catalog_table catalog_127() { return {127, k127, sizeof k127 / sizeof k127[0]}; }
+catalog_table catalog_453() { return {453, k453, sizeof k453 / sizeof k453[0]}; }
+catalog_table catalog_578() { return {578, k578, sizeof k578 / sizeof k578[0]}; }
+
+}  // namespace qen::host

@@ -1,0 +1,130 @@
+// The SQL lexer: tokens of a statement text.
+#include "host/scanner/lexer.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "host/abi/m031_scanner.h"
+
+namespace qen::host {
+namespace {
+
+bool name_start(unsigned char c) { return std::isalpha(c) || c == '_'; }
+bool name_char(unsigned char c) { return std::isalnum(c) || c == '_'; }
+
+}  // namespace
+
+void lex_one(std::string_view t, size_t& at, lex_token& out) {
+  out = lex_token{};
+  for (;;) {
+    while (at < t.size() && std::isspace(static_cast<unsigned char>(t[at]))) ++at;
+    if (at + 1 < t.size() && t[at] == '/' && t[at + 1] == '*') {
+      size_t end = t.find("*/", at + 2);
+      at = end == std::string_view::npos ? t.size() : end + 2;
+      continue;
+    }
+    break;
+  }
+  out.start = at;
+  if (at >= t.size()) {
+    out.kind = TK_END;
+    return;
+  }
+  auto c = static_cast<unsigned char>(t[at]);
+  if (c == ';') {
+    out.kind = TK_SEMI;
+    out.value = ";";
+    ++at;
+  } else if (c == '\'' || c == '"') {
+    char q = static_cast<char>(c);
+    size_t i = at + 1;
+    std::string v;
+    bool closed = false;
+    while (i < t.size()) {
+      if (t[i] == q) {
+        if (i + 1 < t.size() && t[i + 1] == q) {
+          v.push_back(q);
+          i += 2;
+          continue;
+        }
+        closed = true;
+        ++i;
+        break;
+      }
+      v.push_back(t[i++]);
+    }
+    if (!closed) {
+      out.kind = TK_ERROR;
+      out.error = "a quoted string is not closed";
+      at = t.size();
+    } else {
+      out.kind = TK_STRING;
+      out.quote = q;
+      out.value = std::move(v);
+      // Suffix letters directly after the closing quote.
+      size_t j = i;
+      while (j < t.size() && name_char(static_cast<unsigned char>(t[j]))) ++j;
+      std::string suf(t.substr(i, j - i));
+      for (char& ch : suf) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (suf == "D" || suf == "T" || suf == "DT" || suf == "X" || suf == "N") {
+        out.suffix = suf;
+        i = j;
+      }
+      at = i;
+    }
+  } else if (std::isdigit(c) || (c == '.' && at + 1 < t.size() &&
+                                 std::isdigit(static_cast<unsigned char>(t[at + 1])))) {
+    size_t i = at;
+    // A hex number: a digit, hex digits, then X (0FFx).
+    size_t h = i;
+    while (h < t.size() && std::isxdigit(static_cast<unsigned char>(t[h]))) ++h;
+    if (h < t.size() && (t[h] == 'x' || t[h] == 'X') &&
+        !(h + 1 < t.size() && name_char(static_cast<unsigned char>(t[h + 1])))) {
+      out.kind = TK_NUMBER;
+      out.number = static_cast<double>(std::strtoull(std::string(t.substr(i, h - i)).c_str(), nullptr, 16));
+      at = h + 1;
+    } else {
+      while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+      if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+      }
+      if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+        if (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) {
+          while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j;
+          i = j;
+        }
+      }
+      out.kind = TK_NUMBER;
+      out.number = std::strtod(std::string(t.substr(at, i - at)).c_str(), nullptr);
+      at = i;
+    }
+    out.value = std::string(t.substr(out.start, at - out.start));
+  } else if (name_start(c)) {
+    size_t i = at;
+    while (i < t.size() && name_char(static_cast<unsigned char>(t[i]))) ++i;
+    out.kind = TK_NAME;
+    out.value = std::string(t.substr(at, i - at));
+    at = i;
+  } else {
+    static const char* const kTwo[] = {"<=", ">=", "^=", "~=", "!=", "<>", "><", "||", "!!",
+                                       "**", "=*", "¬="};
+    out.kind = TK_SPECIAL;
+    for (const char* op : kTwo) {
+      std::string_view o(op);
+      if (t.substr(at, o.size()) == o) {
+        out.value = std::string(o);
+        at += o.size();
+        out.length = at - out.start;
+        return;
+      }
+    }
+    out.value = std::string(1, static_cast<char>(c));
+    ++at;
+  }
+  out.length = at - out.start;
+}
+
+}  // namespace qen::host

@@ -1,0 +1,443 @@
+// `zsortap`, the host sort of module 472: a stable sort of the records its caller's
+// routines deliver, in memory while the records fit the memory limit, else by sorted
+// runs written to one utility file and merged back (several passes when there are more
+// runs than one merge takes at once). Equal keys keep their input order: within a run by
+// the stable sort, across runs because the earlier run wins a tie.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <queue>
+#include <vector>
+
+#include "host/abi/m472_sort.h"
+#include "host/kernel/kernel.h"
+#include "host/sort/sort.h"
+#include "host/utilfile/utilfile.h"
+
+namespace qen::host::sort {
+namespace {
+
+constexpr int64_t kDefaultLimit = 64ll << 20;
+constexpr size_t kFanIn = 16;             // runs merged at once
+constexpr int64_t kReadBuffer = 64 << 10;  // most bytes buffered per run
+constexpr size_t kChunk = 1 << 20;        // arena chunk for held records
+constexpr int32_t kYieldInterval = 10000;
+
+int64_t g_default_limit = kDefaultLimit;
+
+bool is_end(int32_t rc) { return rc > 0; }
+
+struct run {
+  int64_t offset;
+  int64_t count;
+};
+
+class sorter {
+ public:
+  explicit sorter(sort_request* r) : req_(r) {}
+  ~sorter() {
+    if (file_ != nullptr) utilfile::close(file_);
+  }
+
+  int32_t execute() {
+    req_->yield_interval = kYieldInterval;
+    if (req_->init == nullptr || (req_->put_record == nullptr && req_->put_block == nullptr)) {
+      return kSortBadRequest;
+    }
+    int32_t rc = req_->init(req_);
+    if (rc < 0) return rc;
+    rc = body();
+    if (req_->finish != nullptr) {
+      int32_t frc = req_->finish(req_);
+      if (rc == 0 && frc < 0) rc = frc;
+    }
+    return rc;
+  }
+
+ private:
+  enum class mode { record, host_read, block };
+
+  int32_t body() {
+    try {
+      int32_t rc = set_up();
+      if (rc == 0) rc = read_input();
+      if (rc == 0) rc = write_output();
+      return rc;
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+  }
+
+  int32_t set_up() {
+    if ((req_->block_flags & kSortBlocks) != 0) {
+      if (req_->get_block == nullptr || req_->put_block == nullptr || req_->block_size <= 0) return kSortBadRequest;
+      mode_ = mode::block;
+    } else {
+      if (req_->get_record == nullptr || req_->put_record == nullptr) return kSortBadRequest;
+      mode_ = req_->host_read_init != nullptr ? mode::host_read : mode::record;
+    }
+    if (req_->record_length <= 0 || req_->key_length < 0) return kSortBadRequest;
+    if (mode_ == mode::record) {
+      if (req_->sort_record_length < req_->key_length + req_->record_length) return kSortBadRequest;
+      item_ = static_cast<size_t>(req_->sort_record_length);
+    } else {
+      item_ = static_cast<size_t>(req_->record_length);
+      if (req_->key_count < 0 || (req_->key_count > 0 && req_->keys == nullptr)) return kSortBadRequest;
+      for (int32_t i = 0; i < req_->key_count; ++i) {
+        const sort_key_entry& k = req_->keys[i];
+        if (k.length <= 0 || k.offset < 0 || k.offset + k.length > req_->record_length) return kSortBadRequest;
+        if (k.kind == 1 && (k.length < 3 || k.length > 8)) return kSortBadRequest;
+      }
+    }
+    translate_ = mode_ == mode::block && req_->no_tables == 0 && req_->tables != nullptr;
+    limit_ = req_->memory_limit > 0 ? req_->memory_limit : g_default_limit;
+    // Transfer buffers share the limit with the merge's readers, within sensible bounds.
+    io_ = static_cast<size_t>(std::clamp<int64_t>(limit_ / static_cast<int64_t>(kFanIn + 2), 4096, kReadBuffer));
+    if (mode_ == mode::host_read) {
+      int32_t rc = req_->host_read_init(req_);
+      if (rc < 0) return rc;
+    }
+    return 0;
+  }
+
+  // Ordering.
+  static double number_at(const unsigned char* p, int32_t length, bool* missing, int* kind) {
+    uint8_t bytes[8] = {0};
+    std::memcpy(bytes + (8 - length), p, static_cast<size_t>(length));
+    uint64_t bits;
+    std::memcpy(&bits, bytes, 8);
+    *missing = (bits >> 48) == 0xFFFF;
+    *kind = static_cast<int8_t>((bits >> 40) & 0xFF);
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+  }
+
+  int compare_key(const sort_key_entry& k, const unsigned char* a, const unsigned char* b) const {
+    a += k.offset;
+    b += k.offset;
+    if (k.kind == 1) {
+      bool ma, mb;
+      int ka, kb;
+      double x = number_at(a, k.length, &ma, &ka);
+      double y = number_at(b, k.length, &mb, &kb);
+      if (ma || mb) {
+        if (!mb) return -1;
+        if (!ma) return 1;
+        return -ka < -kb ? -1 : (-ka > -kb ? 1 : 0);
+      }
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (k.kind == -1 && translate_) {
+      for (int32_t i = 0; i < k.length; ++i) {
+        uint8_t x = req_->tables[a[i]], y = req_->tables[b[i]];
+        if (x != y) return x < y ? -1 : 1;
+      }
+      return 0;
+    }
+    return std::memcmp(a, b, static_cast<size_t>(k.length));
+  }
+
+  int compare(const char* a, const char* b) const {
+    if (mode_ == mode::record) {
+      return req_->key_length > 0 ? std::memcmp(a, b, static_cast<size_t>(req_->key_length)) : 0;
+    }
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    for (int32_t i = 0; i < req_->key_count; ++i) {
+      const sort_key_entry& k = req_->keys[i];
+      int c = compare_key(k, pa, pb);
+      if (c != 0) return k.order == 2 ? -c : c;
+    }
+    return 0;
+  }
+
+  // Records held in memory.
+  char* slot() {
+    if (next_chunk_ == 0 || used_ + item_ > chunk_size()) {
+      if (next_chunk_ < chunks_.size()) {
+        ++next_chunk_;
+      } else {
+        chunks_.emplace_back(new char[chunk_size()]);
+        next_chunk_ = chunks_.size();
+      }
+      used_ = 0;
+    }
+    return chunks_[next_chunk_ - 1].get() + used_;
+  }
+  size_t chunk_size() const { return std::max(item_, std::min(kChunk, static_cast<size_t>(limit_))); }
+  void keep(char* p) {
+    if (mode_ != mode::host_read) used_ += item_;
+    items_.push_back(p);
+    held_ += static_cast<int64_t>(item_ + sizeof(char*));
+  }
+
+  int32_t make_room() {
+    if (held_ + static_cast<int64_t>(item_) <= limit_ || items_.empty()) return 0;
+    return spill();
+  }
+
+  int32_t read_input() {
+    if (mode_ == mode::block) {
+      for (;;) {
+        void* block = nullptr;
+        int32_t count = 0;
+        int32_t rc = req_->get_block(req_, &block, &count);
+        if (rc < 0) return rc;
+        if (is_end(rc) || count <= 0 || block == nullptr) return 0;
+        const char* p = static_cast<const char*>(block);
+        for (int32_t i = 0; i < count; ++i, p += item_) {
+          if ((rc = make_room()) != 0) return rc;
+          char* s = slot();
+          std::memcpy(s, p, item_);
+          keep(s);
+        }
+      }
+    }
+    for (;;) {
+      int32_t rc = make_room();
+      if (rc != 0) return rc;
+      void* buffer;
+      if (mode_ == mode::host_read) {
+        buffer = spare_.empty() ? nullptr : spare_.back();
+      } else {
+        buffer = slot();
+      }
+      void* given = buffer;
+      rc = req_->get_record(req_, &buffer);
+      if (rc < 0) return rc;
+      if (is_end(rc)) return 0;
+      if (buffer == nullptr) return kSortBadRequest;
+      if (mode_ == mode::host_read) {
+        if (buffer == given && given != nullptr) spare_.pop_back();
+        keep(static_cast<char*>(buffer));
+      } else {
+        if (buffer != given) std::memcpy(given, buffer, item_);
+        keep(static_cast<char*>(given));
+      }
+    }
+  }
+
+  void sort_held() {
+    std::stable_sort(items_.begin(), items_.end(), [this](const char* a, const char* b) { return compare(a, b) < 0; });
+  }
+
+  void release_held() {
+    if (mode_ == mode::host_read) spare_.insert(spare_.end(), items_.begin(), items_.end());
+    items_.clear();
+    held_ = 0;
+    next_chunk_ = 0;
+    used_ = 0;
+  }
+
+  // Runs on the utility file.
+  class writer {
+   public:
+    writer(void* file, int64_t offset, size_t room) : file_(file), offset_(offset), room_(room) {}
+    int32_t put(const char* p, size_t n) {
+      if (!buffer_.empty() && buffer_.size() + n > room_) {
+        int32_t rc = flush();
+        if (rc != 0) return rc;
+      }
+      buffer_.insert(buffer_.end(), p, p + n);
+      return 0;
+    }
+    int32_t flush() {
+      if (buffer_.empty()) return 0;
+      int32_t rc = utilfile::write_at(file_, offset_, buffer_.data(), static_cast<int64_t>(buffer_.size()));
+      offset_ += static_cast<int64_t>(buffer_.size());
+      buffer_.clear();
+      return rc;
+    }
+    int64_t offset() const { return offset_ + static_cast<int64_t>(buffer_.size()); }
+
+   private:
+    void* file_;
+    int64_t offset_;
+    size_t room_;
+    std::vector<char> buffer_;
+  };
+
+  class reader {
+   public:
+    reader(void* file, run r, size_t item, size_t room) : file_(file), run_(r), item_(item), room_(room) {}
+    // The next record, or null at the end of the run (rc set on a failure).
+    const char* next(int32_t* rc) {
+      if (pos_ == have_) {
+        if (taken_ == run_.count) return nullptr;
+        int64_t n = std::min<int64_t>(run_.count - taken_, std::max<int64_t>(1, room_ / item_));
+        buffer_.resize(static_cast<size_t>(n) * item_);
+        *rc = utilfile::read_at(file_, run_.offset + taken_ * static_cast<int64_t>(item_), buffer_.data(),
+                                static_cast<int64_t>(buffer_.size()));
+        if (*rc != 0) {
+          if (*rc > 0) *rc = kXcShortRecord;  // a run is never shorter than its count
+          return nullptr;
+        }
+        taken_ += n;
+        have_ = static_cast<size_t>(n);
+        pos_ = 0;
+      }
+      return buffer_.data() + (pos_++) * item_;
+    }
+
+   private:
+    void* file_;
+    run run_;
+    size_t item_;
+    size_t room_;
+    std::vector<char> buffer_;
+    size_t pos_ = 0, have_ = 0;
+    int64_t taken_ = 0;
+  };
+
+  int32_t open_file(void** file) {
+    if (*file != nullptr) return 0;
+    int32_t rc = utilfile::open_scratch(file);
+    return rc < 0 ? rc : 0;
+  }
+
+  int32_t spill() {
+    int32_t rc = open_file(&file_);
+    if (rc != 0) return rc;
+    sort_held();
+    writer w(file_, file_end_, io_);
+    for (const char* p : items_) {
+      if ((rc = w.put(p, item_)) != 0) return rc;
+    }
+    if ((rc = w.flush()) != 0) return rc;
+    runs_.push_back({file_end_, static_cast<int64_t>(items_.size())});
+    file_end_ = w.offset();
+    release_held();
+    return 0;
+  }
+
+  // Merges runs [first, last) of `from`, handing each record to emit(record) in order.
+  template <class Emit>
+  int32_t merge(void* from, const std::vector<run>& runs, size_t first, size_t last, Emit emit) {
+    std::vector<reader> readers;
+    readers.reserve(last - first);
+    for (size_t i = first; i < last; ++i) readers.emplace_back(from, runs[i], item_, io_);
+    struct head {
+      const char* record;
+      size_t run;
+    };
+    auto later = [this](const head& a, const head& b) {
+      int c = compare(a.record, b.record);
+      return c > 0 || (c == 0 && a.run > b.run);
+    };
+    std::priority_queue<head, std::vector<head>, decltype(later)> heap(later);
+    int32_t rc = 0;
+    for (size_t i = 0; i < readers.size(); ++i) {
+      if (const char* p = readers[i].next(&rc)) heap.push({p, i});
+      if (rc != 0) return rc;
+    }
+    while (!heap.empty()) {
+      head h = heap.top();
+      heap.pop();
+      if ((rc = emit(h.record)) != 0) return rc;
+      if (const char* p = readers[h.run].next(&rc)) heap.push({p, h.run});
+      if (rc != 0) return rc;
+    }
+    return 0;
+  }
+
+  // Merge passes until one merge can take every run.
+  int32_t reduce_runs() {
+    while (runs_.size() > kFanIn) {
+      void* out = nullptr;
+      int32_t rc = open_file(&out);
+      if (rc != 0) return rc;
+      std::vector<run> merged;
+      writer w(out, 0, io_);
+      for (size_t first = 0; first < runs_.size() && rc == 0; first += kFanIn) {
+        size_t last = std::min(runs_.size(), first + kFanIn);
+        int64_t start = w.offset(), count = 0;
+        rc = merge(file_, runs_, first, last, [&](const char* p) {
+          ++count;
+          return w.put(p, item_);
+        });
+        merged.push_back({start, count});
+      }
+      if (rc == 0) rc = w.flush();
+      if (rc != 0) {
+        utilfile::close(out);
+        return rc;
+      }
+      utilfile::close(file_);
+      file_ = out;
+      file_end_ = w.offset();
+      runs_ = std::move(merged);
+    }
+    return 0;
+  }
+
+  // Output.
+  int32_t emit(const char* record) {
+    if (mode_ != mode::block) return std::min(0, req_->put_record(req_, const_cast<char*>(record)));
+    std::memcpy(block_.data() + block_count_ * item_, record, item_);
+    if (++block_count_ == static_cast<size_t>(req_->block_size)) return flush_block();
+    return 0;
+  }
+
+  int32_t flush_block() {
+    if (block_count_ == 0) return 0;
+    int32_t rc = req_->put_block(req_, block_.data(), static_cast<int32_t>(block_count_));
+    block_count_ = 0;
+    return std::min(0, rc);
+  }
+
+  int32_t write_output() {
+    if (mode_ == mode::block) block_.resize(static_cast<size_t>(req_->block_size) * item_);
+    int32_t rc = 0;
+    if (runs_.empty()) {
+      sort_held();
+      for (const char* p : items_) {
+        if ((rc = emit(p)) != 0) return rc;
+      }
+    } else {
+      if (!items_.empty() && (rc = spill()) != 0) return rc;
+      if ((rc = reduce_runs()) != 0) return rc;
+      rc = merge(file_, runs_, 0, runs_.size(), [this](const char* p) { return emit(p); });
+      if (rc != 0) return rc;
+    }
+    return mode_ == mode::block ? flush_block() : 0;
+  }
+
+  sort_request* req_;
+  mode mode_ = mode::record;
+  size_t item_ = 0;
+  bool translate_ = false;
+  int64_t limit_ = 0;
+  size_t io_ = kReadBuffer;  // bytes per run buffer while writing or merging
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  size_t next_chunk_ = 0;  // chunks in use (the last one partly)
+  size_t used_ = 0;        // bytes used in the last chunk in use
+  std::vector<char*> items_;
+  std::vector<char*> spare_;  // host-read buffers handed back for reuse
+  int64_t held_ = 0;
+  void* file_ = nullptr;
+  int64_t file_end_ = 0;
+  std::vector<run> runs_;
+  std::vector<char> block_;
+  size_t block_count_ = 0;
+};
+
+int32_t s_zsortap(sort_request* request) {
+  if (request == nullptr) return kSortBadRequest;
+  try {
+    sorter s(request);
+    return s.execute();
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  }
+}
+
+registrar r([] { QEN_PROVIDE(zsortap, &s_zsortap); });
+
+}  // namespace
+
+void set_default_memory_limit(int64_t bytes) { g_default_limit = bytes > 0 ? bytes : kDefaultLimit; }
+int64_t default_memory_limit() { return g_default_limit; }
+
+}  // namespace qen::host::sort

@@ -1,0 +1,650 @@
+// sqweval: evaluates an expression tree, with no record (folding of literal operands) or
+// against the current record of an open table (an installed WHERE, keyed re-checks).
+// Comparisons use the missing-aware rules: a missing number is below every number and
+// missing values order among themselves by their code.
+#include "host/sqlsvc/sqweval.h"
+
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "host/abi/m037_services.h"
+#include "host/kernel/kernel.h"
+#include "host/sqlsvc/sqwnew.h"
+#include "semantic/sql_symbol.h"
+
+namespace qen::host::sqlsvc {
+
+bool is_missing(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  return (bits >> 48) == 0xFFFF && missing_order(v) != 0;
+}
+
+int32_t missing_order(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  if ((bits >> 48) != 0xFFFF) return 0;
+  return -static_cast<int32_t>(static_cast<int8_t>((bits >> 40) & 0xFF));
+}
+
+int32_t compare_numbers(double a, double b) {
+  const bool ma = is_missing(a), mb = is_missing(b);
+  if (ma || mb) {
+    if (!mb) return 1;
+    if (!ma) return 4;
+    const int32_t oa = missing_order(a), ob = missing_order(b);
+    return oa < ob ? 1 : oa > ob ? 4 : 2;
+  }
+  if (a < b) return 1;
+  if (a > b) return 4;
+  return 2;  // equal, or unordered
+}
+
+int32_t compare_texts(const char* a, int32_t la, const char* b, int32_t lb) {
+  const int32_t n = la > lb ? la : lb;
+  for (int32_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(i < la ? a[i] : ' ');
+    const auto cb = static_cast<unsigned char>(i < lb ? b[i] : ' ');
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return 0;
+}
+
+namespace {
+
+constexpr int kMaxDepth = 2000;
+
+struct cell {
+  int32_t kind = 1;  // 1 numeric, 2 character
+  double num = 0;
+  const char* text = "";
+  int32_t len = 0;
+};
+
+bool blank(const char* t, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (t[i] != ' ') return false;
+  return true;
+}
+
+bool truth(const cell& c) {
+  if (c.kind == 2) return !blank(c.text, c.len);
+  return !is_missing(c.num) && c.num != 0;
+}
+
+// Bit set of one comparison of two cells; a character operand against a number gives 0.
+int32_t compare_cells(const cell& a, const cell& b) {
+  if (a.kind != b.kind) return 0;
+  if (a.kind == 2) {
+    const int32_t c = compare_texts(a.text, a.len, b.text, b.len);
+    return c < 0 ? 1 : c > 0 ? 4 : 2;
+  }
+  return compare_numbers(a.num, b.num);
+}
+
+int32_t mask_of(uint16_t kind) {
+  static const int32_t masks[6] = {2, 5, 1, 3, 4, 6};  // EQ NE LT LE GT GE
+  if (kind >= kCEQ && kind <= kCGE) return masks[kind - kCEQ];
+  return masks[kind - kCTEQ];
+}
+
+struct evaluator {
+  const eval_input& in;
+  std::deque<std::string> texts;  // results built here (concatenations, functions)
+  int32_t rc = 0;
+
+  cell fail(int32_t code) {
+    if (rc == 0) rc = code;
+    return cell{};
+  }
+  cell number(double v) {
+    cell c;
+    c.num = v;
+    return c;
+  }
+  cell boolean(bool b) { return number(b ? 1.0 : 0.0); }
+  cell text(std::string s) {
+    texts.push_back(std::move(s));
+    cell c;
+    c.kind = 2;
+    c.text = texts.back().data();
+    c.len = static_cast<int32_t>(texts.back().size());
+    return c;
+  }
+  cell missing() { return number(in.missing); }
+
+  cell column(const node* leaf) {
+    if (in.record == nullptr || in.lookup == nullptr) return fail(kEvalNoRecord);
+    where_column col{};
+    if (in.lookup(in.context, leaf, &col) < 0) return fail(kEvalBadNode);
+    cell c;
+    if (col.type == 2) {
+      c.kind = 2;
+      c.text = reinterpret_cast<const char*>(in.record + col.offset);
+      c.len = col.length;
+      return c;
+    }
+    if (col.length < 3 || col.length > 8) return fail(kEvalBadNode);
+    uint8_t bytes[8] = {0};
+    std::memcpy(bytes + (8 - col.length), in.record + col.offset, static_cast<size_t>(col.length));
+    std::memcpy(&c.num, bytes, 8);
+    return c;
+  }
+
+  cell leaf(const node* n) {
+    switch (n->kind) {
+      case kLITN:
+        return number(lit_number(n));
+      case kLITC: {
+        cell c;
+        c.kind = 2;
+        c.text = lit_text(n, &c.len);
+        if (c.text == nullptr) c.text = "";
+        if (c.len < 0) return fail(kEvalBadNode);
+        return c;
+      }
+      case kNAME:
+      case kSYM:
+        return column(n);
+      case kNULL:
+        return missing();
+      default:
+        return fail(kEvalUnknownKind);
+    }
+  }
+
+  cell arg(const node* n, int32_t i, int depth) {
+    const node* c = child_at(n, i);
+    if (c == nullptr) return fail(kEvalBadNode);
+    return eval(c, depth + 1);
+  }
+
+  // Row values (CMPS): pairs compared in order up to the first that is not equal;
+  // 0 when the rows differ in width or a pair cannot be compared.
+  int32_t compare_rows(const node* a, const node* b, int depth) {
+    if (a->kind != kCMPS || b->kind != kCMPS || nchildren(a) != nchildren(b)) return 0;
+    int32_t r = 2;
+    for (int32_t i = 0; i < nchildren(a) && r == 2; ++i) {
+      const cell x = arg(a, i, depth), y = arg(b, i, depth);
+      if (rc) return 0;
+      r = compare_cells(x, y);
+    }
+    return r;
+  }
+
+  // One element of an IN list against x.
+  bool in_element(const cell& x, const node* e, int depth) {
+    if (e->kind >= kRANB && e->kind <= kRANN) {
+      const cell lo = arg(e, 0, depth), hi = arg(e, 1, depth);
+      if (rc) return false;
+      const int32_t a = compare_cells(x, lo), b = compare_cells(x, hi);
+      if (a == 0 || b == 0) return false;
+      const bool low_ok = (e->kind == kRANB || e->kind == kRANL) ? (a & 6) : (a & 4);
+      const bool high_ok = (e->kind == kRANB || e->kind == kRANH) ? (b & 3) : (b & 1);
+      return low_ok && high_ok;
+    }
+    const cell v = eval(e, depth + 1);
+    if (rc) return false;
+    return compare_cells(x, v) == 2;
+  }
+
+  cell in_list(const node* n, int depth) {
+    const node* xn = child_at(n, 0);
+    const node* list = child_at(n, 1);
+    if (xn && xn->kind == kCMPS) {
+      // (a, b) IN ((1, 2), (3, 4)): a row equal to one of the listed rows.
+      if (list == nullptr || list->kind != kSET) return fail(kEvalBadNode);
+      bool found = false;
+      for (int32_t i = 0; i < nchildren(list) && !found && !rc; ++i)
+        if (const node* e = child_at(list, i)) found = compare_rows(xn, e, depth + 1) == 2;
+      if (rc) return cell{};
+      return boolean(found != (n->kind == kNIN || n->kind == kTNIN));
+    }
+    const cell x = arg(n, 0, depth);
+    if (rc) return cell{};
+    if (list == nullptr) return fail(kEvalBadNode);
+    bool found = false;
+    if (list->kind == kSET) {
+      for (int32_t i = 0; i < nchildren(list) && !found && !rc; ++i) {
+        const node* e = child_at(list, i);
+        if (e) found = in_element(x, e, depth + 1);
+      }
+    } else {
+      found = in_element(x, list, depth + 1);  // a one-element list
+    }
+    if (rc) return cell{};
+    const bool neg = n->kind == kNIN || n->kind == kTNIN;
+    return boolean(found != neg);
+  }
+
+  cell between(const node* n, int depth) {
+    const cell x = arg(n, 0, depth), a = arg(n, 1, depth), b = arg(n, 2, depth);
+    if (rc) return cell{};
+    // Bounds in either order: the smaller one is the lower bound.
+    const int32_t ab = compare_cells(a, b);
+    bool r = false;
+    if (ab != 0) {
+      const cell& lo = (ab & 4) ? b : a;
+      const cell& hi = (ab & 4) ? a : b;
+      const int32_t l = compare_cells(x, lo), h = compare_cells(x, hi);
+      r = l != 0 && h != 0 && !(l & 1) && !(h & 4);
+    }
+    return boolean(r != (n->kind == kNBTW));
+  }
+
+  static bool like_match(const char* t, int32_t tl, const char* p, int32_t pl, int esc) {
+    // Iterative match with one backtrack point for the last '%'.
+    int32_t ti = 0, pi = 0, star_p = -1, star_t = 0;
+    while (ti < tl) {
+      if (pi < pl && esc >= 0 && static_cast<unsigned char>(p[pi]) == esc && pi + 1 < pl) {
+        if (t[ti] == p[pi + 1]) {
+          ++ti;
+          pi += 2;
+          continue;
+        }
+      } else if (pi < pl && p[pi] == '%') {
+        star_p = pi++;
+        star_t = ti;
+        continue;
+      } else if (pi < pl && (p[pi] == '_' || p[pi] == t[ti])) {
+        ++ti;
+        ++pi;
+        continue;
+      }
+      if (star_p < 0) return false;
+      pi = star_p + 1;
+      ti = ++star_t;
+    }
+    while (pi < pl && p[pi] == '%') ++pi;
+    // Trailing blanks of the pattern match the end of the text.
+    while (pi < pl && p[pi] == ' ') ++pi;
+    return pi == pl;
+  }
+
+  cell like(const node* n, int depth) {
+    const cell t = arg(n, 0, depth), p = arg(n, 1, depth);
+    if (rc) return cell{};
+    if (t.kind != 2 || p.kind != 2) return fail(kEvalBadArgument);
+    int esc = -1;
+    if (const node* e = child_at(n, 2)) {
+      const cell ec = eval(e, depth + 1);
+      if (rc) return cell{};
+      if (ec.kind != 2 || ec.len != 1) return fail(kEvalBadArgument);
+      esc = static_cast<unsigned char>(ec.text[0]);
+    }
+    int32_t tl = t.len;
+    while (tl > 0 && t.text[tl - 1] == ' ') --tl;  // stored texts are blank padded
+    const bool m = like_match(t.text, tl, p.text, p.len, esc);
+    return boolean(m != (n->kind == kNLKE));
+  }
+
+  cell contains(const node* n, int depth) {
+    const cell a = arg(n, 0, depth), b = arg(n, 1, depth);
+    if (rc) return cell{};
+    if (a.kind != 2 || b.kind != 2) return fail(kEvalBadArgument);
+    int32_t bl = b.len;
+    while (bl > 0 && b.text[bl - 1] == ' ') --bl;
+    bool found = bl == 0;
+    for (int32_t i = 0; !found && i + bl <= a.len; ++i) found = std::memcmp(a.text + i, b.text, static_cast<size_t>(bl)) == 0;
+    return boolean(found != (n->kind == kNCON));
+  }
+
+  cell arithmetic(const node* n, int depth) {
+    const int32_t k = nchildren(n);
+    if (k < 1) return fail(kEvalBadNode);
+    if (n->kind == kAPOW) {
+      // Right-associative: a ** b ** c = a ** (b ** c).
+      cell r = arg(n, k - 1, depth);
+      for (int32_t i = k - 2; i >= 0 && !rc; --i) {
+        const cell b = arg(n, i, depth);
+        if (rc) break;
+        if (b.kind != 1 || r.kind != 1) return fail(kEvalBadArgument);
+        if (is_missing(b.num) || is_missing(r.num)) {
+          r = missing();
+          continue;
+        }
+        const double v = std::pow(b.num, r.num);
+        r = std::isfinite(v) ? number(v) : missing();
+      }
+      return r;
+    }
+    cell acc = arg(n, 0, depth);
+    if (rc) return cell{};
+    if (acc.kind != 1) return fail(kEvalBadArgument);
+    if (n->kind == kANEG || n->kind == kAPOS) {
+      if (is_missing(acc.num) || n->kind == kAPOS) return acc;
+      return number(-acc.num);
+    }
+    bool miss = is_missing(acc.num);
+    double v = acc.num;
+    for (int32_t i = 1; i < k; ++i) {
+      const cell b = arg(n, i, depth);
+      if (rc) return cell{};
+      if (b.kind != 1) return fail(kEvalBadArgument);
+      if (miss || is_missing(b.num)) {
+        miss = true;
+        continue;
+      }
+      switch (n->kind) {
+        case kAADD: v += b.num; break;
+        case kASUB: v -= b.num; break;
+        case kAMUL: v *= b.num; break;
+        default:
+          if (b.num == 0) miss = true;  // division by 0 gives missing
+          else v /= b.num;
+      }
+    }
+    if (miss || !std::isfinite(v)) return missing();
+    return number(v);
+  }
+
+  cell concat(const node* n, int depth) {
+    std::string s;
+    for (int32_t i = 0; i < nchildren(n); ++i) {
+      const cell c = arg(n, i, depth);
+      if (rc) return cell{};
+      if (c.kind != 2) return fail(kEvalBadArgument);
+      s.append(c.text, static_cast<size_t>(c.len));
+    }
+    return text(std::move(s));
+  }
+
+  cell case_expr(const node* n, int depth) {
+    const node* operand = child_at(n, 0);
+    cell op;
+    if (operand) {
+      op = eval(operand, depth + 1);
+      if (rc) return cell{};
+    }
+    for (int32_t i = 1; i < nchildren(n); ++i) {
+      const node* w = child_at(n, i);
+      if (w == nullptr || w->kind != kWHEN) return fail(kEvalBadNode);
+      const node* cond = child_at(w, 0);
+      bool match = cond == nullptr;  // the ELSE branch
+      if (!match) {
+        const cell c = eval(cond, depth + 2);
+        if (rc) return cell{};
+        match = operand ? compare_cells(op, c) == 2 : truth(c);
+      }
+      if (match) return arg(w, 1, depth + 1);
+    }
+    if (n->type > 0) return text(std::string());
+    return missing();
+  }
+
+  cell coalesce(const node* n, int depth) {
+    cell c = missing();
+    for (int32_t i = 0; i < nchildren(n); ++i) {
+      c = arg(n, i, depth);
+      if (rc) return cell{};
+      if (c.kind == 2 ? !blank(c.text, c.len) : !is_missing(c.num)) return c;
+    }
+    return c;
+  }
+
+  // Host functions by name (after conversion to the evaluator's form: child 0 a FUNC
+  // leaf with the name, the arguments after it).
+  cell function(const node* n, int depth) {
+    const node* f = child_at(n, 0);
+    if (f == nullptr) return fail(kEvalBadNode);
+    // A call whose name is one of the special forms: its arguments follow the form.
+    if (f->kind == kFSUB) return substr(n, 1, depth);
+    if (f->kind == kTRL || f->kind == kLEAD || f->kind == kBOTH) return trim(n, f->kind, 1, depth);
+    int32_t nl = 0;
+    const char* name = nullptr;
+    if (f->kind == kSYM) {
+      // Before conversion the call names its function through an F symbol.
+      const sql_symbol* sym = leaf_symbol(f);
+      if (sym) {
+        name = sym->name;
+        nl = sym->name_length;
+      }
+    } else if (f->kind == kFUNC || f->kind == kFNAM) {
+      name = name_text(f, &nl);
+    }
+    if (name == nullptr || nl <= 0 || nl > 32) return fail(kEvalUnknownKind);
+    char up[33];
+    for (int32_t i = 0; i < nl; ++i) up[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    while (nl > 0 && up[nl - 1] == ' ') --nl;
+    up[nl] = '\0';
+    const int32_t argc = nchildren(n) - 1;
+    cell a[2];
+    for (int32_t i = 0; i < argc && i < 2; ++i) {
+      a[i] = arg(n, i + 1, depth);
+      if (rc) return cell{};
+    }
+    const std::string fn(up);
+    auto num1 = [&](double (*op)(double)) -> cell {
+      if (argc != 1 || a[0].kind != 1) return fail(kEvalBadArgument);
+      if (is_missing(a[0].num)) return missing();
+      const double v = op(a[0].num);
+      return std::isfinite(v) ? number(v) : missing();
+    };
+    if (fn == "ABS") return num1([](double x) { return std::fabs(x); });
+    if (fn == "INT") return num1([](double x) { return std::trunc(x); });
+    if (fn == "FLOOR") return num1([](double x) { return std::floor(x); });
+    if (fn == "CEIL") return num1([](double x) { return std::ceil(x); });
+    if (fn == "SQRT") {
+      if (argc == 1 && a[0].kind == 1 && !is_missing(a[0].num) && a[0].num < 0) return missing();
+      return num1([](double x) { return std::sqrt(x); });
+    }
+    if (fn == "MOD") {
+      if (argc != 2 || a[0].kind != 1 || a[1].kind != 1) return fail(kEvalBadArgument);
+      if (is_missing(a[0].num) || is_missing(a[1].num) || a[1].num == 0) return missing();
+      return number(std::fmod(a[0].num, a[1].num));
+    }
+    if (fn == "UPCASE" || fn == "LOWCASE") {
+      if (argc != 1 || a[0].kind != 2) return fail(kEvalBadArgument);
+      std::string s(a[0].text, static_cast<size_t>(a[0].len));
+      for (char& ch : s)
+        ch = static_cast<char>(fn == "UPCASE" ? std::toupper(static_cast<unsigned char>(ch))
+                                              : std::tolower(static_cast<unsigned char>(ch)));
+      return text(std::move(s));
+    }
+    if (fn == "LENGTH") {
+      if (argc != 1 || a[0].kind != 2) return fail(kEvalBadArgument);
+      int32_t l = a[0].len;
+      while (l > 0 && a[0].text[l - 1] == ' ') --l;
+      return number(l == 0 ? 1 : l);
+    }
+    return fail(kEvalUnknownKind);
+  }
+
+  // SUBSTR (text, start [, length]), positions from 1; a missing start or length gives
+  // an empty text, as does a start past the end.
+  cell substr(const node* n, int32_t first, int depth) {
+    const int32_t k = nchildren(n) - first;
+    if (k < 2 || k > 3) return fail(kEvalBadNode);
+    const cell t = arg(n, first, depth), st = arg(n, first + 1, depth);
+    cell ln;
+    if (k == 3) ln = arg(n, first + 2, depth);
+    if (rc) return cell{};
+    if (t.kind != 2 || st.kind != 1 || (k == 3 && ln.kind != 1)) return fail(kEvalBadArgument);
+    if (is_missing(st.num) || (k == 3 && is_missing(ln.num))) return text(std::string());
+    if (st.num > 2147483647.0 || (k == 3 && ln.num > 2147483647.0)) return fail(kEvalBadArgument);
+    const double start = std::trunc(st.num);
+    double end = k == 3 ? std::trunc(start + ln.num) : static_cast<double>(t.len) + 1;
+    if (k == 3 && end < start) return fail(kEvalBadArgument);
+    const double from = start < 1 ? 1 : start;
+    if (end > t.len + 1.0) end = t.len + 1.0;
+    if (from > t.len || end <= from) return text(std::string());
+    return text(std::string(t.text + static_cast<int64_t>(from) - 1, static_cast<size_t>(end - from)));
+  }
+
+  // TRIM trailing (TRL), leading (LEAD) or both (BOTH) of blanks or of one character.
+  cell trim(const node* n, uint16_t how, int32_t first, int depth) {
+    const int32_t k = nchildren(n) - first;
+    if (k < 1 || k > 2) return fail(kEvalBadNode);
+    const cell t = arg(n, first, depth);
+    char what = ' ';
+    if (k == 2) {
+      const cell c = arg(n, first + 1, depth);
+      if (rc) return cell{};
+      if (c.kind != 2) return fail(kEvalBadArgument);
+      if (c.len == 0) return text(std::string());
+      if (c.len != 1) return fail(kEvalBadArgument);
+      what = c.text[0];
+    }
+    if (rc) return cell{};
+    if (t.kind != 2) return fail(kEvalBadArgument);
+    int32_t a = 0, b = t.len;
+    if (how != kTRL)
+      while (a < b && t.text[a] == what) ++a;
+    if (how != kLEAD)
+      while (b > a && t.text[b - 1] == what) --b;
+    return text(std::string(t.text + a, static_cast<size_t>(b - a)));
+  }
+
+  cell eval(const node* n, int depth) {
+    if (rc) return cell{};
+    if (depth > kMaxDepth) return fail(kEvalTooDeep);
+    if (n == nullptr) return missing();
+    if (is_leaf(n)) return leaf(n);
+    const uint16_t k = n->kind;
+    if (k == kLAND || k == kLOR) {
+      // Short circuit; empty slots are skipped.
+      for (int32_t i = 0; i < nchildren(n); ++i) {
+        const node* c = child_at(n, i);
+        if (c == nullptr) continue;
+        const cell v = eval(c, depth + 1);
+        if (rc) return cell{};
+        if (k == kLAND && !truth(v)) return boolean(false);
+        if (k == kLOR && truth(v)) return boolean(true);
+      }
+      return boolean(k == kLAND);
+    }
+    if (k == kLNOT) {
+      const cell v = arg(n, 0, depth);
+      if (rc) return cell{};
+      return boolean(!truth(v));
+    }
+    if ((k >= kCEQ && k <= kCGE) || (k >= kCTEQ && k <= kCTGE)) {
+      if (nchildren(n) != 2) return fail(kEvalBadNode);
+      const node* left = child_at(n, 0);
+      if (left && left->kind == kCMPS && k <= kCGE) {
+        const node* right = child_at(n, 1);
+        const int32_t r = right ? compare_rows(left, right, depth + 1) : 0;
+        if (rc) return cell{};
+        if (r == 0) return fail(kEvalBadArgument);
+        return boolean((r & mask_of(k)) != 0);
+      }
+      cell a = arg(n, 0, depth), b = arg(n, 1, depth);
+      if (rc) return cell{};
+      if (k >= kCTEQ) {
+        if (a.kind != 2 || b.kind != 2) return fail(kEvalBadArgument);
+        // Truncated: strip trailing blanks, compare the shorter length; an empty text
+        // is less than a non-empty one.
+        while (a.len > 0 && a.text[a.len - 1] == ' ') --a.len;
+        while (b.len > 0 && b.text[b.len - 1] == ' ') --b.len;
+        int32_t r;
+        if (a.len == 0 || b.len == 0) {
+          r = a.len == b.len ? 2 : a.len == 0 ? 1 : 4;
+        } else {
+          const int32_t m = a.len < b.len ? a.len : b.len;
+          const int c = std::memcmp(a.text, b.text, static_cast<size_t>(m));
+          r = c < 0 ? 1 : c > 0 ? 4 : 2;
+        }
+        return boolean((r & mask_of(k)) != 0);
+      }
+      return boolean((compare_cells(a, b) & mask_of(k)) != 0);
+    }
+    switch (k) {
+      case kIN: case kNIN: case kTIN: case kTNIN:
+        return in_list(n, depth);
+      case kBETW: case kNBTW:
+        return between(n, depth);
+      case kLIKE: case kNLKE:
+        return like(n, depth);
+      case kCONT: case kNCON:
+        return contains(n, depth);
+      case kISNL: case kNTNL: {
+        bool all_missing = true;
+        for (int32_t i = 0; i < nchildren(n); ++i) {
+          const cell v = arg(n, i, depth);
+          if (rc) return cell{};
+          const bool m = v.kind == 2 ? blank(v.text, v.len) : is_missing(v.num);
+          if (!m) all_missing = false;
+        }
+        return boolean(all_missing == (k == kISNL));
+      }
+      case kAADD: case kASUB: case kAMUL: case kADIV: case kANEG: case kAPOW: case kAPOS:
+        return arithmetic(n, depth);
+      case kCONC:
+        return concat(n, depth);
+      case kMIN: case kMAX: {
+        const cell a = arg(n, 0, depth), b = arg(n, 1, depth);
+        if (rc) return cell{};
+        const int32_t c = compare_cells(a, b);
+        if (c == 0) return fail(kEvalBadArgument);
+        return (k == kMIN) == ((c & 1) != 0) ? a : b;
+      }
+      case kCASE:
+        return case_expr(n, depth);
+      case kFCOA:
+        return coalesce(n, depth);
+      case kFLST:
+        return function(n, depth);
+      case kFSUB:
+        return substr(n, 0, depth);
+      case kTRL: case kLEAD: case kBOTH:
+        return trim(n, n->kind, 0, depth);
+      default:
+        return fail(kEvalUnknownKind);
+    }
+  }
+};
+
+thread_local std::deque<std::string> g_last_texts;  // keeps the last character result alive
+
+}  // namespace
+
+eval_result evaluate(const eval_input& in) {
+  evaluator ev{in, {}, 0};
+  const cell c = ev.eval(in.tree, 0);
+  eval_result r{};
+  r.rc = ev.rc;
+  if (r.rc) return r;
+  r.kind = c.kind;
+  r.num = c.num;
+  r.truth = truth(c);
+  if (c.kind == 2) {
+    g_last_texts.clear();
+    g_last_texts.emplace_back(c.text, static_cast<size_t>(c.len));
+    r.text = g_last_texts.back().data();
+    r.len = c.len;
+  }
+  return r;
+}
+
+namespace {
+
+// The work area is a zeroed node that receives the value as a literal (LITN of type
+// -8, or LITC of the text's length); it may be null when only the truth is wanted.
+// Without a table (constant folding, trial evaluation) an error unwinds to the task's
+// recovery point, which those callers arm; against a table it is returned as a negative
+// code, because the table services call from frames that must not be jumped over.
+int32_t h_sqweval(sql_node* tree, ds::handle* table, sql_node* work) {
+  eval_input in{tree, nullptr, nullptr, nullptr, global()->std_missing};
+  if (table != nullptr) {
+    in.lookup = &table_column;
+    in.context = table;
+    in.record = table->record;
+  }
+  const eval_result r = evaluate(in);
+  int32_t rc = r.rc;
+  if (rc == 0 && work != nullptr) rc = store_literal(work, r);
+  if (rc == 0) return r.truth ? 1 : 0;
+  if (table != nullptr) return rc;
+  log_write("ERROR: The WHERE or constant expression could not be evaluated.");
+  host_task* t = task();
+  if (t && t->recovery) std::longjmp(*t->recovery, 1);
+  return 0;
+}
+
+registrar r([] { QEN_PROVIDE(sqweval, &h_sqweval); });
+
+}  // namespace
+}  // namespace qen::host::sqlsvc

@@ -1,0 +1,135 @@
+// Node storage of module 37 through its slots: continuation blocks, the extra pointer after
+// the last child, freeing, copying and compacting.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/abi/m037_nodes.h"
+#include "host/kernel/kernel.h"
+#include "host/sqlsvc/nodes.h"
+#include "semantic/sql_node.h"
+
+namespace {
+
+class Nodes : public ::testing::Test {
+ protected:
+  void SetUp() override { qen::host::start(); }
+  sql_node* with_children(int n) {
+    sql_node* p = sqlaloc(nullptr, NK_OBJ);
+    for (int i = 0; i < n; ++i) {
+      sql_node* c = sqlaloc(nullptr, NK_LITN);
+      as_litn(c)->value = i;
+      sqlset(nullptr, p, -1, c);
+    }
+    return p;
+  }
+  static double value(const sql_node* p, int i) { return as_litn(qen::host::nodes::get(p, i))->value; }
+};
+
+TEST_F(Nodes, AllocatedNodesAreZeroedApartFromTheKind) {
+  sql_node* n = sqlaloc(nullptr, NK_SLCT);
+  sql_node zero{};
+  zero.kind = NK_SLCT;
+  EXPECT_EQ(std::memcmp(n, &zero, sizeof zero), 0);
+  sqlfree(nullptr, &n);
+  EXPECT_EQ(n, nullptr);
+}
+
+TEST_F(Nodes, FifteenChildrenKeepTheExtraPointerInTheContinuationWord) {
+  sql_node* p = with_children(15);
+  EXPECT_EQ(p->count, 15);
+  EXPECT_EQ(p->continuation, nullptr);
+  EXPECT_EQ(qen::host::nodes::get(p, 15), nullptr);
+  // The extra pointer after child 14 is the continuation word; appending moves it on.
+  auto* marker = reinterpret_cast<sql_node*>(static_cast<uintptr_t>(0x1000));
+  p->continuation = marker;
+  sql_node* c = sqlaloc(nullptr, NK_LITN);
+  as_litn(c)->value = 15;
+  sqlset(nullptr, p, -1, c);
+  ASSERT_NE(p->continuation, marker);
+  ASSERT_NE(p->continuation, nullptr);
+  EXPECT_EQ(p->count, 16);
+  EXPECT_EQ(p->continuation->child[0], c);         // child 15 in slot 0 of block 1
+  EXPECT_EQ(p->continuation->child[1], marker);    // the extra pointer in slot 1
+  p->continuation->child[1] = nullptr;
+  sqlfret(nullptr, &p);
+}
+
+TEST_F(Nodes, ChildrenBeyondThirtyChainBlocksAndCopyDeeply) {
+  sql_node* p = with_children(31);
+  EXPECT_EQ(p->count, 31);
+  for (int i = 0; i < 31; ++i) EXPECT_EQ(value(p, i), i);
+  ASSERT_NE(p->continuation, nullptr);
+  ASSERT_NE(p->continuation->continuation, nullptr);
+  EXPECT_EQ(as_litn(p->continuation->continuation->child[0])->value, 30);
+  sql_node* q = sqlcpy(nullptr, p);
+  EXPECT_EQ(q->count, 31);
+  for (int i = 0; i < 31; ++i) {
+    EXPECT_EQ(value(q, i), i);
+    EXPECT_NE(qen::host::nodes::get(q, i), qen::host::nodes::get(p, i));
+  }
+  sqlfret(nullptr, &p);
+  sqlfret(nullptr, &q);
+  EXPECT_EQ(q, nullptr);
+}
+
+TEST_F(Nodes, SettingPastTheCountLeavesEmptySlots) {
+  sql_node* p = sqlaloc(nullptr, NK_SLCT);
+  sql_node* c = sqlaloc(nullptr, NK_INTO);
+  sqlset(nullptr, p, 11, c);
+  EXPECT_EQ(p->count, 12);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(qen::host::nodes::get(p, i), nullptr);
+  EXPECT_EQ(qen::host::nodes::get(p, 11), c);
+  sqlfret(nullptr, &p);
+}
+
+TEST_F(Nodes, CompactingClosesGapsInOrderAndDropsSurplusBlocks) {
+  sql_node* p = with_children(20);
+  for (int i = 0; i < 20; ++i)
+    if (i % 2 == 1) {
+      sql_node* c = qen::host::nodes::get(p, i);
+      sqlfree(nullptr, &c);
+      sqlset(nullptr, p, i, nullptr);
+    }
+  sqlcln(nullptr, p);
+  EXPECT_EQ(p->count, 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(value(p, i), 2 * i);
+  sqlfret(nullptr, &p);
+}
+
+TEST_F(Nodes, LeavesNeverHaveChildren) {
+  sql_node* leaf = sqlaloc(nullptr, NK_NAME);
+  leaf->count = 5;  // whatever its count word holds
+  sqlset(nullptr, leaf, 0, sqlaloc(nullptr, NK_NAME));  // refused (the child is garbage then)
+  EXPECT_EQ(qen::host::nodes::get(leaf, 0), nullptr);
+  leaf->count = 0;
+  sqlfree(nullptr, &leaf);
+}
+
+TEST_F(Nodes, TextLeavesOwnLongTextsAndCopiesTakeTheirOwn) {
+  sql_node* a = sqlaloc(nullptr, NK_LITC);
+  ASSERT_EQ(sqlstxt(nullptr, a, "short", 5), 0);
+  EXPECT_TRUE(leaf_text_inline(a));
+  sql_node* b = sqlcpy(nullptr, a);
+  EXPECT_TRUE(leaf_text_inline(b));  // re-pointed at its own inline text
+  EXPECT_EQ(std::string(leaf_text_of(b), leaf_text_length(b)), "short");
+  std::string longer(200, 'x');
+  ASSERT_EQ(sqlstxt(nullptr, a, longer.data(), 200), 0);
+  EXPECT_FALSE(leaf_text_inline(a));
+  sql_node* c = sqlcpy(nullptr, a);
+  EXPECT_NE(leaf_text_of(c), leaf_text_of(a));
+  EXPECT_EQ(std::string(leaf_text_of(c), leaf_text_length(c)), longer);
+  // A byte copy shares the text but does not own it: freeing both frees it once.
+  sql_node* d = sqlaloc(nullptr, NK_LITC);
+  sql_node keep = *d;
+  std::memcpy(d, a, sizeof(sql_node));
+  sqlfree(nullptr, &d);  // does not free a's text
+  EXPECT_EQ(std::string(leaf_text_of(a), 3), "xxx");
+  (void)keep;
+  sqlfree(nullptr, &a);
+  sqlfree(nullptr, &b);
+  sqlfree(nullptr, &c);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// Utility files of module 39: transfers, positioning, end and short reads, deletion on
+// close, stale handles, and requests for members that go to the catalog's service.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/abi/m039_utilfile.h"
+#include "host/kernel/kernel.h"
+#include "host/utilfile/utilfile.h"
+
+namespace {
+
+qen::xc_request utility_request() {
+  qen::xc_request r{};
+  std::memset(r.libref, ' ', 8);
+  r.name[0] = ' ';
+  std::memcpy(r.member_type, "UTILITY ", 8);
+  r.flags = qen::kUtilityOpenFlags;
+  r.mode = 1;
+  return r;
+}
+
+int entries_in(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return -1;
+  int n = 0;
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+int open_descriptors() { return entries_in("/proc/self/fd"); }
+
+class UtilFile : public ::testing::Test {
+ protected:
+  void SetUp() override { qen::host::start({QEN_MODULE_DIR}); }
+  void* open() {
+    qen::xc_request r = utility_request();
+    void* h = nullptr;
+    EXPECT_EQ(xcopen(&r, &h), 0);
+    EXPECT_NE(h, nullptr);
+    return h;
+  }
+};
+
+TEST_F(UtilFile, WriteRewindReadAndEnd) {
+  void* h = open();
+  char rec[3][10] = {"first....", "second...", "third...."};
+  for (auto& r : rec) ASSERT_EQ(xcwrite(h, r, 10), 0);
+  ASSERT_EQ(xcpoint(h, qen::kXcStart), 0);
+  char got[10];
+  for (auto& r : rec) {
+    ASSERT_EQ(xcread(h, got, 10), 0);
+    EXPECT_STREQ(got, r);
+  }
+  EXPECT_EQ(xcread(h, got, 10), qen::kXcEnd);
+  // A rewind after the end reads from the start again.
+  ASSERT_EQ(xcpoint(h, qen::kXcStart), 0);
+  ASSERT_EQ(xcread(h, got, 10), 0);
+  EXPECT_STREQ(got, "first....");
+  int64_t size = 0;
+  EXPECT_EQ(xcinfo(h, 1, &size), 0);
+  EXPECT_EQ(size, 30);
+  EXPECT_EQ(xcclose(h, qen::kXcDelete), 0);
+}
+
+TEST_F(UtilFile, ShortRecordAtTheEndIsAnError) {
+  void* h = open();
+  ASSERT_EQ(xcwrite(h, "abcdef", 6), 0);
+  ASSERT_EQ(xcpoint(h, qen::kXcStart), 0);
+  char got[8];
+  EXPECT_EQ(xcread(h, got, 8), qen::kXcShortRecord);
+  EXPECT_EQ(xcclose(h, qen::kXcDelete), 0);
+}
+
+TEST_F(UtilFile, PagesByByteOffsetInAnyOrder) {
+  void* h = open();
+  constexpr int kPage = 4096;
+  std::string page(kPage, '\0');
+  for (int slot : {5, 0, 2}) {
+    std::memset(page.data(), 'a' + slot, kPage);
+    ASSERT_EQ(xcpntd(h, static_cast<double>(slot) * kPage), 0);
+    ASSERT_EQ(xcwrite(h, page.data(), kPage), 0);
+  }
+  for (int slot : {2, 5, 0}) {
+    ASSERT_EQ(xcpntd(h, static_cast<double>(slot) * kPage), 0);
+    ASSERT_EQ(xcread(h, page.data(), kPage), 0);
+    EXPECT_EQ(page, std::string(kPage, static_cast<char>('a' + slot))) << slot;
+  }
+  // A slot never written inside the file reads as zeros.
+  ASSERT_EQ(xcpntd(h, 1.0 * kPage), 0);
+  ASSERT_EQ(xcread(h, page.data(), kPage), 0);
+  EXPECT_EQ(page, std::string(kPage, '\0'));
+  EXPECT_EQ(xcpntd(h, -1.0), qen::kXcBadRequest);
+  EXPECT_EQ(xcpntd(h, 0.5), qen::kXcBadRequest);
+  EXPECT_EQ(xcclose(h, qen::kXcProcedure), 0);
+}
+
+TEST_F(UtilFile, NothingLeftInTheFolderOrOpenAfterClose) {
+  char dir[] = "/tmp/qenutiltestXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old != nullptr ? old : "";
+  setenv("TMPDIR", dir, 1);
+  int before = open_descriptors();
+  int files_before = qen::host::utilfile::open_count();
+  void* h = open();
+  EXPECT_EQ(xcwrite(h, "data", 4), 0);
+  EXPECT_EQ(entries_in(dir), 0);  // no name while open
+  EXPECT_EQ(qen::host::utilfile::open_count(), files_before + 1);
+  EXPECT_EQ(xcclose(h, qen::kXcKeep), 0);
+  EXPECT_EQ(entries_in(dir), 0);
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(qen::host::utilfile::open_count(), files_before);
+  if (old != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  rmdir(dir);
+}
+
+TEST_F(UtilFile, StaleHandlesAndBadArguments) {
+  void* h = open();
+  ASSERT_EQ(xcclose(h, qen::kXcDelete), 0);
+  char b[4];
+  EXPECT_EQ(xcclose(h, qen::kXcDelete), qen::kXcBadHandle);
+  EXPECT_EQ(xcread(h, b, 4), qen::kXcBadHandle);
+  EXPECT_EQ(xcwrite(h, b, 4), qen::kXcBadHandle);
+  EXPECT_EQ(xcpoint(h, 0), qen::kXcBadHandle);
+  EXPECT_EQ(xcread(nullptr, b, 4), qen::kXcBadHandle);
+  EXPECT_EQ(xcopen(nullptr, &h), qen::kXcBadRequest);
+  void* g = open();
+  EXPECT_EQ(xcread(g, b, -1), qen::kXcBadRequest);
+  EXPECT_EQ(xcpoint(g, 7), qen::kXcBadRequest);
+  EXPECT_EQ(xcclose(g, qen::kXcDelete), 0);
+}
+
+// A stand-in catalog service that records what reached it.
+struct fake_member {
+  std::string data;
+  int32_t closed_with = -99;
+};
+fake_member* g_last = nullptr;
+int32_t f_open(qen::xc_request* r, void** m) {
+  if (std::memcmp(r->member_type, "VIEW    ", 8) != 0) return static_cast<int32_t>(0x80003809u);
+  g_last = new fake_member;
+  *m = g_last;
+  return 0;
+}
+int32_t f_close(void* m, int32_t flags) {
+  static_cast<fake_member*>(m)->closed_with = flags;
+  return 0;
+}
+int32_t f_write(void* m, const void* b, int32_t n) {
+  static_cast<fake_member*>(m)->data.append(static_cast<const char*>(b), n);
+  return 0;
+}
+const qen::host::utilfile::member_ops kFake = {&f_open, &f_close, nullptr, &f_write, nullptr, nullptr, nullptr};
+
+TEST_F(UtilFile, OtherMemberTypesGoToTheCatalogService) {
+  qen::xc_request r{};
+  std::memcpy(r.member_type, "VIEW    ", 8);
+  void* h = nullptr;
+  const qen::host::utilfile::member_ops* saved = qen::host::utilfile::current_member_ops();
+  qen::host::utilfile::set_member_ops(nullptr);
+  EXPECT_EQ(xcopen(&r, &h), qen::kXcNoMemberService);
+  qen::host::utilfile::set_member_ops(&kFake);
+  ASSERT_EQ(xcopen(&r, &h), 0);
+  EXPECT_EQ(xcwrite(h, "hdr", 3), 0);
+  char b[4];
+  EXPECT_EQ(xcread(h, b, 3), qen::kXcBadRequest);  // the service has no read
+  fake_member* m = g_last;
+  EXPECT_EQ(xcclose(h, qen::kXcDelete), 0);
+  EXPECT_EQ(m->data, "hdr");
+  EXPECT_EQ(m->closed_with, qen::kXcDelete);
+  std::memcpy(r.member_type, "CATALOG ", 8);
+  EXPECT_EQ(xcopen(&r, &h), static_cast<int32_t>(0x80003809u));
+  EXPECT_EQ(h, nullptr);
+  qen::host::utilfile::set_member_ops(saved);
+  delete m;
+}
+
+}  // namespace

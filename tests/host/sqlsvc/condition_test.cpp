@@ -1,0 +1,205 @@
+// Installed WHEREs and CHECK conditions: a program bound to record columns, the stored
+// form of a CHECK condition, and its text for the constraint listings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/abi/m037_services.h"
+#include "host/kernel/kernel.h"
+#include "host/sqlsvc/sqwnew.h"
+#include "tests/host/sqlsvc/tree_builders.h"
+
+namespace {
+
+using namespace tb;
+namespace svc = qen::host::sqlsvc;
+
+// Columns A (numeric at 0) and B (character, 4 bytes at 8).
+int32_t resolve(void*, const node* leaf, svc::where_column* out) {
+  const std::string n(as_name(leaf)->name, static_cast<size_t>(as_name(leaf)->length));
+  if (n == "A") *out = {0, 8, 1};
+  else if (n == "B") *out = {8, 4, 2};
+  else return -1;
+  return 0;
+}
+
+struct row_image {
+  uint8_t bytes[12];
+  row_image(double a, const char* b) {
+    std::memcpy(bytes, &a, 8);
+    std::memset(bytes + 8, ' ', 4);
+    std::memcpy(bytes + 8, b, std::strlen(b));
+  }
+};
+
+class Conditions : public ::testing::Test {
+ protected:
+  void SetUp() override { qen::host::start(); }
+};
+
+TEST_F(Conditions, ProgramOutlivesTheCallersTree) {
+  node* cond = op(NK_LAND, {op(NK_CGT, {name("A"), num(1)}), op(NK_CEQ, {name("B"), text("ok")})});
+  int32_t rc = 0;
+  svc::where_program* p = svc::where_build(cond, nullptr, &resolve, &rc);
+  ASSERT_NE(p, nullptr);
+  drop(cond);  // the caller frees its own tree after installing
+  EXPECT_EQ(svc::where_test(p, row_image(2, "ok").bytes), 1);
+  EXPECT_EQ(svc::where_test(p, row_image(1, "ok").bytes), 0);
+  EXPECT_EQ(svc::where_test(p, row_image(missing(), "ok").bytes), 0);
+  EXPECT_EQ(svc::where_test(p, row_image(5, "no").bytes), 0);
+  svc::where_free(p);
+
+  node* unknown = op(NK_CEQ, {name("Q"), num(1)});
+  EXPECT_EQ(svc::where_build(unknown, nullptr, &resolve, &rc), nullptr);
+  EXPECT_LT(rc, 0);
+  drop(unknown);
+  EXPECT_EQ(svc::where_test(nullptr, row_image(0, "").bytes), 1);  // no WHERE: every row
+}
+
+TEST_F(Conditions, CheckFormKeepsTheCondition) {
+  node* cond = op(NK_IN, {name("A"), op(NK_SET, {num(1), op(NK_RANB, {num(5), num(9)})})});
+  ASSERT_EQ(xowrinit(qen::host::task(), 0), 0);
+  qen::sqlsvc::check_form* form = xowrcpyt(qen::host::task(), cond);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(std::memcmp(form->tag, "QCHK", 4), 0);
+  drop(cond);
+  int32_t rc = 0;
+  node* back = svc::read_tree_clone(form->bytes, form->length, &rc);
+  ASSERT_NE(back, nullptr);
+  svc::where_program* p = svc::where_build(back, nullptr, &resolve, &rc);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(svc::where_test(p, row_image(7, "").bytes), 1);
+  EXPECT_EQ(svc::where_test(p, row_image(3, "").bytes), 0);
+  svc::where_free(p);
+  drop(back);
+  // A damaged form is refused, not evaluated.
+  form->bytes[form->length / 2] ^= 0x5A;
+  form->length -= 3;
+  EXPECT_LT(sqwcond(form->bytes, form->length, nullptr, row_image(7, "").bytes), 0);
+  xowrfret(qen::host::task(), &form);
+  EXPECT_EQ(form, nullptr);
+}
+
+TEST_F(Conditions, CheckText) {
+  struct row {
+    node* cond;
+    const char* text;
+  };
+  const row rows[] = {
+      {op(NK_CGT, {name("A"), num(1.5)}), "A > 1.5"},
+      {op(NK_LAND, {op(NK_CGE, {name("A"), num(0)}), op(NK_NIN, {name("B"), op(NK_SET, {text("x"), text("it's")})})}),
+       "(A >= 0) and (B not in ('x', 'it''s'))"},
+      {op(NK_LOR, {op(NK_ISNL, {name("A")}), op(NK_BETW, {name("A"), num(missing()), num(3)})}),
+       "(A is null) or (A between . and 3)"},
+      {op(NK_IN, {name("A"), op(NK_SET, {num(1), op(NK_RANL, {num(2), num(4)})})}), "A in (1, 2 thru^ 4)"},
+      {op(NK_LIKE, {name("B"), text("a%")}), "B like 'a%'"},
+      {op(NK_CEQ, {op(NK_FSUB, {name("B"), num(1), num(2)}), op(NK_BOTH, {name("B")})}),
+       "substr(B, 1, 2) = trim(both B)"},
+  };
+  qen::host_pool* pool = qen::host::pool_create(0, 1024, 0);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    int32_t word = 7;
+    qen::sqlsvc::text_piece* first = nullptr;
+    ASSERT_EQ(xowsay(pool, r.cond, 200, 200, &word, &first), 0);
+    EXPECT_EQ(word, 0);
+    std::string all;
+    for (auto* p = first; p; p = p->next) all.append(p->text, static_cast<size_t>(p->length));
+    EXPECT_EQ(all, r.text);
+    // Narrow widths cut it into pieces that join back to the same text.
+    ASSERT_EQ(xowsay(pool, r.cond, 6, 6, &word, &first), 0);
+    std::string joined;
+    for (auto* p = first; p; p = p->next) {
+      EXPECT_LE(p->length, 6);
+      joined.append(p->text, static_cast<size_t>(p->length));
+    }
+    EXPECT_EQ(joined, r.text);
+    drop(r.cond);
+  }
+  qen::host::pool_delete(pool);
+}
+
+}  // namespace
+
+namespace {
+
+// A table whose variables are answered by stand-ins of the variable services for the
+// length of one test (the real routines are put back after it).
+qen::ds::var_desc g_vars[2];
+qen::ds::var_list g_list{2, g_vars};
+
+int32_t fake_xvfind(qen::ds::handle*, const char* name, int32_t length, int32_t* number, int32_t) {
+  const std::string n(name, static_cast<size_t>(length));
+  *number = n == "A" ? 1 : n == "B" ? 2 : 0;
+  return *number ? 0 : -1;
+}
+int32_t fake_xvallvr(qen::ds::handle*, qen::ds::var_list** out) {
+  *out = &g_list;
+  return 0;
+}
+
+class TableWhere : public ::testing::Test {
+ protected:
+  void* saved_find = nullptr;
+  void* saved_all = nullptr;
+  void SetUp() override {
+    qen::host::start();
+    saved_find = qen::host::lookup(xvfind_module, xvfind_slot);
+    saved_all = qen::host::lookup(xvallvr_module, xvallvr_slot);
+    QEN_PROVIDE(xvfind, &fake_xvfind);
+    QEN_PROVIDE(xvallvr, &fake_xvallvr);
+    std::memset(g_vars, 0, sizeof g_vars);
+    g_vars[0].offset = 0;
+    g_vars[0].length = 8;
+    g_vars[0].type = 1;
+    g_vars[1].offset = 8;
+    g_vars[1].length = 4;
+    g_vars[1].type = 2;
+  }
+  void TearDown() override {
+    if (saved_find) qen::host::provide(xvfind_module, xvfind_slot, saved_find);
+    if (saved_all) qen::host::provide(xvallvr_module, xvallvr_slot, saved_all);
+  }
+};
+
+TEST_F(TableWhere, InstalledCopyIsTestedPerRecord) {
+  row_image rec(3, "ok");
+  qen::ds::handle h{};
+  h.record = rec.bytes;
+  h.record_length = 12;
+  node* cond = op(NK_LAND, {op(NK_CGT, {name("A"), num(1)}), op(NK_CEQ, {name("B"), text("ok")})});
+  ASSERT_EQ(sqwnew(nullptr, &h, cond), 0);
+  ASSERT_NE(h.where_installed, nullptr);
+  EXPECT_NE(h.where_installed, cond);  // a copy: the caller frees its own tree
+  EXPECT_TRUE(h.flags & qen::ds::kFlagFilter);
+  drop(cond);
+  auto* installed = static_cast<sql_node*>(h.where_installed);
+  EXPECT_EQ(sqweval(installed, &h, nullptr), 1);
+  EXPECT_EQ(sqwcond(installed, 0, &h, row_image(0, "ok").bytes), 0);
+  EXPECT_EQ(sqwcond(installed, 0, &h, row_image(9, "ok").bytes), 1);
+  std::memcpy(rec.bytes + 8, "no  ", 4);
+  EXPECT_EQ(sqweval(installed, &h, nullptr), 0);
+  sqwfree(h.where_installed);
+
+  // A column the table does not have fails the installation, not a later read.
+  qen::ds::handle h2{};
+  h2.record = rec.bytes;
+  node* bad = op(NK_CEQ, {name("NOPE"), num(1)});
+  EXPECT_LT(sqwnew(nullptr, &h2, bad), 0);
+  EXPECT_EQ(h2.where_installed, nullptr);
+  EXPECT_FALSE(h2.flags & qen::ds::kFlagFilter);
+  // Evaluated against a table, an error comes back as a code.
+  EXPECT_LT(sqweval(bad, &h2, nullptr), 0);
+  drop(bad);
+
+  // A CHECK condition in its stored form, tested against the handle's record.
+  node* check = op(NK_CLT, {name("A"), num(5)});
+  qen::sqlsvc::check_form* form = xowrcpyt(qen::host::task(), check);
+  drop(check);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(sqwcond(form->bytes, form->length, &h, row_image(4, "").bytes), 1);
+  EXPECT_EQ(sqwcond(form->bytes, form->length, &h, row_image(6, "").bytes), 0);
+  xowrfret(qen::host::task(), &form);
+}
+
+}  // namespace
