@@ -111,8 +111,8 @@ void process_sql(SQLGCB* gcb) {
       break;
     case K_SCRE: {
       double direct = 0;
-      sql_node* def = stmt->count > 0 ? stmt->child[0] : nullptr;
-      sql_node* cas = (def != nullptr && def->kind == K_CTBL && def->count > 1) ? def->child[1] : nullptr;
+      sql_node* def = node_child(stmt, 0);
+      sql_node* cas = (def != nullptr && def->kind == K_CTBL) ? node_child(def, 1) : nullptr;
       if (wyrnget("DBIDIRECTEXEC", 13, 0, 0, 0, &direct, 0) == 0 && direct != 0 && cas != nullptr &&
           cas->kind == K_CAS) {
         if (save_tree(gcb) != 0) {
@@ -141,8 +141,7 @@ void process_sql(SQLGCB* gcb) {
     case K_SUPD:
     case K_SDEL:
     case K_SINS: {
-      sql_node* step = stmt->count > 0 ? stmt->child[0] : nullptr;
-      sql_node* target = (step != nullptr && step->count > 1) ? step->child[1] : nullptr;
+      sql_node* target = node_child(node_child(stmt, 0), 1);
       if (target != nullptr && (target->flags & kRefusedTarget)) {
         refuse_target(gcb, kind, target);
         closing = false;

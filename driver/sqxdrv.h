@@ -58,6 +58,7 @@ int32_t sqldbg(SQLGCB* gcb, const char* word);
 int32_t sqldbgi(SQLGCB* gcb, const char* word, int32_t fallback);
 int32_t sqlxelr(SQLGCB* gcb);
 int32_t sqlr2bg(SQLGCB* gcb, int32_t record_length, int32_t room);
+void sqfncrc(sql_symbol* function, int32_t code);
 
 // Tree child access and copying.
 sql_node* sqwget(sql_node* node, int32_t i);

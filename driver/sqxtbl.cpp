@@ -62,7 +62,7 @@ void* sqxtbl[91] = {
     QEN_NOT_BUILT,  // 53 sqesubt
     QEN_NOT_BUILT,  // 54 sqesubx
     QEN_ENTRY(sqlxodn),  // 55
-    QEN_NOT_BUILT,  // 56 sqfncrc
+    QEN_ENTRY(sqfncrc),  // 56
     QEN_ENTRY(sqxdst),  // 57
     QEN_NOT_BUILT,  // 58 sqxintc
     QEN_NOT_BUILT,  // 59 sqxtrce

@@ -235,7 +235,7 @@ struct QEN_LEAF leaf_extl {  // EXTL (CONNECTION TO source)
   int16_t connection_length;
   int32_t options_length;
   const char* connection;
-  const char* options;       // blotted: never holds a password in the clear
+  const char* options;       // as written; printers show it through the blotting service
   const char* query;
   int32_t query_length;
   int16_t alias_length;      // 0 = none

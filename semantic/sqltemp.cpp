@@ -10,10 +10,10 @@
 const char* sqltemp(SQLGCB* gcb, char letter) {
   static_assert(sizeof gcb->temp_name_state >= kTempNameSize);
   char* out = reinterpret_cast<char*>(gcb->temp_name_state);
-  const int32_t n = ++gcb->temp_number;
+  const auto n = static_cast<uint32_t>(++gcb->temp_number);
   if (n <= 999)
-    std::snprintf(out, kTempNameSize, "#TEM%c%03d", letter, n);
+    std::snprintf(out, kTempNameSize, "#TEM%c%03u", letter, n);
   else
-    std::snprintf(out, kTempNameSize, "#TEM%c%010d", letter, n);
+    std::snprintf(out, kTempNameSize, "#TEM%c%010u", letter, n);
   return out;
 }

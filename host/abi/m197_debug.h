@@ -14,3 +14,7 @@ inline void xebug(const char* format, ...) {
   ::qen::abi::target<xebug_fn>(xebug_module, xebug_slot)(format, args);
   va_end(args);
 }
+
+// A message of catalog 375, by number, written to the log as an internal inconsistency.
+#define QEN_M197_SERVICES(X) X(197, 2, void, xebugm, (int32_t number), (number))
+QEN_DECLARE_STUBS(QEN_M197_SERVICES)

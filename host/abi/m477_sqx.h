@@ -11,6 +11,7 @@ struct handle;
 }
 struct SQLGCB;
 struct sql_node;
+struct sql_symbol;
 struct open_file_entry;
 struct step_column;
 struct QxSt;
@@ -68,6 +69,7 @@ struct stat_entry;         // {char name[8]; int16_t code;}
   X(477, 50, sql_node*, sqwget, (sql_node * node, int32_t i), (node, i))                                   \
   X(477, 55, int32_t, sqlxodn, (SQLGCB * gcb, ::qen::ds::handle* table, char* buffer, int32_t plain),      \
     (gcb, table, buffer, plain))                                                                           \
+  X(477, 56, void, sqfncrc, (sql_symbol * function, int32_t code), (function, code))                      \
   X(477, 57, void, sqxdst, (QxSt * step), (step))                                                        \
   X(477, 84, void*, sqsmem, (SQLGCB * gcb, int32_t size, int32_t flags), (gcb, size, flags))
 // clang-format on

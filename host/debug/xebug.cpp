@@ -11,10 +11,6 @@
 namespace qen::host {
 namespace {
 
-// xebugm shares module 197 with xebug; its list entry is (197, 2, void, xebugm, (int32_t)).
-using xebugm_fn = void (*)(int32_t number);
-constexpr int kXebugmSlot = 2;
-
 void h_xebug(const char* format, va_list args) {
   std::string text = "ERROR: ";
   format_append(text, format, args);
@@ -38,7 +34,7 @@ void h_xebugm(int32_t number) {
 
 registrar r([] {
   QEN_PROVIDE(xebug, &h_xebug);
-  provide_fn(197, kXebugmSlot, static_cast<xebugm_fn>(&h_xebugm));
+  QEN_PROVIDE(xebugm, &h_xebugm);
 });
 
 }  // namespace

@@ -176,6 +176,12 @@ int32_t h_xffmt(format_request* r, void* handle) {
 int32_t apply_routine(const format_handle* h, const void* value, int32_t value_length, int32_t width, int32_t decimals,
                       char* out) {
   int32_t rc;
+  if (h->user_defined && h->compiled->kind == 1 && h->compiled->options[2] == '1') {
+    double v;
+    std::memcpy(&v, value, 8);
+    return apply_user_number_all(*h->compiled, v, width > 0 ? width : h->info.default_width, out) *
+           (width > 0 ? width : h->info.default_width);
+  }
   if (h->info.character) {
     rc = h_xfxpc(static_cast<const char*>(value), value_length, const_cast<format_handle*>(h), out, width);
   } else {

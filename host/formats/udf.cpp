@@ -175,7 +175,8 @@ double from_key(const uint8_t* key) {
 }
 }  // namespace
 
-int32_t apply_user_number(const udf_format& f, double v, int32_t w, char* out) {
+// The index of the first range holding v, -1 for none.
+int32_t match_number(const udf_format& f, double v) {
   uint8_t key[8];
   key_of(v, key);
   bool missing = cal::is_missing(v);
@@ -199,10 +200,27 @@ int32_t apply_user_number(const udf_format& f, double v, int32_t w, char* out) {
     } else {
       continue;
     }
-    if (ok) return write_label(f, g.first_label, w, out);
+    if (ok) return i;
   }
+  return -1;
+}
+
+int32_t apply_user_number(const udf_format& f, double v, int32_t w, char* out) {
+  int32_t i = match_number(f, v);
+  if (i >= 0) return write_label(f, f.ranges[i].first_label, w, out);
   if (f.other_label >= 0) return write_label(f, f.other_label, w, out);
   return write_best(v, w, out);
+}
+
+int32_t apply_user_number_all(const udf_format& f, double v, int32_t w, char* out) {
+  int32_t i = match_number(f, v);
+  if (i < 0) {
+    apply_user_number(f, v, w, out);
+    return 1;
+  }
+  const udf_range& g = f.ranges[i];
+  for (int32_t k = 0; k < g.label_count; ++k) write_label(f, g.first_label + k, w, out + static_cast<size_t>(k) * w);
+  return g.label_count;
 }
 
 int32_t apply_user_text(const udf_format& f, const char* t, int32_t len, int32_t w, char* out) {

@@ -35,6 +35,9 @@ int32_t define_user_format(const udf_definition& definition);
 const format_handle* find_user_format(const std::string& upper_name);
 // Writes the label of value (numeric) into w characters.
 int32_t apply_user_number(const udf_format& f, double v, int32_t w, char* out);
+// A multilabel format: every label of the matching range, each in w characters; the
+// number of labels written.
+int32_t apply_user_number_all(const udf_format& f, double v, int32_t w, char* out);
 int32_t apply_user_text(const udf_format& f, const char* t, int32_t len, int32_t w, char* out);
 
 }  // namespace qen::host::fmt

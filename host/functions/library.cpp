@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/abi/m004_charset.h"
 #include "host/abi/m030_formats.h"
 #include "host/abi/m155_datetime.h"
 #include "host/datetime/calendar.h"
@@ -292,14 +293,29 @@ std::string_view strip_both(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   return s;
 }
+// Under a multi-byte locale case goes by characters (the character-set services).
 int32_t f_upcase(const call& c) {
   std::string s(c.text(1));
+  if (global()->locale.multibyte) {
+    wzstrup(s.data(), static_cast<int32_t>(s.size()));
+    return c.put(s);
+  }
   for (char& ch : s) ch = static_cast<char>(global()->upcase[static_cast<uint8_t>(ch)]);
   return c.put(s);
 }
 int32_t f_lowcase(const call& c) {
   std::string s(c.text(1));
-  for (char& ch : s) ch = static_cast<char>(global()->xlt[1][static_cast<uint8_t>(ch)]);
+  bool mb = global()->locale.multibyte != 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto u = static_cast<uint8_t>(s[i]);
+    if (mb && u == 0xC3 && i + 1 < s.size()) {
+      auto v = static_cast<uint8_t>(s[i + 1]);
+      if (v >= 0x80 && v <= 0x9E && v != 0x97) s[i + 1] = static_cast<char>(v + 0x20);
+      ++i;
+    } else if (!mb || u < 0x80) {
+      s[i] = static_cast<char>(global()->xlt[1][u]);
+    }
+  }
   return c.put(s);
 }
 // LENGTH: the length without trailing blanks, 1 for an all-blank text.

@@ -39,6 +39,7 @@ sql_node* parser::order_by(sql_node* query) {
 // Set operations: {0 absent, 1 FROM list of the two operands, 3 BYNM for CORRESPONDING}.
 // INTERSECT binds tighter than UNION and EXCEPT; chains nest to the left.
 sql_node* parser::query_body() {
+  depth_guard guard(*this);
   sql_node* left = query_term();
   for (;;) {
     uint16_t kind;
@@ -207,6 +208,7 @@ sql_node* parser::from_clause() {
 // 4 OBJ of the USING columns [Q7]}. Every join the parser makes carries its JTAG, code 0
 // for an inner join; INNER written sets the JOIN's flag 0x20000000.
 sql_node* parser::table_reference() {
+  depth_guard guard(*this);
   sql_node* left = table_primary();
   for (;;) {
     int32_t code = -1;
@@ -377,6 +379,7 @@ void append_flat(parser& p, sql_node* list, sql_node* item) {
 }  // namespace
 
 sql_node* parser::expression() {
+  depth_guard guard(*this);
   sql_node* left = and_level();
   if (!(is_kw("OR") || is_sp("|"))) return left;
   sql_node* n = make(NK_LOR);
@@ -395,6 +398,7 @@ sql_node* parser::and_level() {
 }
 
 sql_node* parser::not_level() {
+  depth_guard guard(*this);
   if (accept_kw("NOT") || accept_sp("^") || accept_sp("~") || accept_sp("!") || accept_sp("¬")) {
     if (is_kw("EXISTS")) {
       advance();
@@ -579,12 +583,14 @@ sql_node* parser::multiplicative() {
 
 // a ** b ** c groups from the right.
 sql_node* parser::power() {
+  depth_guard guard(*this);
   sql_node* x = unary();
   if (accept_sp("**")) return make(NK_APOW, {x, power()});
   return x;
 }
 
 sql_node* parser::unary() {
+  depth_guard guard(*this);
   if (accept_sp("-")) return make(NK_ANEG, {unary()});
   if (accept_sp("+")) return make(NK_APOS, {unary()});
   return primary();

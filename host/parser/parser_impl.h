@@ -123,6 +123,20 @@ class parser {
 
   SQLGCB* gcb_;
 
+  // Nesting guard: a statement nested past kMaxDepth is a syntax error, not a stack overflow.
+  static constexpr int kMaxDepth = 400;
+  struct depth_guard {
+    parser& p;
+    explicit depth_guard(parser& owner) : p(owner) {
+      if (++p.depth_ > kMaxDepth) {
+        --p.depth_;
+        p.fail_detail("the statement is nested too deeply");
+      }
+    }
+    ~depth_guard() { --p.depth_; }
+  };
+  int depth_ = 0;
+
  private:
   const statement_text& text_;
   size_t at_ = 0;

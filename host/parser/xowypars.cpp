@@ -15,10 +15,7 @@ int32_t s_xowypars(SQLGCB* gcb, const char* text, int32_t length, sql_node** tre
   parse_error_info error;
   sql_node* t = parse_predicate(gcb, std::string_view(text, static_cast<size_t>(length)), &error);
   if (gcb) gcb->parse_tree = t;
-  if (t == nullptr) {
-    log_write(error.message);
-    return kPredicateSyntax;
-  }
+  if (t == nullptr) return kPredicateSyntax;  // callers decide whether to report it
   if (tree) *tree = t;
   return 0;
 }

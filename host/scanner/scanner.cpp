@@ -1,5 +1,5 @@
 // The statement scanner: program text, pushed texts and line readers as character
-// sources; statements split at ";" with macro statements run and macro references
+// sources; comments (/* */ and -- to the end of the line) made blanks; statements split at ";" with macro statements run and macro references
 // resolved; and the module 31 token services over the same sources.
 #include "host/scanner/scanner.h"
 
@@ -121,6 +121,8 @@ void skip_between(char_source& src) {
         src.get();
         src.get();
       }
+    } else if (c == '-' && src.peek(1) == '-') {
+      while (src.peek() >= 0 && src.peek() != '\n') src.get();
     } else {
       return;
     }
@@ -151,6 +153,12 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
         src.get();
         src.get();
       }
+      out->text.push_back(' ');
+      out->pos.push_back(p);
+      continue;
+    }
+    if (quote == 0 && c == '-' && src.peek(1) == '-') {  // to the end of the line
+      while (src.peek() >= 0 && src.peek() != '\n') src.get();
       out->text.push_back(' ');
       out->pos.push_back(p);
       continue;

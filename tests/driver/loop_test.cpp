@@ -143,9 +143,21 @@ int32_t fake_wis2idb(void** handle, uint32_t) {
   return 1;
 }
 
+struct saved_slot {
+  int module, slot;
+  void* routine;
+};
+std::vector<saved_slot> g_saved;
+
+// Replaces a host routine until the test's end.
 template <class F>
 void put(int module, int slot, F f) {
+  g_saved.push_back({module, slot, qen::host::global()->vector[module][slot + 3]});
   qen::host::provide(module, slot, reinterpret_cast<void*>(f));
+}
+void restore() {
+  for (auto it = g_saved.rbegin(); it != g_saved.rend(); ++it) qen::host::provide(it->module, it->slot, it->routine);
+  g_saved.clear();
 }
 
 class Loop : public ::testing::Test {
@@ -183,6 +195,7 @@ class Loop : public ::testing::Test {
     sqlterm(gcb);
     std::free(gcb);
     sqxtbl[15 + 3] = saved_exec;
+    restore();
     w = nullptr;
   }
   // A fresh block and world for the next case of a table.

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "driver/sqxdrv.h"
+#include "host/abi/m038_functions.h"
+#include "semantic/sql_symbol.h"
 #include "host/kernel/kernel.h"
 
 namespace {
@@ -21,7 +25,20 @@ class Services : public ::testing::Test {
     std::memcpy(gcb->tag, "ESDCB ", 6);  // keeps host modules loaded; nothing here loads any
     gcb->source_track = &scanner;         // never read by these services
   }
-  void TearDown() override { std::free(gcb); }
+  void TearDown() override {
+    std::free(gcb);
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) qen::host::provide(it->module, it->slot, it->routine);
+  }
+  // Replaces a host routine for this test only.
+  void put(int module, int slot, void* routine) {
+    saved.push_back({module, slot, qen::host::global()->vector[module][slot + 3]});
+    qen::host::provide(module, slot, routine);
+  }
+  struct saved_slot {
+    int module, slot;
+    void* routine;
+  };
+  std::vector<saved_slot> saved;
   SQLGCB* gcb = nullptr;
   int scanner = 0;
 };
@@ -128,7 +145,7 @@ int32_t count_xprrlog(int32_t, int32_t) {
 }
 
 TEST_F(Services, ReturnCodeCheck) {
-  qen::host::provide(30, 25, reinterpret_cast<void*>(&count_xprrlog));
+  put(30, 25, reinterpret_cast<void*>(&count_xprrlog));
   const struct {
     uint32_t code;
     int32_t error;
@@ -173,6 +190,49 @@ TEST_F(Services, OpenFileListReusesFreeEntries) {
   EXPECT_EQ(sqxcfil(gcb, nullptr), first);
   sqlstt(gcb);
   sqlterm(gcb);
+}
+
+std::vector<std::pair<int32_t, int32_t>> g_messages;  // number, first argument
+int32_t capture_xpmlog(int32_t number, va_list args) {
+  g_messages.push_back({number, va_arg(args, int32_t)});
+  return 0;
+}
+
+TEST_F(Services, FunctionReturnCodeNotes) {
+  put(30, 12, reinterpret_cast<void*>(&capture_xpmlog));
+  alignas(qen::fn_args) unsigned char block[qen::fn_args_size(4)] = {};
+  auto* args = reinterpret_cast<qen::fn_args*>(block);
+  args->count = 4;
+  sql_symbol f{};
+  std::memcpy(f.name, "SUBSTR", 6);
+  f.name_length = 6;
+  f.word1 = args;
+  const struct {
+    uint32_t code;
+    int32_t marked;  // argument slot flagged by the function, 0 none
+    int32_t message;
+    int32_t first;   // the message's first argument
+  } cases[] = {
+      {0x1D801, 0, 531, 6},     {0x8001D802u, 0, 532, 6}, {0x1D805, 0, 533, 1}, {0x1D80E, 0, 533, 10},
+      {0x1D804, 2, 533, 2},     {0x1D804, 0, 534, 6},     {0x4001D801u, 0, 531, 6},
+  };
+  for (const auto& c : cases) {
+    g_messages.clear();
+    for (int i = 0; i < 4; ++i) args->slot[i].flags = i == c.marked && c.marked ? 0x1 : 0;
+    f.once_flag = 0;
+    sqfncrc(&f, static_cast<int32_t>(c.code));
+    EXPECT_EQ(f.once_flag, 1);
+    ASSERT_EQ(g_messages.size(), 1u) << std::hex << c.code;
+    EXPECT_EQ(g_messages[0], std::make_pair(c.message, c.first)) << std::hex << c.code;
+  }
+  g_messages.clear();
+  sqfncrc(&f, 0);
+  EXPECT_TRUE(g_messages.empty());
+  // A record that does not fit a page gets one note.
+  EXPECT_EQ(sqlr2bg(gcb, 100, 100), 0);
+  EXPECT_EQ(sqlr2bg(gcb, 101, 100), 1);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], std::make_pair(762, 101));
 }
 
 TEST_F(Services, PowersOfTwo) {

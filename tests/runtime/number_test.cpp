@@ -18,12 +18,12 @@ double missing(uint8_t code) {
   return d;
 }
 
-class Numbers : public ::testing::Test {
+class NumberRoutines : public ::testing::Test {
  protected:
   void SetUp() override { qen::host::start(); }
 };
 
-TEST_F(Numbers, Writers) {
+TEST_F(NumberRoutines, Writers) {
   char b[16];
   zitoa(7, 3, b);
   EXPECT_EQ(std::string(b, 3), "007");
@@ -50,7 +50,7 @@ struct atoi_case {
   int32_t end;
 };
 
-TEST_F(Numbers, Parser) {
+TEST_F(NumberRoutines, Parser) {
   const atoi_case cases[] = {
       {" 42x", 0, 0, 42, 3},         {"-", 1, 2, 0, 1},       {"20000000000", 0, 3, 0, 11},
       {"- 17", 1, 0, -17, 4},        {"-5", 0, 1, 0, 0},      {"   ", 0, 1, 0, 3},
@@ -70,7 +70,7 @@ struct pow_case {
   double expected;  // NaN: missing
 };
 
-TEST_F(Numbers, Power) {
+TEST_F(NumberRoutines, Power) {
   const double M = std::nan("");
   const pow_case cases[] = {
       {-8, 1.0 / 3, 2, M}, {2, 10, 0, 1024}, {10, 400, 1, M}, {0, -1, 3, M}, {-1, 3, 0, -1},
@@ -86,7 +86,7 @@ TEST_F(Numbers, Power) {
   }
 }
 
-TEST_F(Numbers, MissingValues) {
+TEST_F(NumberRoutines, MissingValues) {
   EXPECT_EQ(wzmis(missing(0xFE)), 1);
   EXPECT_EQ(wzmis(1.0), 0);
   EXPECT_EQ(wzmis(-1.0), 0);
@@ -96,7 +96,7 @@ TEST_F(Numbers, MissingValues) {
   EXPECT_EQ(wzmisord(3.5), 0);
 }
 
-TEST_F(Numbers, FieldComparator) {
+TEST_F(NumberRoutines, FieldComparator) {
   struct rec {
     int32_t pad;
     int32_t i;
@@ -122,7 +122,7 @@ TEST_F(Numbers, FieldComparator) {
   EXPECT_EQ(wzbcoff("xyz", "xyz", 3, 1), 0);
 }
 
-TEST_F(Numbers, MinMaxFill) {
+TEST_F(NumberRoutines, MinMaxFill) {
   EXPECT_EQ(min(3, -2), -2);
   EXPECT_EQ(max(3, -2), 3);
   EXPECT_EQ(qen::runtime::fmax(1, 2), 2);

@@ -10,7 +10,7 @@
 
 namespace {
 
-class Text : public ::testing::Test {
+class BlankPaddedText : public ::testing::Test {
  protected:
   void SetUp() override {
     qen::host::start();
@@ -27,7 +27,7 @@ struct cmp_case {
   int32_t exact;    // wzstcom
 };
 
-TEST_F(Text, Comparisons) {
+TEST_F(BlankPaddedText, Comparisons) {
   const cmp_case cases[] = {
       {"abc", 3, "ABC  ", 5, 0, 1},
       {"ab", 2, "abc", 3, -3, -3},
@@ -50,7 +50,7 @@ TEST_F(Text, Comparisons) {
   EXPECT_LT(wzbcup("abc", "ABD", 3), 0);
 }
 
-TEST_F(Text, MultiByteLocaleHandsOver) {
+TEST_F(BlankPaddedText, MultiByteLocaleHandsOver) {
   qen::host::global()->locale.multibyte = 1;
   // U+00E9 and U+00C9 in UTF-8 fold together; so do ASCII letters.
   EXPECT_EQ(wzstcmn("caf\xC3\xA9", 5, "CAF\xC3\x89  ", 7, 0), 0);
@@ -70,7 +70,7 @@ struct ndx_case {
   int32_t expected;
 };
 
-TEST_F(Text, Searches) {
+TEST_F(BlankPaddedText, Searches) {
   const ndx_case cases[] = {
       {"hello", 5, "lo", 2, 3}, {"hello", 5, "", 0, 0},  {"", 0, "a", 1, -1},
       {"hello", 5, "lo", -1, 3}, {"hello", 5, "xyz", 3, -1}, {"ab", 2, "abc", 3, -1},
@@ -88,7 +88,7 @@ TEST_F(Text, Searches) {
   EXPECT_EQ(wzstver("", 0, "0", 1), -1);
 }
 
-TEST_F(Text, LengthsAndTests) {
+TEST_F(BlankPaddedText, LengthsAndTests) {
   EXPECT_EQ(wzstrip("ab  ", 4), 2);
   EXPECT_EQ(wzstrip("    ", 4), 0);
   EXPECT_EQ(wzstlen("abc"), 3);
@@ -98,7 +98,7 @@ TEST_F(Text, LengthsAndTests) {
   EXPECT_EQ(vzabl('a', "", 0), 1);
 }
 
-TEST_F(Text, Copies) {
+TEST_F(BlankPaddedText, Copies) {
   char f[8];
   std::memset(f, 'x', sizeof f);
   EXPECT_EQ(wzstmov("abcdef", 6, f, 4), 4);
@@ -121,7 +121,7 @@ TEST_F(Text, Copies) {
   EXPECT_EQ(std::string(f, 3), "abc");
 }
 
-TEST_F(Text, Concatenation) {
+TEST_F(BlankPaddedText, Concatenation) {
   char f[16];
   std::memset(f, 'x', sizeof f);
   EXPECT_EQ(wzstcat(f, 8, -1, 1, "abc", 3), 3);
@@ -145,7 +145,7 @@ struct jls_case {
   int32_t start;
 };
 
-TEST_F(Text, Justify) {
+TEST_F(BlankPaddedText, Justify) {
   const jls_case cases[] = {
       {"  ab      ", 'C', "    ab    ", 2, 4}, {"  ab      ", 'l', "ab        ", 2, 0},
       {"  ab      ", 'R', "        ab", 2, 8}, {"  ab      ", 'x', "  ab      ", 2, 2},
@@ -161,7 +161,7 @@ TEST_F(Text, Justify) {
   }
 }
 
-TEST_F(Text, Edits) {
+TEST_F(BlankPaddedText, Edits) {
   char t[] = "a-b-c";
   EXPECT_EQ(wzstdel(t, 5, "-", 1), 3);
   EXPECT_EQ(std::string(t), "abc  ");
@@ -190,7 +190,7 @@ TEST_F(Text, Edits) {
   EXPECT_EQ(std::string(one), "ab");
 }
 
-TEST_F(Text, Translation) {
+TEST_F(BlankPaddedText, Translation) {
   char out[4];
   EXPECT_EQ(wztxxlt(2, "ab1", out, 3), 0);
   EXPECT_EQ(std::string(out, 3), "AB1");
@@ -202,7 +202,7 @@ TEST_F(Text, Translation) {
   EXPECT_EQ(std::string(same), "XY");
 }
 
-TEST_F(Text, Quote) {
+TEST_F(BlankPaddedText, Quote) {
   char out[16];
   EXPECT_EQ(zquote("a\"b", 3, out, 16), 6);
   EXPECT_EQ(std::string(out, 6), "\"a\"\"b\"");

@@ -35,12 +35,12 @@ node make(const char* k) {
   return n;
 }
 
-class Tree : public ::testing::Test {
+class BalancedTree : public ::testing::Test {
  protected:
   void SetUp() override { qen::host::start(); }
 };
 
-TEST_F(Tree, SingleRotation) {
+TEST_F(BalancedTree, SingleRotation) {
   node a = make("0001"), b = make("0002"), c = make("0003");
   void* root = nullptr;
   insert(&root, a);
@@ -54,7 +54,7 @@ TEST_F(Tree, SingleRotation) {
   EXPECT_EQ(c.link.balance, 0);
 }
 
-TEST_F(Tree, DoubleRotation) {
+TEST_F(BalancedTree, DoubleRotation) {
   node a = make("0003"), b = make("0001"), c = make("0002");
   void* root = nullptr;
   insert(&root, a);
@@ -66,7 +66,7 @@ TEST_F(Tree, DoubleRotation) {
   height(root);
 }
 
-TEST_F(Tree, DuplicatesAndFind) {
+TEST_F(BalancedTree, DuplicatesAndFind) {
   node a = make("abcd"), b = make("abce"), dup = make("abcd");
   void* root = nullptr;
   EXPECT_EQ(insert(&root, a), &a);
@@ -80,7 +80,7 @@ TEST_F(Tree, DuplicatesAndFind) {
   EXPECT_EQ(ztrefdf(&root, &none, 4, offsetof(node, key), nullptr), nullptr);
 }
 
-TEST_F(Tree, ManyKeysStayBalanced) {
+TEST_F(BalancedTree, ManyKeysStayBalanced) {
   std::vector<node> nodes(500);
   void* root = nullptr;
   for (int i = 0; i < 500; ++i) {
@@ -99,7 +99,7 @@ TEST_F(Tree, ManyKeysStayBalanced) {
   }
 }
 
-TEST_F(Tree, NegativeZeroEqualsZero) {
+TEST_F(BalancedTree, NegativeZeroEqualsZero) {
   node a{}, b{};
   a.dkey = 0.0;
   b.dkey = -0.0;
@@ -113,7 +113,7 @@ int32_t reverse(const void* r, const void* t, int32_t, int32_t) {
   return x > y ? -1 : x < y ? 1 : 0;
 }
 
-TEST_F(Tree, Comparator) {
+TEST_F(BalancedTree, Comparator) {
   node a{}, b{}, c{};
   a.dkey = 1;
   b.dkey = 2;

@@ -9,14 +9,14 @@
 
 namespace {
 
-class Charset : public ::testing::Test {
+class CharsetServices : public ::testing::Test {
  protected:
   void SetUp() override { qen::host::global()->locale.multibyte = 1; }
   void TearDown() override { qen::host::global()->locale.multibyte = 0; }
   static void SetUpTestSuite() { qen::host::start(); }
 };
 
-TEST_F(Charset, FoldingComparison) {
+TEST_F(CharsetServices, FoldingComparison) {
   struct c {
     const char* a;
     int32_t al;
@@ -33,7 +33,7 @@ TEST_F(Charset, FoldingComparison) {
   EXPECT_EQ(wzsxeqn("abc", 3, "ABC ", 4), 0);
 }
 
-TEST_F(Charset, UpperAndTranslate) {
+TEST_F(CharsetServices, UpperAndTranslate) {
   std::string s = "stra\xC3\x9f" "e \xC3\xA0";
   EXPECT_EQ(wzstrup(s.data(), static_cast<int32_t>(s.size())), 0);
   EXPECT_EQ(s, "STRA\xC3\x9F" "E \xC3\x80");
@@ -44,7 +44,7 @@ TEST_F(Charset, UpperAndTranslate) {
   EXPECT_EQ(wzsxstl(7, t.data(), out.data(), 4), static_cast<int32_t>(0x8000200Au));
 }
 
-TEST_F(Charset, CodePoints) {
+TEST_F(CharsetServices, CodePoints) {
   char b[4];
   EXPECT_EQ(wzsxadd(0xE9, b, 4), 2);
   EXPECT_EQ(std::string(b, 2), "\xC3\xA9");

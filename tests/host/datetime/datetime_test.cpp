@@ -11,12 +11,12 @@ namespace {
 using qen::host::cal::is_missing;
 using qen::host::cal::missing;
 
-class DateTime : public ::testing::Test {
+class DateServices : public ::testing::Test {
  protected:
   void SetUp() override { qen::host::start(); }
 };
 
-TEST_F(DateTime, Calendar) {
+TEST_F(DateServices, Calendar) {
   struct c {
     int m, d, y;
     double day;
@@ -39,7 +39,7 @@ TEST_F(DateTime, Calendar) {
   EXPECT_LT(zymdjul(2005366, &m, &d), 0);
 }
 
-TEST_F(DateTime, Times) {
+TEST_F(DateServices, Times) {
   double dt = zdhms(16500, 10, 30, 15.5);
   EXPECT_EQ(dt, 16500 * 86400.0 + 37815.5);
   EXPECT_EQ(zdatprt(dt), 16500);
@@ -53,7 +53,7 @@ TEST_F(DateTime, Times) {
   EXPECT_TRUE(is_missing(zhour(missing(0xFD))));
 }
 
-TEST_F(DateTime, Clock) {
+TEST_F(DateServices, Clock) {
   int32_t today = ztoday();
   int32_t now = ztime();
   double dt = wzdttme();

@@ -17,7 +17,7 @@ namespace {
 
 using qen::host::cal::missing;
 
-class Formats : public ::testing::Test {
+class FormatServices : public ::testing::Test {
  protected:
   void SetUp() override { qen::host::start(); }
 
@@ -47,7 +47,7 @@ struct num_case {
   const char* text;
 };
 
-TEST_F(Formats, Numbers) {
+TEST_F(FormatServices, Numbers) {
   const num_case cases[] = {
       {3.14159, "F", 8, 2, "    3.14"},        {-2.5, "", 6, 1, "  -2.5"},
       {2.5, "F", 4, 0, "   3"},               {-0.001, "F", 5, 2, " 0.00"},
@@ -73,7 +73,7 @@ TEST_F(Formats, Numbers) {
 }
 
 // Every width of every numeric format fills exactly its width, whatever the value.
-TEST_F(Formats, EveryWidthIsFilled) {
+TEST_F(FormatServices, EveryWidthIsFilled) {
   const char* names[] = {"F", "BEST", "E", "COMMA", "DOLLAR", "Z", "PERCENT", "HEX", "DATE", "DATETIME",
                          "TIME", "TIMEAMPM", "TOD", "HHMM", "MMDDYY", "DDMMYYN", "YYMMDDS", "MONYY",
                          "WORDDATE", "WEEKDATE", "WEEKDATX", "JULIAN", "YEAR", "QTR", "QTRR", "DOWNAME", "YYQ",
@@ -96,7 +96,7 @@ TEST_F(Formats, EveryWidthIsFilled) {
   }
 }
 
-TEST_F(Formats, Overflow) {
+TEST_F(FormatServices, Overflow) {
   int32_t rc = 0;
   EXPECT_EQ(put(123456, "F", 2, 0, &rc), "**");
   EXPECT_EQ(rc, qen::kFormatStars);
@@ -106,7 +106,7 @@ TEST_F(Formats, Overflow) {
   EXPECT_EQ(put(std::nan(""), "F", 3, 0), "***");
 }
 
-TEST_F(Formats, DefaultsAndInformation) {
+TEST_F(FormatServices, DefaultsAndInformation) {
   qen::format_info info{};
   handle("best", qen::kFormatKind, &info);
   EXPECT_EQ(info.default_width, 12);
@@ -126,7 +126,7 @@ TEST_F(Formats, DefaultsAndInformation) {
   EXPECT_EQ(out, "           7");
 }
 
-TEST_F(Formats, Characters) {
+TEST_F(FormatServices, Characters) {
   EXPECT_EQ(putc("abc", "$", 5), "abc  ");
   EXPECT_EQ(putc("abcdef", "$CHAR", 3), "abc");
   EXPECT_EQ(putc("  ab", "$CHAR", 4), "  ab");
@@ -145,7 +145,7 @@ struct date_case {
   const char* text;
 };
 
-TEST_F(Formats, DatesAndTimes) {
+TEST_F(FormatServices, DatesAndTimes) {
   const double d = 16500;   // 05MAR2005, a Saturday
   const double dt = d * 86400 + 10 * 3600 + 30 * 60 + 15.3;
   const date_case cases[] = {
@@ -194,7 +194,7 @@ struct in_case {
   int32_t rc;
 };
 
-TEST_F(Formats, Informats) {
+TEST_F(FormatServices, Informats) {
   ASSERT_EQ(qen::host::set_option("YEARCUTOFF", "1920"), 0);
   const double M = std::nan("");
   const in_case cases[] = {
@@ -234,7 +234,7 @@ TEST_F(Formats, Informats) {
   qen::host::reset_options();
 }
 
-TEST_F(Formats, MissingOption) {
+TEST_F(FormatServices, MissingOption) {
   ASSERT_EQ(qen::host::set_option("MISSING", "-"), 0);
   EXPECT_EQ(put(missing(0xFE), "F", 3, 0), "  -");
   EXPECT_EQ(put(missing(0xFD), "F", 3, 0), "  A");
@@ -245,7 +245,7 @@ TEST_F(Formats, MissingOption) {
   EXPECT_EQ(put(missing(0xFE), "F", 3, 0), "  .");
 }
 
-TEST_F(Formats, RoundTrips) {
+TEST_F(FormatServices, RoundTrips) {
   const double values[] = {0, 1.5, -2.25, 16500, 37815, 1e-7, 123456.789};
   const char* formats[] = {"BEST", "F", "COMMA"};
   for (const char* f : formats) {
@@ -274,7 +274,7 @@ TEST_F(Formats, RoundTrips) {
   }
 }
 
-TEST_F(Formats, Request) {
+TEST_F(FormatServices, Request) {
   double v = 2.5;
   char text[6];
   qen::format_request r{&v, 8, text, 6, 0, 1, 0};
@@ -289,7 +289,7 @@ TEST_F(Formats, Request) {
   EXPECT_EQ(xffmt(&bad, nullptr), qen::kFormatNotFound);
 }
 
-TEST_F(Formats, Best12AndNumberText) {
+TEST_F(FormatServices, Best12AndNumberText) {
   char b[12];
   EXPECT_EQ(zfmb(1.5, b), 0);
   EXPECT_EQ(std::string(b, 12), "         1.5");
@@ -304,7 +304,7 @@ TEST_F(Formats, Best12AndNumberText) {
   EXPECT_EQ(std::string(t, 12), "        12.5");
 }
 
-TEST_F(Formats, Names) {
+TEST_F(FormatServices, Names) {
   char field[32];
   int32_t number = -1;
   EXPECT_EQ(znamsuf(0, "a01", 3, field, 32, &number), 2);
@@ -322,7 +322,7 @@ TEST_F(Formats, Names) {
   EXPECT_NE(znamver(2, "", 0), 0);
 }
 
-TEST_F(Formats, UserDefined) {
+TEST_F(FormatServices, UserDefined) {
   using qen::host::fmt::udf_definition;
   udf_definition d;
   d.name = "grade";
@@ -358,6 +358,15 @@ TEST_F(Formats, UserDefined) {
   ASSERT_EQ(qen::host::fmt::define_user_format(s), 0);
   EXPECT_EQ(putc("M", "$SEX", 6), "Male  ");
   EXPECT_EQ(putc("X", "$SEX", 6), "X     ");   // no OTHER: the value itself
+  // A redefinition takes effect for new lookups; a handle taken before keeps working.
+  udf_definition again = d;
+  again.ranges[0].labels = {"top"};
+  ASSERT_EQ(qen::host::fmt::define_user_format(again), 0);
+  std::string old_out(7, '?'), new_out(7, '?');
+  EXPECT_EQ(xfxpn(2, 7, 0, h, old_out.data()), 0);
+  EXPECT_EQ(old_out, "A      ");
+  EXPECT_EQ(xfxpn(2, 7, 0, handle("GRADE"), new_out.data()), 0);
+  EXPECT_EQ(new_out, "top    ");
   udf_definition bad;
   bad.name = "9x";
   EXPECT_EQ(qen::host::fmt::define_user_format(bad), qen::kFormatBadArgument);
@@ -368,6 +377,19 @@ TEST_F(Formats, UserDefined) {
   EXPECT_EQ(a.apply(static_cast<qen::format_handle*>(h), &v, 8, 7, 0, out), 7);
   EXPECT_EQ(std::string(out, 7), "A      ");
   EXPECT_EQ(xfxfa(nullptr, &a), static_cast<int32_t>(0x80000000u));
+
+  udf_definition ml;
+  ml.name = "sizes";
+  ml.multilabel = true;
+  ml.ranges.push_back({1, 5, "", "", 0, {"LOW", "SMALL"}});
+  ASSERT_EQ(qen::host::fmt::define_user_format(ml), 0);
+  void* mh = handle("SIZES");
+  EXPECT_EQ(static_cast<qen::format_handle*>(mh)->compiled->ranges[0].label_count, 2);
+  ASSERT_EQ(xfxfa(mh, &a), 0);
+  char two[10];
+  v = 3;
+  EXPECT_EQ(a.apply(static_cast<qen::format_handle*>(mh), &v, 8, 5, 0, two), 10);
+  EXPECT_EQ(std::string(two, 10), "LOW  SMALL");
 }
 
 }  // namespace

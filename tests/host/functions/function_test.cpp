@@ -73,7 +73,7 @@ struct invocation {
   }
 };
 
-class Functions : public ::testing::Test {
+class FunctionLibrary : public ::testing::Test {
  protected:
   void SetUp() override { qen::host::start(); }
 };
@@ -85,7 +85,7 @@ struct num_case {
   int32_t rc;
 };
 
-TEST_F(Functions, NumericCalls) {
+TEST_F(FunctionLibrary, NumericCalls) {
   const double M = std::nan("");
   const double m = missing();
   const num_case cases[] = {
@@ -152,7 +152,7 @@ struct text_case {
   int32_t rc;
 };
 
-TEST_F(Functions, CharacterCalls) {
+TEST_F(FunctionLibrary, CharacterCalls) {
   const double m = missing();
   const text_case cases[] = {
       {"UPCASE", {std::string("abC1")}, "ABC1", 0},
@@ -186,11 +186,17 @@ TEST_F(Functions, CharacterCalls) {
     EXPECT_EQ(call.rc, c.rc) << c.name;
     EXPECT_EQ(call.trimmed(), c.expected) << c.name;
   }
+  qen::host::global()->locale.multibyte = 1;
+  invocation up("UPCASE", {std::string("caf\xC3\xA9")});
+  EXPECT_EQ(up.trimmed(), "CAF\xC3\x89");
+  invocation low("LOWCASE", {std::string("CAF\xC3\x89")});
+  EXPECT_EQ(low.trimmed(), "caf\xC3\xA9");
+  qen::host::global()->locale.multibyte = 0;
   invocation cut("UPCASE", {std::string("abcdef")}, 3);
   EXPECT_EQ(cut.text, "ABC");   // cut at the result's capacity
 }
 
-TEST_F(Functions, Distributions) {
+TEST_F(FunctionLibrary, Distributions) {
   const double m = missing();
   const struct {
     const char* name;
@@ -223,7 +229,7 @@ TEST_F(Functions, Distributions) {
   EXPECT_EQ(col.text, "ABC  ");
 }
 
-TEST_F(Functions, Descriptors) {
+TEST_F(FunctionLibrary, Descriptors) {
   qen::function_descriptor d{};
   void* h = nullptr;
   ASSERT_EQ(xfrname(nullptr, "upcase", 6, qen::kFunctionKind, &d, &h), 0);
@@ -241,7 +247,7 @@ TEST_F(Functions, Descriptors) {
   EXPECT_EQ(xfrname(nullptr, "NOSUCHFN", 8, qen::kFunctionKind, &d, &h), qen::kFnNotFound);
 }
 
-TEST_F(Functions, RefusedCalls) {
+TEST_F(FunctionLibrary, RefusedCalls) {
   invocation wrong_kind("SQRT", {std::string("4")});
   EXPECT_EQ(wrong_kind.rc, qen::kFnCannotCall);
   invocation too_many("ABS", {1.0, 2.0});
@@ -253,7 +259,7 @@ TEST_F(Functions, RefusedCalls) {
   EXPECT_EQ(bad.block_args()->slot[1].flags & 0x1, 0);
 }
 
-TEST_F(Functions, CompiledEntry) {
+TEST_F(FunctionLibrary, CompiledEntry) {
   qen::function_descriptor d{};
   void* h = nullptr;
   ASSERT_EQ(xfrname(nullptr, "SQRT", 4, qen::kFunctionKind, &d, &h), 0);
@@ -269,7 +275,7 @@ TEST_F(Functions, CompiledEntry) {
   EXPECT_NE(xfxfp(nullptr, &x, &entry), 0);
 }
 
-TEST_F(Functions, TodayAndTime) {
+TEST_F(FunctionLibrary, TodayAndTime) {
   invocation today("TODAY", {});
   EXPECT_EQ(today.rc, 0);
   EXPECT_GT(today.number, 20000);   // after 1914

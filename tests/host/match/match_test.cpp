@@ -8,7 +8,7 @@
 
 namespace {
 
-class Match : public ::testing::Test {
+class PatternMatch : public ::testing::Test {
  protected:
   void SetUp() override { qen::host::start(); }
 };
@@ -20,7 +20,7 @@ struct like_case {
   int32_t expected;
 };
 
-TEST_F(Match, Like) {
+TEST_F(PatternMatch, Like) {
   const like_case cases[] = {
       {"abc", "abc", nullptr, 1},   {"abc", "a%", nullptr, 1},    {"abc", "%c", nullptr, 1},
       {"abc", "a_c", nullptr, 1},   {"abc", "a_", nullptr, 0},    {"abc  ", "abc", nullptr, 1},
@@ -39,7 +39,7 @@ TEST_F(Match, Like) {
   }
 }
 
-TEST_F(Match, KeptPattern) {
+TEST_F(PatternMatch, KeptPattern) {
   int32_t state = 0;
   EXPECT_EQ(sqwlike("abc", 3, "a%", 2, 2, &state, nullptr), 1);
   EXPECT_NE(state, 0);
@@ -51,7 +51,7 @@ TEST_F(Match, KeptPattern) {
   EXPECT_EQ(sqwlike("xbc", 3, "x%", 2, 1, &state, nullptr), 1);
 }
 
-TEST_F(Match, SoundsLike) {
+TEST_F(PatternMatch, SoundsLike) {
   struct c {
     const char* a;
     const char* b;

@@ -187,6 +187,20 @@ TEST_F(Parser, SyntaxErrorsNameLineColumnAndWhatWasExpected) {
   for (const shape_case& c : kSyntaxErrors) EXPECT_EQ(tree(c.text), c.tree) << c.text;
 }
 
+TEST_F(Parser, DeepNestingIsASyntaxErrorNotACrash) {
+  std::string nots;
+  for (int i = 0; i < 2000; ++i) nots += "not ";
+  for (const std::string& text : {"select " + std::string(20000, '(') + "1",
+                                   "select " + std::string(20000, '-') + "1",
+                                   "select * from " + std::string(20000, '(') + "t",
+                                   "select * from t where " + nots + "a"}) {
+    std::string r = tree(text);
+    EXPECT_NE(r.find("the statement is nested too deeply"), std::string::npos) << r.substr(0, 100);
+  }
+  // Moderate nesting is fine.
+  EXPECT_EQ(tree("select ((((1))))"), "(SSEL (SLCT (OBJ LITN:1)))");
+}
+
 TEST_F(Parser, PasswordsNeverStayInTheOptionsText) {
   parse_error_info e;
   sql_node* t = parse_statement_text(nullptr, "select * from t(pw=secret read='r2' keep=(a))", &e);

@@ -47,10 +47,11 @@ class Scanner : public ::testing::Test {
 };
 
 TEST_F(Scanner, StatementsEndAtSemicolonsOutsideQuotesAndComments) {
-  auto st = statements("select 'a;b' from t; /* x; */ select \"c;\" from u;\n* a comment; ;;select 1");
+  auto st = statements("-- options; line\nselect 'a;b' from t; /* x; */ select \"c;--\" -- x;\nfrom u;\n"
+                       "* a comment; ;;select 1");
   ASSERT_EQ(st.size(), 3u);
   EXPECT_EQ(st[0], "select 'a;b' from t");
-  EXPECT_EQ(st[1], "select \"c;\" from u");
+  EXPECT_EQ(st[1], "select \"c;--\"  \nfrom u");
   EXPECT_EQ(st[2], "select 1");
 }
 
