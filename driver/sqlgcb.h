@@ -179,7 +179,8 @@ struct text_state_fields {
 
 inline constexpr int kOpInstallers = 28;
 
-using op_installer = int32_t (*)(struct SQLGCB* gcb, QxSt* step);
+// An installer fills the method slots of the step hung on a plan node.
+using op_installer = void (*)(sql_node* node);
 
 struct SQLGCB {
   // Header and parser fields.

@@ -1,6 +1,7 @@
 // The export table of the driver and executor module: four zero words, then slot n at
 // word n+3. Slots whose routine is not built yet hold the not-built routine.
 #include "driver/sqxbind.h"
+#include "driver/sqxexec.h"
 #include "driver/sqxdrv.h"
 #include "runtime/module_entry.h"
 
@@ -21,12 +22,12 @@ void* sqxtbl[91] = {
     QEN_ENTRY(sqxcmp2),  // 12
     QEN_ENTRY(sqxdbuf),  // 13
     QEN_NOT_BUILT,  // 14 sqxdcre
-    QEN_NOT_BUILT,  // 15 sqxexec
+    QEN_ENTRY(sqxexec),  // 15
     QEN_NOT_BUILT,  // 16 sqxexpr
     QEN_ENTRY(sqxmbuf),  // 17
     QEN_NOT_BUILT,  // 18 sqxnmst
-    QEN_NOT_BUILT,  // 19 sqxpaus
-    QEN_NOT_BUILT,  // 20 sqxstep
+    QEN_ENTRY(sqxpaus),  // 19
+    QEN_ENTRY(sqxstep),  // 20
     QEN_ENTRY(sqlblot),  // 21
     QEN_ENTRY(sqlcexp),  // 22
     QEN_ENTRY(sqlclof),  // 23
@@ -64,8 +65,8 @@ void* sqxtbl[91] = {
     QEN_ENTRY(sqlxodn),  // 55
     QEN_ENTRY(sqfncrc),  // 56
     QEN_ENTRY(sqxdst),  // 57
-    QEN_NOT_BUILT,  // 58 sqxintc
-    QEN_NOT_BUILT,  // 59 sqxtrce
+    QEN_ENTRY(sqxintc),  // 58
+    QEN_ENTRY(sqxtrce),  // 59
     QEN_NOT_BUILT,  // 60 sqzbini
     QEN_NOT_BUILT,  // 61 sqzbnot
     QEN_NOT_BUILT,  // 62 sqzbpnt

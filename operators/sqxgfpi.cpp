@@ -101,14 +101,11 @@ void sqxgfpi(SQLGCB* gcb) {
       &sqxjtre,
       &sqxemty,
   };
-  // The table's declared entry type may differ from the installers' own; a cast through
-  // the generic routine type keeps the address and is undone by sqx_installer.
-  for (int i = 0; i < QXI_COUNT; ++i)
-    gcb->op_installers[i] = reinterpret_cast<op_installer>(reinterpret_cast<void (*)()>(table[i]));
+  for (int i = 0; i < QXI_COUNT; ++i) gcb->op_installers[i] = table[i];
 }
 
 void sqx_fill_installers(SQLGCB* gcb) { sqxgfpi(gcb); }
 
 qx_installer sqx_installer(const SQLGCB* gcb, int index) {
-  return reinterpret_cast<qx_installer>(reinterpret_cast<void (*)()>(gcb->op_installers[index]));
+  return gcb->op_installers[index];
 }

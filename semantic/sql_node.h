@@ -130,11 +130,14 @@ enum : int32_t { LITN_NUMBER = 0, LITN_DATE = 1, LITN_TIME = 2, LITN_DATETIME = 
 
 inline bool is_leaf_kind(uint16_t kind) { return kind <= NK_LFHI; }
 inline bool is_leaf(const sql_node* n) { return n->kind <= NK_LFHI; }
+// Kind-0 nodes also serve as plain holders of children (the node services store and read
+// their children); every other leaf kind never has any, whatever its count word holds.
+inline bool holds_children(const sql_node* n) { return n->kind == NK_NULL || n->kind > NK_LFHI; }
 inline bool kind_in(uint16_t kind, uint16_t lo, uint16_t hi) { return kind >= lo && kind <= hi; }
 
 // Inline reader for a child known to be below 15 (sqwget walks the continuation chain).
 inline sql_node* node_child(const sql_node* n, int32_t i) {
-  if (n == nullptr || is_leaf(n) || i < 0 || i >= kNodeSlots || i >= n->count) return nullptr;
+  if (n == nullptr || !holds_children(n) || i < 0 || i >= kNodeSlots || i >= n->count) return nullptr;
   return n->child[i];
 }
 

@@ -3,6 +3,7 @@
 #include "semantic/sqlpbind.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
+#include "semantic/sqlsym.h"
 #include "runtime/module_entry.h"
 
 // clang-format off
@@ -17,7 +18,7 @@ void* sqlptbl[32] = {
     QEN_NOT_BUILT,  // 7 sqlvrd
     QEN_NOT_BUILT,  // 8 sqlvin
     QEN_ENTRY(sqltrav),  // 9
-    QEN_NOT_BUILT,  // 10 sqlsyme
+    QEN_ENTRY(sqlsyme),  // 10
     QEN_ENTRY(sqlhold),  // 11
     QEN_ENTRY(sqlup),  // 12
     QEN_ENTRY(sqlupn),  // 13

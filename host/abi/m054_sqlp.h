@@ -5,9 +5,17 @@
 
 struct SQLGCB;
 struct sql_node;
+struct sql_symbol;
+namespace qen::ds {
+struct var_desc;
+}
 
 #define QEN_M054_SERVICES(X)                                                           \
   X(54, 4, int32_t, sqlprep, (SQLGCB * gcb, int32_t flags), (gcb, flags))              \
+  X(54, 10, sql_symbol*, sqlsyme, (SQLGCB * gcb, sql_node* node, void* source,         \
+                                   const ::qen::ds::var_desc* column, int32_t flag,     \
+                                   const sql_symbol* override_symbol),                  \
+    (gcb, node, source, column, flag, override_symbol))                                 \
   X(54, 18, int32_t, sqlpnas, (SQLGCB * gcb, int32_t form), (gcb, form))
 
 QEN_DECLARE_STUBS(QEN_M054_SERVICES)

@@ -13,6 +13,8 @@ struct SQLGCB;
 struct sql_node;
 struct sql_symbol;
 struct open_file_entry;
+struct QxSt;
+struct limit_counter;
 struct step_column;
 struct QxSt;
 struct stat_entry;         // {char name[8]; int16_t code;}
@@ -71,6 +73,12 @@ struct stat_entry;         // {char name[8]; int16_t code;}
     (gcb, table, buffer, plain))                                                                           \
   X(477, 56, void, sqfncrc, (sql_symbol * function, int32_t code), (function, code))                      \
   X(477, 57, void, sqxdst, (QxSt * step), (step))                                                        \
+  X(477, 15, int32_t, sqxexec, (SQLGCB * gcb, int32_t flags, int32_t operation), (gcb, flags, operation))  \
+  X(477, 19, int32_t, sqxpaus, (SQLGCB * gcb, const char* prompt, int64_t limit, limit_counter* counter),  \
+    (gcb, prompt, limit, counter))                                                                         \
+  X(477, 20, QxSt*, sqxstep, (SQLGCB * gcb, sql_node * node), (gcb, node))                                 \
+  X(477, 58, int32_t, sqxintc, (SQLGCB * gcb), (gcb))                                                      \
+  X(477, 59, void, sqxtrce, (const char* name, const char* action), (name, action))                        \
   X(477, 84, void*, sqsmem, (SQLGCB * gcb, int32_t size, int32_t flags), (gcb, size, flags))
 // clang-format on
 

@@ -327,7 +327,9 @@ sql_node* parser::with_alias(sql_node* table) {
   else if ((is_name() && !is_reserved()) || (tok().kind == TK_STRING && tok().suffix == "N"))
     alias = name_leaf(NK_NAME, name_token("an alias name"));
   if (alias == nullptr) return table;
-  return make(NK_ALIA, {table, alias});
+  sql_node* a = make(NK_ALIA, {table, alias});
+  a->flags |= table->flags & NF_TARGET_REFUSED;  // the refusal is read where the target stands
+  return a;
 }
 
 sql_node* parser::format_leaf() {
@@ -336,21 +338,20 @@ sql_node* parser::format_leaf() {
   size_t i = cur_start();
   size_t begin = i;
   if (i < t.size() && t[i] == '$') ++i;
-  size_t name_begin = i;
-  while (i < t.size() && (std::isalpha(static_cast<unsigned char>(t[i])) || t[i] == '_')) ++i;
-  // Digits at the end of the name are the width.
-  size_t j = i;
-  while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j;
-  if (j >= t.size() || t[j] != '.') {
-    // Names may themselves end in digits only when a width follows; try a longer name.
+  // The name and width run together (date9, e8601da10, $char10): the width is the
+  // run's trailing digits.
+  size_t run_end = i;
+  while (run_end < t.size() && (std::isalnum(static_cast<unsigned char>(t[run_end])) || t[run_end] == '_'))
+    ++run_end;
+  size_t j = run_end;
+  while (j > i && std::isdigit(static_cast<unsigned char>(t[j - 1]))) --j;
+  if (run_end >= t.size() || t[run_end] != '.' || (run_end == begin))
     fail("a format such as DATE9. or 8.2");
-  }
-  std::string name(t.substr(begin, i - begin));
-  (void)name_begin;
-  std::string width(t.substr(i, j - i));
-  size_t k = j + 1;
+  std::string name(t.substr(begin, j - begin));
+  std::string width(t.substr(j, run_end - j));
+  size_t k = run_end + 1;
   while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) ++k;
-  std::string decimals(t.substr(j + 1, k - j - 1));
+  std::string decimals(t.substr(run_end + 1, k - run_end - 1));
   if (name.size() > 32) fail_detail("a format name is longer than 32 characters");
   sql_node* f = make(NK_FMT);
   format_spec& spec = as_fmt(f)->spec;

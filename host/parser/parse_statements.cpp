@@ -315,7 +315,10 @@ sql_node* parser::create_view() {
 
 // CUNX / CIND {0 NAME index, 1 TABL, 2 OBJ of the key columns}.
 sql_node* parser::create_index(bool unique) {
-  sql_node* name = name_leaf(NK_NAME, name_token("an index name"));
+  size_t at = cur_start();
+  std::string index = name_token("an index name");
+  check_file_name(index, at, "an index name");
+  sql_node* name = name_leaf(NK_NAME, index);
   expect_kw("ON");
   sql_node* t = table_name(false);
   sql_node* cols = column_name_list();
@@ -397,8 +400,12 @@ sql_node* parser::drop_statement() {
       add(s, c);
     } else if (accept_kw("INDEX")) {
       sql_node* names = make(NK_OBJ);
-      do add(names, name_leaf(NK_NAME, name_token("an index name")));
-      while (accept_sp(","));
+      do {
+        size_t at = cur_start();
+        std::string index = name_token("an index name");
+        check_file_name(index, at, "an index name");
+        add(names, name_leaf(NK_NAME, index));
+      } while (accept_sp(","));
       expect_kw("FROM");
       add(s, make(NK_DIND, {names, table_name(true)}));
     } else {

@@ -81,6 +81,8 @@ class parser {
   sql_node* table_primary();
   sql_node* table_name(bool target);  // TABL or SOBT, with options; no alias
   sql_node* with_alias(sql_node* table);
+  // Names that become file names stay inside their library's folder.
+  void check_file_name(const std::string& name, size_t at, const char* what);
   sql_node* column_name_list();       // "(" a, b ")" as OBJ of NAME leaves
   sql_node* order_by(sql_node* query);
   sql_node* format_leaf();            // FMT from a format written at the current token

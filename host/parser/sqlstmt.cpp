@@ -2,12 +2,19 @@
 // the control block's tree, syntax errors to the log.
 #include "driver/sqlgcb.h"
 #include "host/abi/m052_parser.h"
+#include "host/abi/m030_supervisor.h"
 #include "host/kernel/kernel.h"
 #include "host/parser/parser.h"
 #include "host/scanner/scanner.h"
 #include "semantic/sql_node.h"
 
 namespace qen::host::parser {
+
+namespace {
+// A line on the log through the print services (so the log hook and pending lines are
+// honoured).
+void log_line(const std::string& text) { xpslog("%s", text.c_str()); }
+}  // namespace
 namespace {
 
 int32_t s_sqlstmt(SQLGCB* gcb, int32_t* read, int32_t* syntax_error) {
@@ -25,7 +32,7 @@ int32_t s_sqlstmt(SQLGCB* gcb, int32_t* read, int32_t* syntax_error) {
   parse_error_info error;
   sql_node* tree = parse_statement(gcb, text, &error);
   if (tree == nullptr) {
-    log_write(error.message);
+    log_line(error.message);
     if (syntax_error) *syntax_error = 1;
     return 0;
   }

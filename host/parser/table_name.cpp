@@ -22,6 +22,14 @@ void set_password(open_attribute_entry& e, const std::string& value) {
 
 }  // namespace
 
+void parser::check_file_name(const std::string& name, size_t at, const char* what) {
+  if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+      name.find("..") == std::string::npos && name.find('\0') == std::string::npos)
+    return;
+  reseek(at);
+  fail_detail(std::string(what) + " cannot contain \"/\", \"\\\" or \"..\"");
+}
+
 sql_node* parser::table_name(bool target) {
   size_t start = cur_start();
   if (is_kw("DICTIONARY") && is_sp_at(1, ".")) {
@@ -61,6 +69,7 @@ sql_node* parser::table_name(bool target) {
     p->physical_length = static_cast<int32_t>(path.size());
   } else {
     bool literal = tok().kind == TK_STRING && tok().suffix == "N";
+    if (is_reserved()) fail("a table name");
     std::string first = name_token("a table name");
     std::string member = first;
     if (accept_sp(".")) {
@@ -72,11 +81,7 @@ sql_node* parser::table_name(bool target) {
       literal = tok().kind == TK_STRING && tok().suffix == "N";
       member = name_token("a table name after the libref");
     }
-    if (literal && (member.find('/') != std::string::npos || member.find('\\') != std::string::npos ||
-                    member.find("..") != std::string::npos || member.find('\0') != std::string::npos)) {
-      reseek(start);
-      fail_detail("a table name cannot contain \"/\", \"\\\" or \"..\"");
-    }
+    if (literal) check_file_name(member, start, "a table name");
     std::memcpy(p->member, member.data(), member.size());
     p->member_length = static_cast<int16_t>(member.size());
   }

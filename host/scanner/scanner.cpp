@@ -9,11 +9,18 @@
 #include <memory>
 #include <sstream>
 
+#include "host/abi/m030_supervisor.h"
 #include "host/kernel/kernel.h"
 #include "host/macro/macro.h"
 #include "host/scanner/lexer.h"
 
 namespace qen::host {
+
+namespace {
+// A line on the log through the print services (so the log hook and pending lines are
+// honoured).
+void log_line(const std::string& text) { xpslog("%s", text.c_str()); }
+}  // namespace
 
 struct char_source {
   std::string text;
@@ -84,7 +91,7 @@ std::string upper(std::string s) {
 }
 
 void warn_unresolved(const std::string& name) {
-  log_write("WARNING: Macro variable " + upper(name) + " is not defined; the reference &" +
+  log_line("WARNING: Macro variable " + upper(name) + " is not defined; the reference &" +
             name + " is kept as written.");
 }
 
@@ -195,7 +202,7 @@ void run_macro_statement(char_source& src, source_pos at) {
     size_t eq = body.text.find('=');
     std::string name = trim(eq == std::string::npos ? body.text : body.text.substr(0, eq));
     if (eq == std::string::npos || !macro_name_valid(name)) {
-      log_write("ERROR: Line " + std::to_string(at.line) +
+      log_line("ERROR: Line " + std::to_string(at.line) +
                 ": %LET needs a valid macro variable name followed by \"=\".");
       return;
     }
@@ -203,9 +210,9 @@ void run_macro_statement(char_source& src, source_pos at) {
   } else if (w == "PUT") {
     std::string t = body.text;
     if (!t.empty() && t[0] == ' ') t.erase(0, 1);
-    log_write(t);
+    log_line(t);
   } else {
-    log_write("ERROR: Line " + std::to_string(at.line) + ": the macro statement %" + w +
+    log_line("ERROR: Line " + std::to_string(at.line) + ": the macro statement %" + w +
               " is not supported here; it was skipped.");
   }
 }
@@ -291,7 +298,7 @@ scanner* open_program_file(const std::string& path, std::string* error) {
 scanner* open_program_file(const char* path) {
   std::string error;
   scanner* s = open_program_file(std::string(path ? path : ""), &error);
-  if (s == nullptr) log_write(error);
+  if (s == nullptr) log_line(error);
   return s;
 }
 

@@ -56,9 +56,6 @@ void raw_free(void* p) {
   h->pool->methods->release(h->pool, h, sizeof(block_header) + h->size, 0);
 }
 
-// Kind 0 nodes also serve as holders of children; every other leaf kind has none.
-bool holds_children(const sql_node* n) { return n->kind == NK_NULL || n->kind > NK_LFHI; }
-
 bool text_kind(uint16_t kind) {
   return kind == NK_LITC || kind == NK_LABL || kind == NK_EXTQ || kind == NK_CMSG;
 }

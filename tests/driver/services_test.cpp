@@ -235,6 +235,66 @@ TEST_F(Services, FunctionReturnCodeNotes) {
   EXPECT_EQ(g_messages[0], std::make_pair(762, 101));
 }
 
+int32_t g_pools_left = 0;
+int32_t failing_wmrpc(qen::host_pool** pool, int32_t, int32_t, int32_t, void*) {
+  *pool = nullptr;
+  if (g_pools_left-- > 0) {
+    *pool = qen::host::pool_create(0, 1024, 0);
+    return 0;
+  }
+  return static_cast<int32_t>(0x80000803u);
+}
+
+TEST_F(Services, FailedProcedureInitialisationLeavesTheErrorBit) {
+  put(0, 6, reinterpret_cast<void*>(&failing_wmrpc));
+  for (int32_t pools : {0, 1}) {  // the procedure pool fails, or the page pool after it
+    std::memset(static_cast<void*>(gcb), 0, sizeof(SQLGCB));
+    g_pools_left = pools;
+    sqlinit(gcb);
+    EXPECT_TRUE(gcb->status_flags & SQ_ERROR) << pools;
+    EXPECT_EQ(gcb->page_pool, nullptr);
+    sqlterm(gcb);  // termination copes with the half-made block
+    EXPECT_EQ(gcb->proc_pool, nullptr);
+  }
+}
+
+int32_t g_clock = 0;
+int32_t fake_wttinfo(qen::host_task*, int32_t* c) {
+  for (int i = 0; i < 7; ++i) c[i] = g_clock * (i + 1);
+  return 0;
+}
+std::vector<std::vector<int32_t>> g_phases;
+int32_t capture_phase(int32_t number, va_list args) {
+  std::vector<int32_t> v{number};
+  const char* label = va_arg(args, const char*);
+  v.push_back(label[0]);
+  for (int i = 0; i < 7; ++i) v.push_back(va_arg(args, int32_t));
+  g_phases.push_back(v);
+  return 0;
+}
+
+TEST_F(Services, PhaseTimer) {
+  put(0, 13, reinterpret_cast<void*>(&fake_wttinfo));
+  put(30, 12, reinterpret_cast<void*>(&capture_phase));
+  int32_t first[7], second[7];
+  g_clock = 10;
+  sqltime(first, second, "    ", 0x31);  // start: both cleared, the sample into the first
+  EXPECT_EQ(first[0], 10);
+  EXPECT_EQ(second[0], 0);
+  g_clock = 13;
+  sqltime(first, second, "prep", 12);  // since the start, then a new mark
+  g_clock = 20;
+  sqltime(first, second, "exec", 12);  // since the previous mark
+  g_clock = 25;
+  sqltime(first, second, "stmt", 4);   // no new mark
+  sqltime(first, second, "clos", 4);
+  ASSERT_EQ(g_phases.size(), 4u);
+  EXPECT_EQ(g_phases[0], (std::vector<int32_t>{5, 'p', 3, 6, 9, 12, 15, 18, 21}));
+  EXPECT_EQ(g_phases[1][2], 7);
+  EXPECT_EQ(g_phases[2][2], 5);
+  EXPECT_EQ(g_phases[3][2], 5);
+}
+
 TEST_F(Services, PowersOfTwo) {
   EXPECT_EQ(sqlisp2(0x80000000u), 1);
   EXPECT_EQ(sqlisp2(1), 1);

@@ -127,4 +127,35 @@ TEST_F(BalancedTree, Comparator) {
   EXPECT_EQ(ztrecc("ab", "ac", 2, 0), -1);
 }
 
+// A comparator that answers differently the second time it is asked about the same
+// pair makes the balance walk meet an equal key: reported, nothing returned.
+int g_calls = 0;
+int32_t fickle(const void* r, const void* t, int32_t, int32_t) {
+  ++g_calls;
+  double x = static_cast<const node*>(r)->dkey, y = static_cast<const node*>(t)->dkey;
+  if (g_calls > 3) return 0;
+  return x < y ? -1 : 1;
+}
+
+std::vector<std::string> g_log;
+void capture(void*, std::string_view line) { g_log.emplace_back(line); }
+
+TEST_F(BalancedTree, InconsistentComparatorIsReported) {
+  node a{}, b{}, c{};
+  a.dkey = 1;
+  b.dkey = 2;
+  c.dkey = 3;
+  void* root = nullptr;
+  ztrebdf(&root, &a, 0, 0, &fickle);
+  ztrebdf(&root, &b, 0, 0, &fickle);
+  g_calls = 0;
+  g_log.clear();
+  qen::host::set_log_sink(&capture, nullptr);
+  EXPECT_EQ(ztrebdf(&root, &c, 0, 0, &fickle), nullptr);
+  qen::host::set_log_sink(nullptr, nullptr);
+  bool found = false;
+  for (const auto& l : g_log) found = found || l.find("ztrebld: invalid compare") != std::string::npos;
+  EXPECT_TRUE(found);
+}
+
 }  // namespace

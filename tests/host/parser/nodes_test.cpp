@@ -56,6 +56,31 @@ TEST_F(Nodes, FifteenChildrenKeepTheExtraPointerInTheContinuationWord) {
   sqlfret(nullptr, &p);
 }
 
+TEST_F(Nodes, TheExtraPointerFollowsTheLastChild) {
+  auto* marker = reinterpret_cast<sql_node*>(static_cast<uintptr_t>(0x2000));
+  sql_node* p = with_children(14);
+  p->child[14] = marker;  // after child 13
+  sql_node* c = sqlaloc(nullptr, NK_NAME);
+  sqlset(nullptr, p, -1, c);
+  EXPECT_EQ(p->child[14], c);
+  EXPECT_EQ(p->continuation, marker);  // a full block: the continuation word
+  // Compacting 30 children with gaps down to 15 brings it back to the continuation word.
+  sql_node* q = with_children(30);
+  q->continuation->continuation = marker;
+  for (int i = 15; i < 30; ++i) {
+    sql_node* x = qen::host::nodes::get(q, i);
+    sqlfree(nullptr, &x);
+    sqlset(nullptr, q, i, nullptr);
+  }
+  sqlcln(nullptr, q);
+  EXPECT_EQ(q->count, 15);
+  EXPECT_EQ(q->continuation, marker);
+  q->continuation = nullptr;
+  p->continuation = nullptr;
+  sqlfret(nullptr, &p);
+  sqlfret(nullptr, &q);
+}
+
 TEST_F(Nodes, ChildrenBeyondThirtyChainBlocksAndCopyDeeply) {
   sql_node* p = with_children(31);
   EXPECT_EQ(p->count, 31);
@@ -101,10 +126,16 @@ TEST_F(Nodes, CompactingClosesGapsInOrderAndDropsSurplusBlocks) {
 TEST_F(Nodes, LeavesNeverHaveChildren) {
   sql_node* leaf = sqlaloc(nullptr, NK_NAME);
   leaf->count = 5;  // whatever its count word holds
-  sqlset(nullptr, leaf, 0, sqlaloc(nullptr, NK_NAME));  // refused (the child is garbage then)
+  sql_node* child = sqlaloc(nullptr, NK_NAME);
+  sqlset(nullptr, leaf, 0, child);  // refused
   EXPECT_EQ(qen::host::nodes::get(leaf, 0), nullptr);
-  leaf->count = 0;
-  sqlfree(nullptr, &leaf);
+  sqlfree(nullptr, &leaf);  // frees no children
+  // A kind-0 node is a holder: it keeps children.
+  sql_node* holder = sqlaloc(nullptr, NK_NULL);
+  sqlset(nullptr, holder, 0, child);
+  EXPECT_EQ(qen::host::nodes::get(holder, 0), child);
+  EXPECT_EQ(node_child(holder, 0), child);
+  sqlfret(nullptr, &holder);
 }
 
 TEST_F(Nodes, TextLeavesOwnLongTextsAndCopiesTakeTheirOwn) {

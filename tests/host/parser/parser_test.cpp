@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include <memory>
+
+#include "driver/sqlgcb.h"
+#include "host/abi/m037_nodes.h"
 #include "host/kernel/kernel.h"
 #include "host/parser/parser.h"
 #include "tests/host/parser/tree_print.h"
@@ -99,6 +103,12 @@ const shape_case kQueries[] = {
      "(SSEL (SLCT (OBJ STAR) (FROM TABL:t(where=(a=1))[pw] (ALIA TABL:u[pw] NAME:u2) TABL:'a/b.db')))"},
     {"select a from t order by a", "(SSEL (SORT - (SLCT (OBJ NAME:a) TABL:t) - (ORDR (ASC NAME:a))))"},
     {"select 1", "(SSEL (SLCT (OBJ LITN:1)))"},
+    {"select a format=e8601da10. informat=$char. , b format=comma10.2, c format=best. from t",
+     "(SSEL (SLCT (OBJ (ASGN - NAME:a - FMT:E8601DA10. FMT:$CHAR0.) (ASGN - NAME:b - FMT:COMMA10.2) "
+     "(ASGN - NAME:c - FMT:BEST0.)) TABL:t))"},
+    {"select a into :v1, :v2, :v3, :v4, :v5, :v6, :v7, :v8, :v9, :v10, :v11, :v12, :v13, :v14, :v15, :v16 from t",
+     "(SSEL (SLCT (OBJ NAME:a) TABL:t - - - - - - - - - (INTO HNAM:v1 HNAM:v2 HNAM:v3 HNAM:v4 HNAM:v5 HNAM:v6 "
+     "HNAM:v7 HNAM:v8 HNAM:v9 HNAM:v10 HNAM:v11 HNAM:v12 HNAM:v13 HNAM:v14 HNAM:v15 HNAM:v16)))"},
 };
 
 const shape_case kOtherStatements[] = {
@@ -163,6 +173,7 @@ const shape_case kSyntaxErrors[] = {
      "ERROR: Syntax error at line 1 column 19: \"FOO\" is not a data type (CHARACTER, CHAR, VARCHAR, NUMERIC, "
      "NUM, DECIMAL, INTEGER, SMALLINT, FLOAT, REAL, DOUBLE PRECISION or DATE)."},
     {"select *\nfrom t where a = 'abc", "ERROR: Syntax error at line 2 column 18: a quoted string is not closed."},
+    {"select a from\n  where b", "ERROR: Syntax error at line 2 column 3: expected a table name, found \"where\"."},
     {"select 1 + from t", "ERROR: Syntax error at line 1 column 12: expected an expression, found \"from\"."},
     {"select a from t where a in (1 2)", "ERROR: Syntax error at line 1 column 31: expected \")\", found \"2\"."},
     {"select ab.c.d from t",
@@ -175,6 +186,8 @@ const shape_case kSyntaxErrors[] = {
     {"select * from averyveryverylonglibref.t",
      "ERROR: Syntax error at line 1 column 39: the libref \"averyveryverylonglibref\" is longer than 8 characters."},
     {"select * from '../x'n", "ERROR: Syntax error at line 1 column 15: a table name cannot contain \"/\", \"\\\" or \"..\"."},
+    {"create index 'a\\b'n on t (a)",
+     "ERROR: Syntax error at line 1 column 14: an index name cannot contain \"/\", \"\\\" or \"..\"."},
     {"select * from t(pw=waytoolongpassword)", "ERROR: Syntax error at line 1 column 39: a password has at most 8 characters."},
     {"select a from x outer union all select b from y",
      "ERROR: Syntax error at line 1 column 29: OUTER UNION cannot be combined with ALL."},
@@ -217,12 +230,18 @@ TEST_F(Parser, PasswordsNeverStayInTheOptionsText) {
 }
 
 TEST_F(Parser, TargetsNamingDictionaryTablesAreRefused) {
+  for (const char* text : {"delete from dictionary.tables", "update dictionary.columns as c set a = 1",
+                           "insert into dictionary.tables values (1)"}) {
+    parse_error_info e;
+    sql_node* t = parse_statement_text(nullptr, text, &e);
+    ASSERT_NE(t, nullptr) << e.message;
+    const sql_node* target = qen::host::nodes::get(qen::host::nodes::get(t, 0), 1);
+    EXPECT_TRUE(target->flags & NF_TARGET_REFUSED) << text;
+    qen::host::nodes::free_tree(nullptr, &t);
+  }
   parse_error_info e;
-  sql_node* t = parse_statement_text(nullptr, "delete from dictionary.tables", &e);
-  ASSERT_NE(t, nullptr);
-  const sql_node* target = qen::host::nodes::get(qen::host::nodes::get(t, 0), 1);
-  ASSERT_EQ(target->kind, NK_TABL);
-  EXPECT_TRUE(target->flags & NF_TARGET_REFUSED);
+  sql_node* t = parse_statement_text(nullptr, "delete from work.tables", &e);
+  EXPECT_FALSE(qen::host::nodes::get(qen::host::nodes::get(t, 0), 1)->flags & NF_TARGET_REFUSED);
   qen::host::nodes::free_tree(nullptr, &t);
 }
 
@@ -237,6 +256,17 @@ TEST_F(Parser, PredicateTextParsesAsACondition) {
   qen::host::nodes::free_tree(nullptr, &t);
   EXPECT_EQ(qen::host::parser::parse_predicate(nullptr, "x = 1 select", &e), nullptr);
   EXPECT_EQ(e.message, "ERROR: Syntax error at line 1 column 7: expected the end of the condition, found \"select\".");
+}
+
+TEST_F(Parser, PredicateServiceOverwritesTheParserTree) {
+  auto gcb = std::make_unique<SQLGCB>();
+  const char text[] = "NOT(x IN('a','b')) OR x IS MISSING";
+  sql_node* tree = nullptr;
+  ASSERT_EQ(xowypars(gcb.get(), text, sizeof text - 1, &tree), 0);
+  EXPECT_EQ(gcb->parse_tree, tree);
+  EXPECT_EQ(parser_test::print(tree), "(LOR (LNOT (IN NAME:x (SET LITC:'a' LITC:'b'))) (ISNL NAME:x))");
+  EXPECT_EQ(xowypars(gcb.get(), "x = (", 5, &tree), kPredicateSyntax);
+  EXPECT_EQ(tree, nullptr);
 }
 
 }  // namespace
