@@ -5,6 +5,7 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
+#include "semantic/ds_ref.h"
 
 // The procedure page memory's closing of its utility files, once page memory is built.
 __attribute__((weak)) void sqzmcl2(SQLGCB* gcb, int32_t flags);
@@ -20,10 +21,16 @@ void give_back(SQLGCB* gcb, void*& block, size_t size) {
   block = nullptr;
 }
 
-// TODO(table references): close every `ds_ref` with an open handle (xoclose, rc through
-// sqlxver), leaving the kept target's handle open while a keep-open switch is on, once
-// resolution's table references exist.
-void close_table_refs(SQLGCB*) {}
+// The kept target's handle stays open while a keep-open switch is on.
+void close_table_refs(SQLGCB* gcb) {
+  const bool keep = gcb->opts.keep_insert_open || gcb->opts.keep_update_open;
+  for (ds_ref* r = gcb->ds_list_head; r != nullptr; r = r->next) {
+    if (r->handle == nullptr) continue;
+    if (keep && r->handle == gcb->kept.handle) continue;
+    sqlxver(xoclose(static_cast<::qen::ds::handle*>(r->handle), 0));
+    r->handle = nullptr;
+  }
+}
 
 // TODO(DBMS text): whether the DBMS descriptor of the text state belongs to this block's
 // task, once the text generator's descriptor exists.

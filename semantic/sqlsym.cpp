@@ -109,11 +109,15 @@ sql_symbol* make_item(SQLGCB* gcb, uint16_t kind, sql_node* item, sql_node* expr
     if (source->kind == SYMK_V) {
       const auto* ref = static_cast<const ds_ref*>(source->owner);
       qen::ds::var_desc d{};
-      int32_t rc = -1;
-      if (ref != nullptr && ref->handle != nullptr)
-        rc = xvname(static_cast<qen::ds::handle*>(ref->handle), source->number, &d);
-      if (rc < 0 || d.name == nullptr) gcb->status_flags |= SQ_ERROR;
-      else set_name(s->name, &s->name_length, d.name, d.name_length);
+      if (ref == nullptr || ref->handle == nullptr) {
+        // No open table to ask: the symbol's own spelling is the table's.
+        set_name(s->name, &s->name_length, source->name, source->name_length);
+      } else if (xvname(static_cast<qen::ds::handle*>(ref->handle), source->number, &d) < 0 ||
+                 d.name == nullptr) {
+        gcb->status_flags |= SQ_ERROR;
+      } else {
+        set_name(s->name, &s->name_length, d.name, d.name_length);
+      }
     } else {
       set_name(s->name, &s->name_length, source->name, source->name_length);
     }
@@ -372,10 +376,12 @@ sql_symbol* sqlsymb(SQLGCB* gcb, sql_node* node, const sym_object* object, const
           while (at < length && text[at] == ' ') ++at;
           int32_t start = at;
           while (at < length && text[at] != ' ') ++at;
-          if (at > start) {
+          int32_t end = at;
+          if (end > start + 1 && text[end - 1] == '.') --end;  // "DATE9." names DATE, width 9
+          if (end > start) {
             char field[33] = {};
             int32_t width = 0;
-            if (znamsuf(0, text + start, at - start, field, 32, &width) >= 0) {
+            if (znamsuf(0, text + start, end - start, field, 32, &width) >= 0) {
               int32_t fl = static_cast<int32_t>(strnlen(field, 32));
               while (fl > 0 && field[fl - 1] == ' ') --fl;
               format_from(f, field, fl, width, 0);

@@ -70,10 +70,22 @@ TEST_F(Symbols, CalculatedItemsByNumber) {
 TEST_F(Symbols, ItemSpelledAsItsColumnAndLabelled) {
   ds_ref* t = table(1);
   sql_node* col = column("Price", 5, t);
-  // No open table to read the spelling from: the statement is marked, the item entered.
+  // No open table to ask: spelled as the symbol is.
   sql_symbol* s = sqlsyma(gcb, name_leaf(NK_ANAM, "PRICE", 1), col, nullptr, 0, nullptr, nullptr, 0, 0);
-  EXPECT_EQ(gcb->status_flags & SQ_ERROR, SQ_ERROR);
+  EXPECT_EQ(std::string(s->name, s->name_length), "Price");
   EXPECT_EQ(s->label, nullptr);  // same name: no label
+  EXPECT_EQ(gcb->status_flags, 0u);
+  // A table that cannot name the column: the statement is marked, the item entered.
+  qen::ds::handle h{};
+  t->handle = &h;
+  hook(39, 42, reinterpret_cast<void*>(+[](qen::ds::handle*, int32_t, qen::ds::var_desc*) -> int32_t {
+         return static_cast<int32_t>(0x8001F874u);
+       }));
+  sql_symbol* s2 = sqlsyma(gcb, name_leaf(NK_ANAM, "price", 3), column("Price", 5, t), nullptr, 0, nullptr,
+                           nullptr, 0, 0);
+  EXPECT_EQ(s2->kind, SYMK_A);
+  EXPECT_EQ(gcb->status_flags & SQ_ERROR, SQ_ERROR);
+  t->handle = nullptr;
   gcb->status_flags = 0;
   sql_symbol* r = sqlsyma(gcb, name_leaf(NK_ANAM, "COST", 2), column("Price", 5, t), nullptr, 0, nullptr,
                           nullptr, 0, 0);
@@ -210,6 +222,36 @@ TEST_F(Symbols, ExternalColumnOverride) {
   EXPECT_EQ(std::string(e2->name, e2->name_length), "CITY");
   // Exported in planner slot 10 (word 13).
   EXPECT_EQ(sqlptbl[13], reinterpret_cast<void*>(&sqlsyme));
+}
+
+TEST_F(Symbols, DictionaryColumnWords) {
+  hook(0, 18, reinterpret_cast<void*>(+[](int32_t catalog, int32_t number, char* text, int32_t* length) -> int32_t {
+         const char* word = catalog != 453 ? "" : number == 1 ? "%DATE9. $CHAR12 Date of birth" : "Plain label";
+         *length = static_cast<int32_t>(std::strlen(word));
+         std::memcpy(text, word, static_cast<size_t>(*length));
+         return 0;
+       }));
+  tagset_bits t = tags_of({6});
+  sym_object o1{"BIRTH   ", 8, -8, 3, 1};
+  sql_node* n1 = sqlaloc(gcb, 0);
+  sql_symbol* b = sqlsymb(gcb, n1, &o1, &t, reinterpret_cast<void*>(11), 0);
+  EXPECT_EQ(b->kind, SYMK_B);
+  EXPECT_EQ(std::string(b->name, b->name_length), "BIRTH");
+  EXPECT_EQ(std::string(b->format.name, b->format.name_length), "DATE");
+  EXPECT_EQ(b->format.width, 9);
+  EXPECT_EQ(std::string(b->informat.name, b->informat.name_length), "$CHAR");
+  EXPECT_EQ(b->informat.width, 12);
+  EXPECT_EQ(std::string(b->label, b->label_length), "Date of birth");
+  EXPECT_EQ(tag_text(n1->tags), "6");
+  sym_object o2{"NAME", 4, 20, 4, 2};
+  sql_symbol* p = sqlsymb(gcb, sqlaloc(gcb, 0), &o2, &t, reinterpret_cast<void*>(12), 0);
+  EXPECT_EQ(std::string(p->label, p->label_length), "Plain label");
+  EXPECT_EQ(p->format.name_length, 0);
+  // Dictionary columns of one name are told apart by their word.
+  sql_symbol* again = sqlsymb(gcb, sqlaloc(gcb, 0), &o2, &t, reinterpret_cast<void*>(12), 0);
+  EXPECT_EQ(again, p);
+  sql_symbol* other = sqlsymb(gcb, sqlaloc(gcb, 0), &o2, &t, reinterpret_cast<void*>(13), 0);
+  EXPECT_NE(other, p);
 }
 
 TEST_F(Symbols, DumpIsInOrder) {

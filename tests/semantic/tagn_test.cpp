@@ -149,6 +149,16 @@ TEST_F(Tags, CorrelatedReferenceKeepsItsSetOnlyOnRequest) {
   EXPECT_EQ(tag_text(e->tags), "4");
 }
 
+// Tag sets of a very deep expression are computed by the walk, not by recursion.
+TEST_F(Tags, DeepChain) {
+  ds_ref* t7 = table(7);
+  sql_node* e = column("D", 1, t7);
+  for (int i = 0; i < 100000; ++i) e = node(NK_AADD, {e, litn(i)});
+  gcb->current_stmt = e;
+  sqltagn(gcb, TAGN_PREVISIT);
+  EXPECT_EQ(tag_text(e->tags), "7");
+}
+
 TEST_F(Tags, FirstCoveringMember) {
   std::vector<sql_node*> items;
   for (int i = 0; i < 20; ++i) {
