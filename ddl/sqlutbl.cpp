@@ -1,5 +1,9 @@
 // The export table of the utility module: four zero words, then slot n at word n+3.
 // Slots whose routine is not built yet hold the not-built routine.
+#include "ddl/sqlcode.h"
+#include "ddl/sqlcrea.h"
+#include "ddl/sqldrop.h"
+#include "ddl/sqltrep.h"
 #include "ddl/sqlubind.h"
 #include "runtime/module_entry.h"
 
@@ -9,15 +13,15 @@ void* sqlutbl[19] = {
     QEN_ENTRY(sqlud),  // 1
     QEN_NOT_BUILT,  // 2 sqldesc
     QEN_NOT_BUILT,  // 3 sqltext
-    QEN_NOT_BUILT,  // 4 sqlcode
-    QEN_NOT_BUILT,  // 5 sqltrbk
-    QEN_NOT_BUILT,  // 6 sqltrep
-    QEN_NOT_BUILT,  // 7 sqlcrea
-    QEN_NOT_BUILT,  // 8 sqldrop
+    QEN_ENTRY(sqlcode),  // 4
+    QEN_ENTRY(sqltrbk),  // 5
+    QEN_ENTRY(sqltrep),  // 6
+    QEN_ENTRY(sqlcrea),  // 7
+    QEN_ENTRY(sqldrop),  // 8
     QEN_NOT_BUILT,  // 9 sqltxt2
     QEN_NOT_BUILT,  // 10 sqldbwh
     QEN_NOT_BUILT,  // 11 sqludf
-    QEN_NOT_BUILT,  // 12 sqltme
+    QEN_ENTRY(sqltme),  // 12
     QEN_NOT_BUILT,  // 13 sqlfoaux
     QEN_NOT_BUILT,  // 14 sqlpbu
     QEN_NOT_BUILT,  // 15 sqlsha

@@ -223,7 +223,9 @@ struct SQLGCB {
   sql_node* current_stmt;
   sql_node* saved_tree;
   sql_symbol* symbol_tree;
-  void* tree_printer_words[2];
+  // Two words of the tree printer: the name buffer of `sqlcode` and the indent line.
+  char tree_name_buffer[8];
+  char* tree_indent_line;
   subq_entry* subq_root;
   open_file_entry* open_files;
   char* debug_text;            // 200-character switch text, or null
@@ -244,7 +246,10 @@ struct SQLGCB {
   uint32_t status_flags;
   int32_t xmem_budget;
   volatile int32_t run_state;
-  void* tree_printer_words2[3];
+  // Three more words of the tree printer: the indent, the name table's slot, a spare.
+  intptr_t tree_indent;
+  void* tree_table_slot;
+  void* tree_spare;
   int32_t value_stack_capacity;
   int32_t driver_mode;         // view engine: 1 read, 2 update
   void* view_driver_words[4];

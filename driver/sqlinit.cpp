@@ -4,6 +4,7 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
+#include "host/abi/m326_objects.h"
 
 // Filled in by execution and page memory when they are built; until then the procedure
 // has no installers and no procedure page memory.
@@ -63,8 +64,11 @@ void sqlinit(SQLGCB* gcb) {
 void sqlterm(SQLGCB* gcb) {
   if (gcb->ip_connection != nullptr) sqpterm(gcb);
   if (gcb->output_manager != nullptr) {
-    // TODO(output objects): release method, operation 4.
+    // The manager lives for the procedure; releasing it flushes what it delivered.
+    int32_t rc = wobmth(gcb->output_manager, nullptr, 4, 0, nullptr);
+    if (rc < 0 && (static_cast<uint32_t>(rc) & kCodeMask) != (0x8000801Fu & kCodeMask)) xprrlog(0, rc);
     gcb->output_manager = nullptr;
+    gcb->output_table = nullptr;
   }
   fill_task(gcb);
   for (void*& z : gcb->kept.zbufs) {

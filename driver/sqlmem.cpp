@@ -5,6 +5,7 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
+#include "host/abi/m326_objects.h"
 
 namespace {
 
@@ -30,9 +31,12 @@ void sqlmxit(SQLGCB* gcb) {
   if (gcb != nullptr) {
     gcb->status_flags |= SQ_FATAL;
     if (gcb->output_manager != nullptr && gcb->output_table != nullptr) {
-      // TODO(output objects): cancel the table through the output manager (methods 428
-      // and 438) once the object services exist; until then nothing makes an output table.
+      // A table cut short by the exit is cancelled, never delivered half written. No
+      // failure is reported here: the statement is being abandoned anyway.
+      object_attribute current = oa_object(0, gcb->output_table);
       gcb->output_table = nullptr;
+      wobmth(gcb->output_manager, nullptr, 428, 1, &current);
+      wobmth(gcb->output_manager, nullptr, 438, 0, nullptr);
     }
     if (gcb->stmt_jmpbuf_armed) std::longjmp(gcb->stmt_jmpbuf, 1);
   }

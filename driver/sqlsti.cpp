@@ -67,7 +67,8 @@ void sqlsti(SQLGCB* gcb) {
   gcb->view_count = 0;
   gcb->current_stmt = nullptr;
   gcb->symbol_tree = nullptr;
-  std::memset(gcb->tree_printer_words, 0, sizeof gcb->tree_printer_words);
+  std::memset(gcb->tree_name_buffer, 0, sizeof gcb->tree_name_buffer);
+  gcb->tree_indent_line = nullptr;
   std::memset(gcb->unresolved_lists, 0, sizeof gcb->unresolved_lists);
   gcb->subq_root = nullptr;
   gcb->open_files = nullptr;

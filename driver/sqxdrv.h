@@ -102,6 +102,12 @@ int32_t sqxmbuf(void* row, const step_column* columns, int32_t count);
 struct QxSt;
 void sqxdst(QxSt* step);
 void sqxdbuf(const char* title, const step_column* columns, int32_t count, const void* row);
+struct value_cell;
+void sqxdval(const char* title, const value_cell* cell);
+namespace qen::ds {
+struct var_desc;
+}
+int32_t sqxnmst(SQLGCB* gcb, const step_column* column, qen::ds::var_desc* d);
 void sqxdump(const char* title, const void* address, int32_t length);
 open_file_entry* sqxcfil(SQLGCB* gcb, void* handle);
 int32_t sqxcopn(SQLGCB* gcb, void** handle);

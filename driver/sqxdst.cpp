@@ -6,6 +6,7 @@
 #include "driver/qxst.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
+#include "driver/value_cell.h"
 #include "semantic/sql_symbol.h"
 
 void sqxdst(QxSt* step) {
@@ -49,6 +50,16 @@ void sqxdbuf(const char* title, const step_column* columns, int32_t count, const
   }
   xpsn(" .");
   xpselec(0, 0);
+}
+
+void sqxdval(const char* title, const value_cell* cell) {
+  if (cell == nullptr) return;
+  if (cell->kind == VC_NUMBER) {
+    xpmlog(730, title, cell->number);
+  } else {
+    int32_t n = cell->text != nullptr ? cell->length : 0;
+    xpmlog(731, title, n, cell->text != nullptr ? cell->text : "");
+  }
 }
 
 void sqxdump(const char* title, const void* address, int32_t length) {

@@ -3,6 +3,7 @@
 // into status bits and the stopped run state, and at the finish calls every step's term
 // method and ends the statement's page memory.
 #include "driver/sqxexec.h"
+#include "driver/value_cell.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "driver/sqxnode.h"
@@ -17,7 +18,6 @@ __attribute__((weak)) void sqxcgcl(SQLGCB* gcb);
 namespace {
 
 constexpr int32_t kValueCells = 10;
-constexpr int32_t kValueCellBytes = 12;
 constexpr const char* kInconsistent = "SQL detected an internal inconsistency.";
 
 struct operation_entry {
@@ -101,7 +101,7 @@ void sqxterm(SQLGCB* gcb) {
 
 int32_t sqxexec(SQLGCB* gcb, int32_t flags, int32_t operation) {
   if (flags & QX_BIND) {
-    gcb->value_stack = static_cast<value_cell*>(sqlmem(gcb, kValueCells * kValueCellBytes, 2));
+    gcb->value_stack = static_cast<value_cell*>(sqlmem(gcb, kValueCells * static_cast<int32_t>(sizeof(value_cell)), 2));
     gcb->value_stack_capacity = kValueCells;
     if (sqxmini != nullptr) sqxmini(gcb);
     if (sqxcgbd != nullptr && sqxcgbd(gcb) != 0) return QX_ERROR;

@@ -49,14 +49,6 @@ inline int32_t xoclose(void* handle, int32_t flags) { return xoclose(static_cast
 QEN_DECLARE_STUBS(QEN_M052_DRIVER_CALLS)
 #endif
 
-// TODO(catalog information): the host's catalog information items (1: the speed figure of
-// the yield interval, 3: the capability bits) have no service yet; until one exists the
-// check never yields and the host counts as not capable.
-inline int32_t xhcinfo(int32_t, int32_t* value) {
-  *value = 0;
-  return 0;
-}
-
 // Module 281, the host's explicit pass-through: its slots are fixed by the driver's
 // calls, so the list lives with the driver until the host area brings its own.
 #if __has_include("host/abi/m281_passthru.h")

@@ -1,31 +1,34 @@
 // The export table of the driver and executor module: four zero words, then slot n at
 // word n+3. Slots whose routine is not built yet hold the not-built routine.
 #include "driver/sqxbind.h"
+#include "driver/sqxbuf.h"
+#include "driver/sqzmem.h"
 #include "driver/sqxexec.h"
 #include "driver/sqxdrv.h"
+#include "driver/value_cell.h"
 #include "runtime/module_entry.h"
 
 // clang-format off
 void* sqxtbl[91] = {
     nullptr, nullptr, nullptr, nullptr,
     QEN_ENTRY(sqxd),  // 1
-    QEN_NOT_BUILT,  // 2 sqxbini
-    QEN_NOT_BUILT,  // 3 sqxbnot
-    QEN_NOT_BUILT,  // 4 sqxbpnt
-    QEN_NOT_BUILT,  // 5 sqxbsiz
-    QEN_NOT_BUILT,  // 6 sqxbtrm
-    QEN_NOT_BUILT,  // 7 sqxbw1
-    QEN_NOT_BUILT,  // 8 sqxbwnx
-    QEN_NOT_BUILT,  // 9 sqxbwrt
+    QEN_ENTRY(sqxbini),  // 2
+    QEN_ENTRY(sqxbnot),  // 3
+    QEN_ENTRY(sqxbpnt),  // 4
+    QEN_ENTRY(sqxbsiz),  // 5
+    QEN_ENTRY(sqxbtrm),  // 6
+    QEN_ENTRY(sqxbw1),  // 7
+    QEN_ENTRY(sqxbwnx),  // 8
+    QEN_ENTRY(sqxbwrt),  // 9
     QEN_ENTRY(sqxcfil),  // 10
     QEN_ENTRY(sqxclom),  // 11
     QEN_ENTRY(sqxcmp2),  // 12
     QEN_ENTRY(sqxdbuf),  // 13
-    QEN_NOT_BUILT,  // 14 sqxdcre
+    QEN_ENTRY(sqxdcre),  // 14
     QEN_ENTRY(sqxexec),  // 15
-    QEN_NOT_BUILT,  // 16 sqxexpr
+    QEN_ENTRY(sqxexpr),  // 16
     QEN_ENTRY(sqxmbuf),  // 17
-    QEN_NOT_BUILT,  // 18 sqxnmst
+    QEN_ENTRY(sqxnmst),  // 18
     QEN_ENTRY(sqxpaus),  // 19
     QEN_ENTRY(sqxstep),  // 20
     QEN_ENTRY(sqlblot),  // 21
@@ -67,30 +70,30 @@ void* sqxtbl[91] = {
     QEN_ENTRY(sqxdst),  // 57
     QEN_ENTRY(sqxintc),  // 58
     QEN_ENTRY(sqxtrce),  // 59
-    QEN_NOT_BUILT,  // 60 sqzbini
-    QEN_NOT_BUILT,  // 61 sqzbnot
-    QEN_NOT_BUILT,  // 62 sqzbpnt
-    QEN_NOT_BUILT,  // 63 sqzbr1
-    QEN_NOT_BUILT,  // 64 sqzbrnx
-    QEN_NOT_BUILT,  // 65 sqzbsiz
-    QEN_NOT_BUILT,  // 66 sqzbtrm
-    QEN_NOT_BUILT,  // 67 sqzbw1
-    QEN_NOT_BUILT,  // 68 sqzbwfn
-    QEN_NOT_BUILT,  // 69 sqzbwnx
-    QEN_NOT_BUILT,  // 70 sqzbwrt
-    QEN_NOT_BUILT,  // 71 sqzmcl2
-    QEN_NOT_BUILT,  // 72 sqzmclo
-    QEN_NOT_BUILT,  // 73 sqzmem
-    QEN_NOT_BUILT,  // 74 sqzmend
-    QEN_NOT_BUILT,  // 75 sqzmfre
-    QEN_NOT_BUILT,  // 76 sqzmget
-    QEN_NOT_BUILT,  // 77 sqzmini
-    QEN_NOT_BUILT,  // 78 sqzmopn
-    QEN_NOT_BUILT,  // 79 sqzmput
-    QEN_NOT_BUILT,  // 80 sqzmrls
-    QEN_NOT_BUILT,  // 81 sqzmrsv
-    QEN_NOT_BUILT,  // 82 sqzmsiz
-    QEN_NOT_BUILT,  // 83 sqzmwrt
+    QEN_ENTRY(sqzbini),  // 60
+    QEN_ENTRY(sqzbnot),  // 61
+    QEN_ENTRY(sqzbpnt),  // 62
+    QEN_ENTRY(sqzbr1),  // 63
+    QEN_ENTRY(sqzbrnx),  // 64
+    QEN_ENTRY(sqzbsiz),  // 65
+    QEN_ENTRY(sqzbtrm),  // 66
+    QEN_ENTRY(sqzbw1),  // 67
+    QEN_ENTRY(sqzbwfn),  // 68
+    QEN_ENTRY(sqzbwnx),  // 69
+    QEN_ENTRY(sqzbwrt),  // 70
+    QEN_ENTRY(sqzmcl2),  // 71
+    QEN_ENTRY(sqzmclo),  // 72
+    QEN_ENTRY(sqzmem),  // 73
+    QEN_ENTRY(sqzmend),  // 74
+    QEN_ENTRY(sqzmfre),  // 75
+    QEN_ENTRY(sqzmget),  // 76
+    QEN_ENTRY(sqzmini),  // 77
+    QEN_ENTRY(sqzmopn),  // 78
+    QEN_ENTRY(sqzmput),  // 79
+    QEN_ENTRY(sqzmrls),  // 80
+    QEN_ENTRY(sqzmrsv),  // 81
+    QEN_ENTRY(sqzmsiz),  // 82
+    QEN_ENTRY(sqzmwrt),  // 83
     QEN_ENTRY(sqsmem),  // 84
     QEN_NOT_BUILT,  // 85 sqxputn
     QEN_NOT_BUILT,  // 86 sqxputc

@@ -14,7 +14,8 @@ for a in "$@"; do
   esac
 done
 
-packages=(cmake g++ make libgtest-dev liblmdb-dev)
+# libbenchmark-dev and libsqlite3-dev serve only the bench_dataset benchmark.
+packages=(cmake g++ make libgtest-dev liblmdb-dev libbenchmark-dev libsqlite3-dev)
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do

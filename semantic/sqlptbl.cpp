@@ -1,9 +1,12 @@
 // The export table of the planner module: four zero words, then slot n at word n+3.
 // Slots 2 and 3 are empty; slots whose routine is not built yet hold the not-built routine.
 #include "semantic/sqlpbind.h"
+#include "pushdown/sqlpnas.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
 #include "semantic/sqlsym.h"
+#include "planner/sqlprep.h"
+#include "semantic/sqlrsem.h"
 #include "runtime/module_entry.h"
 
 // clang-format off
@@ -12,8 +15,8 @@ void* sqlptbl[32] = {
     QEN_ENTRY(sqlpd),  // 1
     nullptr,  // 2: empty
     nullptr,  // 3: empty
-    QEN_NOT_BUILT,  // 4 sqlprep
-    QEN_NOT_BUILT,  // 5 sqlrsem
+    QEN_ENTRY(sqlprep),  // 4
+    QEN_ENTRY(sqlrsem),  // 5
     QEN_NOT_BUILT,  // 6 sqlvget
     QEN_NOT_BUILT,  // 7 sqlvrd
     QEN_NOT_BUILT,  // 8 sqlvin
@@ -26,7 +29,7 @@ void* sqlptbl[32] = {
     QEN_ENTRY(sqltlvl),  // 15
     QEN_ENTRY(sqltxit),  // 16
     QEN_ENTRY(sqlsafe),  // 17
-    QEN_NOT_BUILT,  // 18 sqlpnas
+    QEN_ENTRY(sqlpnas),  // 18
     QEN_NOT_BUILT,  // 19 sqooian
     QEN_NOT_BUILT,  // 20 sqlsexp
     QEN_NOT_BUILT,  // 21 sqlupal

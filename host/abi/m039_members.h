@@ -79,6 +79,7 @@ inline constexpr int32_t kEntryEnd = 0x1C00A;
   X(39, 49, int32_t, xhoread, (::qen::ds::catalog_entry* e, void* area), (e, area))              \
   X(39, 50, int32_t, xhowrit, (::qen::ds::catalog_entry* e, const void* area, int32_t length),   \
     (e, area, length))                                                                           \
-  X(39, 51, int32_t, xhoclos, (::qen::ds::catalog_entry* e, int32_t flags), (e, flags))
+  X(39, 51, int32_t, xhoclos, (::qen::ds::catalog_entry* e, int32_t flags), (e, flags))          \
+  X(39, 52, int32_t, xhcinfo, (int32_t item, int32_t* value), (item, value))
 
 QEN_DECLARE_STUBS(QEN_M039_DS_SERVICES)

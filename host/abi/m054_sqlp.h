@@ -12,6 +12,7 @@ struct var_desc;
 
 #define QEN_M054_SERVICES(X)                                                           \
   X(54, 4, int32_t, sqlprep, (SQLGCB * gcb, int32_t flags), (gcb, flags))              \
+  X(54, 5, int32_t, sqlrsem, (SQLGCB * gcb, sql_node* root), (gcb, root))              \
   X(54, 10, sql_symbol*, sqlsyme, (SQLGCB * gcb, sql_node* node, void* source,         \
                                    const ::qen::ds::var_desc* column, int32_t flag,     \
                                    const sql_symbol* override_symbol),                  \

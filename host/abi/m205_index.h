@@ -91,6 +91,10 @@ struct referring_key {
 
 }  // namespace qen::ds
 
+// The IN lookup through an index: xvkput1 stores key part `part` (from 1) into a key
+// buffer of the index's key length (index_entry.key_length: the parts one after another
+// at their columns' lengths, texts blank padded); after xikpnt on that key, xikget reads
+// the next record equal to it into `row` (null: the handle's record), or gives kEnd.
 #define QEN_M205_SERVICES(X)                                                                     \
   X(205, 1, int32_t, xoupd, (::qen::ds::record_request* r), (r))                                 \
   X(205, 2, int32_t, xodel, (::qen::ds::handle* h), (h))                                         \
@@ -112,6 +116,10 @@ struct referring_key {
                                 int32_t zero), (h, d, zero))                                     \
   X(205, 13, int32_t, xikdrop, (::qen::ds::handle* h, const ::qen::ds::index_entry* index),      \
     (h, index))                                                                                  \
-  X(205, 14, int32_t, xocset, (::qen::ds::constraint_record* c), (c))
+  X(205, 14, int32_t, xocset, (::qen::ds::constraint_record* c), (c))                            \
+  X(205, 15, int32_t, xvkput1, (::qen::ds::handle* h, const ::qen::ds::index_entry* index,       \
+                                void* key, int32_t part, const void* value, int32_t length),      \
+    (h, index, key, part, value, length))                                                        \
+  X(205, 16, int32_t, xikget, (::qen::ds::handle* h, void* row), (h, row))
 
 QEN_DECLARE_STUBS(QEN_M205_SERVICES)

@@ -8,6 +8,7 @@
 
 namespace qen::ds {
 struct handle;
+struct var_desc;
 }
 struct SQLGCB;
 struct sql_node;
@@ -18,6 +19,8 @@ struct limit_counter;
 struct step_column;
 struct QxSt;
 struct stat_entry;         // {char name[8]; int16_t code;}
+struct keyed_dict;         // driver/value_cell.h
+struct paged_buffer;       // driver/sqxbuf.h
 
 // clang-format off
 #define QEN_M477_SERVICES(X)                                                                              \
@@ -28,7 +31,12 @@ struct stat_entry;         // {char name[8]; int16_t code;}
                                 int32_t type), (a, b, length_a, length_b, type))                           \
   X(477, 13, void, sqxdbuf, (const char* title, const step_column* columns, int32_t count, const void* row), \
     (title, columns, count, row))                                                                          \
+  X(477, 14, keyed_dict*, sqxdcre, (SQLGCB * gcb, int32_t key_length, int32_t value_length),              \
+    (gcb, key_length, value_length))                                                                       \
+  X(477, 16, int32_t, sqxexpr, (QxSt * step, sql_node * root), (step, root))                               \
   X(477, 17, int32_t, sqxmbuf, (void* row, const step_column* columns, int32_t count), (row, columns, count)) \
+  X(477, 18, int32_t, sqxnmst, (SQLGCB * gcb, const step_column* column, ::qen::ds::var_desc* d),         \
+    (gcb, column, d))                                                                                      \
   X(477, 21, int32_t, sqlblot, (SQLGCB * gcb, int32_t indent, const sql_node* node,                     \
                                 int32_t new_line, int32_t comment), (gcb, indent, node, new_line, comment)) \
   X(477, 22, int32_t, sqlcexp, (sql_node * node), (node))                                                \
@@ -79,7 +87,39 @@ struct stat_entry;         // {char name[8]; int16_t code;}
   X(477, 20, QxSt*, sqxstep, (SQLGCB * gcb, sql_node * node), (gcb, node))                                 \
   X(477, 58, int32_t, sqxintc, (SQLGCB * gcb), (gcb))                                                      \
   X(477, 59, void, sqxtrce, (const char* name, const char* action), (name, action))                        \
-  X(477, 84, void*, sqsmem, (SQLGCB * gcb, int32_t size, int32_t flags), (gcb, size, flags))
+  X(477, 84, void*, sqsmem, (SQLGCB * gcb, int32_t size, int32_t flags), (gcb, size, flags)) \
+  X(477, 2, paged_buffer*, sqxbini, (QxSt * step, int32_t frames, int32_t* data_size), (step, frames, data_size)) \
+  X(477, 3, int32_t, sqxbnot, (paged_buffer * buffer), (buffer)) \
+  X(477, 4, void*, sqxbpnt, (paged_buffer * buffer, int32_t page), (buffer, page)) \
+  X(477, 5, int32_t, sqxbsiz, (SQLGCB * gcb), (gcb)) \
+  X(477, 6, void, sqxbtrm, (paged_buffer * buffer), (buffer)) \
+  X(477, 7, void*, sqxbw1, (paged_buffer * buffer, int32_t spill_allowed), (buffer, spill_allowed)) \
+  X(477, 8, void*, sqxbwnx, (paged_buffer * buffer), (buffer)) \
+  X(477, 9, void, sqxbwrt, (paged_buffer * buffer), (buffer)) \
+  X(477, 60, paged_buffer*, sqzbini, (QxSt * step, int32_t frames, int32_t* data_size), (step, frames, data_size)) \
+  X(477, 61, int32_t, sqzbnot, (paged_buffer * buffer), (buffer)) \
+  X(477, 62, void*, sqzbpnt, (paged_buffer * buffer, int32_t page), (buffer, page)) \
+  X(477, 63, void*, sqzbr1, (paged_buffer * buffer), (buffer)) \
+  X(477, 64, void*, sqzbrnx, (paged_buffer * buffer), (buffer)) \
+  X(477, 65, int32_t, sqzbsiz, (SQLGCB * gcb), (gcb)) \
+  X(477, 66, void, sqzbtrm, (void* buffer), (buffer)) \
+  X(477, 67, void*, sqzbw1, (paged_buffer * buffer, int32_t spill_allowed), (buffer, spill_allowed)) \
+  X(477, 68, void, sqzbwfn, (paged_buffer * buffer), (buffer)) \
+  X(477, 69, void*, sqzbwnx, (paged_buffer * buffer), (buffer)) \
+  X(477, 70, void, sqzbwrt, (paged_buffer * buffer), (buffer)) \
+  X(477, 71, void, sqzmcl2, (SQLGCB * gcb, int32_t flags), (gcb, flags)) \
+  X(477, 72, void, sqzmclo, (SQLGCB * gcb), (gcb)) \
+  X(477, 73, void*, sqzmem, (SQLGCB * gcb), (gcb)) \
+  X(477, 74, void, sqzmend, (SQLGCB * gcb), (gcb)) \
+  X(477, 75, void, sqzmfre, (SQLGCB * gcb, void* page), (gcb, page)) \
+  X(477, 76, int32_t, sqzmget, (SQLGCB * gcb, void* page, int32_t slot), (gcb, page, slot)) \
+  X(477, 77, void, sqzmini, (SQLGCB * gcb), (gcb)) \
+  X(477, 78, int32_t, sqzmopn, (SQLGCB * gcb), (gcb)) \
+  X(477, 79, int32_t, sqzmput, (SQLGCB * gcb, const void* page), (gcb, page)) \
+  X(477, 80, int32_t, sqzmrls, (SQLGCB * gcb, int32_t slot, int32_t release), (gcb, slot, release)) \
+  X(477, 81, int32_t, sqzmrsv, (SQLGCB * gcb), (gcb)) \
+  X(477, 82, int32_t, sqzmsiz, (SQLGCB * gcb), (gcb)) \
+  X(477, 83, int32_t, sqzmwrt, (SQLGCB * gcb, const void* page, int32_t slot), (gcb, page, slot))
 // clang-format on
 
 QEN_DECLARE_STUBS(QEN_M477_SERVICES)

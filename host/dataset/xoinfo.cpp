@@ -93,6 +93,19 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
       put_i32(area, n);
       return 0;
     }
+    case 38: {
+      int32_t n = 0;
+      for (auto& x : m.indexes)
+        if (!(x.flags & store::kIndexHidden)) ++n;
+      put_i32(area, n);
+      return 0;
+    }
+    case 25: {
+      // The row buffer of an IN lookup's probe: the handle's record, which xikget fills.
+      uint8_t* record = t->h.record;
+      std::memcpy(area, &record, sizeof record);
+      return 0;
+    }
     case 46: put8(area, m.type); return 0;
     case 56: {
       auto* s = static_cast<ds::sort_info*>(area);

@@ -1,20 +1,28 @@
-// User-defined value formats: the compiled record, the registry of defined formats and
-// their application (first matching range wins; an unmatched value is written as the
-// default format would write it).
+// User-defined value formats: the compiled record, the formats known by name (compiled
+// from their catalog entries, or held in the process when there is no library to write
+// to) and their application (first matching range wins; an unmatched value is written as
+// the default format would write it).
 #include "host/formats/udf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "host/datetime/calendar.h"
+#include "host/abi/m203_dataset.h"
 #include "host/formats/format_def.h"
+#include "host/formats/udf_store.h"
 
 namespace qen::host::fmt {
 namespace {
 
 struct compiled {
+  std::string bytes;   // the stored form it was compiled from
+  bool stored = false; // false: defined in this process only
   udf_format record{};
   format_handle handle{};
   std::vector<udf_range> ranges;
@@ -73,9 +81,25 @@ int32_t write_label(const udf_format& f, int32_t label, int32_t w, char* out) {
   return put_left(std::string_view(static_cast<const char*>(l.data), static_cast<size_t>(l.length)), w, out);
 }
 
-}  // namespace
+std::mutex& lock() {
+  static std::mutex m;
+  return m;
+}
 
-int32_t define_user_format(const udf_definition& d) {
+// Libraries searched after WORK and LIBRARY: where this process wrote formats.
+std::vector<std::string>& written_libraries() {
+  static std::vector<std::string> v;
+  return v;
+}
+
+std::string trim_libref(const std::string& l) {
+  std::string r = upper(l);
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  size_t b = r.find_first_not_of(' ');
+  return b == std::string::npos ? "" : r.substr(b);
+}
+
+int32_t compile(const udf_definition& d, std::unique_ptr<compiled>* out) {
   std::string name = upper(d.name);
   if (!valid_name(name)) return kFormatBadArgument;
   bool character = name[0] == '$';
@@ -153,15 +177,64 @@ int32_t define_user_format(const udf_definition& d) {
   h.info = format_info{1, static_cast<int16_t>(r.attributes[2]), static_cast<int16_t>(width), 0, 0, 0, 0, 1,
                        static_cast<uint8_t>(character ? 1 : 0), 0};
   std::snprintf(h.name, sizeof h.name, "%s", name.c_str());
+  *out = std::move(c);
+  return 0;
+}
+
+void install(const std::string& name, std::unique_ptr<compiled> c) {
   auto& slot = registry()[name];
   if (slot) retired().push_back(std::move(slot));
   slot = std::move(c);
+}
+
+}  // namespace
+
+int32_t define_user_format(const udf_definition& d) {
+  std::unique_ptr<compiled> c;
+  int32_t code = compile(d, &c);
+  if (code != 0) return code;
+  std::string libref = trim_libref(d.library);
+  std::lock_guard<std::mutex> guard(lock());
+  code = store_user_format(libref, d);
+  if (code == ds::kNoLibrary && libref.empty()) {
+    c->stored = false;
+  } else if (code != 0) {
+    return code;
+  } else {
+    c->stored = true;
+    if (!libref.empty() && libref != "WORK" && libref != "LIBRARY") {
+      auto& v = written_libraries();
+      if (std::find(v.begin(), v.end(), libref) == v.end()) v.push_back(libref);
+    }
+  }
+  c->bytes = encode_user_format(d);
+  install(upper(d.name), std::move(c));
   return 0;
 }
 
 const format_handle* find_user_format(const std::string& upper_name) {
+  if (!valid_name(upper_name)) return nullptr;
+  std::lock_guard<std::mutex> guard(lock());
   auto it = registry().find(upper_name);
-  return it == registry().end() ? nullptr : &it->second->handle;
+  std::vector<std::string> search = {"WORK", "LIBRARY"};
+  for (const auto& l : written_libraries()) search.push_back(l);
+  for (const auto& libref : search) {
+    udf_definition d;
+    std::string bytes;
+    if (load_user_format(libref, upper_name, &d, &bytes) != 0) continue;
+    // The same definition as the one compiled before keeps its handle.
+    if (it != registry().end() && it->second->stored && it->second->bytes == bytes) return &it->second->handle;
+    std::unique_ptr<compiled> c;
+    if (compile(d, &c) != 0) continue;
+    c->bytes = std::move(bytes);
+    c->stored = true;
+    const format_handle* h = &c->handle;
+    install(upper_name, std::move(c));
+    return h;
+  }
+  // A stored format whose entry is gone is gone; one defined without a library stays.
+  if (it != registry().end() && !it->second->stored) return &it->second->handle;
+  return nullptr;
 }
 
 namespace {

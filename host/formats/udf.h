@@ -27,11 +27,16 @@ struct udf_definition {
   double fuzz = 1e-12;
   bool multilabel = false;
   int32_t default_width = 0;         // 0: the longest label
+  std::string library;               // where the catalog entry is written; blank: WORK
 };
 
-// Defines (or replaces) the format; 0, or kFormatBadArgument for a bad name or range.
+// Defines (or replaces) the format and writes its catalog entry; 0, kFormatBadArgument
+// for a bad name or range, or the catalog's code when the entry cannot be written. With
+// no library given and no WORK library assigned the format lives in this process only.
 int32_t define_user_format(const udf_definition& definition);
-// The compiled format and its handle by upper-case name, or null.
+// The compiled format and its handle by upper-case name, or null: the catalog entry of
+// WORK, then LIBRARY, then the libraries formats were written to, then a format held in
+// this process only.
 const format_handle* find_user_format(const std::string& upper_name);
 // Writes the label of value (numeric) into w characters.
 int32_t apply_user_number(const udf_format& f, double v, int32_t w, char* out);

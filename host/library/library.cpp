@@ -207,6 +207,12 @@ library* find(std::string_view libref) {
   return it == r.libs.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::string> librefs() {
+  std::vector<std::string> out;
+  for (auto& [name, l] : reg().libs) out.push_back(name);
+  return out;
+}
+
 int32_t acquire(library* l, MDB_txn** out) {
   if (!l->txn) {
     int rc = mdb_txn_begin(l->env, nullptr, 0, &l->txn);

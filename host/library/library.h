@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qen::host {
 
@@ -53,6 +54,8 @@ int32_t current_txn(library* l, MDB_txn** out);
 
 // Blank-padded or plain libref, case-insensitive; null when not assigned.
 library* find(std::string_view libref);
+// The librefs assigned now, in name order (the dictionary tables list them all).
+std::vector<std::string> librefs();
 // The statement transaction of the library (started on first use); counts a user.
 int32_t acquire(library* l, MDB_txn** out);
 // Drops a user; outside a statement bracket the last one commits (or aborts when doomed).

@@ -1,0 +1,43 @@
+// The index lookup of an IN-subquery that the planner turned into an index probe:
+// whether the probed table has a row with the key built from the operand cells.
+#include "driver/sqxdrv.h"
+#include "driver/sqxhost.h"
+#include "driver/value_cell.h"
+#include "host/abi/m205_index.h"
+#include "runtime/wzstedit.h"
+#include "semantic/sql_node.h"
+
+int32_t sqxlkup(SQLGCB* gcb, const value_cell* cells, int32_t count, sql_node* inx) {
+  (void)gcb;
+  const index_lookup* d = inx != nullptr ? reinterpret_cast<const index_lookup*>(sqwget(inx, 1)) : nullptr;
+  if (d == nullptr || d->table == nullptr || d->index == nullptr) return 0;
+  for (int32_t i = 1; i <= d->index->count; ++i) {
+    const int32_t which = d->operand_of != nullptr ? d->operand_of[i - 1] : i - 1;
+    if (which < 0 || which >= count) return 0;
+    const value_cell& c = cells[which];
+    const void* value = &c.number;
+    int32_t length = 8;
+    if (c.kind == VC_CHAR) {
+      qen::ds::var_desc column{};
+      if (sqlxver(xvname(d->table, d->index->keys[i - 1].var, &column)) != 0) return 0;
+      length = c.length;
+      // A text longer than the column can match only when the excess is blank.
+      if (length > column.length) {
+        if (!vzabl(' ', c.text + column.length, length - column.length)) return 0;
+        length = column.length;
+      }
+      value = c.text;
+      if (length == 0) {
+        value = " ";
+        length = 1;
+      }
+    }
+    if (sqlxver(xvkput1(d->table, d->index, d->key_buffer, i, value, length)) != 0) return 0;
+  }
+  if (sqlxver(xikpnt(d->table, d->index, d->key_buffer, 'E', d->key_buffer, 'E')) != 0) return 0;
+  const int32_t rc = xikget(d->table, d->found_row);
+  if (rc == 0) return 1;
+  if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == static_cast<uint32_t>(qen::ds::kEnd)) return 0;
+  sqlxver(rc);
+  return 0;
+}

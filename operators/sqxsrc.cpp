@@ -1,0 +1,517 @@
+// The table scan (SRC steps): reads the records of one table through the host's
+// data-set services and delivers them as the step's rows. Every WHERE that applies to
+// the table is combined and installed in the open data set, so the host filters records
+// before they reach us; the input-row limit is applied here.
+#include "operators/sqxsrc.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "driver/sqxdrv.h"
+#include "driver/sqxhost.h"
+#include "driver/value_cell.h"
+#include "host/abi/m000_kernel.h"
+#include "host/abi/m030_supervisor.h"
+#include "host/abi/m037_nodes.h"
+#include "host/abi/m037_services.h"
+#include "host/abi/m039_members.h"
+#include "operators/sqxop.h"
+#include "semantic/ds_ref.h"
+#include "semantic/sql_node.h"
+#include "semantic/sql_symbol.h"
+
+namespace {
+
+namespace ds = qen::ds;
+
+scan_state* state_of(sql_node* node) { return static_cast<scan_state*>(qx_step(node)->op_state); }
+
+ds_ref* table_of(sql_node* node) {
+  sql_node* leaf = sqwget(node, 1);
+  return leaf != nullptr ? as_tabl(leaf)->ref : nullptr;
+}
+
+bool masked_is(int32_t code, uint32_t value) {
+  return (static_cast<uint32_t>(code) & ds::kMask) == value;
+}
+
+// A WHERE that is a numeric literal 0 or missing selects nothing.
+bool constantly_false(const sql_node* where) {
+  if (where == nullptr || where->kind != NK_LITN) return false;
+  double v = leaf_number(where);
+  return v == 0 || is_missing(v);
+}
+
+// Takes our installed WHERE out of the handle.
+void drop_installed(scan_state* s) {
+  if (!s->where_installed) return;
+  ds::handle* h = s->where_handle;
+  sqwfree(h->where_installed);
+  h->where_installed = nullptr;
+  h->flags &= ~ds::kFlagFilter;
+  s->where_installed = 0;
+}
+
+// Whether a tree holds a substitution parameter (a correlated reference).
+bool has_subp(sql_node* tree) {
+  sql_node* stack[256];
+  int top = 0;
+  stack[top++] = tree;
+  while (top > 0) {
+    sql_node* n = stack[--top];
+    if (n == nullptr) continue;
+    if (n->kind == NK_SUBP) return true;
+    if (n->kind <= NK_LFHI) continue;
+    for (int32_t i = 0; i < n->count; ++i) {
+      if (top == 256) return true;  // too deep to tell: copy it to be safe
+      stack[top++] = sqwget(n, i);
+    }
+  }
+  return false;
+}
+
+// A copy of the tree in which every substitution parameter has become a literal holding
+// the current value of the correlation column it names.
+sql_node* copysub(SQLGCB* gcb, QxSt* step, sql_node* tree) {
+  sql_node* copy = sqlcpy(gcb, tree);
+  QxSt* outer = step->enclosing_subq;
+  const char* row = outer != nullptr ? static_cast<const char*>(outer->rows[QX_ROW_CORRELATION]) : nullptr;
+  std::vector<sql_node*> stack{copy};
+  while (!stack.empty()) {
+    sql_node* n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    if (n->kind == NK_SUBP) {
+      int32_t column = as_subp(n)->column;
+      if (outer == nullptr || row == nullptr || column < 1 || column > outer->correlation_count) continue;
+      const step_column& c = outer->correlation[column - 1];
+      const char* value = row + c.offset;
+      if (c.type == 2) {
+        n->kind = NK_LITC;
+        n->type = static_cast<int16_t>(c.length);
+        if (c.length <= 48) {
+          sqlstxt(gcb, n, value, c.length);
+        } else {
+          as_text(n)->text = const_cast<char*>(value);
+          as_text(n)->length = static_cast<int16_t>(c.length);
+        }
+      } else {
+        double v = 0;
+        if (c.length >= 8) std::memcpy(&v, value, 8);
+        else wzrftrc(value, c.length, &v);
+        n->kind = NK_LITN;
+        n->type = -8;
+        as_litn(n)->value = v;
+        as_litn(n)->datetime = 0;
+      }
+      continue;
+    }
+    if (n->kind <= NK_LFHI) continue;
+    for (int32_t i = 0; i < n->count; ++i) stack.push_back(sqwget(n, i));
+  }
+  return copy;
+}
+
+// Builds and installs the combined WHERE of the table: child 2, child 3, the data set's
+// own WHERE= tree, a hash join's magic set and the view engine's pushed WHERE.
+int32_t stick_wh(sql_node* node) {
+  scan_state* s = state_of(node);
+  QxSt* step = qx_step(node);
+  SQLGCB* gcb = s->gcb;
+  sql_node* parts[5] = {sqwget(node, 2), sqwget(node, 3), static_cast<sql_node*>(s->saved_where_tree),
+                        step->keyed_access != nullptr ? step->keyed_access->magic_where : nullptr,
+                        step->attach_extra_where != 0 ? step->extra_where : nullptr};
+  s->attach_pending = 0;
+  step->attach_extra_where = 0;
+  int present = 0;
+  for (sql_node* p : parts) {
+    if (constantly_false(p)) {
+      s->no_rows = s->constant_false = 1;
+      return 0;
+    }
+    present += p != nullptr;
+  }
+  ds::handle* h = s->where_handle;
+  if (h == nullptr) return 0;
+  drop_installed(s);
+  h->flags |= ds::kFlagScanWhere;
+  // Our tree replaces the data set's own while the scan is open; close gives it back.
+  if (h->where_tree == s->saved_where_tree) h->where_tree = nullptr;
+  if (h->where_installed == s->saved_where_installed) {
+    h->where_installed = nullptr;
+    h->flags &= ~ds::kFlagFilter;
+  }
+  if (present == 0) return 0;
+  // A correlated WHERE is installed with the outer row's current values.
+  sql_node* copies[5] = {};
+  if (step->enclosing_subq != nullptr)
+    for (int i = 0; i < 5; ++i)
+      if (parts[i] != nullptr && has_subp(parts[i])) parts[i] = copies[i] = copysub(gcb, step, parts[i]);
+  sql_node* combined = nullptr;
+  sql_node* land = nullptr;
+  if (present == 1) {
+    for (sql_node* p : parts)
+      if (p != nullptr) combined = p;
+  } else {
+    // The host takes a private copy, so the conjunction only borrows the parts.
+    land = sqlaloc(gcb, NK_LAND);
+    int i = 0;
+    for (sql_node* p : parts)
+      if (p != nullptr) sqlset(gcb, land, i++, p);
+    combined = land;
+  }
+  if ((gcb->opts.debug_bits & 0x100) != 0 && (gcb->opts.debug_bits & 0x800) != 0) xpmlog(654);
+  int32_t rc = sqwnew(gcb, h, combined);
+  if (land != nullptr) {
+    // Detach the borrowed parts before the node goes back.
+    for (int i = 0; i < land->count && i < kNodeSlots; ++i) land->child[i] = nullptr;
+    land->count = 0;
+    sqlfree(gcb, &land);
+  }
+  for (sql_node*& c : copies)
+    if (c != nullptr) sqlfret(gcb, &c);
+  if (rc < 0) {
+    sqlxver(rc);
+    return QX_ERROR;
+  }
+  s->where_installed = 1;
+  return 0;
+}
+
+// Builds the host get vector over the produced columns.
+int32_t build_read_vector(sql_node* node) {
+  scan_state* s = state_of(node);
+  QxSt* step = qx_step(node);
+  int32_t rc = xvgeti(s->request.h, step->produced_count, &s->read_vector);
+  if (rc < 0) return sqlxver(rc), QX_ERROR;
+  for (int32_t i = 0; i < step->produced_count; ++i) {
+    const step_column& c = step->produced[i];
+    if (c.shares != nullptr) continue;
+    sql_symbol* sym = c.symbol;
+    if (sym == nullptr) {
+      xpmlog(653);
+      return QX_INTERNAL;
+    }
+    // A column carried up from a lower query is read as the column it modifies.
+    if (sym->kind == SYMK_M && sym->word3 != nullptr) sym = as_sym(static_cast<sql_node*>(sym->word3))->symbol;
+    if (sym == nullptr) {
+      xpmlog(653);
+      return QX_INTERNAL;
+    }
+    switch (sym->kind) {
+      case SYMK_R:
+        s->rid_column = c.offset;
+        break;
+      case SYMK_N:
+        break;
+      case SYMK_V:
+        rc = xvgetd(s->read_vector, sym->number, c.offset, 0, c.length, c.type == 2 ? 2 : 1, 0, 0);
+        if (rc < 0) return sqlxver(rc), QX_ERROR;
+        break;
+      default:
+        xpmlog(653);
+        return QX_INTERNAL;
+    }
+  }
+  rc = xvgete(s->read_vector);
+  if (rc < 0) return sqlxver(rc), QX_ERROR;
+  return 0;
+}
+
+// The table claims an order that has not been checked: the scan checks it row by row.
+// The keys come from the table's own description (negative numbers descending).
+int32_t set_up_validation(sql_node* node) {
+  scan_state* s = state_of(node);
+  QxSt* step = qx_step(node);
+  qen::ds::info_block info{};
+  int32_t rc = xoinfo(s->request.h, 1, &info);
+  if (rc < 0) return sqlxver(rc), QX_ERROR;
+  int32_t n = info.sort_count > 0 ? info.sort_count : 0;
+  if (n > 8) n = 8;
+  SQLGCB* gcb = s->gcb;
+  s->previous_row = static_cast<char*>(sqlmem(gcb, step->row_length > 0 ? step->row_length : 1, 2));
+  s->key_offsets = static_cast<int32_t*>(sqlmem(gcb, 4 * (n > 0 ? n : 1), 2));
+  s->key_directions = static_cast<int32_t*>(sqlmem(gcb, 4 * (n > 0 ? n : 1), 2));
+  s->key_columns = static_cast<step_column**>(sqlmem(gcb, static_cast<int32_t>(sizeof(void*)) * (n > 0 ? n : 1), 2));
+  s->key_count = n;
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t var = info.sort_keys[k] < 0 ? -info.sort_keys[k] : info.sort_keys[k];
+    s->key_directions[k] = info.sort_keys[k] < 0 ? 2 : 1;
+    step_column* found = nullptr;
+    for (int32_t i = 0; i < step->produced_count && found == nullptr; ++i) {
+      sql_symbol* sym = step->produced[i].symbol;
+      if (sym != nullptr && sym->kind == SYMK_M && sym->word3 != nullptr)
+        sym = as_sym(static_cast<sql_node*>(sym->word3))->symbol;
+      if (sym != nullptr && sym->kind == SYMK_V && sym->number == var) found = &step->produced[i];
+    }
+    if (found == nullptr) {
+      xebug("SQL detected an internal inconsistency: a sort key of the table is not read.");
+      return QX_ERROR;
+    }
+    s->key_offsets[k] = found->offset;
+    s->key_columns[k] = found;
+  }
+  s->first_row = 1;
+  return 0;
+}
+
+// Whether the row just read breaks the claimed order (or, with unique keys, repeats).
+bool validation_fails(sql_node* node) {
+  scan_state* s = state_of(node);
+  QxSt* step = qx_step(node);
+  const char* current = static_cast<const char*>(step->produced_row);
+  size_t length = static_cast<size_t>(step->row_length > 0 ? step->row_length : 0);
+  if (s->first_row) {
+    s->first_row = 0;
+    std::memcpy(s->previous_row, current, length);
+    return false;
+  }
+  int32_t c = 0;
+  for (int32_t k = 0; k < s->key_count; ++k) {
+    const step_column* col = s->key_columns[k];
+    c = sqxcseq(s->gcb, s->previous_row + s->key_offsets[k], current + s->key_offsets[k], col->length,
+                col->length, col->type);
+    if (c == 0) continue;
+    bool in_order = s->key_directions[k] == 1 ? c < 0 : c > 0;
+    if (!in_order) return true;
+    break;
+  }
+  if (c == 0 && (step->order.flags & 0x1) != 0) return true;
+  if (c != 0) std::memcpy(s->previous_row, current, length);
+  return false;
+}
+
+void report_order(const ds_ref* t) {
+  int lib = 0;
+  while (lib < 8 && t->libref[lib] != ' ' && t->libref[lib] != '\0') ++lib;
+  if (t->name.alias_length > 0) {
+    xpm(657);
+    xpsn("%.*s.%.*s", lib, t->libref, static_cast<int>(t->name.name_length), t->name.name);
+    xpm(658);
+    xpsn("%.*s", static_cast<int>(t->name.alias_length), t->name.alias);
+    xpmout(659);
+  } else {
+    xpm(660);
+    xpsn("%.*s.%.*s", lib, t->libref, static_cast<int>(t->name.name_length), t->name.name);
+    xpmout(661);
+  }
+}
+
+int32_t sqxsrc_init(sql_node* node, int32_t status) {
+  QxSt* step = qx_step(node);
+  sqx_state<scan_state>(node);
+  sqxdst(step);
+  return status;
+}
+
+int32_t sqxsrc_open(sql_node* node, int32_t status) {
+  QxSt* step = qx_step(node);
+  scan_state* s = sqx_state<scan_state>(node);
+  s->gcb = step->gcb;
+  s->table = table_of(node);
+  s->rid_column = -1;
+  if (s->table == nullptr) {
+    xebug("SQL detected an internal inconsistency: a table scan has no table.");
+    return QX_INTERNAL;
+  }
+  auto* h = static_cast<ds::handle*>(s->table->handle);
+  s->request.h = s->opened = s->where_handle = h;
+  s->request.kind = 1;
+  s->request.flags = h != nullptr && (h->engine_flag & 0x40) != 0 ? 0x4 : 0;
+  s->no_rows = s->constant_false = 0;
+  s->input_rows = limit_counter{};
+  step->end_of_data = 0;
+  if (h != nullptr) {
+    int32_t r = build_read_vector(node);
+    if (r != 0) return r;
+    if ((s->table->flags & (DSREF_ORDER_USED | DSREF_ORDER_ASSERTED)) ==
+        (DSREF_ORDER_USED | DSREF_ORDER_ASSERTED)) {
+      int32_t v = set_up_validation(node);
+      if (v != 0) return v;
+    }
+    s->saved_where_tree = h->where_tree;
+    s->saved_where_installed = h->where_installed;
+  }
+  if (sqwget(node, 2) != nullptr) s->attach_pending = 1;
+  if (sqwget(node, 3) != nullptr) s->second_where = s->attach_pending = 1;
+  return status;
+}
+
+// The input-row limit stopped the scan: say so once and end the data.
+int32_t input_limit_reached(sql_node* node) {
+  scan_state* s = state_of(node);
+  QxSt* step = qx_step(node);
+  if (step->end_of_data) return QX_EOF;
+  s->gcb->status_flags |= SQ_NOTE;
+  if ((s->gcb->opts.option_bits & OPT_NO_LOOP_NOTE) == 0) {
+    const ds_ref* t = s->table;
+    int lib = 0;
+    while (lib < 8 && t->libref[lib] != ' ' && t->libref[lib] != '\0') ++lib;
+    xpm(650, static_cast<long long>(s->input_rows.count));
+    xpsn("%.*s.%.*s", lib, t->libref, static_cast<int>(t->name.name_length), t->name.name);
+    if (t->name.alias_length > 0) {
+      xpm(662);
+      xpsn("%.*s", static_cast<int>(t->name.alias_length), t->name.alias);
+      xpm(663);
+    }
+    xpmout(664);
+  }
+  step->end_of_data = 1;
+  return QX_EOF;
+}
+
+bool in_change_statement(SQLGCB* gcb) {
+  const sql_node* stmt = gcb->current_stmt;
+  return stmt != nullptr && (stmt->kind == NK_SINS || stmt->kind == NK_SUPD || stmt->kind == NK_SDEL);
+}
+
+int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
+  QxSt* step = qx_step(node);
+  scan_state* s = state_of(node);
+  SQLGCB* gcb = s->gcb;
+  if (sqx_row_limit(gcb, QX_INPUT_LIMIT, &s->input_rows) != 0) return input_limit_reached(node);
+  if (s->attach_pending || step->attach_extra_where) {
+    if (stick_wh(node) != 0) return QX_ERROR;
+  }
+  if (s->no_rows) {
+    step->end_of_data = 1;
+    return QX_EOF;
+  }
+  ds::handle* h = s->request.h;
+  if (h == nullptr) {
+    step->end_of_data = 1;
+    return QX_EOF;
+  }
+  for (;;) {
+    int64_t before = s->request.record_number;
+    s->request.kind = 11;
+    s->request.flags |= 0x40;
+    int32_t rc = h->read(&s->request);
+    if (rc != 0 || (h->flags & ds::kFlagFilter) != 0) rc = xofprc(&s->request, rc, 1);
+    if (rc != 0) {
+      if (masked_is(rc, ds::kEnd)) {
+        step->end_of_data = 1;
+        return QX_EOF;
+      }
+      if (masked_is(rc, 0x1C801) || masked_is(rc, 0x8001F831u)) {
+        s->last_code = rc;
+        return status;
+      }
+      if (rc < 0) {
+        if (gcb->driver_mode != 0) {
+          s->last_code = rc;
+          return QX_ERROR;
+        }
+        sqlxver(rc);
+        // Under undo policy NONE a change statement may go on past a bad record, but the
+        // failure is never silent: the statement ends with an error status.
+        if (gcb->opts.undo_policy == 1 && in_change_statement(gcb) && s->request.record_number > before) {
+          gcb->status_flags |= SQ_ERROR;
+          continue;
+        }
+        return QX_ERROR;
+      }
+    }
+    break;
+  }
+  if (step->produced_row == nullptr) return status;  // a step producing no row storage
+  std::memset(step->produced_row, 0, static_cast<size_t>(step->row_length));
+  if (s->read_vector != nullptr) {
+    int32_t rc = s->read_vector->move != nullptr ? s->read_vector->move(s->read_vector, step->produced_row)
+                                                 : xyvget(s->read_vector, step->produced_row);
+    if (rc < 0) return sqlxver(rc), QX_ERROR;
+  }
+  if (s->previous_row != nullptr && validation_fails(node)) {
+    report_order(s->table);
+    return QX_ERROR;
+  }
+  if (s->rid_column >= 0 && h->rid != nullptr)
+    std::memcpy(static_cast<char*>(step->produced_row) + s->rid_column, h->rid,
+                static_cast<size_t>(h->rid_length));
+  return status;
+}
+
+int32_t sqxsrc_reopen(sql_node* node, int32_t status) {
+  QxSt* step = qx_step(node);
+  scan_state* s = state_of(node);
+  s->no_rows = s->constant_false;
+  step->end_of_data = s->constant_false;
+  if (s->second_where) {
+    s->no_rows = step->end_of_data = 0;
+    s->attach_pending = 1;
+  }
+  s->first_row = 1;
+  ds::handle* h = s->request.h;
+  if (h == nullptr) return status;
+  int32_t rc;
+  if ((h->open_mode & ds::kOpenRandom) != 0) {
+    s->request.kind = 1;
+    rc = xopnt(&s->request);
+  } else {
+    rc = xoreopn(h, h->open_mode);
+    s->attach_pending = 1;
+  }
+  s->request.record_number = 0;
+  if (rc < 0) {
+    s->last_code = rc;
+    return sqlxver(rc), QX_ERROR;
+  }
+  return status;
+}
+
+int32_t sqxsrc_close(sql_node* node, int32_t status) {
+  scan_state* s = state_of(node);
+  if (s == nullptr) return status;
+  ds::handle* h = s->where_handle;
+  if (h != nullptr) {
+    drop_installed(s);
+    h->where_tree = s->saved_where_tree;
+    h->where_installed = s->saved_where_installed;
+    if (h->where_installed != nullptr) h->flags |= ds::kFlagFilter;
+    h->flags &= ~ds::kFlagScanWhere;
+  }
+  if (s->opened != nullptr && (s->table->open_flags & 0x10000008u) == 0) {
+    int32_t rc = xoclose(s->opened, 0);
+    s->opened = s->where_handle = s->request.h = nullptr;
+    s->table->handle = nullptr;
+    if (rc < 0) {
+      s->last_code = rc;
+      return sqlxver(rc), QX_ERROR;
+    }
+  }
+  return status;
+}
+
+int32_t sqxsrc_term(sql_node* node, int32_t status) {
+  qx_step(node)->keyed_access = nullptr;
+  return status;
+}
+
+int32_t sqxsrc_attach_magic_set_where(sql_node* node, int32_t status) {
+  return stick_wh(node) != 0 ? QX_ERROR : status;
+}
+
+// Update-side and keyed-access slots are not built yet: calling one is a plain fault.
+int32_t sqxsrc_not_yet(sql_node*, int32_t) {
+  xebug("SQL detected an internal inconsistency: this table scan access is not available.");
+  return QX_INTERNAL;
+}
+
+}  // namespace
+
+void sqxsrc(sql_node* node) {
+  qx_methods& m = qx_step(node)->m;
+  m.init = &sqxsrc_init;
+  m.open = &sqxsrc_open;
+  m.reopen = &sqxsrc_reopen;
+  m.get_next = &sqxsrc_get_next;
+  m.close = &sqxsrc_close;
+  m.term = &sqxsrc_term;
+  m.attach_magic_set_where = &sqxsrc_attach_magic_set_where;
+  for (qx_slot slot : {&qx_methods::open_vr, &qx_methods::open_vu, &qx_methods::add, &qx_methods::del,
+                       &qx_methods::uforce, &qx_methods::unote, &qx_methods::update, &qx_methods::upoint,
+                       &qx_methods::urecal, &qx_methods::urecmov, &qx_methods::uterm, &qx_methods::iopen,
+                       &qx_methods::ipoint})
+    m.*slot = &sqxsrc_not_yet;
+}

@@ -1,0 +1,40 @@
+// The table scan's state record: its head is the record request handed to the host's
+// read services, so the scan reads by passing the state itself.
+#pragma once
+#include <cstdint>
+
+#include "driver/qxst.h"
+#include "host/abi/m203_dataset.h"
+
+struct SQLGCB;
+struct ds_ref;
+struct sql_node;
+
+struct scan_state {
+  qen::ds::record_request request;   // handle, record-id pointer, buffer, number, flags, kind
+  qen::ds::handle* opened;           // the handle as opened (closed by close)
+  qen::ds::handle* where_handle;     // the handle whose WHERE is changed
+  int32_t rid_column;                // offset of the record-id column, -1 when absent
+  uint32_t no_rows;
+  uint32_t second_where;
+  SQLGCB* gcb;
+  ds_ref* table;
+  qen::ds::vector* read_vector;
+  limit_counter input_rows;          // rows counted and the armed input-row limit
+  void* saved_where_tree;            // the data set's own WHERE= tree at open
+  void* saved_where_installed;       // and its installed WHERE
+  int32_t where_installed;           // 1 while our WHERE is installed in the handle
+  int32_t attach_pending;
+  uint32_t constant_false;
+  int32_t last_code;                 // last host code kept for the view engine
+  // Validation of the order the table claims.
+  char* previous_row;                // copy of the last row; null: no validation
+  int32_t first_row;                 // 1: the next row is the first since open or reopen
+  int32_t key_count;
+  int32_t* key_offsets;              // offset in the produced row of each sort key
+  int32_t* key_directions;           // 1 ascending, 2 descending
+  step_column** key_columns;
+};
+
+// Installer of the table scan (SRC steps).
+void sqxsrc(sql_node* node);

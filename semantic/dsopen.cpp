@@ -1,0 +1,219 @@
+// Opening one table of a statement (`dsopen`): read mode for a table a query reads,
+// update mode for the target of UPDATE, DELETE and INSERT; the reference gets the next
+// table number and joins the statement's list of open tables, with the facts planning
+// needs (engine, sort order, index counts, name case).
+#include <cstring>
+
+#include "driver/sqlgcb.h"
+#include "host/abi/m030_supervisor.h"
+#include "host/abi/m037_services.h"
+#include "host/abi/m039_members.h"
+#include "host/abi/m203_dataset.h"
+#include "host/abi/m477_sqx.h"
+#include "semantic/sql_node.h"
+#include "semantic/sqlrslv.h"
+
+namespace {
+
+constexpr uint32_t kReadFlags = 0x2000001;
+constexpr uint32_t kUpdateFlags = 0x11000008;
+constexpr uint32_t kNodeUpdateView = 0x200000;  // a table under a view opened for update
+constexpr int32_t kMaxTables = 256;
+constexpr uint32_t kNoSuchMember = 0x8000382Du;
+
+bool engine_is(const char* engine, const char* name8) { return std::memcmp(engine, name8, 8) == 0; }
+
+void table_limit(SQLGCB* gcb) {
+  if ((gcb->status_flags & SQ_RESOLVE) == 0) xpmlog(366, kMaxTables);
+  gcb->status_flags |= SQ_RESOLVE;
+}
+
+void name_block(SQLGCB* gcb, int32_t first, const ds_ref* ref, int32_t last) {
+  xpselec(0, -1);
+  xpm(first);
+  xpsn(" ");
+  sqlplm(gcb, ref->libref, ref->name.name_length, ref->name.name, ref->physical_name, ref->physical_length);
+  xpsn(" ");
+  xpmout(last);
+  xpselec(0, 0);
+}
+
+void no_member(const ds_ref* ref, const qen::ds::open_request& request) {
+  unsigned char block[64] = {};
+  const bool lib_given = request.libref[0] != ' ' && request.libref[0] != '\0';
+  std::memcpy(block, lib_given ? request.libref : ref->libref, 8);
+  int16_t length = ref->name.name_length;
+  std::memcpy(block + 20, &length, 2);
+  std::memcpy(block + 22, ref->name.name, static_cast<size_t>(length));
+  if (ref->physical_length > 0) {
+    wrmksub(1, ref->physical_name, ref->physical_length);
+  } else {
+    wrmksub(1, block, 64);
+  }
+  xprrlog(0, static_cast<int32_t>(kNoSuchMember));
+  wrmksub(1, nullptr, 0);
+}
+
+}  // namespace
+
+void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
+  const bool target = role >= NK_SUPD && role <= NK_SINS;
+  const bool create = role == NK_SCRE;
+  int32_t mode = 1;
+  uint32_t flags = kReadFlags;
+  if (target || (role == NK_VIEW && (table_flags & kNodeUpdateView) != 0)) {
+    mode = 3;
+    flags = kUpdateFlags;
+  }
+  if (role == NK_SINS && gcb->opts.keep_insert_open == 1) ref->keep_insert = 1;
+  if (role == NK_SUPD && gcb->opts.keep_update_open == 1) ref->keep_update = 1;
+
+  if (gcb->table_count >= kMaxTables) {
+    table_limit(gcb);
+    return;
+  }
+
+  qen::ds::open_request request{};
+  if (ref->physical_length > 0) {
+    request.physical = ref->physical_name;
+    request.physical_length = ref->physical_length;
+  } else {
+    std::memcpy(request.libref, ref->libref, 8);
+    request.name_length = ref->name.name_length;
+    std::memcpy(request.name, ref->name.name, 32);
+  }
+  request.open_flags = flags;
+  ref->open_flags = flags;
+  std::memset(request.blanks196, ' ', 8);
+  request.zero204 = 0;
+  request.words68[0] = -1;
+  request.words68[1] = -1;
+  request.words68[2] = 1;
+  request.words68[3] = 3;
+  request.half464 = 8;
+  request.half466 = 0;
+  request.library = ref->library_context;
+  qen::ds::library_info info{};
+  const int32_t info_rc = xhlinf2(gcb->host_task, ref->libref, &info);
+
+  qen::ds::handle* h = nullptr;
+  int32_t rc = 0;
+  bool failed = false;
+  char engine[8];
+  std::memset(engine, ' ', 8);
+
+  if (ref->options_length > 0 && !create) {
+    auto* text = static_cast<char*>(rslv_alloc(gcb, ref->options_length + 1));
+    std::memcpy(text, ref->options_text, ref->options_length);
+    text[ref->options_length] = '\0';
+    rc = xhopt(mode, text, &request, 1);
+    rslv_release(gcb, text);
+    if (sqlxvmm(gcb, rc) != 0) failed = true;
+    if (!failed && std::memcmp(request.member_type, "VIEW    ", 8) != 0 &&
+        (request.index_name_length > 0 || request.index_use != 0)) {
+      int32_t n = request.index_name_length > 32 ? 32 : request.index_name_length;
+      ref->index_name_length = static_cast<int16_t>(n);
+      std::memcpy(ref->index_name, request.index_name, static_cast<size_t>(n < 0 ? 0 : n));
+      ref->index_where = static_cast<uint8_t>(request.index_use);
+    }
+  }
+  if (!failed && ref->open_attributes != nullptr) std::memcpy(request.attributes, ref->open_attributes, 36);
+
+  if (!failed) {
+    rc = xoopen(&request, &h);
+    if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == static_cast<uint32_t>(qen::ds::kNoMember)) {
+      // The host's code for a missing member has no text of its own: name the table.
+      h = nullptr;
+      no_member(ref, request);
+      failed = true;
+    }
+    if (h != nullptr) {
+      int32_t item = 0;
+      int32_t irc = xoinfo(h, 40, &item);
+      if (irc >= 0 && item != 0) {
+        ref->info38 = 0;
+      } else if (irc >= 0) {
+        int32_t indexes = 0;
+        irc = xoinfo(h, 34, &indexes);
+        if (irc >= 0 && indexes != 0) irc = xoinfo(h, 38, &ref->info38);
+      }
+      if (irc < 0) failed = true;
+    }
+    if (info_rc >= 0) std::memcpy(engine, info.engine_name, 8);
+    std::memcpy(ref->engine, engine, 8);
+  }
+  if (!failed && create) {
+    // Planned for a database: only a table the database itself creates goes on.
+    const bool dbms = engine_is(engine, "DB2     ") || engine_is(engine, "MYSQL   ") ||
+                      engine_is(engine, "ORACLE  ") || engine_is(engine, "TERADATA") ||
+                      engine_is(engine, "QENPLOV ");
+    if ((h != nullptr && !engine_is(engine, "QENPLOV ")) || !dbms) failed = true;
+  }
+  if (!failed && ref->physical_length > 0) {
+    std::memcpy(ref->libref, request.libref, 8);
+    std::memcpy(ref->name.name, request.name, 32);
+    ref->name.name_length = request.name_length;
+  }
+  if (!failed && !create && (sqlxvmm(gcb, rc) != 0 || h == nullptr)) failed = true;
+
+  if (!failed) {
+    ref->handle = h;
+    if (gcb->table_count + 1 > kMaxTables) {
+      table_limit(gcb);
+    } else {
+      ref->table_number = ++gcb->table_count;
+      xowxtgs(&ref->tags, ref->table_number);
+    }
+    if (gcb->ds_list_tail != nullptr) gcb->ds_list_tail->next = ref;
+    else gcb->ds_list_head = ref;
+    gcb->ds_list_tail = ref;
+  }
+  if (!failed && h != nullptr) {
+    if (!target && sqlnrao(ref->open_flags, h) != 0) {
+      int32_t value = 0x40000000;
+      if (xoinfo(h, 33, &value) < 0) failed = true;
+    }
+  }
+  if (!failed && h != nullptr) {
+    sqldquo(gcb, h, ref->open_flags);
+    std::memcpy(ref->libref, request.libref, 8);
+    if (info_rc < 0 || (info.attributes & 0x200) != 0) ref->flags |= DSREF_KEEP_CASE;
+    int32_t columns = 0;
+    if (!create && (xoinfo(h, 97, &columns) < 0 || columns <= 0)) {
+      name_block(gcb, 379, ref, 380);
+      gcb->status_flags |= SQ_ERROR;
+    }
+    auto* sort = static_cast<sort_info*>(rslv_alloc(gcb, sizeof(sort_info)));
+    qen::ds::sort_info item56{};
+    if (xoinfo(h, 56, &item56) < 0) {
+      failed = true;
+    } else {
+      std::memcpy(sort->sortseq, item56.sequence, 8);
+      bool empty = true;
+      for (char c : sort->sortseq) empty = empty && (c == ' ' || c == '\0');
+      if (empty) std::memset(sort->sortseq, ' ', 8);
+      sort->flags = item56.flags;
+      sort->key_count = item56.count;
+      ref->sort = sort;
+      if (sort->key_count >= 1 && (sort->flags & 0x04) == 0)
+        ref->flags |= DSREF_SORTED | ((sort->flags & 0x02) ? DSREF_ORDER_VALIDATED : DSREF_ORDER_ASSERTED);
+    }
+  }
+  if (!failed) return;
+
+  // Failure path. The statement-interface code of the view engine has no word in the
+  // common control block yet; the view engine reads the status bits instead.
+  if (!create) {
+    if (h != nullptr && ref->handle == nullptr) xoclose(h, 0);  // never listed: nobody else closes it
+    gcb->status_flags |= SQ_ERROR | SQ_OPEN_FAILED;
+    return;
+  }
+  if (engine_is(engine, "DB2     ") || engine_is(engine, "ORACLE  ") || engine_is(engine, "TERADATA")) {
+    xpmlog(414);
+    gcb->status_flags |= SQ_ERROR | SQ_CREATE_DBMS;
+  } else {
+    if (h != nullptr) xoclose(h, 0);
+    ref->handle = nullptr;
+    gcb->status_flags |= SQ_CREATE_OTHER;
+  }
+}

@@ -1,0 +1,89 @@
+// The IN lookup through an index: key parts put one at a time (xvkput1), the keyed
+// position, reads by key into the probe's row buffer (xikget), and information items 25
+// (that buffer) and 38 (indexes to load).
+#include "tests/host/dataset/ds_fixture.h"
+
+namespace dstest {
+namespace {
+
+class InLookup : public DataSet {
+ protected:
+  handle* h = nullptr;
+  const index_entry* ab = nullptr;
+
+  void SetUp() override {
+    DataSet::SetUp();
+    create("T", {{"A", 1, 8}, {"B", 2, 4}, {"V", 1, 8}},
+           {{1.0, "x", 10.0}, {1.0, "y", 11.0}, {cell::miss(), "x", 12.0}, {1.0, "x", 13.0}, {2.0, "", 14.0}});
+    ASSERT_EQ(open("T", 0x18000008, &h), 0);
+    std::vector<int32_t> vars = {1, 2};
+    index_definition d{"AB", 2, 5, 0, vars.data(), 2};
+    ASSERT_EQ(xikdef2(h, &d, 0), 0);
+    index_entry* first = nullptr;
+    ASSERT_EQ(xikobtn(h, &first), 0);
+    ab = first;
+    ASSERT_NE(ab, nullptr);
+    ASSERT_EQ(ab->key_length, 12);
+  }
+  void TearDown() override {
+    if (h) xoclose(h, 0);
+    DataSet::TearDown();
+  }
+
+  // The V values of the records equal to (a, b), read through the item-25 buffer.
+  std::vector<double> lookup(double a, const std::string& b) {
+    uint8_t key[12];
+    EXPECT_EQ(xvkput1(h, ab, key, 1, &a, 8), 0);
+    EXPECT_EQ(xvkput1(h, ab, key, 2, b.data(), static_cast<int32_t>(b.size())), 0);
+    EXPECT_EQ(xikpnt(h, ab, key, 'E', key, 'E'), 0);
+    uint8_t* row = nullptr;
+    EXPECT_EQ(xoinfo(h, 25, &row), 0);
+    std::vector<double> out;
+    int32_t code;
+    while ((code = xikget(h, row)) == 0) {
+      double v;
+      std::memcpy(&v, row + 12, 8);
+      out.push_back(v);
+    }
+    EXPECT_EQ(code & kMask, kEnd);
+    return out;
+  }
+};
+
+TEST_F(InLookup, ProbesByKeyParts) {
+  struct { double a; std::string b; std::vector<double> rows; } cases[] = {
+      {1, "x", {10, 13}},           // a short text is blank padded to the column
+      {1, "x   ", {10, 13}},
+      {1, "y", {11}},
+      {2, " ", {14}},               // the empty text of a lookup is one blank
+      {missing_value(), "x", {12}}, // a missing part is a value of the key like any other
+      {3, "x", {}},
+  };
+  for (auto& c : cases) EXPECT_EQ(lookup(c.a, c.b), c.rows) << c.a << "/" << c.b;
+}
+
+TEST_F(InLookup, RefusalsAndItems) {
+  uint8_t key[12];
+  double one = 1;
+  EXPECT_EQ(xvkput1(h, ab, key, 0, &one, 8), kBadArgument);
+  EXPECT_EQ(xvkput1(h, ab, key, 3, &one, 8), kBadArgument);
+  EXPECT_EQ(xvkput1(h, ab, key, 1, &one, 4), kBadArgument);  // a number is 8 bytes
+  index_entry other{};
+  other.number = 999;
+  EXPECT_EQ(xvkput1(h, &other, key, 1, &one, 8), kNotAvailable);
+  // No keyed position yet: nothing to read.
+  handle* fresh = nullptr;
+  ASSERT_EQ(open("T", 0x2000001, &fresh), 0);
+  EXPECT_EQ(xikget(fresh, nullptr), kNoCurrent);
+  int32_t indexes = -1;
+  EXPECT_EQ(xoinfo(fresh, 38, &indexes), 0);
+  EXPECT_EQ(indexes, 1);
+  uint8_t* row = nullptr;
+  EXPECT_EQ(xoinfo(fresh, 25, &row), 0);
+  EXPECT_EQ(row, fresh->record);
+  xoclose(fresh, 0);
+  EXPECT_EQ(xoinfo(nullptr, 38, &indexes) & kMask, kNotAvailable & kMask);
+}
+
+}  // namespace
+}  // namespace dstest

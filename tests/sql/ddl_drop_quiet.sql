@@ -1,0 +1,20 @@
+-- qensql: --no-syntax-check --no-loop-note
+/* DROP with notes suppressed: a failed name prints only the deletion's own message. */
+create table a (x num);
+create table b (x num);
+create table c (x num);
+create table d (x num);
+drop table a;
+%put SQLRC=&SQLRC;
+drop table a;
+%put SQLRC=&SQLRC;
+drop table nosuch, b;
+%put SQLRC=&SQLRC;
+drop view c;
+%put SQLRC=&SQLRC;
+drop table c, view d, table d;
+%put SQLRC=&SQLRC;
+drop table dictionary.tables, c;
+%put SQLRC=&SQLRC;
+drop table nolib.x, work.c;
+%put SQLRC=&SQLRC;

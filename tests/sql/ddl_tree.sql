@@ -1,0 +1,7 @@
+-- qensql: --no-syntax-check --debug 0x100
+/* The statement trees of CREATE and DROP as diagrams in the log: column definitions with
+   their constraints, a table constraint holding a small query, and a DROP list. */
+create table p (k num primary key, v char(4) label='Vee' format=$6.);
+create table t (x num not null references p on delete cascade,
+                constraint q check (x in (select k from p where k > 1 and v = 'a')) message='bad x');
+drop table t, p;
