@@ -378,6 +378,11 @@ int32_t sqxins_close(sql_node* node, int32_t status) {
     int32_t r = sqx_close(s->input, status);
     if (qx_passes_up(r)) result = r;
   }
+  if (s->h == nullptr) {
+    // Abandoned to the engine's undo: nothing was added to report.
+    int32_t r = sqx_call(node, &qx_methods::term, result);
+    return qx_passes_up(r) ? r : result;
+  }
   char display[260];
   sqlxodn(gcb, s->h, display, 0);
   int16_t name_length;

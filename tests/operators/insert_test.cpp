@@ -236,6 +236,27 @@ TEST_F(Insert, ARefusedRowIsCountedOnceAndSummarised) {
   EXPECT_EQ(rows[3].name, "");
 }
 
+// The table's add refuses its second call.
+record_method g_real_add = nullptr;
+int g_adds = 0;
+int32_t second_add_fails(record_request* r) { return ++g_adds == 2 ? kBadArgument : g_real_add(r); }
+
+TEST_F(Insert, ARowWithARefusedValueAndAFailedAddCountsOnce) {
+  gcb->opts.undo_policy = 1;
+  gcb->error_limit = 100;
+  sql_node* n = insert_node(true, values({{chr("Cy"), num(40)}, {chr("MUCHTOOLONG"), chr("x")}, {chr("Eve"), num(30)}}));
+  auto* h = static_cast<handle*>(target.handle);
+  g_real_add = h->add;
+  g_adds = 0;
+  h->add = &second_add_fails;
+  EXPECT_EQ(run(n), 0);
+  h->add = g_real_add;
+  EXPECT_EQ(gcb->counters.rows_processed, 2);
+  EXPECT_EQ(record.count(563), 1);
+  EXPECT_EQ(record.count(740), 1);
+  EXPECT_EQ(contents().size(), 4u);
+}
+
 TEST_F(Insert, RequiredWithEngineUndoLeavesTheTable) {
   gcb->opts.undo_policy = 3;
   ASSERT_EQ(qen::host::begin_statement(), 0);
