@@ -14,6 +14,7 @@ struct SQLGCB;
 struct sql_node;
 struct sql_symbol;
 struct join_keys;
+struct QxSt;
 
 // A method of a step: (plan node of the step, status of the caller) -> step result.
 using qx_method = int32_t (*)(sql_node* node, int32_t status);
@@ -89,6 +90,32 @@ struct qx_order_info {
 struct qx_keyed_access {
   void* descriptor;
   sql_node* magic_where;
+};
+
+// One fill-list entry of keyed access: {address, length}. A positive length is a stretch
+// of a character key past its outer column, blanked before each probe; a negative one is
+// a numeric key of that many bytes that must not be missing. A zero length ends the list.
+struct qx_key_fill {
+  void* address;
+  int32_t length;
+};
+
+// The keyed-access descriptor a join hangs at a table scan (built by planning, key values
+// filled by the index join; iopen makes the vectors and the fill list).
+struct qx_key_descriptor {
+  void* handle;                   // the table's open data set
+  void* read_vector;              // get vector over the produced columns (iopen)
+  void* key_vector;               // key-definition vector (iopen)
+  int32_t index;                  // the host's number of the index to read by
+  int32_t key_count;              // key parts
+  void* key_buffer;               // the key handed to the positioning (index join)
+  int32_t* key_columns;           // per key part: its position (from 0) in the outer produced list
+  QxSt* outer_columns;            // the step whose produced list that is
+  qx_key_fill* fill_list;         // null when no part needs filling
+  int32_t pad_flag;               // nonzero: numeric keys must not be missing
+  void** key_values;              // per key part: address of its value
+  int32_t* key_lengths;           // per key part: its length
+  int32_t* key_kinds;             // per key part: 1 numeric, 2 character
 };
 
 // A pair {count, armed limit} handed to the limit prompt (`sqxpaus`).

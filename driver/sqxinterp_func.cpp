@@ -92,7 +92,15 @@ int32_t execfunc(SQLGCB* gcb, sql_node* call, value_cell* cells, int32_t n, valu
         std::memcpy(slot.value, &cells[i].number, 8);
       } else {
         auto* t = static_cast<qen::fn_text*>(slot.value);
-        if (t == nullptr) continue;
+        if (t == nullptr) {
+          // Slots laid out before run time carry no text buffer yet.
+          sql_node* a = sqwget(call, i + 1);
+          const int32_t cap = a != nullptr && a->type > 0 ? a->type : 32767;
+          t = static_cast<qen::fn_text*>(sqlmem(gcb, static_cast<int32_t>(sizeof(qen::fn_text)) + cap, 2));
+          t->capacity = static_cast<uint16_t>(cap);
+          t->text = reinterpret_cast<char*>(t + 1);
+          slot.value = t;
+        }
         const int32_t k = cells[i].length < t->capacity ? cells[i].length : t->capacity;
         if (k > 0) std::memmove(t->text, cells[i].text, static_cast<size_t>(k));
         t->length = static_cast<uint16_t>(k);

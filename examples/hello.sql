@@ -1,5 +1,5 @@
-/* A first program: macro variables and the status of each statement. */
-%let greeting = Hello from qen;
-%put &greeting;
-commit;
-%put The last statement ended with SQLRC=&SQLRC;
+/* A first program: a table, a few rows, a query. */
+create table greetings (id num label='Number', text char(20) label='Greeting');
+insert into greetings values (1, 'Hello') values (2, 'from qen');
+select id, text from greetings where id > 0;
+%put The query selected &SQLOBS rows.;

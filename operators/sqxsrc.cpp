@@ -282,20 +282,60 @@ bool validation_fails(sql_node* node) {
   return false;
 }
 
-void report_order(const ds_ref* t) {
+// The table's name as the messages show it: LIBREF.MEMBER in capitals (the reference
+// keeps the member name as the user typed it).
+void put_table_name(const ds_ref* t) {
   int lib = 0;
   while (lib < 8 && t->libref[lib] != ' ' && t->libref[lib] != '\0') ++lib;
+  char member[sizeof t->name.name + 1] = {};
+  int n = t->name.name_length < 0 ? 0 : t->name.name_length;
+  if (n > static_cast<int>(sizeof t->name.name)) n = static_cast<int>(sizeof t->name.name);
+  for (int i = 0; i < n; ++i) {
+    char c = t->name.name[i];
+    member[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  xpsn("%.*s.%.*s", lib, t->libref, n, member);
+}
+
+void report_order(const ds_ref* t) {
   if (t->name.alias_length > 0) {
     xpm(657);
-    xpsn("%.*s.%.*s", lib, t->libref, static_cast<int>(t->name.name_length), t->name.name);
+    put_table_name(t);
     xpm(658);
     xpsn("%.*s", static_cast<int>(t->name.alias_length), t->name.alias);
     xpmout(659);
   } else {
     xpm(660);
-    xpsn("%.*s.%.*s", lib, t->libref, static_cast<int>(t->name.name_length), t->name.name);
+    put_table_name(t);
     xpmout(661);
   }
+}
+
+// Reopens the table with one more open-mode bit (and without 0x2000000) unless it is
+// already there; a random-access bit also asks the host to keep positions.
+int32_t fixmode(scan_state* s, uint32_t bit) {
+  ds::handle* h = s->request.h;
+  if (h == nullptr || (h->open_mode & bit) != 0) return 0;
+  uint32_t mode = (h->open_mode | bit) & ~0x2000000u;
+  int32_t rc = xoreopn(h, mode);
+  if (rc >= 0) {
+    h->open_mode = mode;
+    if ((bit & ds::kOpenRandom) != 0) {
+      int32_t value = 0x40000000;
+      rc = xoinfo(h, 63, &value);
+    }
+  }
+  if (rc < 0) {
+    s->last_code = rc;
+    sqlxver(rc);
+    return QX_ERROR;
+  }
+  return 0;
+}
+
+qx_key_descriptor* key_descriptor(const QxSt* step) {
+  return step->keyed_access != nullptr ? static_cast<qx_key_descriptor*>(step->keyed_access->descriptor)
+                                       : nullptr;
 }
 
 int32_t sqxsrc_init(sql_node* node, int32_t status) {
@@ -322,6 +362,13 @@ int32_t sqxsrc_open(sql_node* node, int32_t status) {
   s->no_rows = s->constant_false = 0;
   s->input_rows = limit_counter{};
   step->end_of_data = 0;
+  // Under a subquery with more than one input the scan is read again from the start:
+  // the table must allow repositioning.
+  const QxSt* subq = step->enclosing_subq;
+  if (h != nullptr && (h->open_mode & 0x5000000u) == 0 && subq != nullptr && subq->plan_node != nullptr &&
+      subq->plan_node->count > 1) {
+    if (fixmode(s, 0x1000000) != 0) return QX_ERROR;
+  }
   if (h != nullptr) {
     int32_t r = build_read_vector(node);
     if (r != 0) return r;
@@ -346,10 +393,8 @@ int32_t input_limit_reached(sql_node* node) {
   s->gcb->status_flags |= SQ_NOTE;
   if ((s->gcb->opts.option_bits & OPT_NO_LOOP_NOTE) == 0) {
     const ds_ref* t = s->table;
-    int lib = 0;
-    while (lib < 8 && t->libref[lib] != ' ' && t->libref[lib] != '\0') ++lib;
     xpm(650, static_cast<long long>(s->input_rows.count));
-    xpsn("%.*s.%.*s", lib, t->libref, static_cast<int>(t->name.name_length), t->name.name);
+    put_table_name(t);
     if (t->name.alias_length > 0) {
       xpm(662);
       xpsn("%.*s", static_cast<int>(t->name.alias_length), t->name.alias);
@@ -413,13 +458,25 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
         return QX_ERROR;
       }
     }
+    // Keyed reads bypass the installed WHERE: the scan tests it itself.
+    qx_key_descriptor* kd = key_descriptor(step);
+    sql_node* where = sqwget(node, 2);
+    if (kd != nullptr && where != nullptr) {
+      sql_node work{};
+      int32_t holds = sqweval(where, h, &work);
+      if (holds < 0) return sqlxver(holds), QX_ERROR;
+      if (holds == 0) continue;
+    }
     break;
   }
   if (step->produced_row == nullptr) return status;  // a step producing no row storage
   std::memset(step->produced_row, 0, static_cast<size_t>(step->row_length));
-  if (s->read_vector != nullptr) {
-    int32_t rc = s->read_vector->move != nullptr ? s->read_vector->move(s->read_vector, step->produced_row)
-                                                 : xyvget(s->read_vector, step->produced_row);
+  qx_key_descriptor* kd = key_descriptor(step);
+  auto* vector = kd != nullptr && kd->read_vector != nullptr ? static_cast<ds::vector*>(kd->read_vector)
+                                                             : s->read_vector;
+  if (vector != nullptr) {
+    int32_t rc = vector->move != nullptr ? vector->move(vector, step->produced_row)
+                                         : xyvget(vector, step->produced_row);
     if (rc < 0) return sqlxver(rc), QX_ERROR;
   }
   if (s->previous_row != nullptr && validation_fails(node)) {
@@ -492,7 +549,121 @@ int32_t sqxsrc_attach_magic_set_where(sql_node* node, int32_t status) {
   return stick_wh(node) != 0 ? QX_ERROR : status;
 }
 
-// Update-side and keyed-access slots are not built yet: calling one is a plain fault.
+// Opens keyed access by the descriptor's index: the key vector over the key values, the
+// fill list, the index made current and the read vector over the produced columns.
+int32_t sqxsrc_iopen(sql_node* node, int32_t status) {
+  QxSt* step = qx_step(node);
+  scan_state* s = state_of(node);
+  qx_key_descriptor* kd = key_descriptor(step);
+  ds::handle* h = s->request.h;
+  if (kd == nullptr || h == nullptr || kd->key_count < 0) {
+    xebug("SQL detected an internal inconsistency: keyed access without a descriptor.");
+    return QX_INTERNAL;
+  }
+  SQLGCB* gcb = s->gcb;
+  if (fixmode(s, (h->engine_flag & 0x40) != 0 ? 0x1000000u : 0x4000000u) != 0) return QX_ERROR;
+  if (s->index == nullptr)
+    s->index = static_cast<ds::index_entry*>(sqlmem(gcb, static_cast<int32_t>(sizeof(ds::index_entry)), 2));
+  s->index->number = kd->index;
+  auto* key_vector = static_cast<ds::key_vector*>(kd->key_vector);
+  int32_t rc = xvkdefi(h, s->index, &key_vector);
+  kd->key_vector = key_vector;
+  int32_t used = 0;
+  for (int32_t k = 0; rc >= 0 && k < kd->key_count; ++k) {
+    char* value = static_cast<char*>(kd->key_values[k]);
+    int32_t length = kd->key_lengths[k];
+    rc = xvkdefd(key_vector, k + 1, 0, value, length);
+    if (rc < 0) break;
+    qx_key_fill entry{};
+    if (kd->key_kinds[k] == 2) {
+      int32_t outer = length;
+      if (kd->outer_columns != nullptr && kd->key_columns != nullptr && kd->key_columns[k] >= 0 &&
+          kd->key_columns[k] < kd->outer_columns->produced_count)
+        outer = kd->outer_columns->produced[kd->key_columns[k]].length;
+      if (length > outer) entry = {value + outer, length - outer};
+    } else if (kd->pad_flag != 0) {
+      entry = {value, -length};
+    }
+    if (entry.length == 0) continue;
+    if (kd->fill_list == nullptr)
+      kd->fill_list = static_cast<qx_key_fill*>(
+          sqlmem(gcb, static_cast<int32_t>(sizeof(qx_key_fill)) * (kd->key_count + 1), 2));
+    kd->fill_list[used++] = entry;
+  }
+  if (rc >= 0) rc = xvkdefe(key_vector);
+  if (rc >= 0) rc = xikset(h, s->index);
+  if (rc < 0) {
+    s->last_code = rc;
+    return sqlxver(rc), QX_ERROR;
+  }
+  // The read vector of keyed access: a record id cannot be read by key.
+  auto* vector = static_cast<ds::vector*>(kd->read_vector);
+  if (vector == nullptr) {
+    rc = xvgeti(h, step->produced_count, &vector);
+    if (rc < 0) return sqlxver(rc), QX_INTERNAL;
+    for (int32_t i = 0; i < step->produced_count; ++i) {
+      const step_column& c = step->produced[i];
+      if (c.shares != nullptr) continue;
+      sql_symbol* sym = c.symbol;
+      if (sym != nullptr && sym->kind == SYMK_M && sym->word3 != nullptr)
+        sym = as_sym(static_cast<sql_node*>(sym->word3))->symbol;
+      if (sym != nullptr && sym->kind == SYMK_N) continue;
+      if (sym == nullptr || sym->kind != SYMK_V) {
+        xpmlog(653);
+        return QX_INTERNAL;
+      }
+      rc = xvgetd(vector, sym->number, c.offset, 0, c.length, c.type == 2 ? 2 : 1, 0, 0);
+      if (rc < 0) return sqlxver(rc), QX_INTERNAL;
+    }
+    rc = xvgete(vector);
+    if (rc < 0) return sqlxver(rc), QX_INTERNAL;
+    kd->read_vector = vector;
+  }
+  s->attach_pending = 0;
+  if (constantly_false(sqwget(node, 2))) {
+    s->constant_false = s->no_rows = 1;
+    return QX_EOF;
+  }
+  return status;
+}
+
+// Positions on the records whose key equals the descriptor's key buffer.
+int32_t sqxsrc_ipoint(sql_node* node, int32_t status) {
+  QxSt* step = qx_step(node);
+  scan_state* s = state_of(node);
+  if (s->constant_false) return QX_EOF;
+  qx_key_descriptor* kd = key_descriptor(step);
+  if (kd == nullptr || s->index == nullptr || s->request.h == nullptr) {
+    xebug("SQL detected an internal inconsistency: a keyed probe before keyed access was opened.");
+    return QX_INTERNAL;
+  }
+  // Blank the key past each short outer column; a missing numeric key matches nothing.
+  if (kd->fill_list != nullptr) {
+    for (qx_key_fill* f = kd->fill_list; f->length != 0; ++f) {
+      if (f->length > 0) {
+        std::memset(f->address, ' ', static_cast<size_t>(f->length));
+      } else {
+        double v = 0;
+        std::memcpy(&v, f->address, sizeof v);
+        if (is_missing(v)) {
+          s->no_rows = 1;
+          return status;
+        }
+      }
+    }
+  }
+  s->no_rows = 0;
+  step->end_of_data = 0;
+  int32_t rc = xikpnt(s->request.h, s->index, kd->key_buffer, 69, kd->key_buffer, 69);
+  if (rc < 0) {
+    s->last_code = rc;
+    return sqlxver(rc), QX_ERROR;
+  }
+  s->request.record_number = 0;
+  return status;
+}
+
+// Update-side slots are not built yet: calling one is a plain fault.
 int32_t sqxsrc_not_yet(sql_node*, int32_t) {
   xebug("SQL detected an internal inconsistency: this table scan access is not available.");
   return QX_INTERNAL;
@@ -509,9 +680,10 @@ void sqxsrc(sql_node* node) {
   m.close = &sqxsrc_close;
   m.term = &sqxsrc_term;
   m.attach_magic_set_where = &sqxsrc_attach_magic_set_where;
+  m.iopen = &sqxsrc_iopen;
+  m.ipoint = &sqxsrc_ipoint;
   for (qx_slot slot : {&qx_methods::open_vr, &qx_methods::open_vu, &qx_methods::add, &qx_methods::del,
                        &qx_methods::uforce, &qx_methods::unote, &qx_methods::update, &qx_methods::upoint,
-                       &qx_methods::urecal, &qx_methods::urecmov, &qx_methods::uterm, &qx_methods::iopen,
-                       &qx_methods::ipoint})
+                       &qx_methods::urecal, &qx_methods::urecmov, &qx_methods::uterm})
     m.*slot = &sqxsrc_not_yet;
 }

@@ -5,6 +5,7 @@
 
 #include "driver/qxst.h"
 #include "host/abi/m203_dataset.h"
+#include "host/abi/m205_index.h"
 
 struct SQLGCB;
 struct ds_ref;
@@ -34,6 +35,8 @@ struct scan_state {
   int32_t* key_offsets;              // offset in the produced row of each sort key
   int32_t* key_directions;           // 1 ascending, 2 descending
   step_column** key_columns;
+  // Keyed access (iopen): the index entry handed to the host's keyed services.
+  qen::ds::index_entry* index;
 };
 
 // Installer of the table scan (SRC steps).

@@ -95,8 +95,8 @@ step_column* symfind(sql_node* step_node, sql_symbol* s) {
     step_column* d = &st->produced[i];
     sql_symbol* t = d->symbol;
     if (t == s) return d;
-    if (t != nullptr && t->kind == SYMK_M && t->owner == s) return d;
-    if (t != nullptr && s->kind == SYMK_M && s->owner == t) return d;
+    if (t != nullptr && t->kind == SYMK_M && stood_for(t) == s) return d;
+    if (t != nullptr && s->kind == SYMK_M && stood_for(s) == t) return d;
     if (t != nullptr && s->kind == SYMK_E && t->kind == SYMK_E && t->number == s->number) return d;
   }
   return nullptr;

@@ -16,5 +16,5 @@ void sqlbprd(SQLGCB* gcb, QxSt* step, sql_node* list);
 void sqlbcmp(SQLGCB* gcb, QxSt* step, sql_node* before, sql_node* after);
 // Calls every chained step's installer with its plan node.
 void sqlbins(SQLGCB* gcb);
-// A SELECT over one filtered table scan: 1 planned, 0 not a shape planned yet, -1 error.
-int32_t sqlbld_select(SQLGCB* gcb, sql_node* stmt);
+// The plan of a query statement (SSEL): 1 planned, 0 not a query, -1 error.
+int32_t sqlbld_query(SQLGCB* gcb, sql_node* stmt);

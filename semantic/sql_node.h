@@ -286,3 +286,11 @@ inline int32_t leaf_text_length(const sql_node* n) { return as_text(n)->length; 
 inline bool leaf_text_inline(const sql_node* n) {
   return as_text(n)->text == as_text(n)->inline_text;
 }
+
+// The symbol an M symbol stands for: the column it carries up, named by the SYM node in
+// its third word; null for any other symbol.
+inline sql_symbol* stood_for(const sql_symbol* m) {
+  if (m == nullptr || m->kind != SYMK_M || m->word3 == nullptr) return nullptr;
+  const auto* n = static_cast<const sql_node*>(m->word3);
+  return n->kind == NK_SYM ? as_sym(n)->symbol : nullptr;
+}

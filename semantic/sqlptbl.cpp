@@ -2,6 +2,8 @@
 // Slots 2 and 3 are empty; slots whose routine is not built yet hold the not-built routine.
 #include "semantic/sqlpbind.h"
 #include "pushdown/sqlpnas.h"
+#include "pushdown/sqlfvew.h"
+#include "planner/sqlcarg.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
 #include "semantic/sqlsym.h"
@@ -37,7 +39,7 @@ void* sqlptbl[32] = {
     QEN_NOT_BUILT,  // 23 sqlgexp
     QEN_NOT_BUILT,  // 24 sqlmva
     QEN_NOT_BUILT,  // 25 sqlclre
-    QEN_NOT_BUILT,  // 26 sqlcarg
-    QEN_NOT_BUILT,  // 27 sqlfvew
+    QEN_ENTRY(sqlcarg),  // 26
+    QEN_ENTRY(sqlfvew),  // 27
     QEN_NOT_BUILT,  // 28 sqllsti
 };// clang-format on

@@ -676,7 +676,9 @@ sql_node* parser::primary() {
       advance();
       return name_leaf(NK_XNAM, name_token("a calculated column name"));
     }
-    if (is_reserved() && word != "LEFT" && word != "RIGHT") fail("an expression");
+    // LEFT, RIGHT and LENGTH are also the names of library functions.
+    const bool function_word = word == "LEFT" || word == "RIGHT" || (word == "LENGTH" && is_sp_at(1, "("));
+    if (is_reserved() && !function_word) fail("an expression");
     std::string name = name_token("a name");
     if (is_sp("(")) return function_call(name);
     if (accept_sp(".")) {

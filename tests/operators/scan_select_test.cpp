@@ -3,6 +3,7 @@
 // the input- and output-row limits, labels and formats of the output columns, the "Row"
 // column, the empty result, and the INTO targets read back from the macro table.
 #include <stdlib.h>
+#include <strings.h>
 
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m040_macro.h"
 #include "host/abi/m203_dataset.h"
+#include "host/abi/m205_index.h"
 #include "host/abi/m326_objects.h"
 #include "host/library/library.h"
 #include "driver/value_cell.h"
@@ -582,6 +584,151 @@ TEST_F(ScanSelect, ClaimedOrderIsValidated) {
       table.handle = nullptr;
     }
   }
+}
+
+}  // namespace
+}  // namespace exec_test
+
+namespace exec_test {
+namespace {
+
+// Keyed access over an index of PEOPLE, driven as an index join drives its inner scan:
+// init, open, iopen once, then for each outer row a probe and reads to the end.
+class ScanKeyed : public ScanSelect {
+ protected:
+  // Defines an index over one column and returns its number.
+  int32_t make_index(const char* name, int32_t var) {
+    open_request r = request(0x2000008);
+    handle* h = nullptr;
+    EXPECT_EQ(xoopen(&r, &h), 0);
+    index_definition d{name, static_cast<int16_t>(std::strlen(name)), 5, 0, &var, 1};
+    EXPECT_EQ(xikdef2(h, &d, 0), 0);
+    index_entry* list = nullptr;
+    EXPECT_EQ(xikobtn(h, &list), 0);
+    int32_t number = -1;
+    for (index_entry* e = list; e != nullptr; e = e->next)
+      if (e->name_length == d.name_length && strncasecmp(e->name, name, e->name_length) == 0) number = e->number;
+    EXPECT_EQ(xoclose(h, 0), 0);
+    return number;
+  }
+
+  // Opens keyed access on a scan; the descriptor's key is `key` of `length` bytes.
+  int32_t open_keyed(sql_node* n, int32_t index, int32_t kind, int32_t length, int32_t outer_length) {
+    QxSt* st = qx_step(n);
+    st->produced_row = row;
+    outer_column[0] = step_column{nullptr, 0, 0, static_cast<uint16_t>(outer_length),
+                                  static_cast<uint16_t>(kind), 0, nullptr};
+    outer = QxSt{};
+    outer.produced = outer_column;
+    outer.produced_count = 1;
+    values[0] = key;
+    lengths[0] = length;
+    kinds[0] = kind;
+    columns_of_key[0] = 0;
+    kd = qx_key_descriptor{table.handle, nullptr, nullptr, index, 1, key, columns_of_key, &outer,
+                           nullptr, kind == 1 ? 1 : 0, values, lengths, kinds};
+    access = qx_keyed_access{&kd, nullptr};
+    st->keyed_access = &access;
+    EXPECT_EQ(st->m.init(n, 0), 0);
+    EXPECT_EQ(st->m.open(n, 0), 0);
+    return st->m.iopen(n, 0);
+  }
+
+  // Probes and reads every matching row: the names.
+  std::vector<std::string> probe(sql_node* n) {
+    QxSt* st = qx_step(n);
+    std::vector<std::string> out;
+    EXPECT_EQ(st->m.ipoint(n, 0), 0);
+    for (int guard = 0; guard < 10; ++guard) {
+      int32_t r = st->m.get_next(n, 0);
+      if (r != QX_ROW) {
+        EXPECT_EQ(r, QX_EOF);
+        break;
+      }
+      std::string s(row, 8);
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      out.push_back(s);
+    }
+    return out;
+  }
+
+  void finish(sql_node* n) {
+    QxSt* st = qx_step(n);
+    EXPECT_EQ(st->m.close(n, 0), 0);
+    st->m.term(n, 0);
+    EXPECT_EQ(st->keyed_access, nullptr);
+  }
+
+  char row[16] = {};
+  char key[16] = {};
+  step_column outer_column[1];
+  QxSt outer{};
+  void* values[1];
+  int32_t lengths[1], kinds[1], columns_of_key[1];
+  qx_key_descriptor kd{};
+  qx_keyed_access access{};
+};
+
+// A character key longer than its outer column is blanked past the column before each
+// probe, so what the outer row left there never spoils the match.
+TEST_F(ScanKeyed, CharacterKeyIsFilledPastTheOuterColumn) {
+  int32_t index = make_index("name", 1);
+  ASSERT_GT(index, 0);
+  sql_node* n = scan();
+  ASSERT_EQ(open_keyed(n, index, 2, 8, 3), 0);
+  ASSERT_NE(kd.fill_list, nullptr);
+  EXPECT_EQ(kd.fill_list[0].length, 5);
+  EXPECT_EQ(kd.fill_list[1].length, 0);
+  std::memcpy(key, "Bobxxxxx", 8);
+  EXPECT_EQ(probe(n), (std::vector<std::string>{"Bob"}));
+  std::memcpy(key, "Zedxxxxx", 8);
+  EXPECT_TRUE(probe(n).empty());
+  std::memcpy(key, "Deexxxxx", 8);
+  EXPECT_EQ(probe(n), (std::vector<std::string>{"Dee"}));
+  finish(n);
+}
+
+// A numeric key under the pad flag: a missing key matches nothing, even a missing age.
+TEST_F(ScanKeyed, MissingNumericKeyMatchesNothing) {
+  int32_t index = make_index("age", 2);
+  sql_node* n = scan();
+  ASSERT_EQ(open_keyed(n, index, 1, 8, 8), 0);
+  ASSERT_NE(kd.fill_list, nullptr);
+  EXPECT_EQ(kd.fill_list[0].length, -8);
+  const struct {
+    double age;
+    std::vector<std::string> names;
+  } cases[] = {{25, {"Bob"}}, {missing(), {}}, {40, {"Dee"}}, {99, {}}};
+  for (const auto& c : cases) {
+    std::memcpy(key, &c.age, 8);
+    EXPECT_EQ(probe(n), c.names);
+  }
+  finish(n);
+}
+
+// The scan's own WHERE still applies to the records read by key.
+TEST_F(ScanKeyed, WhereAppliesToKeyedReads) {
+  int32_t index = make_index("name", 1);
+  sql_node* where = age_above(30);
+  sql_node* n = scan(where);
+  set_child(where, 0, sym_leaf(age_sym));
+  ASSERT_EQ(open_keyed(n, index, 2, 8, 8), 0);
+  EXPECT_EQ(kd.fill_list, nullptr);
+  std::memcpy(key, "Ann     ", 8);
+  EXPECT_EQ(probe(n), (std::vector<std::string>{"Ann"}));
+  std::memcpy(key, "Eve     ", 8);
+  EXPECT_TRUE(probe(n).empty());
+  finish(n);
+}
+
+// A constantly false WHERE ends keyed access at iopen, and every probe finds nothing.
+TEST_F(ScanKeyed, ConstantFalseWhereEndsAtOpen) {
+  int32_t index = make_index("name", 1);
+  sql_node* n = scan(number(0));
+  EXPECT_EQ(open_keyed(n, index, 2, 8, 8), QX_EOF);
+  EXPECT_EQ(qx_step(n)->m.ipoint(n, 0), QX_EOF);
+  EXPECT_EQ(qx_step(n)->m.get_next(n, 0), QX_EOF);
+  finish(n);
 }
 
 }  // namespace

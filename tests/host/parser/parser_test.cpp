@@ -61,6 +61,8 @@ const shape_case kQueries[] = {
      "(EXTR NAME:ora LITC:'select * from emp' - NAME:e))))"},
     {"select * from (a inner join b on a.k = b.k)",
      "(SSEL (SLCT (OBJ STAR) (JOIN - (FROM TABL:a TABL:b) (CEQ (VDOT NAME:a NAME:k) (VDOT NAME:b NAME:k)) JTAG:0)))"},
+    {"select length(b), left(b), b length=4 from t",
+     "(SSEL (SLCT (OBJ (FLST FNAM:LENGTH NAME:b) (FLST FNAM:LEFT NAME:b) (ASGN - NAME:b - - - LITN:4)) TABL:t))"},
     {"select a into :m1 - :m3 from t",
      "(SSEL (SLCT (OBJ NAME:a) TABL:t - - - - - - - - - (INTO (INTO HNAM:m1 - HNAM:m3))))"},
     {"select a into :l separated by ',' notrim, :b from t",

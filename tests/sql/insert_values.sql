@@ -1,0 +1,18 @@
+-- qensql: --no-error-stop
+/* INSERT with VALUES and SET: rows with missing values, a column list in another order,
+   numbers and texts, a text too long for its column (under the default undo policy that
+   statement adds nothing), and statements refused before they run. */
+create table people (name char(8), age num, city char(10) label='Home city', score num format=6.1);
+insert into people values ('Ann', 31, 'Oslo', 7.25) values ('Bob', ., 'Rome', .);
+insert into people (age, name) values (44, 'Cy');
+insert into people set name = 'Dee', score = 9.5 set age = 20 + 2, city = 'Lyon';
+insert into people values ('Evangeline', 5, 'Bergen', 1);
+select * from people;
+select name, age from people where age is missing;
+/* Refused: a text for a number, too few values, an unknown column, an unknown table. */
+insert into people values (1, 2, 3, 4);
+insert into people values ('Fay');
+insert into people set nosuch = 1;
+insert into nowhere values (1);
+select name into :last from people where city = 'Oslo';
+%put last=&last sqlobs=&sqlobs;
