@@ -1,7 +1,8 @@
 // The table scan (SRC steps): reads the records of one table through the host's
 // data-set services and delivers them as the step's rows. Every WHERE that applies to
 // the table is combined and installed in the open data set, so the host filters records
-// before they reach us; the input-row limit is applied here.
+// before they reach us; the input-row limit is applied here. A join may read the table
+// by index instead (iopen once, then ipoint per key), and the scan then tests its WHERE.
 #include "operators/sqxsrc.h"
 
 #include <cstring>

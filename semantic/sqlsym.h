@@ -59,7 +59,7 @@ void chk_fmt_type(SQLGCB* gcb, const sql_symbol* symbol);
 
 // Dump word of a kind (four characters).
 const char* sym_dump_word(uint16_t kind);
-// A format specification that names something.
+// A format record that names something.
 inline bool format_given(const format_spec* f) {
   return f != nullptr && (f->name_length != 0 || f->width != 0 || f->decimals != 0);
 }

@@ -1,7 +1,8 @@
 // The table scan, the filter and the select result over a table made through the
 // host's data-set services, with hand-built plan steps: WHERE installed in the table,
 // the input- and output-row limits, labels and formats of the output columns, the "Row"
-// column, the empty result, and the INTO targets read back from the macro table.
+// column, the empty result, the INTO targets read back from the macro table, and keyed
+// access by an index as an index join drives it.
 #include <stdlib.h>
 #include <strings.h>
 
@@ -729,6 +730,39 @@ TEST_F(ScanKeyed, ConstantFalseWhereEndsAtOpen) {
   EXPECT_EQ(qx_step(n)->m.ipoint(n, 0), QX_EOF);
   EXPECT_EQ(qx_step(n)->m.get_next(n, 0), QX_EOF);
   finish(n);
+}
+
+}  // namespace
+}  // namespace exec_test
+
+namespace exec_test {
+namespace {
+
+// Under a subquery with two inputs the table is made repositionable at open, and reopen
+// goes back to the first record of the same open table.
+TEST_F(ScanSelect, ReopenUnderSubqueryRepositions) {
+  sql_node* n = scan();
+  sql_node* subq = step_node(NK_SLCT, "subq");
+  set_child(subq, 0, holder(NK_LITN));
+  set_child(subq, 1, holder(NK_LITN));
+  QxSt* st = qx_step(n);
+  st->enclosing_subq = qx_step(subq);
+  char row[16] = {};
+  st->produced_row = row;
+  auto* h = static_cast<handle*>(table.handle);
+  ASSERT_EQ(st->m.init(n, 0), 0);
+  ASSERT_EQ(st->m.open(n, 0), 0);
+  EXPECT_NE(h->open_mode & 0x1000000u, 0u);
+  EXPECT_EQ(h->open_mode & 0x2000000u, 0u);
+  ASSERT_EQ(st->m.get_next(n, 0), QX_ROW);
+  ASSERT_EQ(st->m.get_next(n, 0), QX_ROW);
+  EXPECT_EQ(std::string(row, 3), "Bob");
+  ASSERT_EQ(st->m.reopen(n, 0), 0);
+  EXPECT_EQ(table.handle, h);
+  ASSERT_EQ(st->m.get_next(n, 0), QX_ROW);
+  EXPECT_EQ(std::string(row, 3), "Ann");
+  EXPECT_EQ(st->m.close(n, 0), 0);
+  st->m.term(n, 0);
 }
 
 }  // namespace

@@ -16,17 +16,20 @@ opts=${opts//@TMP@/$work}
 (cd "$work" && eval "\"$qensql\" $opts \"$case\"" >"$work/out.lst" 2>"$work/out.log")
 echo "exit status $?" >>"$work/out.log"
 
-mask() {
+# The listing holds only result tables, whose dates are data and must be compared; the
+# log also masks times and timings.
+mask_listing() {
+  sed -E -e "s#$work#@TMP@#g" "$1"
+}
+mask_log() {
   sed -E \
     -e "s#$work#@TMP@#g" \
     -e 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/g' \
     -e 's/[0-9]+\.[0-9]+ seconds/N.NN seconds/g' \
-    -e 's/\b[0-9]{2}[A-Z]{3}[0-9]{4}\b/DDMONYYYY/g' \
-    -e 's/\b(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [A-Z][a-z]+ [0-9]{1,2}, [0-9]{4}\b/DAY, MONTH D, YYYY/g' \
     "$1"
 }
-mask "$work/out.lst" >"$work/got.lst"
-mask "$work/out.log" >"$work/got.log"
+mask_listing "$work/out.lst" >"$work/got.lst"
+mask_log "$work/out.log" >"$work/got.log"
 
 if [ "${QEN_REFRESH:-}" = "1" ]; then
   cp "$work/got.lst" "$dir/$name.lst"
