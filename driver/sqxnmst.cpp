@@ -15,11 +15,6 @@ namespace {
 // Chains are short; the bound only guards against a cycle in a damaged tree.
 constexpr int kChainLimit = 256;
 
-const sql_symbol* next_in_chain(const sql_symbol* s) {
-  if (s->kind != SYMK_M || s->word3 == nullptr) return nullptr;
-  const auto* node = static_cast<const sql_node*>(s->word3);
-  return node->kind == NK_SYM ? as_sym(node)->symbol : nullptr;
-}
 
 bool temporary_name(const sql_symbol* s) { return s->name_length >= 4 && std::memcmp(s->name, "#TEM", 4) == 0; }
 
@@ -74,7 +69,7 @@ int32_t sqxnmst(SQLGCB* gcb, const step_column* column, qen::ds::var_desc* d) {
   }
   const sql_symbol* chain[kChainLimit];
   int n = 0;
-  for (const sql_symbol* s = own; s != nullptr && n < kChainLimit; s = next_in_chain(s)) chain[n++] = s;
+  for (const sql_symbol* s = own; s != nullptr && n < kChainLimit; s = stood_for(s)) chain[n++] = s;
 
   const sql_symbol* name_from = nullptr;
   for (int i = 0; i < n && name_from == nullptr; ++i)

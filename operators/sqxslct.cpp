@@ -46,7 +46,7 @@ bool embedded(const SQLGCB* gcb) { return std::memcmp(gcb->tag, "SQESUB", 6) == 
 sql_symbol* source_of(const sql_symbol* sym) {
   switch (sym->kind) {
     case SYMK_M:
-      return sym->word3 != nullptr ? as_sym(static_cast<sql_node*>(sym->word3))->symbol : nullptr;
+      return stood_for(sym);
     case SYMK_G:
     case SYMK_S:
       return static_cast<sql_symbol*>(sym->owner);

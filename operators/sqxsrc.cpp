@@ -195,7 +195,7 @@ int32_t build_read_vector(sql_node* node) {
       return QX_INTERNAL;
     }
     // A column carried up from a lower query is read as the column it modifies.
-    if (sym->kind == SYMK_M && sym->word3 != nullptr) sym = as_sym(static_cast<sql_node*>(sym->word3))->symbol;
+    if (sym->kind == SYMK_M) sym = stood_for(sym);
     if (sym == nullptr) {
       xpmlog(653);
       return QX_INTERNAL;
@@ -242,8 +242,7 @@ int32_t set_up_validation(sql_node* node) {
     step_column* found = nullptr;
     for (int32_t i = 0; i < step->produced_count && found == nullptr; ++i) {
       sql_symbol* sym = step->produced[i].symbol;
-      if (sym != nullptr && sym->kind == SYMK_M && sym->word3 != nullptr)
-        sym = as_sym(static_cast<sql_node*>(sym->word3))->symbol;
+      if (sym != nullptr && sym->kind == SYMK_M) sym = stood_for(sym);
       if (sym != nullptr && sym->kind == SYMK_V && sym->number == var) found = &step->produced[i];
     }
     if (found == nullptr) {

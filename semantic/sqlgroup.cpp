@@ -23,10 +23,6 @@ const sql_symbol* sym_of(const sql_node* n) {
   return n != nullptr && n->kind == NK_SYM ? as_sym(n)->symbol : nullptr;
 }
 
-// The column an M symbol stands for.
-const sql_symbol* stands_for(const sql_symbol* m) {
-  return m != nullptr && m->kind == SYMK_M ? sym_of(static_cast<const sql_node*>(m->word3)) : nullptr;
-}
 
 bool column_kind(uint16_t k) { return k == SYMK_V || k == SYMK_M || k == SYMK_E || k == SYMK_B; }
 
@@ -93,8 +89,8 @@ int32_t is_groupby_var(const sql_symbol* symbol, const sql_node* group_list, int
     const sql_symbol* t = sym_of(item_at(group_list, i));
     if (t == nullptr) continue;
     if (t == symbol) return 1;
-    if (symbol->kind == SYMK_V && stands_for(t) == symbol) return 1;
-    if (symbol->kind == SYMK_M && stands_for(symbol) == t) return 1;
+    if (symbol->kind == SYMK_V && stood_for(t) == symbol) return 1;
+    if (symbol->kind == SYMK_M && stood_for(symbol) == t) return 1;
     if (symbol->kind == SYMK_E && t->kind == SYMK_E &&
         wzsteqn(symbol->name, symbol->name_length, t->name, t->name_length) &&
         xowxtge(&symbol->tags, &t->tags))

@@ -42,11 +42,7 @@ const sql_symbol* key_symbol(const sql_node* item) {
   if (item != nullptr && (item->kind == NK_ASC || item->kind == NK_DESC)) item = node_child(item, 0);
   if (item == nullptr || item->kind != NK_SYM) return nullptr;
   const sql_symbol* s = as_sym(item)->symbol;
-  if (s != nullptr && s->kind == SYMK_M) {
-    const auto* column = static_cast<const sql_node*>(s->word3);
-    s = column != nullptr && column->kind == NK_SYM ? as_sym(column)->symbol : nullptr;
-  }
-  return s;
+  return s != nullptr && s->kind == SYMK_M ? stood_for(s) : s;
 }
 
 const sql_node* item_at(const sql_node* n, int32_t i) {

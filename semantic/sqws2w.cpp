@@ -8,10 +8,7 @@ void sqws2w(SQLGCB*, sql_node* node) {
   if (node == nullptr || node->kind != NK_SYM) return;
   const sql_symbol* s = as_sym(node)->symbol;
   // An M symbol stands for the column under the SYM node it keeps.
-  if (s != nullptr && s->kind == SYMK_M) {
-    const auto* column = static_cast<const sql_node*>(s->word3);
-    s = column != nullptr && column->kind == NK_SYM ? as_sym(column)->symbol : nullptr;
-  }
+  if (s != nullptr && s->kind == SYMK_M) s = stood_for(s);
   const int16_t type = node->type;
   std::memset(node, 0, sizeof *node);
   if (s == nullptr || s->kind != SYMK_V) return;
