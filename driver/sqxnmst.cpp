@@ -15,7 +15,6 @@ namespace {
 // Chains are short; the bound only guards against a cycle in a damaged tree.
 constexpr int kChainLimit = 256;
 
-
 bool temporary_name(const sql_symbol* s) { return s->name_length >= 4 && std::memcmp(s->name, "#TEM", 4) == 0; }
 
 int16_t trimmed(const char* text, int32_t length) {

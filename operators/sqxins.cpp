@@ -14,6 +14,7 @@
 #include "driver/sqxhost.h"
 #include "driver/value_cell.h"
 #include "host/abi/m205_index.h"
+#include "operators/sqxkept.h"
 #include "operators/sqxop.h"
 #include "operators/sqxundo.h"
 #include "semantic/ds_ref.h"
@@ -146,6 +147,7 @@ void end_streams(insert_state* s) {
 // Takes back what a failing statement added.
 int32_t undo(SQLGCB* gcb, insert_state* s, int32_t result) {
   if (s->level == UNDO_ENGINE && s->h != nullptr) {
+    sqxkept_forget(gcb, s->h);
     xoclose(s->h, 0x40000);
     s->target->handle = nullptr;
     s->h = nullptr;
@@ -333,13 +335,17 @@ int32_t start_query(sql_node* node, insert_state* s, int32_t status) {
 int32_t sqxins_init(sql_node* node, int32_t status) {
   SQLGCB* gcb = qx_gcb(node);
   QxSt* step = qx_step(node);
-  if (gcb->opts.keep_insert_open) xpmlog(gcb->kept.fresh_open ? 796 : 797);
   // Set up afresh for every statement (statement pool): a kept target is reused through
   // its open handle only.
   auto* s = sqx_state<insert_state>(node);
   s->blank = ' ';
   s->limit.count = 0;
   s->target = as_tabl(sqwget(node, 1))->ref;
+  sql_node* source = sqwget(node, 2);
+  if (gcb->opts.keep_insert_open) {
+    if (sqxkept(gcb, s->target, source->kind) != 0) return QX_ERROR;
+    xpmlog(gcb->kept.fresh_open ? 796 : 797);
+  }
   s->h = static_cast<qen::ds::handle*>(s->target->handle);
   if (sqxundo(gcb, s->target, "INSERT", &s->level, &s->direct) != 0) return QX_ERROR;
   if (s->level == UNDO_OPERATOR) {
@@ -349,7 +355,6 @@ int32_t sqxins_init(sql_node* node, int32_t status) {
     s->ids = new_stream(step, length, &s->ids_per_page);
     if (s->ids == nullptr) return QX_ERROR;
   }
-  sql_node* source = sqwget(node, 2);
   s->form = source->kind == NK_IVAL ? FORM_VALUES : source->kind == NK_USET ? FORM_SET : FORM_QUERY;
   int32_t rc = 0;
   switch (s->form) {

@@ -10,5 +10,7 @@
 
 int32_t sqlplan(SQLGCB* gcb) {
   if (gcb->current_stmt != nullptr && gcb->current_stmt->kind == NK_SINS) return sqlplan_insert(gcb);
+  if (gcb->current_stmt != nullptr && (gcb->current_stmt->kind == NK_SDEL || gcb->current_stmt->kind == NK_SUPD))
+    return sqlplan_change(gcb);
   return sqlbld_query(gcb, gcb->current_stmt) < 0 ? 1 : 0;
 }

@@ -119,3 +119,34 @@ int32_t sqlplan_insert(SQLGCB* gcb) {
   sqlbins(gcb);
   return 0;
 }
+
+int32_t sqlplan_change(SQLGCB* gcb) {
+  sql_node* stmt = gcb->current_stmt;
+  sql_node* block = stmt != nullptr ? sqwget(stmt, 0) : nullptr;
+  if (block == nullptr) return 0;
+  // The rows to change are read by the same filter over a table scan as a query's.
+  if (block->kind == NK_SLCT && sqldfl_query(gcb, block) == 0) return 1;
+  block = sqwget(stmt, 0);
+  if (stmt->kind == NK_SDEL) {
+    do_delete(gcb, stmt);
+  } else {
+    do_update(gcb, stmt);
+  }
+  QxSt* input = nullptr;
+  if (block != nullptr && block->kind == NK_SRC) {
+    input = sqlbstp(gcb, block, "sqxsrc", QXI_SRC);
+    sqlbprd(gcb, input, sqwget(block, 0));
+  } else {
+    input = plan_query(gcb, block);
+  }
+  if (input == nullptr) {
+    xpmlog(288, sqlcode(gcb, block != nullptr ? block->kind : stmt->kind));
+    return 1;
+  }
+  if (sqlpbuf(gcb) != 0) return 1;
+  QxSt* step = qx_step(stmt);
+  step->step_number = 0;
+  input->parent = step;
+  sqlbins(gcb);
+  return 0;
+}

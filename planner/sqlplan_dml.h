@@ -16,3 +16,6 @@ sql_node* sqldfl_take_into(SQLGCB* gcb, sql_node* stmt);
 void sqldfl_put_into(SQLGCB* gcb, sql_node* stmt, sql_node* into);
 // Plans the current SINS statement: 0, or 1 when it must not run.
 int32_t sqlplan_insert(SQLGCB* gcb);
+// Plans the current SDEL or SUPD statement: the change step over the plan of the rows
+// it reads. 0, or 1 when it must not run.
+int32_t sqlplan_change(SQLGCB* gcb);
