@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/datetime/calendar.h"
+#include "host/abi/m000_kernel.h"
 #include "host/abi/m203_dataset.h"
 #include "host/formats/format_def.h"
 #include "host/formats/udf_store.h"
@@ -43,18 +44,6 @@ std::vector<std::unique_ptr<compiled>>& retired() {
 const char* keep(compiled& c, const std::string& s) {
   c.texts.push_back(std::make_unique<std::string>(s));
   return c.texts.back()->c_str();
-}
-
-void key_of(double v, uint8_t* key) {
-  // The byte-comparable form of the kernel: numbers and missing values in one order.
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  if (v == 0.0) bits = 0;
-  bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
-  for (int i = 7; i >= 0; --i) {
-    key[i] = static_cast<uint8_t>(bits & 0xFF);
-    bits >>= 8;
-  }
 }
 
 bool valid_name(const std::string& n) {
@@ -138,8 +127,9 @@ int32_t compile(const udf_definition& d, std::unique_ptr<compiled>* out) {
       if (!(v.flags & (kUdfLow | kUdfHigh)) && !cal::is_missing(v.start) && !cal::is_missing(v.end) && v.start > v.end)
         return kFormatBadArgument;
       g.type = single ? kUdfNumericValue : kUdfNumericRange;
-      key_of(v.start, g.start_key);
-      key_of(single ? v.start : v.end, g.end_key);
+      // Bounds are kept in the kernel's byte-comparable form: missing values below numbers.
+      wzcsdbl(v.start, g.start_key);
+      wzcsdbl(single ? v.start : v.end, g.end_key);
       ++numeric_count;
     } else {
       bool single = v.start_text == v.end_text && !(v.flags & (kUdfLow | kUdfHigh));
@@ -237,28 +227,18 @@ const format_handle* find_user_format(const std::string& upper_name) {
   return nullptr;
 }
 
-namespace {
-double from_key(const uint8_t* key) {
-  uint64_t bits = 0;
-  for (int k = 0; k < 8; ++k) bits = (bits << 8) | key[k];
-  bits = (bits & 0x8000000000000000ull) ? bits & ~0x8000000000000000ull : ~bits;
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
-}
-}  // namespace
 
 // The index of the first range holding v, -1 for none.
 int32_t match_number(const udf_format& f, double v) {
   uint8_t key[8];
-  key_of(v, key);
+  wzcsdbl(v, key);
   bool missing = cal::is_missing(v);
   int32_t total = f.range_counts[0] + f.range_counts[1];
   for (int32_t i = 0; i < total; ++i) {
     const udf_range& g = f.ranges[i];
     bool ok = true;
     if (g.type == kUdfNumericValue) {
-      double start = from_key(g.start_key);
+      double start = wzrsdbl(g.start_key);
       ok = missing || cal::is_missing(start) ? std::memcmp(key, g.start_key, 8) == 0 : std::fabs(v - start) <= f.fuzz;
     } else if (g.type == kUdfNumericRange) {
       if (missing && (g.flags & kUdfLow)) continue;   // LOW starts at the lowest number
