@@ -5,6 +5,7 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
+#include "operators/sqxkept.h"
 #include "semantic/ds_ref.h"
 
 // The procedure page memory's closing of its utility files, once page memory is built.
@@ -15,11 +16,6 @@ __attribute__((weak)) void sqzbtrm(void* buffer);
 namespace {
 
 constexpr int32_t kViewEngine = 0x20000;  // the view engine keeps its files itself
-
-void give_back(SQLGCB* gcb, void*& block, size_t size) {
-  if (block != nullptr && gcb->proc_pool != nullptr) gcb->proc_pool->methods->release(gcb->proc_pool, block, size, 0);
-  block = nullptr;
-}
 
 // The kept target's handle stays open while a keep-open switch is on.
 void close_table_refs(SQLGCB* gcb) {
@@ -77,13 +73,10 @@ void sqlclof(SQLGCB* gcb, int32_t flags) {
   if (flags & kViewEngine) return;
   kept_target& k = gcb->kept;
   end_kept_zbufs(gcb);
-  if (k.handle != nullptr) {
-    sqlxver(xoclose(k.handle, flags));
-    give_back(gcb, k.record_buffer, static_cast<size_t>(k.record_size));
-    give_back(gcb, k.name_buffer, static_cast<size_t>(k.name_buffer_size));
-    give_back(gcb, k.column_map, static_cast<size_t>(k.map_columns) * (k.has_insert_order ? 4 : 34));
-    std::memset(&k, 0, sizeof k);
-  }
+  if (k.handle != nullptr) sqlxver(xoclose(k.handle, flags));
+  // Cleared also when nothing was open: a recorded table without a handle (caching not
+  // in effect, or its open failed) must not be taken for the next statement's target.
+  sqxkept_release(gcb);
   if (sqzmcl2 != nullptr) {
     sqzmcl2(gcb, 512);
     return;

@@ -336,17 +336,17 @@ int32_t sqxins_init(sql_node* node, int32_t status) {
   SQLGCB* gcb = qx_gcb(node);
   QxSt* step = qx_step(node);
   // Set up afresh for every statement (statement pool): a kept target is reused through
-  // its open handle only.
+  // its open handle only, so the kept set-up flag (must_record) asks nothing more here.
   auto* s = sqx_state<insert_state>(node);
   s->blank = ' ';
   s->limit.count = 0;
   s->target = as_tabl(sqwget(node, 1))->ref;
   sql_node* source = sqwget(node, 2);
-  if (gcb->opts.keep_insert_open) {
-    if (sqxkept(gcb, s->target, source->kind) != 0) return QX_ERROR;
-    xpmlog(gcb->kept.fresh_open ? 796 : 797);
-  }
   s->h = static_cast<qen::ds::handle*>(s->target->handle);
+  // Resolution gave this statement the kept handle or made its own the kept one; a
+  // target the driver does not cache (another engine) is not announced as kept.
+  if (gcb->opts.keep_insert_open && s->h != nullptr && s->h == gcb->kept.handle)
+    xpmlog(gcb->kept.fresh_open ? 796 : 797);
   if (sqxundo(gcb, s->target, "INSERT", &s->level, &s->direct) != 0) return QX_ERROR;
   if (s->level == UNDO_OPERATOR) {
     int32_t length = 0;

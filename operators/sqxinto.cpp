@@ -100,9 +100,9 @@ int32_t sqxinto_setup(SQLGCB* gcb, select_state* s, sql_node* list) {
                  static_cast<int>(as_name(end)->length), as_name(end)->name);
         gcb->status_flags |= SQ_NOTE;
       }
-      // NOTRIM's marker child may already be gone (resolution drops NULL leaves) but the
-      // item keeps its fourth place, which only NOTRIM gives it.
-      t.trim = item->count > 3 ? 0 : 1;
+      // NOTRIM is marked by a NULL leaf in the item's fourth place.
+      sql_node* notrim = item->count > 3 ? sqwget(item, 3) : nullptr;
+      t.trim = notrim != nullptr && notrim->kind == NK_NULL ? 0 : 1;
       // NOTRIM alone: a plain target, whose value is never trimmed anyway.
       if (sep == nullptr && end == nullptr) t.kind = INTO_PLAIN;
     } else {

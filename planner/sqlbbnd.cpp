@@ -86,6 +86,18 @@ void set_parent(SQLGCB* gcb, sql_node* n, sql_node* parent) {
   n->link = parent;
 }
 
+// Whether following calculated items defined by a plain column, from `a`, reaches `s`.
+bool alias_reaches(const sql_symbol* a, const sql_symbol* s) {
+  // A definition chain is short; the bound only guards against a cycle of aliases.
+  for (int32_t hops = 0; a != nullptr && a->kind == SYMK_A && hops < 64; ++hops) {
+    const auto* def = static_cast<const sql_node*>(a->owner);
+    if (def == nullptr || def->kind != NK_SYM) return false;
+    a = as_sym(def)->symbol;
+    if (a == s) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 step_column* symfind(sql_node* step_node, sql_symbol* s) {
@@ -94,15 +106,30 @@ step_column* symfind(sql_node* step_node, sql_symbol* s) {
   for (int32_t i = 0; i < st->produced_count; ++i) {
     step_column* d = &st->produced[i];
     sql_symbol* t = d->symbol;
+    if (t == nullptr) continue;
     if (t == s) return d;
-    if (t != nullptr && t->kind == SYMK_M && stood_for(t) == s) return d;
-    if (t != nullptr && s->kind == SYMK_M && stood_for(s) == t) return d;
-    if (t != nullptr && s->kind == SYMK_E && t->kind == SYMK_E && t->number == s->number) return d;
+    if (t->kind == SYMK_M && stood_for(t) == s) return d;
+    if (s->kind == SYMK_M && stood_for(s) == t) return d;
+    if (s->kind == SYMK_A || s->kind == SYMK_E) {
+      if (t->kind == SYMK_A && alias_reaches(t, s)) return d;
+      if (s->kind == SYMK_E && t->kind == SYMK_E && t->number == s->number) return d;
+    }
+  }
+  // A calculated item that is a plain column: the column itself, or for a statistic its
+  // owner.
+  const auto* def = s->kind == SYMK_A ? static_cast<const sql_node*>(s->owner) : nullptr;
+  if (def == nullptr || def->kind != NK_SYM || as_sym(def)->symbol == nullptr) return nullptr;
+  const sql_symbol* column = as_sym(def)->symbol;
+  for (int32_t i = 0; i < st->produced_count; ++i) {
+    step_column* d = &st->produced[i];
+    if (d->symbol == column || (column->kind == SYMK_G && d->symbol == column->owner)) return d;
   }
   return nullptr;
 }
 
 int32_t find_sym(SQLGCB* gcb, sql_symbol* s, sql_node* input, QxSt* step, const bind_fields& f) {
+  // The alias caches of the symbols are not kept: nothing reads them, and the searches
+  // below are for the symbol itself.
   if (s == nullptr || s->kind == SYMK_N || s->kind == SYMK_F) return 0;
   if (s->kind == SYMK_S) {
     s = static_cast<sql_symbol*>(s->owner);
@@ -248,7 +275,8 @@ int32_t sqlpbuf(SQLGCB* gcb) {
           find_special(gcb, n, n);
         }
       } else if (n->kind == NK_SUBC || n->kind == NK_SUBA) {
-        if (QxSt* st = qx_step(n)) {
+        // Only a subquery item that has been given its step carries a record.
+        if (QxSt* st = qx_step(n); st != nullptr && std::memcmp(st->tag, "QxSt", 4) == 0) {
           st->parent = current;
           st->step_number = ++counter;
         }

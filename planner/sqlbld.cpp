@@ -1,8 +1,8 @@
-// Plan building for the statement shapes planned so far: a SELECT whose query is a
-// filter over a table scan becomes a select-result step over a filter step over a
-// table-scan step. Each step gets its record, its produced columns laid out in its row
-// (numbers on 8-byte boundaries), its computed columns in a work area, and, once the
-// columns are bound, its operator installed. Join steps are not planned yet.
+// Plan building of one step: its record, the produced row laid out from its select list,
+// the computed columns of its assignment lists in a work area, its operator, and the
+// statement step of a query. Set operations, joins and summary steps get their layout
+// here and their operator from their own routines (planner/sqlbld_setop.cpp,
+// planner/sqlbld_hooks.cpp).
 #include "planner/sqlbld.h"
 
 #include <cmath>
@@ -10,21 +10,67 @@
 
 #include "driver/qxst.h"
 #include "driver/sqlgcb.h"
-#include "host/abi/m477_sqx.h"
-#include "planner/sqlbbnd.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m053_sqlu.h"
-#include "semantic/sqltrav.h"
-#include <vector>
+#include "host/abi/m203_dataset.h"
+#include "host/abi/m477_sqx.h"
 #include "semantic/sql_node.h"
+#include "semantic/sqltrav.h"
 
 namespace {
 
-int32_t column_length(const sql_symbol* s) { return s->type == 2 ? s->length : (s->length > 0 ? s->length : 8); }
+sql_node* kid(sql_node* n, int32_t i) { return n != nullptr && i < n->count ? sqwget(n, i) : nullptr; }
 
-// Lays the symbols of the list's SYM leaves (or ASGN targets) out as step columns.
-step_column* lay_out(SQLGCB* gcb, sql_node* list, int32_t* count, int32_t* length) {
+struct op_entry {
+  uint16_t kind;
+  const char* name;
+  int32_t installer;
+};
+
+// Operators chosen by the step's kind alone.
+constexpr op_entry kOperators[] = {
+    {NK_SRC, "sqxsrc", QXI_SRC},    {NK_FIL, "sqxfil", QXI_FIL},   {NK_UNIQ, "sqxuniq", QXI_UNIQ},
+    {NK_SORT, "sqxsort", QXI_SORT}, {NK_STJ, "sqxstj", QXI_STJ},   {NK_SOB, "sqxsob", QXI_SOB},
+    {NK_EMTY, "sqxemty", QXI_EMTY}, {NK_REPS, "sqxreps", QXI_REPS}, {NK_EXTR, "sqxextr", QXI_EXTR},
+};
+
+bool own_operator_elsewhere(uint16_t kind) {
+  return kind_in(kind, NK_SETL, NK_SETH) || kind == NK_JOIN || kind == NK_OTRJ || kind == NK_AGGR;
+}
+
+bool takes_order_info(uint16_t kind) {
+  return kind == NK_SRC || kind == NK_FIL || kind == NK_STJ || kind == NK_REPS || kind == NK_SORT ||
+         kind == NK_UNIQ;
+}
+
+// Extra bytes a character column of a pass-through step needs beyond the symbol's length:
+// its column description (the E symbol's first word) may ask one more byte and may be
+// wider than the symbol.
+int32_t pass_through_extra(const sql_symbol* s) {
+  const auto* d = static_cast<const qen::ds::var_desc*>(s->word1);
+  if (d == nullptr) return 0;
+  int32_t extra = (d->flag_byte & 0x1) ? 1 : 0;
+  if (d->length > s->length) extra += d->length - s->length;
+  return extra;
+}
+
+// The earlier produced column that a kind-M item shares its place with: one of kind V
+// that is the column, or of kind M that stands for it, searched from the last back.
+step_column* shared_place(step_column* cols, int32_t count, const sql_symbol* column) {
+  if (column == nullptr) return nullptr;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const sql_symbol* t = cols[i].symbol;
+    if (t == nullptr) continue;
+    if ((t->kind == SYMK_V && t == column) || (t->kind == SYMK_M && stood_for(t) == column)) return &cols[i];
+  }
+  return nullptr;
+}
+
+// Produced columns of a select list; *needs_work is set when one of them is the row
+// count symbol.
+step_column* lay_out_produced(SQLGCB* gcb, sql_node* node, sql_node* list, int32_t* count, int32_t* length,
+                              bool* needs_work) {
   *count = 0;
   *length = 0;
   const int32_t n = list != nullptr ? list->count : 0;
@@ -33,88 +79,42 @@ step_column* lay_out(SQLGCB* gcb, sql_node* list, int32_t* count, int32_t* lengt
   int32_t at = 0;
   for (int32_t i = 0; i < n; ++i) {
     sql_node* item = sqwget(list, i);
-    if (item != nullptr && item->kind == NK_ASGN) item = sqwget(item, 0);
+    // A select item not yet reduced to its target (an ASGN) is laid out by that target.
+    if (item != nullptr && item->kind == NK_ASGN) item = kid(item, 0);
     if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) continue;
     sql_symbol* s = as_sym(item)->symbol;
-    step_column& c = cols[(*count)++];
+    step_column& c = cols[*count];
+    if (s->kind == SYMK_N) *needs_work = true;
+    if (s->kind == SYMK_M) {
+      if (step_column* d = shared_place(cols, *count, stood_for(s))) {
+        c.symbol = s;
+        c.type = d->type;
+        c.length = d->length;
+        c.offset = d->offset;
+        c.shares = d;
+        ++*count;
+        continue;
+      }
+    }
     c.symbol = s;
-    c.type = static_cast<uint16_t>(s->type == 2 ? 2 : 1);
-    c.length = static_cast<uint16_t>(column_length(s));
-    if (c.type == 1) at = (at + 7) & ~7;
+    c.type = s->type;
+    if (s->type == 1) {
+      at = (at + 3) & ~3;
+      c.length = 8;  // a row holds every number as a full double, whatever the symbol's length
+    } else if (s->type == 2) {
+      int32_t width = s->length > s->value.declared_length ? s->length : s->value.declared_length;
+      if (node->kind == NK_EXTR && s->kind == SYMK_E) width += pass_through_extra(s);
+      c.length = static_cast<uint16_t>(width);
+    } else {
+      c.length = s->length;  // row identifier: its own length
+    }
     c.offset = at;
     at += c.length;
+    ++*count;
   }
-  *length = (at + 7) & ~7;
+  *length = at;
   return cols;
 }
-
-}  // namespace
-
-QxSt* sqlbstp(SQLGCB* gcb, sql_node* node, const char* name, int32_t installer) {
-  QxSt* st = sqxstep(gcb, node);
-  std::memset(st->name, ' ', sizeof st->name);
-  std::memcpy(st->name, name, std::strlen(name) < sizeof st->name ? std::strlen(name) : sizeof st->name);
-  st->installer = installer >= 0 && installer < kOpInstallers ? gcb->op_installers[installer] : nullptr;
-  st->plan_node = node;
-  return st;
-}
-
-void sqlbprd(SQLGCB* gcb, QxSt* step, sql_node* list) {
-  step->produced = lay_out(gcb, list, &step->produced_count, &step->row_length);
-}
-
-void sqlbcmp(SQLGCB* gcb, QxSt* step, sql_node* before, sql_node* after) {
-  // One work area for both lists: the targets of `after` follow those of `before`.
-  sql_node* lists[2] = {before, after};
-  int32_t total = 0;
-  int32_t length = 0;
-  step_column* parts[2] = {nullptr, nullptr};
-  int32_t counts[2] = {0, 0};
-  int32_t lengths[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
-    parts[k] = lay_out(gcb, lists[k], &counts[k], &lengths[k]);
-    total += counts[k];
-  }
-  if (total == 0) return;
-  auto* cols = static_cast<step_column*>(sqlmem(gcb, static_cast<int32_t>(sizeof(step_column)) * total, 2));
-  int32_t n = 0;
-  for (int k = 0; k < 2; ++k) {
-    for (int32_t i = 0; i < counts[k]; ++i) {
-      cols[n] = parts[k][i];
-      cols[n++].offset += length;
-    }
-    length += lengths[k];
-  }
-  step->computed = cols;
-  step->computed_count = total;
-  step->rows[0] = sqlmem(gcb, length > 0 ? length : 8, 2);
-}
-
-void sqlbins(SQLGCB* gcb) {
-  for (QxSt* st = gcb->step_chain; st != nullptr; st = st->older)
-    if (st->installer != nullptr && st->plan_node != nullptr) st->installer(st->plan_node);
-}
-
-namespace {
-
-struct op_entry {
-  int32_t kind;
-  const char* name;
-  int32_t installer;
-};
-
-// Operators by step kind. Joins take the step-loop join until the join-method choice
-// exists.
-constexpr op_entry kOperators[] = {
-    {NK_SRC, "sqxsrc", QXI_SRC},   {NK_FIL, "sqxfil", QXI_FIL},   {NK_UNIQ, "sqxuniq", QXI_UNIQ},
-    {NK_SORT, "sqxsort", QXI_SORT}, {NK_STJ, "sqxstj", QXI_STJ},   {NK_SOB, "sqxsob", QXI_SOB},
-    {NK_EMTY, "sqxemty", QXI_EMTY}, {NK_REPS, "sqxreps", QXI_REPS}, {NK_EXTR, "sqxextr", QXI_EXTR},
-    {NK_UNIO, "sqxuall", QXI_UALL}, {NK_UALL, "sqxuall", QXI_UALL}, {NK_XCPT, "sqxxcpt", QXI_XALL},
-    {NK_XALL, "sqxxall", QXI_XALL}, {NK_NSCT, "sqxnsct", QXI_NALL}, {NK_NALL, "sqxnall", QXI_NALL},
-    {NK_OTRU, "sqxotru", QXI_OTRU}, {NK_JOIN, "sqxjsl", QXI_JSL},   {NK_OTRJ, "sqxjsl", QXI_JSL},
-};
-
-sql_node* kid(sql_node* n, int32_t i) { return n != nullptr && i < n->count ? sqwget(n, i) : nullptr; }
 
 // Coarse estimates until the size estimates exist: a table of unknown size counts
 // 100000 rows, a condition keeps a tenth of its rows, a join multiplies its inputs, a
@@ -130,19 +130,142 @@ void estimate(QxSt* st, sql_node* node) {
     rows = r != nullptr && r->row_count >= 0      ? static_cast<double>(r->row_count)
            : r != nullptr && r->row_estimate >= 0 ? static_cast<double>(r->row_estimate)
                                                   : 100000;
-  }
-  else if (in != nullptr && in->kind == NK_FROM) {
+  } else if (in != nullptr && in->kind == NK_FROM) {
     double l = rows_of(kid(in, 0)), r = rows_of(kid(in, 1));
     rows = node->kind == NK_JOIN || node->kind == NK_OTRJ ? l * r : l + r;
-  } else rows = rows_of(in);
+  } else {
+    rows = rows_of(in);
+  }
   st->est_reduction = kid(node, 2) != nullptr ? 0.1 : 1.0;
   rows *= st->est_reduction;
   st->est_rows = std::ceil(rows);
   st->est_bytes = std::ceil(rows * st->row_length);
 }
 
-// Row layout, computed columns and operator of one step.
-int32_t do_step(SQLGCB* gcb, sql_node* node) {
+// Computed columns of the assignment lists in children 5, 6 and 8 and the work area that
+// holds them; -1 when a list holds an item that is neither an ASGN nor a SYM.
+int32_t lay_out_computed(SQLGCB* gcb, QxSt* st, sql_node* node, bool needs_work) {
+  constexpr int32_t kLists[] = {5, 6, 8};
+  int32_t n = 0;
+  for (int32_t slot : kLists)
+    if (sql_node* list = kid(node, slot)) n += list->count;
+  st->computed = nullptr;
+  st->computed_count = 0;
+  int32_t result = 0;
+  int32_t at = 0;
+  if (n > 0) {
+    auto* cols = static_cast<step_column*>(sqlmem(gcb, static_cast<int32_t>(sizeof(step_column)) * n, 2));
+    for (int32_t slot : kLists) {
+      sql_node* list = kid(node, slot);
+      for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
+        sql_node* item = sqwget(list, i);
+        if (item == nullptr) continue;
+        sql_node* target = item->kind == NK_ASGN ? kid(item, 0) : item->kind == NK_SYM ? item : nullptr;
+        if (target == nullptr || target->kind != NK_SYM || as_sym(target)->symbol == nullptr) {
+          xpmlog(309);
+          result = -1;
+          continue;
+        }
+        sql_symbol* s = as_sym(target)->symbol;
+        step_column& c = cols[st->computed_count++];
+        c.symbol = s;
+        c.type = s->type;
+        c.length = s->type == 1 && s->length == 0 ? 8 : s->length;  // an unsized number is a double
+        if (s->type == 1) at = (at + 3) & ~3;
+        c.offset = at;
+        c.source_offset = at;
+        at += c.length;
+      }
+    }
+    st->computed = cols;
+  }
+  if (n > 0) st->rows[0] = sqlmem(gcb, at > 0 ? at : 1, 2);
+  else if (needs_work) st->rows[0] = sqlmem(gcb, 1, 2);
+  return result;
+}
+
+// A SORT or UNIQ without keys sorts by its whole select list: an ORDR of one ascending
+// key per column item. Its place in the walk tells whether it is marked.
+void keys_from_select_list(SQLGCB* gcb, QxSt* st, sql_node* node) {
+  for (int32_t up = 1;; ++up) {
+    sql_node* above = nullptr;
+    int32_t at = 0;
+    sqlupn(gcb, up, &above, &at);
+    if (above == nullptr) break;  // outside a walk, or at its root: unmarked
+    if (above->kind == NK_FIL || above->kind == NK_FROM) continue;
+    const uint16_t k = above->kind;
+    const bool unmarked = k == NK_UNIO || k == NK_XCPT || k == NK_XALL || k == NK_NSCT || k == NK_NALL ||
+                          k == NK_JOIN || k == NK_OTRJ || (k == NK_AGGR && kid(above, 3) == nullptr);
+    if (!unmarked) st->planner_flags |= kPlanMarkedSort;
+    break;
+  }
+  sql_node* input = kid(node, 1);
+  sql_node* order = sqlaloc(gcb, NK_ORDR);
+  if (input != nullptr) {
+    order->tags = input->tags;
+    node->tags = input->tags;
+  }
+  sql_node* list = kid(node, 0);
+  for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
+    sql_node* item = sqwget(list, i);
+    if (item == nullptr || item->kind != NK_SYM) continue;
+    sql_node* leaf = sqlaloc(gcb, NK_SYM);
+    *as_sym(leaf) = *as_sym(item);
+    leaf->type = item->type;
+    leaf->tags = item->tags;
+    sql_node* asc = sqlaloc(gcb, NK_ASC);
+    asc->tags = order->tags;
+    sqlset(gcb, asc, 0, leaf);
+    sqlset(gcb, order, -1, asc);
+  }
+  while (node->count < 3) sqlset(gcb, node, node->count, nullptr);
+  sqlset(gcb, node, 3, order);
+}
+
+// A step node's link holds its record once one was made; the tag tells it from any other
+// word an earlier pass may have left there.
+bool has_record(const sql_node* node) {
+  const QxSt* st = qx_step(node);
+  return st != nullptr && std::memcmp(st->tag, "QxSt", 4) == 0;
+}
+
+}  // namespace
+
+void sqlbopr(SQLGCB* gcb, QxSt* step, const char* name, int32_t installer) {
+  // NUL-filled when shorter than the field, not terminated when it fills it.
+  const size_t n = strnlen(name, sizeof step->name);
+  std::memset(step->name, 0, sizeof step->name);
+  std::memcpy(step->name, name, n);
+  step->installer = installer >= 0 && installer < kOpInstallers ? gcb->op_installers[installer] : nullptr;
+}
+
+QxSt* sqlbstp(SQLGCB* gcb, sql_node* node, const char* name, int32_t installer) {
+  QxSt* st = has_record(node) ? qx_step(node) : sqxstep(gcb, node);
+  st->plan_node = node;
+  sqlbopr(gcb, st, name, installer);
+  return st;
+}
+
+void sqlbprd(SQLGCB* gcb, QxSt* step, sql_node* list) {
+  bool needs_work = false;
+  sql_node* node = step->plan_node;
+  step->produced = lay_out_produced(gcb, node != nullptr ? node : list, list, &step->produced_count,
+                                    &step->row_length, &needs_work);
+}
+
+void sqlbins(SQLGCB* gcb) {
+  for (QxSt* st = gcb->step_chain; st != nullptr; st = st->older)
+    if (st->installer != nullptr && st->plan_node != nullptr) st->installer(st->plan_node);
+}
+
+int32_t do_step(SQLGCB* gcb, sql_node* node, list_ops* ops) {
+  QxSt* st = has_record(node) ? qx_step(node) : sqxstep(gcb, node);
+  st->plan_node = node;
+  bool needs_work = false;
+  st->produced = lay_out_produced(gcb, node, kid(node, 0), &st->produced_count, &st->row_length, &needs_work);
+  int32_t result = lay_out_computed(gcb, st, node, needs_work);
+  estimate(st, node);
+  if (own_operator_elsewhere(node->kind)) return result;
   const op_entry* op = nullptr;
   for (const op_entry& e : kOperators)
     if (e.kind == node->kind) op = &e;
@@ -150,166 +273,22 @@ int32_t do_step(SQLGCB* gcb, sql_node* node) {
     xpmlog(288, sqlcode(gcb, node->kind));
     return -1;
   }
-  QxSt* st = sqlbstp(gcb, node, op->name, op->installer);
-  if (node->kind == NK_XCPT) st->planner_flags |= 0x20;
-  if (node->kind == NK_NSCT) st->planner_flags |= 0x80;
-  sqlbprd(gcb, st, kid(node, 0));
-  sqlbcmp(gcb, st, kid(node, 5), kid(node, 6));
-  estimate(st, node);
+  sqlbopr(gcb, st, op->name, op->installer);
+  if ((node->kind == NK_SORT || node->kind == NK_UNIQ) && kid(node, 3) == nullptr) keys_from_select_list(gcb, st, node);
+  if (takes_order_info(node->kind)) plan_hook_order_info(gcb, st, ops);
+  return result;
+}
+
+int32_t do_select(SQLGCB* gcb, sql_node* stmt) {
+  // A record already there is the CREATE TABLE AS target an earlier pass hung on it.
+  void* target = stmt->link;
+  QxSt* st = sqxstep(gcb, stmt);
+  st->plan_node = stmt;
+  if (target != nullptr) {
+    sqlbopr(gcb, st, "sqxcrta", QXI_CRTA);
+    st->op_state = target;
+  } else {
+    sqlbopr(gcb, st, "sqxslct", QXI_SLCT);
+  }
   return 0;
-}
-
-// A union removes duplicates with a UNIQ step above a UNION ALL.
-int32_t ins_uniq(SQLGCB* gcb, sql_node* node) {
-  sql_node* moved = sqlaloc(gcb, NK_UALL);
-  for (int32_t i = 0; i < node->count; ++i) sqlset(gcb, moved, i, sqwget(node, i));
-  moved->tags = node->tags;
-  moved->link = node->link;
-  if (QxSt* st = qx_step(moved)) st->plan_node = moved;
-  sql_node* list = sqlaloc(gcb, NK_OBJ);
-  sql_node* old = kid(moved, 0);
-  for (int32_t i = 0; old != nullptr && i < old->count; ++i) {
-    sql_node* item = sqwget(old, i);
-    sql_node* copy = sqlaloc(gcb, NK_SYM);
-    *as_sym(copy) = *as_sym(item);
-    copy->type = item->type;
-    copy->tags = item->tags;
-    sqlset(gcb, list, -1, copy);
-  }
-  for (int32_t i = 0; i < node->count; ++i) sqlset(gcb, node, i, nullptr);
-  node->count = 0;
-  node->kind = NK_UNIQ;
-  node->link = nullptr;
-  sqlset(gcb, node, 0, list);
-  sqlset(gcb, node, 1, moved);
-  return do_step(gcb, node);
-}
-
-sql_node* copy_sym(SQLGCB* gcb, sql_node* item) {
-  sql_node* copy = sqlaloc(gcb, NK_SYM);
-  *as_sym(copy) = *as_sym(item);
-  copy->type = item->type;
-  copy->tags = item->tags;
-  return copy;
-}
-
-// The side-`side` operand of a set operation's column: the SWIT that defines it.
-sql_node* operand_of(sql_node* setop, sql_symbol* s, int32_t side) {
-  for (int32_t slot : {5, 6}) {
-    sql_node* list = kid(setop, slot);
-    for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
-      sql_node* item = sqwget(list, i);
-      if (item == nullptr || item->kind != NK_ASGN || kid(item, 0) == nullptr) continue;
-      if (as_sym(kid(item, 0))->symbol != s) continue;
-      sql_node* def = kid(item, 1);
-      return def != nullptr && def->kind == NK_SWIT ? kid(def, side) : def;
-    }
-  }
-  return nullptr;
-}
-
-// A sort (or, with `unique`, a duplicate-eliminating sort) of input `side` of a set
-// operation over the operand columns; hung in place of that input.
-int32_t ins_sort_or_uniq(SQLGCB* gcb, sql_node* setop, int32_t side, bool unique) {
-  sql_node* from = kid(setop, 1);
-  sql_node* in = kid(from, side);
-  if (from == nullptr || in == nullptr || qx_step(in) == nullptr) {
-    xpmlog(326, sqlcode(gcb, setop->kind));
-    return -1;
-  }
-  sql_node* step = sqlaloc(gcb, unique ? NK_UNIQ : NK_SORT);
-  sql_node* order = sqlaloc(gcb, NK_ORDR);
-  sql_node* list = sqlaloc(gcb, NK_OBJ);
-  sql_node* in_list = kid(in, 0);
-  for (int32_t i = 0; in_list != nullptr && i < in_list->count; ++i)
-    if (sql_node* item = sqwget(in_list, i); item != nullptr && item->kind == NK_SYM) sqlset(gcb, list, -1, copy_sym(gcb, item));
-  list->tags = in->tags;
-  step->tags = in->tags;
-  order->tags = in->tags;
-  sql_node* items = kid(setop, 0);
-  for (int32_t i = 0; items != nullptr && i < items->count; ++i) {
-    sql_node* item = sqwget(items, i);
-    if (item == nullptr || item->kind != NK_SYM) continue;
-    sql_node* operand = operand_of(setop, as_sym(item)->symbol, side);
-    if (operand == nullptr || operand->kind != NK_SYM) continue;
-    sql_node* asc = sqlaloc(gcb, NK_ASC);
-    sqlset(gcb, asc, 0, copy_sym(gcb, operand));
-    asc->tags = in->tags;
-    sqlset(gcb, order, -1, asc);
-  }
-  if (order->count == 0) {
-    sql_node* o = order;
-    sql_node* s = step;
-    sqlfret(gcb, &o);
-    sqlfret(gcb, &s);
-    sqlfret(gcb, &list);
-    return 0;
-  }
-  sqlset(gcb, step, 0, list);
-  sqlset(gcb, step, 1, in);
-  sqlset(gcb, step, 2, nullptr);
-  sqlset(gcb, step, 3, order);
-  sqlset(gcb, from, side, step);
-  const int32_t r = do_step(gcb, step);
-  if (QxSt* st = qx_step(step)) {
-    st->est_rows = qx_step(in)->est_rows;
-    st->est_bytes = qx_step(in)->est_bytes;
-    st->est_reduction = 1.0;
-    if (unique) st->planner_flags |= 0x100;
-  }
-  return r;
-}
-
-}  // namespace
-
-int32_t sqlbld_query(SQLGCB* gcb, sql_node* stmt) {
-  if (stmt == nullptr || stmt->kind != NK_SSEL || kid(stmt, 0) == nullptr) return 0;
-  int32_t result = 0;
-  std::vector<sql_node*> unions;
-  for (tree_walk w(gcb, kid(stmt, 0), TRAV_POST); sql_node* n = w.next();) {
-    if (!kind_in(n->kind, NK_STLO, NK_STHI)) continue;
-    if (n->kind == NK_UNIO) {
-      // An operand of an enclosing union needs no duplicate elimination of its own.
-      sql_node* up = nullptr;
-      sql_node* up2 = nullptr;
-      int32_t at = 0;
-      sqlupn(gcb, 1, &up, &at);
-      if (up != nullptr && up->kind == NK_FROM) sqlupn(gcb, 2, &up2, &at);
-      if (up2 != nullptr && up2->kind == NK_UNIO) n->kind = NK_UALL;
-      else unions.push_back(n);
-    }
-    result |= do_step(gcb, n);
-  }
-  // EXCEPT and INTERSECT read both inputs in order; without ALL, duplicate-free.
-  std::vector<sql_node*> sorted;
-  for (QxSt* st = gcb->step_chain; st != nullptr; st = st->older)
-    if (sql_node* n = st->plan_node; n != nullptr && n->kind >= NK_XCPT && n->kind <= NK_NALL) sorted.push_back(n);
-  for (sql_node* n : sorted) {
-    const bool unique = n->kind == NK_XCPT || n->kind == NK_NSCT;
-    ins_sort_or_uniq(gcb, n, 0, unique);
-    ins_sort_or_uniq(gcb, n, 1, unique);
-  }
-  for (sql_node* u : unions) {
-    if (QxSt* st = qx_step(u)) std::memcpy(st->name, "sqxuall ", 8);
-    result |= ins_uniq(gcb, u);
-  }
-  if (result != 0) return -1;
-  QxSt* top = sqlbstp(gcb, stmt, "sqxslct", QXI_SLCT);
-  // Parents: every step reads the steps in its input slot.
-  for (QxSt* st = gcb->step_chain; st != nullptr; st = st->older) {
-    sql_node* in = kid(st->plan_node, 1);
-    if (st->plan_node == stmt) in = kid(stmt, 0);
-    if (in == nullptr) continue;
-    if (in->kind == NK_FROM) {
-      for (int32_t i = 0; i < in->count; ++i)
-        if (sql_node* m = sqwget(in, i); m != nullptr && qx_step(m) != nullptr) qx_step(m)->parent = st;
-    } else if (kind_in(in->kind, NK_STLO, NK_STHI) && qx_step(in) != nullptr) {
-      qx_step(in)->parent = st;
-    }
-  }
-  top->step_number = 0;
-  if (sqlpbuf(gcb) != 0) return -1;
-  if (QxSt* query = qx_step(kid(stmt, 0))) query->parent = top;
-  sqlbins(gcb);
-  return 1;
 }

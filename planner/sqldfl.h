@@ -1,13 +1,10 @@
-// The data-flow pass: query blocks reshaped into chains of simple steps.
+// The data-flow pass over one query: its blocks reshaped into chains of simple steps.
 #pragma once
 #include <cstdint>
 
 struct SQLGCB;
 struct sql_node;
 
-// Reshapes the query whose top node is `top` (a statement's child 0). 1 when every
-// block was reshaped, 0 when the query holds a shape not planned yet (message 375/288
-// issued once, with the kind's name).
+// Runs the data-flow pass over the query whose top step is `top` (a statement's query or
+// an INSERT's row source) as one query context. 1 when it reported no error, else 0.
 int32_t sqldfl_query(SQLGCB* gcb, sql_node* top);
-// One SELECT block over one table: a FIL over a SRC. 1 when reshaped, 0 when left alone.
-int32_t sqldfl_block(SQLGCB* gcb, sql_node* block);

@@ -1,22 +1,20 @@
-// INSERT through the data-flow pass and plan building. The parsed statement holds one
-// SLCT block: its column list, the target's table leaf and the row source (VALUES rows,
-// SET groups, or a query, bare or inside a subquery item). The data-flow pass gives the
-// block the shape the insert plan expects, a FIL whose child 1 scans the target; plan
-// building then lets `do_insert` choose the insert step and, for a query source, plans
-// that query under it as a filter over a table scan. SELECT INTO lends its INTO list to
-// the reshaped query here too, since the query reshaping knows no INTO.
+// INSERT, UPDATE and DELETE on their way into plan building. An INSERT holds one SLCT
+// block: its column list, the target's table leaf and the row source (VALUES rows, SET
+// groups, or a query, bare or inside a subquery item). The data-flow pass gives the block
+// the shape the insert plan expects, a FIL whose child 1 scans the target; planning lays
+// out that scan before `do_insert` chooses the insert step, and plans a query source like
+// any other query. UPDATE and DELETE bodies are reshaped when planning starts. SELECT
+// INTO lends its INTO list to the reshaped query here too, since the query reshaping
+// knows no INTO.
 #include "planner/sqlplan_dml.h"
 
 #include "driver/qxst.h"
 #include "driver/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
-#include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
-#include "planner/sqlbbnd.h"
 #include "planner/sqlbld.h"
 #include "planner/sqldfl.h"
-#include "planner/sqlpdml.h"
 #include "semantic/sql_node.h"
 #include "semantic/sqlrewr.h"
 
@@ -26,20 +24,6 @@ namespace {
 sql_node* source_query(sql_node* source) {
   if (source != nullptr && source->kind == NK_SUBC) return sqwget(source, 0);
   return source;
-}
-
-// Steps of a query source reshaped into a filter over a table scan; null when the query
-// has another shape.
-QxSt* plan_query(SQLGCB* gcb, sql_node* filter) {
-  if (filter == nullptr || filter->kind != NK_FIL) return nullptr;
-  sql_node* scan = sqwget(filter, 1);
-  if (scan == nullptr || scan->kind != NK_SRC) return nullptr;
-  QxSt* fil = sqlbstp(gcb, filter, "sqxfil", QXI_FIL);
-  QxSt* src = sqlbstp(gcb, scan, "sqxsrc", QXI_SRC);
-  sqlbprd(gcb, src, sqwget(scan, 0));
-  sqlbprd(gcb, fil, sqwget(filter, 0));
-  sqlbcmp(gcb, fil, filter->count > 5 ? sqwget(filter, 5) : nullptr, filter->count > 6 ? sqwget(filter, 6) : nullptr);
-  return fil;
 }
 
 }  // namespace
@@ -87,66 +71,16 @@ void sqldfl_put_into(SQLGCB* gcb, sql_node* stmt, sql_node* into) {
   sqlset(gcb, top, 11, into);
 }
 
-int32_t sqlplan_insert(SQLGCB* gcb) {
-  sql_node* stmt = gcb->current_stmt;
-  sql_node* block = stmt != nullptr ? sqwget(stmt, 0) : nullptr;
-  // Shapes not planned yet stay without operators: running them reports an internal
-  // inconsistency, as for any other unplanned statement.
-  if (block == nullptr || block->kind != NK_FIL) return 0;
-  // The target scan's step carries its column list for the insertability check.
-  if (sql_node* scan = sqwget(block, 1); scan != nullptr && scan->kind == NK_SRC) {
-    QxSt* ss = sqlbstp(gcb, scan, "sqxsrc", -1);
-    sqlbprd(gcb, ss, sqwget(scan, 0));
-  }
-  if (do_insert(gcb) != 0) return 1;
-  sql_node* ins = gcb->current_stmt;
-  sql_node* source = sqwget(ins, 2);
-  QxSt* input = nullptr;
-  if (source != nullptr && source->kind != NK_IVAL && source->kind != NK_USET) {
-    input = plan_query(gcb, source);
-    if (input == nullptr) {
-      // Name what is not planned: the filter's input when the filter itself is fine.
-      sql_node* refused = source;
-      if (source->kind == NK_FIL && sqwget(source, 1) != nullptr) refused = sqwget(source, 1);
-      xpmlog(288, sqlcode(gcb, refused->kind));
-      return 1;
-    }
-  }
-  if (sqlpbuf(gcb) != 0) return 1;
-  QxSt* step = qx_step(ins);
-  step->step_number = 0;
-  if (input != nullptr) input->parent = step;
-  sqlbins(gcb);
-  return 0;
+void sqlplan_insert_target(SQLGCB* gcb) {
+  sql_node* block = sqwget(gcb->current_stmt, 0);
+  sql_node* scan = block != nullptr ? sqwget(block, 1) : nullptr;
+  if (scan == nullptr || scan->kind != NK_SRC) return;
+  QxSt* st = sqlbstp(gcb, scan, "sqxsrc", -1);
+  sqlbprd(gcb, st, sqwget(scan, 0));
 }
 
-int32_t sqlplan_change(SQLGCB* gcb) {
-  sql_node* stmt = gcb->current_stmt;
-  sql_node* block = stmt != nullptr ? sqwget(stmt, 0) : nullptr;
-  if (block == nullptr) return 0;
-  // The rows to change are read by the same filter over a table scan as a query's.
-  if (block->kind == NK_SLCT && sqldfl_query(gcb, block) == 0) return 1;
-  block = sqwget(stmt, 0);
-  if (stmt->kind == NK_SDEL) {
-    do_delete(gcb, stmt);
-  } else {
-    do_update(gcb, stmt);
-  }
-  QxSt* input = nullptr;
-  if (block != nullptr && block->kind == NK_SRC) {
-    input = sqlbstp(gcb, block, "sqxsrc", QXI_SRC);
-    sqlbprd(gcb, input, sqwget(block, 0));
-  } else {
-    input = plan_query(gcb, block);
-  }
-  if (input == nullptr) {
-    xpmlog(288, sqlcode(gcb, block != nullptr ? block->kind : stmt->kind));
-    return 1;
-  }
-  if (sqlpbuf(gcb) != 0) return 1;
-  QxSt* step = qx_step(stmt);
-  step->step_number = 0;
-  input->parent = step;
-  sqlbins(gcb);
+int32_t sqlplan_change_flow(SQLGCB* gcb) {
+  sql_node* block = sqwget(gcb->current_stmt, 0);
+  if (block != nullptr && block->kind == NK_SLCT && sqldfl_query(gcb, block) == 0) return 1;
   return 0;
 }

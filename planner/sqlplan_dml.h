@@ -1,6 +1,6 @@
-// INSERT through the data-flow pass and plan building: the statement's block becomes the
-// insert step over the target's scan and its row source, then gets its step, its
-// operator and, for a query source, the plan of that query.
+// INSERT, UPDATE and DELETE through the data-flow pass and into plan building: the
+// statement's block becomes the insert step over the target's scan and its row source;
+// UPDATE and DELETE bodies get their reshaping while being planned.
 #pragma once
 #include <cstdint>
 
@@ -14,8 +14,9 @@ void sqldfl_insert(SQLGCB* gcb, sql_node* stmt);
 // reads it.
 sql_node* sqldfl_take_into(SQLGCB* gcb, sql_node* stmt);
 void sqldfl_put_into(SQLGCB* gcb, sql_node* stmt, sql_node* into);
-// Plans the current SINS statement: 0, or 1 when it must not run.
-int32_t sqlplan_insert(SQLGCB* gcb);
-// Plans the current SDEL or SUPD statement: the change step over the plan of the rows
-// it reads. 0, or 1 when it must not run.
-int32_t sqlplan_change(SQLGCB* gcb);
+// Before the insert step is chosen: the target scan's step lays out the target columns
+// (the insertability check reads them).
+void sqlplan_insert_target(SQLGCB* gcb);
+// Data flow of an SDEL or SUPD body still run by planning: its SLCT block becomes the
+// steps that read the rows to change. 0, or 1 when the statement must not run.
+int32_t sqlplan_change_flow(SQLGCB* gcb);

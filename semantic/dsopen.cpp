@@ -10,6 +10,7 @@
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
+#include "semantic/kept_target.h"
 #include "semantic/sql_node.h"
 #include "semantic/sqlrslv.h"
 
@@ -67,6 +68,23 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
   }
   if (role == NK_SINS && gcb->opts.keep_insert_open == 1) ref->keep_insert = 1;
   if (role == NK_SUPD && gcb->opts.keep_update_open == 1) ref->keep_update = 1;
+  bool offer = false;
+  if (kept_target_enter(gcb, ref, role, flags, &offer) == 1) {
+    // The library the host resolved the name to, as an open would have put it back.
+    char libref[8];
+    if (xoinfo(static_cast<qen::ds::handle*>(ref->handle), 11, libref) >= 0) std::memcpy(ref->libref, libref, 8);
+    // An UPDATE also reads its target: without a table number its columns could not be
+    // found in the plan. A reused INSERT target stays unnumbered.
+    if (role == NK_SUPD) {
+      if (gcb->table_count + 1 > kMaxTables) {
+        table_limit(gcb);
+      } else {
+        ref->table_number = ++gcb->table_count;
+        xowxtgs(&ref->tags, ref->table_number);
+      }
+    }
+    return;
+  }
 
   if (gcb->table_count >= kMaxTables) {
     table_limit(gcb);
@@ -167,7 +185,10 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
     if (gcb->ds_list_tail != nullptr) gcb->ds_list_tail->next = ref;
     else gcb->ds_list_head = ref;
     gcb->ds_list_tail = ref;
+    if (offer) kept_target_offer(gcb, ref, role);
   }
+  const bool index_settings = ref->index_name_length > 0 || ref->index_where != 0;
+  if (!failed && !create && index_settings && validate_index_opts(gcb, ref) == 0) failed = true;
   if (!failed && h != nullptr) {
     if (!target && sqlnrao(ref->open_flags, h) != 0) {
       int32_t value = 0x40000000;

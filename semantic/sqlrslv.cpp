@@ -13,6 +13,7 @@
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
+#include "semantic/kept_target.h"
 #include "semantic/rslv_later.h"
 #include "semantic/sql_node.h"
 #include "semantic/sqlrsem.h"
@@ -214,8 +215,7 @@ void sqlrslv(SQLGCB* gcb) {
   }
   if ((gcb->status_flags & SQ_ERROR) != 0) sqltxit(gcb);
 
-  // The kept-INSERT-target bookkeeping belongs to the kept-target routines, which are
-  // built with the INSERT operator; nothing is recorded until then.
+  rslv_kept_insert(gcb);
 
   if ((gcb->status_flags & SQ_ERROR) == 0) {
     rslv_join_expr(gcb);

@@ -499,6 +499,8 @@ void rslv_var(rslv_scope* scope) {
         int32_t index = 0;
         sqlup(gcb, &parent, &index);
         if (parent == nullptr) break;
+        // The NULL leaf in an INTO item's fourth place is its NOTRIM mark: it stays.
+        if (parent->kind == NK_INTO && index == 3) break;
         sqlset(gcb, parent, index, nullptr);
         queue_free(gcb, &removed, n);
         sqltrst(gcb, nullptr);

@@ -9,11 +9,17 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "host/abi/m037_services.h"
+#include "host/abi/m030_formats.h"
+#include "host/abi/m038_functions.h"
+#include "host/abi/m275_match.h"
+#include "host/functions/library.h"
 #include "host/kernel/kernel.h"
 #include "host/sqlsvc/sqwnew.h"
 #include "semantic/sql_symbol.h"
+#include "semantic/sqlrewr.h"
 
 namespace qen::host::sqlsvc {
 
@@ -406,6 +412,7 @@ struct evaluator {
       name = name_text(f, &nl);
     }
     if (name == nullptr || nl <= 0 || nl > 32) return fail(kEvalUnknownKind);
+    if (f->kind == kFUNC && fclass_is_format(as_func(f)->function_class)) return formatted(n, as_func(f), depth);
     char up[33];
     for (int32_t i = 0; i < nl; ++i) up[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
     while (nl > 0 && up[nl - 1] == ' ') --nl;
@@ -450,7 +457,88 @@ struct evaluator {
       while (l > 0 && a[0].text[l - 1] == ' ') --l;
       return number(l == 0 ? 1 : l);
     }
-    return fail(kEvalUnknownKind);
+    return library_call(n, fn, depth);
+  }
+
+  // PUT and INPUT of a function node: the format's handle and width travel in it; a
+  // format leaf after the argument gives the width and decimals written in the call.
+  cell formatted(const node* n, const leaf_func* f, int depth) {
+    const cell v = arg(n, 1, depth);
+    if (rc) return cell{};
+    int32_t width = f->format != nullptr ? f->format->width : 0;
+    int32_t decimals = f->format != nullptr ? f->format->decimals : 0;
+    const node* written = child_at(n, 2);
+    if (written != nullptr && written->kind == NK_FMT) {
+      if (as_fmt(written)->spec.width > 0) width = as_fmt(written)->spec.width;
+      if (as_fmt(written)->spec.decimals > 0) decimals = as_fmt(written)->spec.decimals;
+    }
+    if (f->function_class == FCLASS_INPUTN) {
+      double value = in.missing;
+      int32_t length = v.kind == 2 ? v.len : 0;
+      if (width > 0 && length > width) length = width;
+      if (xfxin(v.kind == 2 ? v.text : "", length, decimals, f->handle, &value) < 0) return fail(kEvalBadArgument);
+      return number(value);
+    }
+    const int32_t capacity = n->type > 0 ? n->type : width > 0 ? width : 200;
+    const int32_t w = width > 0 && width < capacity ? width : capacity;
+    std::string out(static_cast<size_t>(w), ' ');
+    if (f->function_class == FCLASS_PUTN) {
+      // A value the format cannot show is written as stars, as compiled code does.
+      const int32_t r = xfxpn(v.kind == 1 ? v.num : in.missing, w, decimals, f->handle, out.data());
+      if (r != 0 && r != 2) out.assign(static_cast<size_t>(w), '*');
+      return text(std::move(out));
+    }
+    int32_t length = v.kind == 2 ? v.len : 0;
+    if (f->function_class == FCLASS_INPUTC && width > 0 && length > width) length = width;
+    const int32_t r = f->function_class == FCLASS_PUTC ? xfxpc(v.kind == 2 ? v.text : "", length, f->handle, out.data(), w)
+                                                       : xfxic(v.kind == 2 ? v.text : "", length, f->handle, out.data(), w);
+    if (r < 0) return fail(kEvalBadArgument);
+    return text(std::move(out));
+  }
+
+  // Any other function of the host's library, called as compiled code calls it: a
+  // condition pushed into a table scan may name any of them.
+  cell library_call(const node* n, const std::string& name, int depth) {
+    function_descriptor d{};
+    void* handle = nullptr;
+    if (fn::lookup(name, &d, &handle) != 0 || (d.flags & 0x10001) != 0) return fail(kEvalUnknownKind);
+    const int32_t slots = nchildren(n);
+    std::vector<unsigned char> block(fn_args_size(slots), 0);
+    auto* a = reinterpret_cast<fn_args*>(block.data());
+    a->environment = task();
+    a->one = 1;
+    a->seventy_two = 72;
+    a->count = slots;
+    std::deque<double> numbers;
+    std::deque<fn_text> texts_in;
+    for (int32_t i = 1; i < slots; ++i) {
+      const cell c = arg(n, i, depth);
+      if (rc) return cell{};
+      if (c.kind == 2) {
+        texts_in.push_back(fn_text{static_cast<uint16_t>(c.len), static_cast<uint16_t>(c.len), const_cast<char*>(c.text)});
+        a->slot[i].code = 2;
+        a->slot[i].value = &texts_in.back();
+      } else {
+        numbers.push_back(c.num);
+        a->slot[i].code = 1;
+        a->slot[i].value = &numbers.back();
+      }
+    }
+    if ((d.flags & kFnCharacter) == 0) {
+      double v = in.missing;
+      if (xfxfn(task(), handle, a, &v) < 0) return fail(kEvalBadArgument);
+      return number(v);
+    }
+    // The typed call's length when it has one, else the length the library gives.
+    int32_t capacity = n->type > 0 ? n->type : (d.flags & kFnLength1) ? 1 : (d.flags & kFnLength20) ? 20
+                       : (d.flags & kFnLength200) ? 200 : 32767;
+    if (n->type <= 0 && (d.flags & kFnLengthArg1) != 0 && slots > 1 && a->slot[1].code == 2)
+      capacity = static_cast<const fn_text*>(a->slot[1].value)->length;
+    std::string out(static_cast<size_t>(capacity), ' ');
+    fn_text result{static_cast<uint16_t>(capacity), static_cast<uint16_t>(capacity), out.data()};
+    if (xfxfn(task(), handle, a, &result) < 0) return fail(kEvalBadArgument);
+    out.resize(result.length <= capacity ? result.length : static_cast<size_t>(capacity));
+    return text(std::move(out));
   }
 
   // SUBSTR (text, start [, length]), positions from 1; a missing start or length gives
@@ -560,6 +648,12 @@ struct evaluator {
         return like(n, depth);
       case kCONT: case kNCON:
         return contains(n, depth);
+      case NK_SDX: case NK_NSDX: {
+        const cell a = arg(n, 0, depth), b = arg(n, 1, depth);
+        if (rc) return cell{};
+        if (a.kind != 2 || b.kind != 2) return fail(kEvalBadArgument);
+        return boolean((sqwsndx(a.text, a.len, b.text, b.len) != 0) == (k == NK_SDX));
+      }
       case kISNL: case kNTNL: {
         bool all_missing = true;
         for (int32_t i = 0; i < nchildren(n); ++i) {

@@ -1,86 +1,65 @@
-// Recognising the kept INSERT target again: a reference is the kept table only when it
-// names it the same way and opens it with the same flags, options and open attributes.
+// The kept target's record as the driver gives it back: forgetting a handle its user
+// closed, and closing the kept target, leave nothing a later statement could take for an
+// open table, whether or not a handle was open.
 #include <cstring>
 
+#include "driver/sqlgcb.h"
 #include "operators/sqxkept.h"
-#include "semantic/ds_ref.h"
 #include "tests/driver/exec_support.h"
 
 namespace exec_test {
 namespace {
 
-ds_ref member(const char* libref, const char* name) {
-  ds_ref r{};
-  std::memset(r.libref, ' ', 8);
-  std::memcpy(r.libref, libref, std::strlen(libref));
-  std::memset(r.name.name, ' ', 32);
-  std::memcpy(r.name.name, name, std::strlen(name));
-  r.name.name_length = static_cast<int16_t>(std::strlen(name));
-  return r;
-}
-
-class KeptTarget : public ExecFixture {};
-
-TEST_F(KeptTarget, SameOnlyWhenNamedAndOpenedTheSameWay) {
-  uint8_t attrs[36] = {};
-  int32_t kind = 1;
-  std::memcpy(attrs, &kind, 4);
-  std::memcpy(attrs + 4, "ABCD", 4);
-  ds_ref kept = member("WORK", "T");
-  kept.options_text = "keep=(a)";
-  kept.options_length = 8;
-  kept.open_attributes = attrs;
-  record_target_info(gcb, &kept, 0x11000008);
-
-  uint8_t other_attrs[36] = {};
-  std::memcpy(other_attrs, attrs, 36);
-  std::memcpy(other_attrs + 4, "WXYZ", 4);
-  struct {
-    const char* what;
-    void (*change)(ds_ref&, uint32_t&, uint8_t*);
-    int32_t same;
-  } cases[] = {
-      {"the same reference", [](ds_ref&, uint32_t&, uint8_t*) {}, 1},
-      {"another member", [](ds_ref& r, uint32_t&, uint8_t*) { r = member("WORK", "U"); }, 0},
-      {"another library", [](ds_ref& r, uint32_t&, uint8_t*) { std::memcpy(r.libref, "OTHER   ", 8); }, 0},
-      {"a longer name", [](ds_ref& r, uint32_t&, uint8_t*) { r = member("WORK", "TX"); }, 0},
-      {"other open flags", [](ds_ref&, uint32_t& f, uint8_t*) { f = 0x2000001; }, 0},
-      {"other options", [](ds_ref& r, uint32_t&, uint8_t*) { r.options_text = "keep=(b)"; }, 0},
-      {"no options", [](ds_ref& r, uint32_t&, uint8_t*) { r.options_length = 0; }, 0},
-      {"no open attributes", [](ds_ref& r, uint32_t&, uint8_t*) { r.open_attributes = nullptr; }, 0},
-      {"other attribute values", [](ds_ref& r, uint32_t&, uint8_t* o) { r.open_attributes = o; }, 0},
-      {"the member by a physical name",
-       [](ds_ref& r, uint32_t&, uint8_t*) {
-         r.physical_name = "/data/t.tbl";
-         r.physical_length = 11;
-       },
-       0},
-  };
-  for (const auto& c : cases) {
-    ds_ref r = member("WORK", "T");
-    r.options_text = "keep=(a)";
-    r.options_length = 8;
-    r.open_attributes = attrs;
-    uint32_t flags = 0x11000008;
-    c.change(r, flags, other_attrs);
-    EXPECT_EQ(same_target_info(gcb, &r, flags), c.same) << c.what;
+class KeptRecord : public ExecFixture {
+ protected:
+  // A recorded table, as resolution leaves it, with copies in the procedure pool.
+  void record_table(void* handle) {
+    kept_target& k = gcb->kept;
+    std::memcpy(k.libref, "WORK    ", 8);
+    std::memset(k.name, ' ', 32);
+    k.name[0] = 'T';
+    k.name_length = 1;
+    k.open_flags = 0x11000008;
+    k.options_text = static_cast<char*>(sqsmem(gcb, 9, 0));
+    std::memcpy(k.options_text, "cntllev=", 8);
+    k.options_length = 8;
+    k.column_numbers = static_cast<int32_t*>(sqsmem(gcb, 8, 0));
+    k.column_count = 2;
+    k.insert_type = 668;
+    k.names = static_cast<char*>(sqsmem(gcb, 34, 0));
+    k.name_capacity = k.name_count = 1;
+    k.fresh_open = 1;
+    k.handle = handle;
   }
+  bool cleared() const {
+    const kept_target& k = gcb->kept;
+    return k.handle == nullptr && k.name_length == 0 && k.open_flags == 0 && k.options_text == nullptr &&
+           k.options_length == 0 && k.column_numbers == nullptr && k.column_count == 0 && k.insert_type == 0 &&
+           k.names == nullptr && k.name_count == 0 && k.fresh_open == 0;
+  }
+};
+
+TEST_F(KeptRecord, ForgettingClearsOnlyForTheKeptHandle) {
+  int32_t kept_handle = 0, other_handle = 0;
+  record_table(&kept_handle);
+  sqxkept_forget(gcb, &other_handle);
+  EXPECT_EQ(gcb->kept.handle, &kept_handle) << "another table's handle leaves the record alone";
+  sqxkept_forget(gcb, nullptr);
+  EXPECT_EQ(gcb->kept.handle, &kept_handle);
+  sqxkept_forget(gcb, &kept_handle);
+  EXPECT_TRUE(cleared());
 }
 
-TEST_F(KeptTarget, PhysicalNamesCompareAsNames) {
-  ds_ref kept = member("WORK", "T");
-  kept.physical_name = "/data/t.tbl";
-  kept.physical_length = 11;
-  record_target_info(gcb, &kept, 3);
-  ds_ref same = member("WORK", "T");
-  same.physical_name = "/data/t.tbl";
-  same.physical_length = 11;
-  EXPECT_EQ(same_target_info(gcb, &same, 3), 1);
-  EXPECT_EQ(same_target_info(gcb, &kept, 3), 1);
-  ds_ref by_member = member("WORK", "T");
-  EXPECT_EQ(same_target_info(gcb, &by_member, 3), 0);
-  same.physical_name = "/data/u.tbl";
-  EXPECT_EQ(same_target_info(gcb, &same, 3), 0);
+TEST_F(KeptRecord, ClosingWithoutAHandleStillClearsTheRecord) {
+  // A table recorded without a handle (its engine is not cached, or its open failed):
+  // a later statement must not find it as the kept target.
+  record_table(nullptr);
+  sqlclof(gcb, 0x20000);
+  EXPECT_EQ(gcb->kept.name_length, 1) << "the view engine's call closes nothing";
+  sqlclof(gcb, 0);
+  EXPECT_TRUE(cleared());
+  sqlclof(gcb, 0);  // twice is harmless
+  EXPECT_TRUE(cleared());
 }
 
 }  // namespace

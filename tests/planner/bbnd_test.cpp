@@ -184,4 +184,61 @@ TEST_F(Binding, JoinInputsAndMissingColumns) {
   EXPECT_EQ(as_sym(found)->row, 1);
 }
 
+TEST_F(Binding, CalculatedItemsAreFoundThroughTheColumnsTheyName) {
+  auto alias = [&](const char* name, sql_symbol* of) {
+    sql_symbol* s = symbol(name);
+    s->kind = SYMK_A;
+    s->owner = sym(of);
+    return s;
+  };
+  sql_symbol* x = symbol("X");
+  sql_symbol* b = alias("B", x);
+  sql_symbol* c = alias("C", b);  // C = B = X
+  sql_symbol* g = symbol("G");
+  g->kind = SYMK_G;
+  g->owner = x;
+  struct Case {
+    const char* what;
+    std::vector<sql_symbol*> produced;
+    sql_symbol* wanted;
+    int found;  // index into produced, -1 none
+  };
+  const Case cases[] = {
+      {"an item defined through the wanted item", {x, c}, b, 1},
+      {"an item defined by a produced column", {g, x}, b, 1},
+      {"a plain column is not found through an item", {c}, x, -1},
+      {"an item defined by a statistic: its owner", {x}, alias("D", g), 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    sql_node* n = node(NK_FIL, {node(NK_OBJ)});
+    QxSt* st = step(n, k.produced);
+    step_column* d = symfind(n, k.wanted);
+    EXPECT_EQ(d, k.found < 0 ? nullptr : &st->produced[k.found]);
+  }
+}
+
+TEST_F(Binding, AScanWithAWhereBindsNothingInsideIt) {
+  // The scan's conditions are the host's to evaluate, by name; the step above binds.
+  sql_symbol* x = symbol("X");
+  sql_node* inside = sym(x);
+  sql_node* product = node(NK_AMUL, {node(NK_AMUL, {inside, litn(2)}), litn(3)});
+  sql_node* where = node(NK_CGT, {product, node(NK_CEQ, {name_leaf(NK_NAME, "X"), litn(1)})});
+  sql_node* scan = node(NK_SRC, {node(NK_OBJ, {sym(x)}), sqlaloc(gcb, NK_TABL), where, node(NK_CEQ, {sym(x), litn(4)})});
+  sql_node* above = sym(x);
+  sql_node* top = node(NK_FIL, {node(NK_OBJ, {above}), scan});
+  step(top, {x});
+  step(scan, {x});
+  gcb->current_stmt = top;
+  EXPECT_EQ(sqlpbuf(gcb), 0);
+  EXPECT_EQ(as_sym(inside)->row, 0);
+  EXPECT_EQ(as_sym(inside)->length, 0);
+  EXPECT_EQ(product->count, 2);  // not collapsed
+  EXPECT_EQ(product->link, nullptr);
+  EXPECT_EQ(inside->link, product->child[0]);  // leaves still get their parent
+  EXPECT_EQ(as_sym(above)->row, 1);
+  EXPECT_EQ(as_sym(above)->length, 8);
+  EXPECT_EQ(record.count(286), 0);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "planner/sqlbld.h"
 #include "planner/sqlcarg.h"
 #include "planner/sqldfl.h"
+#include "semantic/rslv_later.h"
 #include "pushdown/sqlphvs.h"
 #include "semantic/view_assoc.h"
 #include "driver/sqlgcb.h"
@@ -24,11 +25,14 @@ QxSt* on_sqxstep(SQLGCB* gcb, sql_node* node) {
   std::memset(st, 0, sizeof *st);
   std::memcpy(st->tag, "QxSt", 4);
   st->gcb = gcb;
+  st->plan_node = node;
   node->link = st;
   st->older = gcb->step_chain;
   gcb->step_chain = st;
   return st;
 }
+// Literals are the only constants these trees hold.
+int32_t on_sqlcexp(sql_node* n) { return n != nullptr && (n->kind == NK_LITN || n->kind == NK_LITC) ? 1 : 0; }
 std::vector<std::string>* g_installed = nullptr;
 void install(sql_node* node) { g_installed->emplace_back(qx_step(node)->name, 4); }
 
@@ -40,8 +44,10 @@ class PlanBuild : public tree_test::TreeTest {
     hook(477, 40, reinterpret_cast<void*>(&on_sqlsetx));
     hook(477, 29, reinterpret_cast<void*>(&on_sqlgetx));
     hook(477, 20, reinterpret_cast<void*>(&on_sqxstep));
+    hook(477, 22, reinterpret_cast<void*>(&on_sqlcexp));
     g_installed = &installed;
     for (int i = 0; i < kOpInstallers; ++i) gcb->op_installers[i] = &install;
+    gcb->opts.long_list_threshold = 200;  // as procedure initialisation sets it
   }
   sql_symbol* symbol(uint16_t kind, const char* name, uint16_t type, uint16_t length) {
     auto* s = static_cast<sql_symbol*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(sql_symbol)));
@@ -70,13 +76,17 @@ TEST_F(PlanBuild, OneTableSelectWithWhereAndCalculatedColumns) {
   sql_symbol* e = symbol(SYMK_A, "e", 1, 8);
   sql_node* d_def = node(NK_ASGN, {sym(d), node(NK_AADD, {sym(a), litn(1)})});
   sql_node* e_def = node(NK_ASGN, {sym(e), node(NK_AMUL, {sym(d), litn(2)})});
+  sql_node* d_expr = d_def->child[1];
+  sql_node* e_expr = e_def->child[1];
+  d->owner = d_expr;
+  e->owner = e_expr;
   sql_node* where_d = sym(d);
   sql_node* block = node(NK_SLCT, {node(NK_OBJ, {sym(b), d_def, e_def}), sqlaloc(gcb, NK_TABL),
                                    node(NK_CGT, {where_d, litn(2)})});
   sql_node* stmt = node(NK_SSEL, {block});
   gcb->current_stmt = stmt;
 
-  ASSERT_EQ(sqldfl_block(gcb, block), 1);
+  ASSERT_EQ(sqldfl_query(gcb, block), 1);
   EXPECT_EQ(block->kind, NK_FIL);
   sql_node* scan = block->child[1];
   ASSERT_EQ(scan->kind, NK_SRC);
@@ -87,16 +97,16 @@ TEST_F(PlanBuild, OneTableSelectWithWhereAndCalculatedColumns) {
   EXPECT_EQ(as_sym(scan->child[0]->child[1])->symbol, a);
   // d is used by the WHERE: evaluated before it; e after.
   ASSERT_NE(block->child[5], nullptr);
-  EXPECT_EQ(block->child[5]->child[0], d_def);
+  EXPECT_EQ(block->child[5]->child[0]->child[1], d_expr);
   ASSERT_NE(block->child[6], nullptr);
-  EXPECT_EQ(block->child[6]->child[0], e_def);
+  EXPECT_EQ(block->child[6]->child[0]->child[1], e_expr);
   EXPECT_EQ(block->child[0]->child[1]->kind, NK_SYM);
 
   ASSERT_EQ(sqlbld_query(gcb, stmt), 1);
   QxSt* result = qx_step(stmt);
   QxSt* fil = qx_step(block);
   QxSt* src = qx_step(scan);
-  EXPECT_EQ(std::string(result->name, 8), "sqxslct ");
+  EXPECT_EQ(std::string(result->name, 8), std::string("sqxslct\0", 8));
   EXPECT_EQ(fil->parent, result);
   EXPECT_EQ(src->parent, fil);
   // The scan's row: b (8 characters) then a on an 8-byte boundary.
@@ -112,8 +122,8 @@ TEST_F(PlanBuild, OneTableSelectWithWhereAndCalculatedColumns) {
   EXPECT_EQ(fil->produced[1].source_row, 0);
   EXPECT_EQ(fil->produced[2].source_offset, fil->computed[1].offset);
   EXPECT_EQ(as_sym(where_d)->row, 0);
-  EXPECT_EQ(as_sym(d_def->child[1]->child[0])->row, 1);
-  EXPECT_EQ(as_sym(d_def->child[1]->child[0])->offset, 8);
+  EXPECT_EQ(as_sym(d_expr->child[0])->row, 1);
+  EXPECT_EQ(as_sym(d_expr->child[0])->offset, 8);
   EXPECT_EQ(installed.size(), 3u);
   EXPECT_EQ(record.count(286), 0);
 }
@@ -163,7 +173,7 @@ class PlanShapes : public PlanBuild {
       out.push_back(as_sym(step->child[0]->child[i])->symbol);
     return out;
   }
-  std::string op(sql_node* n) { return std::string(qx_step(n)->name, 7); }
+  std::string op(sql_node* n) { return std::string(qx_step(n)->name, strnlen(qx_step(n)->name, 8)); }
 };
 
 TEST_F(PlanShapes, SeveralTablesBecomeStepLoopJoinsInFromOrder) {
@@ -175,6 +185,9 @@ TEST_F(PlanShapes, SeveralTablesBecomeStepLoopJoinsInFromOrder) {
                                    node(NK_LAND, {node(NK_CEQ, {sym(a1), sym(a2)}), node(NK_CGT, {sym(d3), litn(0)})})});
   sql_node* stmt = node(NK_SSEL, {block});
   ASSERT_EQ(sqldfl_query(gcb, block), 1);
+  // Each input delivers what the block takes from its table; the WHERE stays.
+  EXPECT_EQ(chain(block), "FIL(SRC,SRC,SRC)");
+  ASSERT_EQ(sqlbld_query(gcb, stmt), 1);
   EXPECT_EQ(chain(block), "FIL>JOIN(JOIN(SRC,SRC),SRC)");
   sql_node* outer = block->child[1];
   sql_node* inner = outer->child[1]->child[0];
@@ -184,12 +197,10 @@ TEST_F(PlanShapes, SeveralTablesBecomeStepLoopJoinsInFromOrder) {
   EXPECT_EQ(listed(inner), (std::vector<sql_symbol*>{a1, c2, a2}));
   EXPECT_EQ(listed(outer), (std::vector<sql_symbol*>{a1, c2, a2, d3}));
   EXPECT_EQ(block->child[2]->kind, NK_LAND);  // the WHERE stays on the block's filter
-
-  ASSERT_EQ(sqlbld_query(gcb, stmt), 1);
   EXPECT_EQ(op(stmt), "sqxslct");
-  EXPECT_EQ(op(block), "sqxfil ");
-  EXPECT_EQ(op(outer), "sqxjsl ");
-  EXPECT_EQ(op(inner), "sqxjsl ");
+  EXPECT_EQ(op(block), "sqxfil");
+  EXPECT_EQ(op(outer), "sqxjsl");
+  EXPECT_EQ(op(inner), "sqxjsl");
   EXPECT_EQ(qx_step(inner)->parent, qx_step(outer));
   EXPECT_EQ(qx_step(inner->child[1]->child[1])->parent, qx_step(inner));
   // Estimates: unknown tables count 100000 rows, a join multiplies, a WHERE keeps a tenth.
@@ -216,15 +227,17 @@ TEST_F(PlanShapes, OuterJoinKeepsItsStepAndMovesTheJoinTag) {
   sql_node* block = node(NK_SLCT, {node(NK_OBJ, {sym(a1)}), otrj});
   sql_node* stmt = node(NK_SSEL, {block});
   ASSERT_EQ(sqldfl_query(gcb, block), 1);
-  EXPECT_EQ(chain(block), "FIL>OTRJ(SRC,SRC)");
-  EXPECT_EQ(otrj->child[3], nullptr);
-  EXPECT_EQ(otrj->child[4], tag);
-  EXPECT_EQ(listed(otrj), (std::vector<sql_symbol*>{a1, a2}));
+  // The block's filter adds nothing: the outer join takes its place and its select list.
+  EXPECT_EQ(chain(block), "OTRJ(SRC,SRC)");
+  EXPECT_EQ(block->child[3], nullptr);
+  EXPECT_EQ(block->child[4], tag);
+  EXPECT_EQ(listed(block), (std::vector<sql_symbol*>{a1}));
+  EXPECT_EQ(listed(block->child[1]->child[1]), (std::vector<sql_symbol*>{a2}));
   ASSERT_EQ(sqlbld_query(gcb, stmt), 1);
-  EXPECT_EQ(op(otrj), "sqxjsl ");
-  EXPECT_EQ(qx_step(otrj->child[1]->child[0])->est_rows, 1000.0);
-  EXPECT_EQ(qx_step(otrj->child[1]->child[1])->est_rows, 50.0);
-  EXPECT_DOUBLE_EQ(qx_step(otrj)->est_rows, 5000.0);  // its ON condition keeps a tenth
+  EXPECT_EQ(op(block), "sqxjsl");
+  EXPECT_EQ(qx_step(block->child[1]->child[0])->est_rows, 1000.0);
+  EXPECT_EQ(qx_step(block->child[1]->child[1])->est_rows, 50.0);
+  EXPECT_DOUBLE_EQ(qx_step(block)->est_rows, 5000.0);  // its ON condition keeps a tenth
 }
 
 TEST_F(PlanShapes, OrderByAnUnselectedColumn) {
@@ -241,13 +254,15 @@ TEST_F(PlanShapes, OrderByAnUnselectedColumn) {
     sql_symbol* a = col("a", 1);
     sql_symbol* b = col("b", 1, 2);
     sql_node* block = node(c.distinct ? NK_SELU : NK_SLCT, {node(NK_OBJ, {sym(b)}), tabl(1)});
+    xowxtgs(&block->tags, 1);  // as the tag-set pass leaves them
     sql_node* sort = node(NK_SORT, {node(NK_OBJ), block, nullptr, node(NK_ORDR, {node(NK_ASC, {sym(a)})})});
-    ASSERT_EQ(sqldfl_query(gcb, sort), 1);
+    gcb->current_stmt = node(NK_SSEL, {sort});
+    sqldfr(gcb);
     EXPECT_EQ(chain(sort), c.shape);
     EXPECT_EQ(record.count(c.message), 1);
     EXPECT_EQ(gcb->status_flags, c.status);
-    // The sort and every step below it carry the key.
-    EXPECT_EQ(listed(sort), (std::vector<sql_symbol*>{b, a}));
+    // The sort shows the selected column; its input also delivers the key.
+    EXPECT_EQ(listed(sort), (std::vector<sql_symbol*>{b}));
     EXPECT_EQ(listed(sort->child[1]), (std::vector<sql_symbol*>{b, a}));
   }
 }
@@ -265,6 +280,8 @@ TEST_F(PlanShapes, SetOperations) {
   sql_symbol* y = symbol(SYMK_A, "a", 1, 8);
   sql_node* inner = node(NK_UNIO, {column(x, a1, a2), node(NK_FROM, {operand(a1, 1), operand(a2, 2)})});
   sql_node* top = node(NK_UNIO, {column(y, x, a3), node(NK_FROM, {inner, operand(a3, 3)})});
+  x->owner = inner->child[0]->child[0]->child[1];  // a set-operation column is defined by its SWIT
+  y->owner = top->child[0]->child[0]->child[1];
   sql_node* stmt = node(NK_SSEL, {top});
   ASSERT_EQ(sqldfl_query(gcb, top), 1);
   EXPECT_EQ(top->child[0]->child[0]->kind, NK_SYM);  // the definition moved to slot 6
@@ -280,7 +297,9 @@ TEST_F(PlanShapes, ExceptSortsBothInputsWithoutDuplicates) {
   sql_symbol* a1 = col("a", 1);
   sql_symbol* a2 = col("a", 2);
   sql_symbol* x = symbol(SYMK_A, "a", 1, 8);
-  sql_node* xcpt = node(NK_XCPT, {node(NK_OBJ, {node(NK_ASGN, {sym(x), node(NK_SWIT, {sym(a1), sym(a2)})})}),
+  sql_node* swit = node(NK_SWIT, {sym(a1), sym(a2)});
+  x->owner = swit;  // a set-operation column is defined by its SWIT
+  sql_node* xcpt = node(NK_XCPT, {node(NK_OBJ, {node(NK_ASGN, {sym(x), swit})}),
                                   node(NK_FROM, {node(NK_SLCT, {node(NK_OBJ, {sym(a1)}), tabl(1)}),
                                                  node(NK_SLCT, {node(NK_OBJ, {sym(a2)}), tabl(2)})})});
   sql_node* stmt = node(NK_SSEL, {xcpt});
@@ -293,26 +312,6 @@ TEST_F(PlanShapes, ExceptSortsBothInputsWithoutDuplicates) {
     EXPECT_EQ(qx_step(uniq)->planner_flags & 0x100, 0x100u);
     EXPECT_EQ(as_sym(uniq->child[3]->child[0]->child[0])->symbol, side == 0 ? a1 : a2);
     EXPECT_EQ(qx_step(uniq)->est_rows, qx_step(uniq->child[1])->est_rows);
-  }
-}
-
-TEST_F(PlanShapes, ShapesNotPlannedYetAreRefusedClearly) {
-  struct Case {
-    const char* what;
-    sql_node* item;
-  };
-  sql_symbol* a = col("a", 1);
-  const Case cases[] = {
-      {"summary call", node(NK_FLST, {name_leaf(NK_FNAM, "COUNT"), sqlaloc(gcb, NK_STAR)})},
-      {"subquery", node(NK_CEQ, {sym(a), node(NK_SUBC, {node(NK_SLCT, {node(NK_OBJ, {sym(a)}), tabl(1)})})})},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    record.messages.clear();
-    sql_node* block = node(NK_SLCT, {node(NK_OBJ, {c.item}), tabl(1)});
-    EXPECT_EQ(sqldfl_query(gcb, block), 0);
-    EXPECT_EQ(record.count(288), 1);
-    EXPECT_EQ(block->kind, NK_SLCT);
   }
 }
 
@@ -329,13 +328,14 @@ TEST_F(PlanShapes, InlineViewOfOneTableMergesWithItsScan) {
   assoc.name.alias[0] = 'V';
   gcb->view_list_head = &assoc;
   sql_node* block = node(NK_SLCT, {node(NK_OBJ, {sym(b)}), view});
+  view->flags |= 0x80;
   ASSERT_EQ(sqldfl_query(gcb, block), 1);
-  EXPECT_EQ(chain(block), "FIL>SRC");
-  // The scan now starts the view: it keeps the association.
-  EXPECT_EQ(view->kind, NK_SRC);
-  EXPECT_EQ(view->flags & 0x80, 0x80u);
-  EXPECT_EQ(view->extra, &marker);
-  EXPECT_EQ(assoc.node, view);
+  // The query, the view and the view's own block all merge with the scan; the query's
+  // top step carries the association, without the extra word a top step gives up.
+  EXPECT_EQ(chain(block), "SRC");
+  EXPECT_EQ(block->flags & 0x80, 0x80u);
+  EXPECT_EQ(block->extra, nullptr);
+  EXPECT_EQ(assoc.node, block);
   EXPECT_EQ(assoc.skip, 0);
   gcb->view_list_head = nullptr;
 }

@@ -1,7 +1,9 @@
 -- qensql: --keep-insert-open --no-error-stop
 /* With the INSERT target kept open, consecutive INSERTs into one table with a row source
    of the same kind reuse the open table; another table, another kind of row source, a
-   failing INSERT or another statement closes it, and every row arrives once. */
+   failing INSERT or another statement closes it, and every row arrives once. Under an
+   undo policy an INSERT ... SELECT may have reopened its target to stage rows, so the
+   INSERT after it opens the table afresh. */
 create table t (a num, b char(4));
 create table u (a num, b char(4));
 insert into t values (1, 'x');

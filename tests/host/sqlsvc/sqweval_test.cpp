@@ -194,7 +194,7 @@ TEST_F(Evaluate, FailuresAreReportedNotGuessed) {
   const row rows[] = {
       {"a column without a record", [] { return op(NK_CEQ, {name("X"), num(1)}); }},
       {"an unknown column", [] { return op(NK_CEQ, {name("Q"), num(1)}); }},
-      {"an unknown kind", [] { return op(NK_SDX, {text("a"), text("b")}); }},
+      {"an unknown kind", [] { return op(NK_SPRD, {text("a"), text("b")}); }},
       {"a comparison of three operands", [] { return op(NK_CEQ, {num(1), num(1), num(1)}); }},
       {"text against a number", [] { return op(NK_LIKE, {num(1), text("a")}); }},
       {"an escape of two characters", [] { return op(NK_LIKE, {text("a"), text("a"), text("!!")}); }},
@@ -236,7 +236,7 @@ TEST_F(Evaluate, ServiceFillsTheResultNode) {
 }
 
 TEST_F(Evaluate, ErrorUnwindsToTheRecoveryPoint) {
-  node* t = op(NK_SDX, {text("a"), text("b")});
+  node* t = op(NK_SPRD, {text("a"), text("b")});
   qen::host_task* task = qen::host::task();
   std::jmp_buf here;
   std::jmp_buf* saved = task->recovery;

@@ -1,0 +1,66 @@
+// The places where planning calls passes that are not built yet: each hook does nothing
+// (or the least that keeps a plan runnable) until the pass exists, and then calls it.
+// Joins take the step-loop join here until the join-method choice is built.
+#include "driver/qxst.h"
+#include "driver/sqlgcb.h"
+#include "host/abi/m477_sqx.h"
+#include "planner/sqlbld.h"
+#include "host/abi/m030_supervisor.h"
+#include "host/abi/m053_sqlu.h"
+#include "semantic/sql_node.h"
+
+namespace {
+
+// VALIDATE runs nothing: a shape whose run-time steps are missing is still valid.
+bool validating(const SQLGCB* gcb) { return gcb->current_stmt != nullptr && gcb->current_stmt->kind == NK_SVAL; }
+
+}  // namespace
+
+// Implicit pass-through of the query (sqlpsel).
+void plan_hook_pass_through(SQLGCB*) {}
+
+// IN-subquery lookup rewrite (sqlpbrn): its result starts the accumulated result.
+int32_t plan_hook_in_lookup(SQLGCB*) { return 0; }
+
+// Join determination and join order (sqlpjd): joins in FROM order until it exists.
+void sqlpjd_fromorder(SQLGCB* gcb);
+void plan_hook_join_determination(SQLGCB* gcb) { sqlpjd_fromorder(gcb); }
+
+// The list toolkit's operation table (sqllsti); none until the toolkit exists.
+list_ops* plan_hook_list_ops(SQLGCB*) { return nullptr; }
+
+// View-updatability test of an opened view's statement (sqlpupd).
+int32_t plan_hook_view_update(SQLGCB*) { return 0; }
+
+// A comparison with an ANY or ALL subquery becomes a SUBA step (do_anyall). Until
+// subquery steps exist such a statement is refused, not run without its subquery.
+int32_t plan_hook_anyall(SQLGCB* gcb, sql_node*, sql_node*) {
+  if (validating(gcb)) return 0;
+  xpmlog(288, sqlcode(gcb, NK_SUBA));
+  return -1;
+}
+
+// Sort and hash optimisation (sqlpooi).
+void plan_hook_sort_optimisation(SQLGCB*) {}
+
+// The subquery item's own step (do_subcall): refused until subquery steps exist.
+int32_t plan_hook_subcall(SQLGCB* gcb, sql_node*, QxSt*, list_ops*) {
+  if (validating(gcb)) return 0;
+  xpmlog(288, sqlcode(gcb, NK_SUBC));
+  return -1;
+}
+
+// A pass-through query inside a correlated subquery is spooled through an STJ step.
+void plan_hook_extr_spool(SQLGCB*, sql_node*, QxSt*) {}
+
+// Order information of a step (what its rows are sorted and unique by).
+void plan_hook_order_info(SQLGCB*, QxSt*, list_ops*) {}
+
+int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops*, int32_t*, int32_t) {
+  // Until the join-method choice (do_join, plan_otrj) exists every join, inner or outer,
+  // is a step-loop join: it takes any condition and needs no sorted inputs.
+  QxSt* st = qx_step(join);
+  if (st == nullptr) return -1;
+  sqlbopr(gcb, st, "sqxjsl", QXI_JSL);
+  return 0;
+}
