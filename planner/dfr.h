@@ -1,8 +1,9 @@
 // The data-flow pass's routines, shared by its files: the driver and step rewrites
-// (sqldfr.cpp, dfr_steps.cpp, dfr_sort.cpp, dfr_sym.cpp), column demand
-// (dfr_demand.cpp, dfr_assoc.cpp) and WHERE push-down (dfr_where.cpp,
-// dfr_setop_push.cpp). Every routine works in place on the statement tree and reports
-// failures through the control block's status word.
+// (sqldfr.cpp, dfr_steps.cpp, dfr_merge.cpp, dfr_sort.cpp, dfr_sym.cpp), column demand
+// (dfr_demand.cpp, dfr_push.cpp, dfr_asym.cpp, dfr_temp.cpp, dfr_assoc.cpp) and WHERE
+// push-down (dfr_where.cpp, dfr_setop_push.cpp, dfr_src.cpp). Every routine works in
+// place on the statement tree and reports failures through the control block's status
+// word.
 #pragma once
 #include <cstdint>
 
@@ -35,7 +36,7 @@ inline constexpr uint32_t kStmtHasSubquery = 0x80000;  // the statement has a su
 inline constexpr uint32_t kSortByTable = 0x100000;     // SORT replaced by its ordered table scan
 inline constexpr uint32_t kStepIntermediate = 0x10000000;  // intermediate SLCT of the summary pass
 
-// ---- Driver and step rewrites (sqldfr.cpp, dfr_steps.cpp, dfr_sort.cpp, dfr_sym.cpp) ----
+// ---- Driver and step rewrites (sqldfr.cpp, dfr_steps.cpp, dfr_merge.cpp, dfr_sort.cpp, dfr_sym.cpp) ----
 void dfr_loop(SQLGCB* gcb, subq_entry* context);
 void dfr_subc(SQLGCB* gcb, subq_entry* context);
 // Repeated rewrites of a step's kind; nonzero when the step became a FIL.

@@ -44,7 +44,10 @@ void dfr_sort(SQLGCB* gcb, sql_node* sort) {
   sqlfret(gcb, &keys);
   sql_node* scan_list = kid(scan, 0);
   sqlset(gcb, scan, 0, nullptr);
-  if (scan_list != nullptr) sqlfret(gcb, &scan_list);
+  if (scan_list != nullptr) {
+    if (scan_list->link != nullptr) drop_assoc_array(gcb, scan_list);
+    sqlfret(gcb, &scan_list);
+  }
   const uint32_t view_flags = sort->flags & (kStepViewAssoc | kStepViewUse);
   void* extra = sort->extra;
   dfr::move_contents(gcb, sort, scan);

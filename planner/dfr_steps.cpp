@@ -162,7 +162,11 @@ void clean_obj(SQLGCB* gcb, sql_node* step) {
     sqlset(gcb, list, i, nullptr);
     removed = true;
   }
-  if (removed) sqlcln(gcb, list);
+  if (removed) {
+    sqlcln(gcb, list);
+    // The array still maps symbols to the removed items: it is rebuilt on the next search.
+    if (list->link != nullptr) drop_assoc_array(gcb, list);
+  }
 }
 
 void dfr_copyobj(SQLGCB* gcb, sql_node* step) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/abi/m037_services.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 
@@ -157,6 +158,9 @@ int32_t xoclose_impl(ds::handle* h, int32_t flags) {
     }
   }
   if (code < 0) lib::doom(t->lib);  // a close that failed half-way keeps nothing
+  // The installed WHERE is the handle's own copy: it goes with the handle, also when a
+  // scan failed before it could take its condition back.
+  if (h->where_installed != nullptr) sqwfree(h->where_installed);
   int32_t rc = lib::release(t->lib);
   if (code == 0) code = rc;
   delete t;

@@ -214,6 +214,34 @@ TEST_F(Demand, OuterJoinAliasIsTakenFromTheJoinBelowThatDeliversIt) {
   EXPECT_EQ(push_join_sym(gcb, nullptr, all, from), 0);
 }
 
+TEST_F(Demand, OuterJoinTagDecidesBetweenTheColumnDecisionAndTheJoinSearch) {
+  // A left or right join whose tag covers the alias takes the column decision: the
+  // alias, defined below, is demanded of the member as a column (the member passes it
+  // on later). A full join, or one under the standard missing-value rules, searches the
+  // members instead and marks the definition now.
+  const struct {
+    int32_t code;
+    bool definition_marked;
+  } cases[] = {{JT_LEFT, false}, {JT_RIGHT + JT_NATURAL, false}, {JT_FULL, true}, {JT_LEFT + JT_ANSIMISS, true}};
+  for (const auto& c : cases) {
+    sql_node* def = expr(NK_AADD, {sym(symbol(SYMK_V, "y", {2})), litn(1)});
+    sql_symbol* a = alias("a", def);
+    sql_node* t2 = step(NK_FIL, {obj({asgn(a, def, 0)}), scan({2})}, {2});
+    sql_node* join = step(NK_JOIN, {obj(), node(NK_FROM, {step(NK_FIL, {obj(), scan()}), t2})}, {1, 2});
+    child(join, 1)->tags = tags_of({1, 2});
+    sql_node* from = node(NK_FROM, {join, step(NK_FIL, {obj(), scan({3})}, {3})});
+    from->tags = tags_of({1, 2, 3});
+    sql_node* tag = sqlaloc(gcb, NK_JTAG);
+    as_jtag(tag)->code = c.code;
+    tag->tags = from->tags;
+    sql_node* use = marked(a);
+    sql_node* otrj = step(NK_OTRJ, {obj({use}), from, nullptr, nullptr, tag}, {1, 2, 3});
+    push_asym(gcb, use, a, from, otrj, 5, 1, 0);
+    EXPECT_EQ(symbols(child(join, 0)), (std::vector<sql_symbol*>{a})) << c.code;
+    EXPECT_EQ(is_marked(child(child(t2, 0), 0)), c.definition_marked) << c.code;
+  }
+}
+
 TEST_F(Demand, UnresolvedNameIsReportedOnceTheStatementHasNotFailedOnItAlone) {
   const struct {
     uint32_t status_before;
