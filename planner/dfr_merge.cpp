@@ -19,16 +19,16 @@ namespace {
 
 bool counts(const view_association* v) { return v != nullptr && (v->name.name_length > 0 || v->name.alias_length > 0); }
 
-// The association of the merged-away step moves to the survivor: flags, extra and tags.
-void move_association(SQLGCB* gcb, sql_node* kept, sql_node* replaced, int32_t top_flag) {
+// The association moves from `replaced` to the node that stays (`kept`): `receiver`
+// takes the flags, extra word and tags it is to carry.
+void move_association(SQLGCB* gcb, sql_node* kept, sql_node* replaced, sql_node* receiver) {
   uint32_t flags = 0;
   void* extra = nullptr;
   tagset_bits tags{};
   sqlphvs(gcb, kept, replaced, &flags, &extra, &tags);
-  kept->flags = (kept->flags & ~(kStepViewAssoc | kStepViewUse)) | (flags & (kStepViewAssoc | kStepViewUse));
-  kept->extra = extra;
-  xowxtgu(&kept->tags, &tags);
-  if (top_flag) kept->extra = nullptr;
+  receiver->flags = (receiver->flags & ~(kStepViewAssoc | kStepViewUse)) | (flags & (kStepViewAssoc | kStepViewUse));
+  receiver->extra = extra;
+  xowxtgu(&receiver->tags, &tags);
 }
 
 // A column of `list` missing from `into` and not modified by one of its M items.
@@ -78,13 +78,8 @@ int32_t junk_step(SQLGCB* gcb, sql_node* step, sql_node* top_node, int32_t top_f
                      (input->flags & (kStepViewAssoc | kStepViewUse));
   const uint32_t own_view_use = step->flags & kStepViewUse;
   if (moves) {
-    uint32_t flags = 0;
-    void* extra = nullptr;
-    tagset_bits tags{};
-    sqlphvs(gcb, step, input, &flags, &extra, &tags);
-    input->flags = (input->flags & ~(kStepViewAssoc | kStepViewUse)) | (flags & (kStepViewAssoc | kStepViewUse));
-    input->extra = extra;
-    xowxtgu(&input->tags, &tags);
+    // The input takes what the association leaves, then the step takes the input.
+    move_association(gcb, step, input, input);
     dfr::move_contents(gcb, step, input);
     if (top_flag) step->extra = nullptr;
   } else {
@@ -168,7 +163,10 @@ int32_t combine_fil(SQLGCB* gcb, sql_node* fil, int32_t top_flag) {
   }
   sqlset(gcb, fil, 1, kid(below, 1));
   sqlset(gcb, below, 1, nullptr);
-  if (below->flags & kStepViewAssoc) move_association(gcb, fil, below, top_flag);
+  if (below->flags & kStepViewAssoc) {
+    move_association(gcb, fil, below, fil);
+    if (top_flag) fil->extra = nullptr;
+  }
   // What is left of the lower filter (its emptied lists) goes with the statement pool.
   dfr::clear_children(gcb, below);
   sqlfree(gcb, &below);

@@ -3,15 +3,15 @@
 #include "driver/qxst.h"
 #include "driver/value_cell.h"
 #include "planner/sqlbbnd.h"
+#include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"
 
 namespace {
 
+using planner_test::on_sqwget;
+using planner_test::on_sqlsetx;
+using planner_test::on_sqlgetx;
 // The driver's tree services, which this test's module reaches through its stubs.
-sql_node* on_sqwget(sql_node* n, int32_t i) { return node_child(n, i); }
-void** extra(sql_node* n) { return reinterpret_cast<void**>(n->count < kNodeSlots ? &n->child[n->count] : &n->continuation); }
-void* on_sqlsetx(sql_node* n, void* p) { return *extra(n) = p; }
-void* on_sqlgetx(sql_node* n) { return *extra(n); }
 
 class Binding : public tree_test::TreeTest {
  protected:

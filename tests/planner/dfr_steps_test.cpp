@@ -5,16 +5,14 @@
 #include "host/abi/m203_dataset.h"
 #include "planner/dfr.h"
 #include "semantic/view_assoc.h"
+#include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"
 
 namespace {
 
-sql_node* on_sqwget(sql_node* n, int32_t i) { return node_child(n, i); }
-void** extra_word(sql_node* n) {
-  return reinterpret_cast<void**>(n->count < kNodeSlots ? &n->child[n->count] : &n->continuation);
-}
-void* on_sqlsetx(sql_node* n, void* p) { return *extra_word(n) = p; }
-void* on_sqlgetx(sql_node* n) { return *extra_word(n); }
+using planner_test::on_sqwget;
+using planner_test::on_sqlsetx;
+using planner_test::on_sqlgetx;
 int32_t g_order_answer = 0;
 std::vector<int32_t> g_order_keys;
 int32_t on_xoordr(qen::ds::handle*, int32_t operation, int32_t count, const int32_t* keys) {
@@ -33,13 +31,7 @@ class DfrSteps : public tree_test::TreeTest {
     gcb->opts.long_list_threshold = 200;
   }
   sql_symbol* symbol(uint16_t kind, const char* name, sql_node* definition = nullptr) {
-    auto* s = static_cast<sql_symbol*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(sql_symbol)));
-    std::memset(s, 0, sizeof *s);
-    s->kind = kind;
-    s->type = 1;
-    s->length = 8;
-    s->name_length = static_cast<uint16_t>(std::strlen(name));
-    std::memcpy(s->name, name, s->name_length);
+    sql_symbol* s = planner_test::make_symbol(gcb, kind, name);
     s->owner = definition;
     return s;
   }

@@ -11,6 +11,7 @@
 
 #include "host/abi/m047_objfactory.h"
 #include "planner/dfr.h"
+#include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"
 
 namespace dfr_test {
@@ -36,12 +37,7 @@ inline int32_t on_xpslog(const char* format, va_list) {
   g_lines->emplace_back(format);
   return 0;
 }
-inline sql_node* on_sqwget(sql_node* n, int32_t i) {
-  if (n == nullptr || !holds_children(n) || i < 0 || i >= n->count) return nullptr;
-  const sql_node* b = n;
-  for (int32_t k = i / kNodeSlots; k > 0 && b != nullptr; --k) b = b->continuation;
-  return b != nullptr ? b->child[i % kNodeSlots] : nullptr;
-}
+using planner_test::on_sqwget;
 
 class DemandTest : public tree_test::TreeTest {
  protected:
@@ -70,13 +66,7 @@ class DemandTest : public tree_test::TreeTest {
 
   sql_symbol* symbol(uint16_t kind, const char* name, std::initializer_list<int32_t> tables = {1}, uint16_t type = 1,
                      uint16_t length = 8) {
-    auto* s = static_cast<sql_symbol*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(sql_symbol)));
-    std::memset(s, 0, sizeof *s);
-    s->kind = kind;
-    s->type = type;
-    s->length = length;
-    s->name_length = static_cast<uint16_t>(std::strlen(name));
-    std::memcpy(s->name, name, s->name_length);
+    sql_symbol* s = planner_test::make_symbol(gcb, kind, name, type, length);
     s->tags = tags_of(tables);
     s->number = ++numbers;
     return s;

@@ -8,11 +8,12 @@
 #include "planner/dfr.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltrav.h"
+#include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"
 
 namespace {
 
-sql_node* on_sqwget(sql_node* n, int32_t i) { return node_child(n, i); }
+using planner_test::on_sqwget;
 void on_sqlcpyt(SQLGCB* gcb, sql_node* source_parent, int32_t source_index, sql_node* target_parent,
                 int32_t target_index) {
   sql_node* source = source_index == -1 ? source_parent : node_child(source_parent, source_index);
@@ -41,25 +42,12 @@ class WherePush : public tree_test::TreeTest {
 
   sql_symbol* symbol(uint16_t kind, const char* name, std::initializer_list<int32_t> tags, uint16_t type = 1,
                      void* owner = nullptr) {
-    auto* s = static_cast<sql_symbol*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(sql_symbol)));
-    std::memset(s, 0, sizeof *s);
-    s->kind = kind;
-    s->type = type;
-    s->length = 8;
-    s->name_length = static_cast<uint16_t>(std::strlen(name));
-    std::memcpy(s->name, name, s->name_length);
+    sql_symbol* s = planner_test::make_symbol(gcb, kind, name, type);
     s->tags = tags_of(tags);
     s->owner = owner;
     return s;
   }
-  sql_node* sym(sql_symbol* s, uint32_t leaf_flags = 0) {
-    sql_node* n = sqlaloc(gcb, NK_SYM);
-    as_sym(n)->symbol = s;
-    as_sym(n)->flags = leaf_flags;
-    n->type = static_cast<int16_t>(s->type == 2 ? s->length : -8);
-    n->tags = s->tags;
-    return n;
-  }
+  sql_node* sym(sql_symbol* s, uint32_t leaf_flags = 0) { return planner_test::sym_leaf(gcb, s, leaf_flags); }
   // An inner node whose tag set is the union of its children's.
   sql_node* op(uint16_t kind, std::vector<sql_node*> children) {
     sql_node* n = node(kind, std::move(children));

@@ -9,11 +9,12 @@
 #include "host/abi/m203_dataset.h"
 #include "planner/sqlpdml.h"
 #include "semantic/ds_ref.h"
+#include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"
 
 namespace {
 
-sql_node* on_sqwget(sql_node* n, int32_t i) { return node_child(n, i); }
+using planner_test::on_sqwget;
 QxSt* on_sqxstep(SQLGCB* gcb, sql_node* node) {
   auto* st = static_cast<QxSt*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(QxSt)));
   std::memset(st, 0, sizeof *st);

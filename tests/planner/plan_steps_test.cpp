@@ -12,25 +12,15 @@
 #include "planner/sqlbld.h"
 #include "semantic/join_keys.h"
 #include "semantic/rslv_later.h"
+#include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"
 
 namespace {
 
-sql_node* on_sqwget(sql_node* n, int32_t i) { return node_child(n, i); }
-void** extra(sql_node* n) { return reinterpret_cast<void**>(n->count < kNodeSlots ? &n->child[n->count] : &n->continuation); }
-void* on_sqlsetx(sql_node* n, void* p) { return *extra(n) = p; }
-void* on_sqlgetx(sql_node* n) { return *extra(n); }
-QxSt* on_sqxstep(SQLGCB* gcb, sql_node* node) {
-  auto* st = static_cast<QxSt*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(QxSt)));
-  std::memset(st, 0, sizeof *st);
-  std::memcpy(st->tag, "QxSt", 4);
-  st->gcb = gcb;
-  st->plan_node = node;
-  node->link = st;
-  st->older = gcb->step_chain;
-  gcb->step_chain = st;
-  return st;
-}
+using planner_test::on_sqwget;
+using planner_test::on_sqlsetx;
+using planner_test::on_sqlgetx;
+using planner_test::on_sqxstep;
 // Constants: literals, and calculated items defined by one.
 int32_t on_sqlcexp(sql_node* n) {
   while (n != nullptr && n->kind == NK_SYM && as_sym(n)->symbol != nullptr && as_sym(n)->symbol->kind == SYMK_A)
@@ -73,14 +63,8 @@ class PlanSteps : public tree_test::TreeTest {
     fill_installers(gcb, std::make_integer_sequence<int, kOpInstallers>{});
   }
   sql_symbol* symbol(uint16_t kind, const char* name, uint16_t type, uint16_t length, int32_t table = 0) {
-    auto* s = static_cast<sql_symbol*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(sql_symbol)));
-    std::memset(s, 0, sizeof *s);
-    s->kind = kind;
-    s->type = type;
-    s->length = length;
+    sql_symbol* s = planner_test::make_symbol(gcb, kind, name, type, length);
     s->number = ++numbers;
-    s->name_length = static_cast<uint16_t>(std::strlen(name));
-    std::memcpy(s->name, name, s->name_length);
     if (table > 0) xowxtgs(&s->tags, table);
     return s;
   }
