@@ -108,8 +108,11 @@ struct printer {
     }
     xpm(473, static_cast<int32_t>(y->name_length), y->name, y->number);
     if (kind == SYMK_G) {
-      const sql_symbol* of = static_cast<const sql_symbol*>(y->word1);
-      xpm(474, y->attribute & 0xFF, static_cast<int32_t>(y->symbol_class),
+      // A summary result: its statistic code word and DISTINCT word, and the symbol it
+      // summarises (the symbol's owner).
+      const sql_symbol* of = static_cast<const sql_symbol*>(y->owner);
+      xpm(474, static_cast<int32_t>(reinterpret_cast<intptr_t>(y->word1) & 0xFF),
+          static_cast<int32_t>(reinterpret_cast<intptr_t>(y->word3)),
           of ? static_cast<int32_t>(of->name_length) : 8, of ? of->name : "*(VSTAR)",
           static_cast<int32_t>(s->row), static_cast<int32_t>(s->length));
     } else if (kind == SYMK_S) {

@@ -288,6 +288,8 @@ void dfr_loop(SQLGCB* gcb, subq_entry* context) {
 
 int32_t sqldfl_query(SQLGCB* gcb, sql_node* top) {
   if (top == nullptr) return 1;
+  // A query's ORDER BY shows the columns of the query it orders.
+  if (top->kind == NK_SORT && (kid(top, 0) == nullptr || kid(top, 0)->count == 0)) dfr_copyobj(gcb, top);
   subq_entry context{};
   context.node = top;
   dfr_subc(gcb, &context);

@@ -130,6 +130,55 @@ int32_t bind_sets(SQLGCB* gcb, QxSt* step, sql_node* sets) {
   return failed;
 }
 
+// The record-id column of UPDATE and DELETE is made with the length its table reference
+// gave; when the reference does not carry it, the open table tells it (item 9).
+int32_t record_id_length(const sql_symbol* rid) {
+  const auto* ref = static_cast<const ds_ref*>(rid->owner);
+  int32_t length = 0;
+  if (ref == nullptr || ref->handle == nullptr) return 0;
+  if (xoinfo(static_cast<qen::ds::handle*>(ref->handle), 9, &length) < 0 || length <= 0) return 0;
+  return length;
+}
+
+sql_symbol* record_id_symbol(sql_node* list, bool first) {
+  if (list == nullptr || list->count == 0) return nullptr;
+  sql_node* item = sqwget(list, first ? 0 : list->count - 1);
+  if (item == nullptr || item->kind != NK_SYM) return nullptr;
+  sql_symbol* s = as_sym(item)->symbol;
+  return s != nullptr && s->kind == SYMK_R ? s : nullptr;
+}
+
+// UPDATE: before any step is laid out, so every row makes room for the id.
+void size_update_record_id(sql_node* stmt) {
+  sql_node* step = sqwget(stmt, 0);
+  sql_symbol* rid = step != nullptr ? record_id_symbol(sqwget(step, 0), true) : nullptr;
+  if (rid == nullptr || rid->length != 0) return;
+  rid->length = static_cast<uint16_t>(record_id_length(rid));
+}
+
+// DELETE is reached after the steps below it were laid out: a record-id column laid out
+// without room gets it, and the columns after it move up.
+void size_delete_record_id(sql_node* stmt) {
+  sql_node* step = sqwget(stmt, 0);
+  sql_symbol* rid = step != nullptr ? record_id_symbol(sqwget(step, 0), false) : nullptr;
+  if (rid == nullptr || rid->length != 0) return;
+  const int32_t length = record_id_length(rid);
+  if (length == 0) return;
+  rid->length = static_cast<uint16_t>(length);
+  for (sql_node* n = step; n != nullptr && (n->kind == NK_FIL || n->kind == NK_SRC); n = sqwget(n, 1)) {
+    QxSt* st = qx_step(n);
+    for (int32_t i = 0; st != nullptr && i < st->produced_count; ++i) {
+      step_column& c = st->produced[i];
+      if (c.symbol != rid || c.length != 0) continue;
+      for (int32_t k = 0; k < st->produced_count; ++k)
+        if (k != i && st->produced[k].offset >= c.offset && st->produced[k].length > 0) st->produced[k].offset += length;
+      c.length = static_cast<uint16_t>(length);
+      st->row_length += length;
+    }
+    if (n->kind == NK_SRC) break;
+  }
+}
+
 }  // namespace
 
 int32_t recursion_present(SQLGCB* gcb, sql_node* stmt) {
@@ -153,6 +202,7 @@ int32_t do_delete(SQLGCB* gcb, sql_node* stmt) {
     gcb->status_flags |= SQ_NOTE;
   }
   sqlbstp(gcb, stmt, "sqxdlt", QXI_DLT);
+  size_delete_record_id(stmt);
   sql_node* child = sqwget(stmt, 0);
   if (child != nullptr && child->kind == NK_SRC) flag_scan_children(child, kDeleteScanFlag);
   return 0;
@@ -160,6 +210,7 @@ int32_t do_delete(SQLGCB* gcb, sql_node* stmt) {
 
 int32_t do_update(SQLGCB* gcb, sql_node* stmt) {
   sqlbstp(gcb, stmt, "sqxupd", QXI_UPD);
+  size_update_record_id(stmt);
   sql_node* child = sqwget(stmt, 0);
   if (child != nullptr && child->kind == NK_FIL && child->count > 1) {
     sql_node* scan = sqwget(child, 1);

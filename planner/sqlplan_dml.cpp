@@ -42,10 +42,13 @@ void sqldfl_insert(SQLGCB* gcb, sql_node* stmt) {
   sqlset(gcb, block, 1, scan);
   block->kind = NK_FIL;
   sql_node* query = source_query(sqwget(block, 2));
-  if (query == nullptr || query->kind != NK_SLCT) return;
+  if (query == nullptr || !kind_in(query->kind, NK_STLO, NK_STHI)) return;
   // Unnamed expressions of the query become calculated items, so that each value the
-  // insert reads is a column of the query's row.
-  if (sql_node* list = sqwget(query, 0))
+  // insert reads is a column of the query's row (an ORDER BY's are its query's).
+  sql_node* listed = query;
+  while (listed->kind == NK_SORT && sqwget(listed, 1) != nullptr && kind_in(sqwget(listed, 1)->kind, NK_STLO, NK_STHI))
+    listed = sqwget(listed, 1);
+  if (sql_node* list = sqwget(listed, 0))
     for (int32_t i = 0; i < list->count; ++i) {
       sql_node* item = sqwget(list, i);
       if (item != nullptr && item->kind != NK_SYM && item->kind != NK_ASGN) sqltmxa(gcb, item, nullptr, 0, list, i);

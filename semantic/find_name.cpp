@@ -125,7 +125,14 @@ int32_t find_in_source(SQLGCB* gcb, sql_node* source, const char* name, int32_t 
   if (!is_step(source)) return 0;
   sql_node* item = find_name(gcb, name, length, source, nullptr);
   if (item == nullptr) return 0;
-  if (qualified && source->kind == NK_ILVW) item->flags |= NF_ILVW_ITEM;
+  const bool mark = qualified && source->kind == NK_ILVW;
+  if (mark) item->flags |= NF_ILVW_ITEM;
+  // A named item is referred to by its name node: copying the ASGN itself would leave
+  // the reference sharing the item's children.
+  if (item->kind == NK_ASGN && node_child(item, 0) != nullptr) {
+    item = node_child(item, 0);
+    if (mark) item->flags |= NF_ILVW_ITEM;
+  }
   sqlcopo(item, target);
   if (target->kind == NK_SYM) {
     if (outer) as_sym(target)->flags |= kSymCorrelated;

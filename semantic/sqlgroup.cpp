@@ -41,6 +41,10 @@ int32_t aggr_symbol(SQLGCB* gcb, const sql_symbol* s, const sql_node* group, int
 int32_t aggr(SQLGCB* gcb, sql_node* e, const sql_node* group, int32_t count, int depth) {
   if (e == nullptr) return 1;
   if (e->kind == NK_LITN || e->kind == NK_LITC) return 1;
+  // A select item that names its value stands for its alias.
+  if (e->kind == NK_ASGN)
+    if (const sql_symbol* name = sym_of(item_at(e, 0)); name != nullptr && (name->kind == SYMK_A || name->kind == SYMK_M))
+      e = const_cast<sql_node*>(item_at(e, 0));
   if (e->kind == NK_SYM) return as_sym(e)->symbol ? aggr_symbol(gcb, as_sym(e)->symbol, group, count, depth) : 1;
   if (is_leaf(e)) return 1;
   for (tree_walk w(gcb, e, TRAV_PRE); sql_node* n = w.next();) {

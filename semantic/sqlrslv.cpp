@@ -24,10 +24,6 @@
 
 namespace {
 
-// Sequence counter of select-list assignments; it keeps growing through one statement.
-// The control block has no word for it, so the pass keeps it and restarts it per statement.
-thread_local int32_t g_assignment_counter = 0;
-
 bool debug2(const SQLGCB* gcb) {
   return (gcb->opts.debug_bits & (DBG_RESOLVE | DBG_TABLES)) == (DBG_RESOLVE | DBG_TABLES);
 }
@@ -148,9 +144,14 @@ void rslv_asgn(SQLGCB* gcb, sql_node* asgn) {
     as_name(name)->generated = 1;
     sqlset(gcb, asgn, 0, name);
   }
-  if (is_leaf(name)) as_name(name)->number = ++g_assignment_counter;
+  // The control block's one counter of names made in the statement: a set operation's
+  // result columns and temporary items take their numbers from it too, so that a name
+  // written twice (an operand's alias and the column it becomes) stays two symbols.
+  if (is_leaf(name)) as_name(name)->number = ++gcb->temp_symbol_number;
   if (debug2(gcb)) trace_tree(gcb, 394, asgn);
 }
+
+int32_t rslv_next_assignment(SQLGCB* gcb) { return ++gcb->temp_symbol_number; }
 
 void rslv_tables(SQLGCB* gcb) {
   gcb->status_flags = 0;
@@ -185,7 +186,6 @@ void rslv_tables(SQLGCB* gcb) {
 
 void sqlrslv(SQLGCB* gcb) {
   gcb->status_flags = 0;
-  g_assignment_counter = 0;
   const bool trace = (gcb->opts.debug_bits & DBG_RESOLVE) != 0;
   if (trace) trace_tree(gcb, 383, gcb->current_stmt);
   flatten_inner_joins(gcb, gcb->current_stmt);

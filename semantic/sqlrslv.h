@@ -51,6 +51,8 @@ inline constexpr uint32_t NF_ILVW_ITEM = 0x800;
 void sqlrslv(SQLGCB* gcb);
 void rslv_tables(SQLGCB* gcb);
 void rslv_asgn(SQLGCB* gcb, sql_node* asgn);
+// The next sequence number of a select-list assignment (names made after the table pass).
+int32_t rslv_next_assignment(SQLGCB* gcb);
 void rslv_var(rslv_scope* scope);
 int32_t push_fs(rslv_scope* scope, sql_node* step, int32_t kind, sql_node* arg);
 void rslv_step_var(rslv_scope* scope, sql_node* step, int32_t report);

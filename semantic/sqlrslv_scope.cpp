@@ -230,6 +230,16 @@ int32_t look_name(SQLGCB* gcb, const char* qualifier, int32_t qlength, const cha
   return 1;
 }
 
+namespace {
+
+// A clause refers to a named select item through the item's name node: a copy of the
+// ASGN itself would share the item's children and leave the clause holding an assignment.
+sql_node* named_item(sql_node* item) {
+  return item->kind == NK_ASGN && node_child(item, 0) != nullptr ? node_child(item, 0) : item;
+}
+
+}  // namespace
+
 int32_t look_from(rslv_scope* scope, sql_node* target, const char* qualifier, int32_t qlength,
                   const char* name, int32_t length, int32_t alias_flag) {
   const int32_t top = scope->depth;
@@ -243,7 +253,7 @@ int32_t look_from(rslv_scope* scope, sql_node* target, const char* qualifier, in
       return 0;
     if (matches == 0 && alias_flag && qualifier == nullptr) {
       sql_node* item = find_name(scope->gcb, name, length, e.inner != nullptr ? e.inner : e.step, &matches);
-      if (item != nullptr) sqlcopo(item, target);
+      if (item != nullptr) sqlcopo(named_item(item), target);
     }
     if (matches > 0) return matches;
     if (below_view) break;
@@ -362,7 +372,7 @@ void rslv_step_arg(rslv_scope* scope, sql_node* step, sql_node* clause, int32_t 
           found = count;
           done = true;
         } else if (item != nullptr) {
-          sqlcopo(item, n);
+          sqlcopo(named_item(item), n);
           continue;
         } else if (step->kind == NK_SORT && query != nullptr && kind_in(query->kind, NK_SETL, NK_SETH)) {
           n->kind = NK_ANAM;

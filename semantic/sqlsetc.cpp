@@ -15,14 +15,9 @@
 #include "semantic/sql_node.h"
 #include "semantic/sql_symbol.h"
 #include "semantic/sqltree.h"
+#include "semantic/sqltype.h"
 
 namespace {
-
-// The two-word record a SWIT of a set operation carries.
-struct swit_record {
-  const char* operator_name;
-  intptr_t position;
-};
 
 constexpr char kNoName[] = "#TEMA001";
 
@@ -117,10 +112,12 @@ sql_node* make_column(SQLGCB* gcb, const sql_node* step, const char* name, int32
   sql_node* swit = sqlaloc(gcb, NK_SWIT);
   sqlset(gcb, swit, 0, left != nullptr ? sqlcpy(gcb, left) : nullptr);
   if (right != nullptr) sqlset(gcb, swit, 1, sqlcpy(gcb, right));
-  auto* record = static_cast<swit_record*>(sqlmem(gcb, sizeof(swit_record), 2));
-  record->operator_name = sqlsonm(step->kind);
-  record->position = position;
-  sqlsetx(swit, record);
+  // The record rides in the SWIT's step-record word, where typing reads it.
+  auto* record = static_cast<::swit_record*>(sqlmem(gcb, sizeof(::swit_record), 2));
+  record->text = sqlsonm(step->kind);
+  record->text_length = record->text != nullptr ? static_cast<int32_t>(std::strlen(record->text)) : 0;
+  record->index = position;
+  swit->link = record;
   sql_node* anam = name != nullptr && length > 0 ? new_anam(gcb, name, length)
                                                  : new_anam(gcb, kNoName, static_cast<int32_t>(sizeof kNoName - 1));
   sql_node* asgn = sqlaloc(gcb, NK_ASGN);

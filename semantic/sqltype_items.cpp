@@ -211,6 +211,8 @@ namespace {
 
 void type_slct_ins(SQLGCB* gcb, sql_node* query, const bool* numeric_column, int32_t columns) {
   const sql_node* list = query;
+  // An ORDER BY's own list is made later from the query it orders: count that query's.
+  while (list != nullptr && list->kind == NK_SORT) list = type_child(list, 1);
   while (list != nullptr && list->kind != NK_OBJ) list = type_child(list, 0);
   const int32_t items = type_child_count(list);
   if (items != columns) {

@@ -54,6 +54,7 @@ struct open_table {
   ds::handle h{};
   lib::library* lib = nullptr;
   MDB_txn* txn = nullptr;
+  uint64_t txn_epoch = 0;       // the library's epoch when txn was taken
   std::shared_ptr<state> st;
   bool output = false;          // built apart, put in place at a successful close
   MDB_cursor* cursor = nullptr;

@@ -116,9 +116,11 @@ int32_t ensure(open_table& t) {
   MDB_txn* txn = nullptr;
   int32_t code = lib::current_txn(t.lib, &txn);
   if (code < 0) return code;
-  if (txn != t.txn) {
-    // The transaction the cursor lived in has ended (and freed it).
+  // A new transaction can reuse an ended one's address: the epoch tells them apart. The
+  // ended transaction freed the cursor with it, so the cursor is dropped, not closed.
+  if (txn != t.txn || t.txn_epoch != t.lib->epoch) {
     t.txn = txn;
+    t.txn_epoch = t.lib->epoch;
     t.cursor = nullptr;
   }
   if (!t.st->pending && t.st->aborts_seen != t.lib->aborts) {

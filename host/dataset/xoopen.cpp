@@ -79,6 +79,7 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
   auto t = std::make_unique<open_table>();
   t->lib = l;
   t->txn = txn;
+  t->txn_epoch = l->epoch;
   uint32_t mode = r->open_flags;
   if (is_output(mode)) {
     t->output = true;

@@ -163,15 +163,15 @@ TEST_F(Framework, InstallerTable) {
 TEST_F(Framework, OperatorNotBuiltYetFailsTheStatement) {
   sql_node* root = step_node(600, "");
   std::memset(qx_step(root)->name, 0, 8);
-  sqx_installer(gcb, QXI_XALL)(root);
+  sqx_installer(gcb, QXI_EXTR)(root);
   QxSt* st = qx_step(root);
-  EXPECT_EQ(std::string(st->name, 7), "sqxxall");
+  EXPECT_EQ(std::string(st->name, 7), "sqxextr");
   for (qx_slot slot : kQxSlots) EXPECT_EQ(st->m.*slot == nullptr, slot == &qx_methods::unused17);
   gcb->current_stmt = root;
   EXPECT_EQ(sqxexec(gcb, QX_BIND | QX_FINISH, 0), QX_INTERNAL);
   EXPECT_EQ(stmt_rc(gcb->status_flags), 28);
   ASSERT_FALSE(record.debug.empty());
-  EXPECT_NE(record.debug[0].find("sqxxall is not built"), std::string::npos);
+  EXPECT_NE(record.debug[0].find("sqxextr is not built"), std::string::npos);
 }
 
 TEST_F(Framework, EmptySourceFillsItsSlots) {

@@ -1,8 +1,8 @@
 -- qensql: --keep-update-open --no-error-stop --debug 0x4000
 /* An UPDATE of the kept target that names the same columns takes the kept handle and is
    planned as the first one was: it reads its target, so it keeps a table number. One
-   more name, or a subquery, opens the table afresh. UPDATE's operator is not built yet,
-   so each statement stops at run time and the rows stay as they were. */
+   more name, or a subquery, opens the table afresh. Each UPDATE that runs changes its
+   row, through the kept handle as through a fresh one. */
 create table t (a num, b char(4), c num);
 insert into t values (1, 'x', 10) values (2, 'y', 20);
 update t set a = 3 where b = 'x';

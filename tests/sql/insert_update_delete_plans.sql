@@ -1,7 +1,6 @@
 -- qensql: --no-error-stop --debug 0x4000
 /* UPDATE and DELETE are planned as their change step over a filtered scan of the
-   target, shown by the method report; their operators are not built yet, so they stop
-   there and the rows the INSERT added stay as they were. */
+   target, shown by the method report, and change the rows the INSERT added. */
 create table t (a num, b char(4));
 insert into t values (1, 'x') values (2, 'y');
 update t set a = 3 where b = 'x';
