@@ -140,8 +140,11 @@ int32_t create_as(SQLGCB* gcb, sql_node* stmt, sql_node* ctbl) {
   }
   sql_node* cas = node_child(ctbl, 1);
   sql_node* query = node_child(cas, 0);
-  if (query != nullptr && (query->kind == NK_SLCT || query->kind == NK_SELU) &&
-      node_child(query, 11) != nullptr) {
+  // The parser puts ORDER BY as a SORT step over the query; slot 11 is the other form.
+  const bool ordered =
+      query != nullptr && (query->kind == NK_SORT || ((query->kind == NK_SLCT || query->kind == NK_SELU) &&
+                                                      node_child(query, 11) != nullptr));
+  if (ordered) {
     if (notes_wanted(gcb)) xpmlog(198);
     gcb->status_flags |= SQ_NOTE;
   }

@@ -1,6 +1,7 @@
 // The interpreter's evaluation entries for the operators: a condition (`sqxexpr`) and an
 // assignment list (`sqxasgn`) evaluated row by row. Until compiled code exists every
 // clause is interpreted; a clause with a code thread is refused rather than guessed at.
+// A subquery met on the way is run and the walk resumed until the clause is done.
 #include <cstring>
 
 #include "driver/sqxdrv.h"
@@ -17,14 +18,22 @@ int32_t evaluate(QxSt* step, sql_node* root, value_cell* out) {
     return QX_INTERNAL;
   }
   int32_t used = 0;
-  const int32_t rc = sqxexpi(step, root, &gcb->value_stack, &used, 0);
-  if (rc == QX_NEED_ROWS) {
-    // The subquery's resume finishes the walk; the cells it leaves are not ours to read.
-    xpmlog(539, static_cast<int32_t>(root->kind));
-    return QX_INTERNAL;
+  int32_t rc = sqxexpi(step, root, &gcb->value_stack, &used, 0);
+  // Each suspension at a subquery has had its rows fetched by the subquery's step; the
+  // walk goes on from there, and may suspend again at the next one.
+  bool resumed = false;
+  while (rc == QX_NEED_ROWS) {
+    rc = sqxexic(step);
+    resumed = true;
+  }
+  // After a resume the walk's cells are the ones the resume left in the step.
+  const value_cell* cells = gcb->value_stack;
+  if (resumed) {
+    used = step->subq_cell_count;
+    cells = static_cast<const value_cell*>(step->subq_cells);
   }
   if (rc == -6) return QX_ERROR;
-  if ((rc == 0 || rc == 2) && out != nullptr && used > 0) *out = gcb->value_stack[used - 1];
+  if ((rc == 0 || rc == 2) && out != nullptr && used > 0 && cells != nullptr) *out = cells[used - 1];
   return rc;
 }
 

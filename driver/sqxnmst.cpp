@@ -45,7 +45,9 @@ void take_format(SQLGCB* gcb, const sql_symbol* const* chain, int n, format_spec
       return;
     }
     if (f.width > 0) {
+      // A format written as a width alone (10.1) keeps its decimals too.
       *width = static_cast<int16_t>(f.width > 0x7FFF ? 0 : f.width);
+      *decimals = f.decimals < 0 ? 0 : f.decimals;
       return;
     }
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ddl/sqlcrea.h"
 #include "driver/qxst.h"
 #include "driver/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
@@ -15,6 +16,7 @@
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
+#include "operators/sqxcrta.h"
 #include "semantic/sql_node.h"
 #include "semantic/sqltrav.h"
 
@@ -279,9 +281,37 @@ int32_t do_step(SQLGCB* gcb, sql_node* node, list_ops* ops) {
   return result;
 }
 
+namespace {
+
+// The target description of a CREATE TABLE AS, from the TABL its rewrite kept in the
+// statement node; null for any other query.
+void* create_as_description(SQLGCB* gcb, const sql_node* stmt) {
+  const sql_node* tabl = create_as_target(stmt);
+  if (tabl == nullptr || tabl->kind != NK_TABL) return nullptr;
+  const leaf_tabl* t = as_tabl(tabl);
+  auto* d = static_cast<crta_target*>(sqlmem(gcb, static_cast<int32_t>(sizeof(crta_target)), 2));
+  std::memcpy(d->libref, t->libref, sizeof d->libref);
+  std::memcpy(d->name, t->member, sizeof d->name);
+  d->name_length = t->member_length;
+  if (t->options != nullptr && t->options_length > 0) {
+    auto* text = static_cast<char*>(sqlmem(gcb, t->options_length + 1, 2));
+    std::memcpy(text, t->options, t->options_length);
+    d->options = text;
+  }
+  d->attributes = t->passwords;
+  d->words[0] = t->ref1;
+  d->words[1] = t->ref2;
+  d->physical = t->physical;
+  d->physical_length = t->physical_length;
+  return d;
+}
+
+}  // namespace
+
 int32_t do_select(SQLGCB* gcb, sql_node* stmt) {
-  // A record already there is the CREATE TABLE AS target an earlier pass hung on it.
-  void* target = stmt->link;
+  // A record already there is the CREATE TABLE AS target an earlier pass hung on it;
+  // without one, the CREATE TABLE AS rewrite's TABL gives it.
+  void* target = stmt->link != nullptr ? stmt->link : create_as_description(gcb, stmt);
   QxSt* st = sqxstep(gcb, stmt);
   st->plan_node = stmt;
   if (target != nullptr) {

@@ -13,13 +13,6 @@
 #include "host/abi/m037_services.h"
 #include "semantic/sql_node.h"
 
-namespace {
-
-// VALIDATE runs nothing: a shape whose run-time steps are missing is still valid.
-bool validating(const SQLGCB* gcb) { return gcb->current_stmt != nullptr && gcb->current_stmt->kind == NK_SVAL; }
-
-}  // namespace
-
 // Implicit pass-through of the query (sqlpsel).
 void plan_hook_pass_through(SQLGCB*) {}
 
@@ -36,26 +29,24 @@ list_ops* plan_hook_list_ops(SQLGCB*) { return nullptr; }
 // View-updatability test of an opened view's statement (sqlpupd).
 int32_t plan_hook_view_update(SQLGCB*) { return 0; }
 
-// A comparison with an ANY or ALL subquery becomes a SUBA step (do_anyall). Until
-// subquery steps exist such a statement is refused, not run without its subquery.
-int32_t plan_hook_anyall(SQLGCB* gcb, sql_node*, sql_node*) {
-  if (validating(gcb)) return 0;
-  xpmlog(288, sqlcode(gcb, NK_SUBA));
-  return -1;
+// A comparison with an ANY or ALL subquery becomes a SUBA step (do_anyall).
+int32_t do_anyall(SQLGCB* gcb, sql_node* comparison, sql_node* item);
+int32_t plan_hook_anyall(SQLGCB* gcb, sql_node* comparison, sql_node* subquery) {
+  return do_anyall(gcb, comparison, subquery);
 }
 
 // Sort and hash optimisation (sqlpooi).
 void plan_hook_sort_optimisation(SQLGCB*) {}
 
-// The subquery item's own step (do_subcall): refused until subquery steps exist.
-int32_t plan_hook_subcall(SQLGCB* gcb, sql_node*, QxSt*, list_ops*) {
-  if (validating(gcb)) return 0;
-  xpmlog(288, sqlcode(gcb, NK_SUBC));
-  return -1;
+// The subquery item's own step (do_subcall).
+int32_t do_subcall(SQLGCB* gcb, sql_node* item, QxSt* enclosing, list_ops* ops);
+int32_t plan_hook_subcall(SQLGCB* gcb, sql_node* item, QxSt* enclosing, list_ops* ops) {
+  return do_subcall(gcb, item, enclosing, ops);
 }
 
 // A pass-through query inside a correlated subquery is spooled through an STJ step.
-void plan_hook_extr_spool(SQLGCB*, sql_node*, QxSt*) {}
+void spool_pass_through(SQLGCB* gcb, sql_node* extr, QxSt* enclosing);
+void plan_hook_extr_spool(SQLGCB* gcb, sql_node* extr, QxSt* enclosing) { spool_pass_through(gcb, extr, enclosing); }
 
 // Order information of a step (what its rows are sorted and unique by).
 void plan_hook_order_info(SQLGCB*, QxSt*, list_ops*) {}

@@ -263,6 +263,8 @@ void dfr_subc(SQLGCB* gcb, subq_entry* context) {
   if (node->kind == NK_SUBC) {
     if (gcb->current_stmt != nullptr) gcb->current_stmt->flags |= kStmtHasSubquery;
     top = kid(node, 0);
+    // An ANY or ALL subquery's step stands under its SALL/SANY wrapper.
+    if (top != nullptr && (top->kind == NK_SALL || top->kind == NK_SANY)) top = kid(top, 0);
     if (top != nullptr && top->kind == NK_SORT) {
       // An ORDER BY inside a subquery orders nothing anybody sees.
       if (kid(top, 0) == nullptr || kid(top, 0)->count == 0) dfr_copyobj(gcb, top);

@@ -14,6 +14,7 @@
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
 #include "semantic/kept_target.h"
+#include "semantic/nj_columns.h"
 #include "semantic/rslv_later.h"
 #include "semantic/sql_node.h"
 #include "semantic/sqlrsem.h"
@@ -213,7 +214,10 @@ void sqlrslv(SQLGCB* gcb) {
     rslv_release(gcb, s);
     s = next;
   }
-  if ((gcb->status_flags & SQ_ERROR) != 0) sqltxit(gcb);
+  if ((gcb->status_flags & SQ_ERROR) != 0) {
+    sqltxit(gcb);
+    nj_drop_using(gcb, gcb->current_stmt);  // their join equalities will not be built
+  }
 
   rslv_kept_insert(gcb);
 

@@ -429,7 +429,7 @@ void rslv_step_var(rslv_scope* scope, sql_node* step, int32_t report) {
         sql_node* name = item;
         if (item != nullptr && item->kind == NK_ASGN) name = node_child(item, 1);
         if (name == nullptr || name->kind != NK_NAME) continue;
-        rslv_nj_step_arg(gcb, as_name(name)->name, as_name(name)->length, list, i, node_child(source, 1));
+        rslv_nj_step_arg(gcb, as_name(name)->name, as_name(name)->length, list, i, source);
       }
     }
   }

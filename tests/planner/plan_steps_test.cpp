@@ -606,16 +606,14 @@ TEST_F(PlanSteps, SecondWalkLinksStepsToTheirControlBlockAndSubquery) {
   sql_symbol* b = col("b", 2);
   sql_node* inner = scan({b}, 2);
   sql_node* item = node(NK_SUBC, {inner});
-  sql_node* fil = step(NK_FIL, {a}, scan({a}, 1), node(NK_IN, {sym(a), item}));
-  // The subquery item's own step (its planning is not ours) makes it the enclosing one.
+  sql_node* fil = step(NK_FIL, {a}, scan({a}, 1), node(NK_CEQ, {sym(a), item}));
+  // The subquery item's own step makes it the enclosing one.
   QxSt* sub = on_sqxstep(gcb, item);
   sub->plan_node = nullptr;
   sql_node* reps = step(NK_REPS, {a}, fil);
   sql_node* counted = scan({b}, 2);
   sqlset(gcb, reps, 3, node(NK_FROM, {counted}));
-  // Subquery steps are not built: the statement is refused, but the walk still runs.
-  EXPECT_NE(plan(reps), 1);
-  EXPECT_EQ(record.count(288), 1);
+  ASSERT_EQ(plan(reps), 1);
   EXPECT_EQ(qx_step(inner)->enclosing_subq, sub);
   EXPECT_EQ(qx_step(fil)->enclosing_subq, nullptr);
   EXPECT_EQ(qx_step(reps)->gcb, gcb);
