@@ -16,6 +16,7 @@
 #include "host/abi/m205_index.h"
 #include "operators/sqxkept.h"
 #include "operators/sqxop.h"
+#include "operators/sqxstream.h"
 #include "operators/sqxundo.h"
 #include "semantic/ds_ref.h"
 #include "semantic/sql_node.h"
@@ -59,26 +60,10 @@ insert_state* state_of(sql_node* node) { return static_cast<insert_state*>(qx_st
 
 bool notes_off(const SQLGCB* gcb) { return (gcb->opts.option_bits & OPT_NO_LOOP_NOTE) != 0; }
 
-// Pages of both streams: a 4-byte entry count, then the entries.
-int32_t& page_count(char* page) { return *reinterpret_cast<int32_t*>(page); }
-char* entry(char* page, int32_t i, int32_t size) { return page + 4 + static_cast<ptrdiff_t>(i) * size; }
-
-// The next page of a stream for writing (the first after a start), count 0.
-char* stream_page(paged_buffer* b, bool first) {
-  auto* p = static_cast<char*>(first ? sqzbw1(b, 1) : sqzbwnx(b));
-  if (p != nullptr) page_count(p) = 0;
-  return p;
-}
-
-paged_buffer* new_stream(QxSt* step, int32_t entry_size, int32_t* per_page) {
-  SQLGCB* gcb = step->gcb;
-  // An entry larger than a page gets frames of several pages: it never has to be cut.
-  int32_t room = sqzbsiz(gcb);
-  if (entry_size > room - 4) room = entry_size + 4;
-  paged_buffer* b = sqzbini(step, 1, &room);
-  *per_page = (room - 4) / entry_size;
-  return b;
-}
+using op_stream::entry;
+using op_stream::new_stream;
+using op_stream::page_count;
+using op_stream::stream_page;
 
 bool at_output_limit(SQLGCB* gcb, insert_state* s) {
   if (sqx_row_limit(gcb, QX_OUTPUT_LIMIT, &s->limit) == 0) return false;

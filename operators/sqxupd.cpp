@@ -18,6 +18,7 @@
 #include "host/abi/m205_index.h"
 #include "operators/sqxkept.h"
 #include "operators/sqxop.h"
+#include "operators/sqxstream.h"
 #include "operators/sqxundo.h"
 #include "semantic/ds_ref.h"
 #include "semantic/sql_symbol.h"
@@ -69,24 +70,10 @@ update_state* state_of(sql_node* node) { return static_cast<update_state*>(qx_st
 
 bool notes_off(const SQLGCB* gcb) { return (gcb->opts.option_bits & OPT_NO_LOOP_NOTE) != 0; }
 
-// Pages of both streams: a 4-byte entry count, then the entries.
-int32_t& page_count(char* page) { return *reinterpret_cast<int32_t*>(page); }
-char* entry(char* page, int32_t i, int32_t size) { return page + 4 + static_cast<ptrdiff_t>(i) * size; }
-
-char* stream_page(paged_buffer* b, bool first) {
-  auto* p = static_cast<char*>(first ? sqzbw1(b, 1) : sqzbwnx(b));
-  if (p != nullptr) page_count(p) = 0;
-  return p;
-}
-
-paged_buffer* new_stream(QxSt* step, int32_t entry_size, int32_t* per_page) {
-  // An entry larger than a page gets frames of several pages: it never has to be cut.
-  int32_t room = sqzbsiz(step->gcb);
-  if (entry_size > room - 4) room = entry_size + 4;
-  paged_buffer* b = sqzbini(step, 1, &room);
-  *per_page = (room - 4) / entry_size;
-  return b;
-}
+using op_stream::entry;
+using op_stream::new_stream;
+using op_stream::page_count;
+using op_stream::stream_page;
 
 uint32_t request_flags(const update_state* s) { return s->reread ? 0x4u : 0u; }
 

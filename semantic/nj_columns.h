@@ -1,5 +1,6 @@
 // Columns of the sources of a NATURAL or USING join, shared by the routines that build
-// the join's equalities, its star expansion and its shared-column select items.
+// the join's equalities, its star expansion and its shared-column select items; and the
+// entries of those routines that resolution calls besides the ones of rslv_later.h.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -61,3 +62,5 @@ bool nj_same_type(SQLGCB* gcb, const nj_column& a, const nj_column& b);
 void nj_mark_using(SQLGCB* gcb, sql_node* stmt);
 // Frees the USING lists of every join below n (once spent, or when resolution failed).
 void nj_drop_using(SQLGCB* gcb, sql_node* n);
+// WHERE and GROUP BY names of a step over a NATURAL join that denote a shared column.
+void rslv_nj_clauses(SQLGCB* gcb, sql_node* step, sql_node* join);

@@ -10,6 +10,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
+#include "semantic/nj_columns.h"
 #include "semantic/rslv_later.h"
 #include "semantic/sql_node.h"
 #include "semantic/sqlrslv.h"
@@ -432,6 +433,7 @@ void rslv_step_var(rslv_scope* scope, sql_node* step, int32_t report) {
         rslv_nj_step_arg(gcb, as_name(name)->name, as_name(name)->length, list, i, source);
       }
     }
+    rslv_nj_clauses(gcb, step, source);
   }
   int32_t items = 0;
   if (list != nullptr && list->kind == NK_OBJ) {

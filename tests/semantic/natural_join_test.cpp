@@ -187,6 +187,20 @@ TEST_F(NaturalJoinTest, SelectItemsNamingASharedColumn) {
   EXPECT_EQ(list_text(list), "k");
 }
 
+TEST_F(NaturalJoinTest, WhereAndGroupByNamesMeanTheSharedColumn) {
+  sql_node* j = join(NK_OTRJ, 103, view(t1, {"k", "a"}), view(t2, {"k", "b"}));
+  sql_node* shared = node(NK_ASGN, {name_leaf(NK_ANAM, "k", 7), nullptr});
+  sql_node* step = node(NK_SLCT, {node(NK_OBJ, {shared}), j, node(NK_CEQ, {name_leaf(NK_NAME, "k"), litn(4)}),
+                                  node(NK_GRP, {name_leaf(NK_NAME, "k"), name_leaf(NK_NAME, "a")})});
+  rslv_nj_step_arg(gcb, "k", 1, node_child(step, 0), 0, j);
+  rslv_nj_clauses(gcb, step, j);
+  EXPECT_EQ(text(node_child(node_child(step, 2), 0)), "COALESCE(t1.k,t2.k)");
+  sql_node* group = node_child(node_child(step, 3), 0);
+  EXPECT_EQ(group->kind, NK_ANAM);  // the select item, by its name node
+  EXPECT_EQ(as_name(group)->number, as_name(node_child(node_child(node_child(step, 0), 0), 0))->number);
+  EXPECT_EQ(text(node_child(node_child(step, 3), 1)), "a");  // one side only: left to lookup
+}
+
 TEST_F(NaturalJoinTest, AmbiguousSides) {
   // A view offering k twice.
   sql_node* twice = join(NK_JOIN, 100, view(t1, {"k", "k"}), view(t2, {"k"}));

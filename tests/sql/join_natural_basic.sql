@@ -47,3 +47,8 @@ select distinct k from one natural join two;
 select k, count(*) as n from one natural left join two group by k;
 create table both2 as select * from one natural full join two;
 select * from both2 order by k;
+
+/* The common column in WHERE and GROUP BY is the shared column, not one side's. */
+select * from one natural right join two where k = 4;
+select k, count(*) as n from p natural left join r group by k;
+select k, count(*) as n from one natural full join two where k > 1 group by k;
