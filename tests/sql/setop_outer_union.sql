@@ -15,3 +15,6 @@ select id, name, weight from parts outer union corr select name, price, id from 
 select name, weight from parts outer union corr select id, price from tools
   outer union corr select name, price from spares;
 select id from parts where weight > 0 outer union corr select id from tools where id is missing;
+/* The third query's columns renamed to the result's names join their columns. */
+select id, weight from parts outer union corr select id, price from tools
+  outer union corr select price as weight, id from spares;
