@@ -3,6 +3,7 @@
 // loop and termination.
 #include "tools/qensql/frontend.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +12,10 @@
 
 #include "driver/sqlgcb.h"
 #include "host/kernel/kernel.h"
+#include "runtime/trantab.h"
 
 #if __has_include("host/library/library.h")
 #include "host/library/library.h"
-#include "runtime/trantab.h"
 #define QEN_HAVE_LIBRARIES 1
 #endif
 #if __has_include("host/scanner/scanner.h")
@@ -66,7 +67,24 @@ int exit_status(int32_t loop_result) {
   }
 }
 
-void fill_options(SQLGCB* gcb, const settings& s) {
+// The statement's SORTSEQ= comes with its collating tables, as the planner and the sort
+// read them from the control block. False when the sequence cannot be loaded.
+bool load_sortseq(sql_options& o, const std::string& name) {
+  std::memset(o.sortseq_name, ' ', sizeof o.sortseq_name);
+  if (name.empty()) return true;
+  for (size_t i = 0; i < name.size() && i < 8; ++i)
+    o.sortseq_name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  if (std::memcmp(o.sortseq_name, "ASCII   ", 8) == 0) {
+    std::memset(o.sortseq_name, ' ', sizeof o.sortseq_name);
+    return true;
+  }
+  static uint8_t tables[512];
+  if (zgetttb(o.sortseq_name, tables, tables + 256) < 0) return false;
+  o.sortseq_tables = tables;
+  return true;
+}
+
+bool fill_options(SQLGCB* gcb, const settings& s) {
   sql_options& o = gcb->opts;
   o.input_row_limit = s.input_row_limit;
   o.output_row_limit = s.output_row_limit;
@@ -77,11 +95,12 @@ void fill_options(SQLGCB* gcb, const settings& s) {
   o.page_size = s.page_size;
   o.keep_insert_open = s.keep_insert_open;
   o.keep_update_open = s.keep_update_open;
-  std::memset(o.sortseq_name, ' ', sizeof o.sortseq_name);
-  std::memcpy(o.sortseq_name, s.sortseq.data(), s.sortseq.size() < 8 ? s.sortseq.size() : 8);
   o.flow_min = s.flow_min;
   o.flow_max = s.flow_max;
   o.undo_policy = s.undo_policy;
+  if (load_sortseq(o, s.sortseq)) return true;
+  std::fprintf(stderr, "ERROR: The collating sequence %s cannot be loaded.\n", s.sortseq.c_str());
+  return false;
 }
 
 }  // namespace
@@ -140,8 +159,9 @@ int run(const settings& s) {
     driver_entry<void (*)(SQLGCB*)>(kSqlinit)(gcb);
     if (gcb->status_flags & SQ_ERROR) {
       std::fprintf(stderr, "ERROR: The SQL procedure could not be initialised.\n");
+    } else if (!fill_options(gcb, s)) {
+      status = 3;
     } else {
-      fill_options(gcb, s);
       static char debug_text[201];
       if (!s.debug_text.empty()) {
         std::snprintf(debug_text, sizeof debug_text, "%-200s", s.debug_text.c_str());
