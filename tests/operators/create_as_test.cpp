@@ -15,6 +15,7 @@
 #include "semantic/ds_ref.h"
 #include "semantic/sql_node.h"
 #include "semantic/sql_symbol.h"
+#include "tests/operators/people_table.h"
 #include "tests/driver/exec_support.h"
 
 namespace exec_test {
@@ -63,15 +64,7 @@ class CreateAs : public ExecFixture {
     ExecFixture::TearDown();
   }
 
-  static open_request request(uint32_t mode) {
-    open_request r{};
-    std::memset(r.libref, ' ', 8);
-    r.libref[0] = 'T';
-    r.name_length = 3;
-    std::memcpy(r.name, "NEW", 3);
-    r.open_flags = mode;
-    return r;
-  }
+  static open_request request(uint32_t mode) { return people_table::request(mode, "NEW"); }
   // An existing T.NEW with one character column and one row.
   void make_old_table() {
     open_request r = request(0x2000002);

@@ -16,6 +16,7 @@
 #include "semantic/sql_node.h"
 #include "semantic/sql_symbol.h"
 #include "tests/driver/exec_support.h"
+#include "tests/operators/people_table.h"
 
 namespace exec_test {
 namespace {
@@ -63,40 +64,9 @@ class Insert : public ExecFixture {
     target.handle = nullptr;
   }
 
-  static open_request request(uint32_t mode) {
-    open_request r{};
-    std::memset(r.libref, ' ', 8);
-    r.libref[0] = 'T';
-    r.name_length = 6;
-    std::memcpy(r.name, "PEOPLE", 6);
-    r.open_flags = mode;
-    return r;
-  }
+  static open_request request(uint32_t mode) { return people_table::request(mode); }
   // PEOPLE: name $8, age 8; two rows.
-  void make_table() {
-    open_request r = request(0x2000002);
-    handle* h = nullptr;
-    ASSERT_EQ(xoopen(&r, &h), 0);
-    var_desc d[2];
-    const char* names[2] = {"name", "age"};
-    for (int i = 0; i < 2; ++i) {
-      xvnamei(&d[i]);
-      d[i].name = names[i];
-      d[i].name_length = static_cast<int16_t>(std::strlen(names[i]));
-      d[i].type = i == 0 ? 2 : 1;
-      d[i].length = 8;
-    }
-    ASSERT_EQ(xvputt(h, 2, d), 0);
-    const row_seen rows[] = {{"Ann", 31}, {"Bob", 25}};
-    for (const auto& row : rows) {
-      xvmiss(h, 0);
-      xvput1(h, 1, row.name.c_str(), static_cast<int32_t>(row.name.size()));
-      xvput1(h, 2, &row.age, 8);
-      record_request rq{h, nullptr, nullptr, 0, 0, 0};
-      ASSERT_EQ(h->add(&rq), 0);
-    }
-    ASSERT_EQ(xoclose(h, 0), 0);
-  }
+  void make_table() { people_table::make({{"Ann", 31}, {"Bob", 25}}); }
   // Every row of PEOPLE, in order.
   std::vector<row_seen> contents() {
     close_target();

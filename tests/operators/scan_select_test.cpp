@@ -24,6 +24,7 @@
 #include "semantic/sql_node.h"
 #include "semantic/sql_symbol.h"
 #include "tests/driver/exec_support.h"
+#include "tests/operators/people_table.h"
 
 namespace exec_test {
 namespace {
@@ -125,43 +126,11 @@ class ScanSelect : public ExecFixture {
     ExecFixture::TearDown();
   }
 
-  static open_request request(uint32_t mode) {
-    open_request r{};
-    std::memset(r.libref, ' ', 8);
-    r.libref[0] = 'T';
-    r.name_length = 6;
-    std::memcpy(r.name, "PEOPLE", 6);
-    r.open_flags = mode;
-    return r;
-  }
+  static open_request request(uint32_t mode) { return people_table::request(mode); }
 
   // PEOPLE: name $8, age 8; five rows, one age missing.
   void make_table() {
-    open_request r = request(0x2000002);
-    handle* h = nullptr;
-    ASSERT_EQ(xoopen(&r, &h), 0);
-    var_desc d[2];
-    const char* names[2] = {"name", "age"};
-    for (int i = 0; i < 2; ++i) {
-      xvnamei(&d[i]);
-      d[i].name = names[i];
-      d[i].name_length = static_cast<int16_t>(std::strlen(names[i]));
-      d[i].type = i == 0 ? 2 : 1;
-      d[i].length = 8;
-    }
-    ASSERT_EQ(xvputt(h, 2, d), 0);
-    const struct {
-      const char* name;
-      double age;
-    } rows[] = {{"Ann", 31}, {"Bob", 25}, {"Cy", missing()}, {"Dee", 40}, {"Eve", 30}};
-    for (const auto& row : rows) {
-      xvmiss(h, 0);
-      ASSERT_EQ(xvput1(h, 1, row.name, static_cast<int32_t>(std::strlen(row.name))), 0);
-      ASSERT_EQ(xvput1(h, 2, &row.age, 8), 0);
-      record_request rq{h, nullptr, nullptr, 0, 0, 0};
-      ASSERT_EQ(h->add(&rq), 0);
-    }
-    ASSERT_EQ(xoclose(h, 0), 0);
+    people_table::make({{"Ann", 31}, {"Bob", 25}, {"Cy", missing()}, {"Dee", 40}, {"Eve", 30}});
   }
 
   sql_symbol* symbol(const char* name, int32_t number, uint16_t type) {

@@ -20,6 +20,7 @@
 #include "semantic/sql_node.h"
 #include "semantic/sql_symbol.h"
 #include "tests/driver/exec_support.h"
+#include "tests/operators/people_table.h"
 
 namespace exec_test {
 namespace {
@@ -146,40 +147,12 @@ class UpdateDelete : public ExecFixture {
     if (target.handle != nullptr) xoclose(static_cast<handle*>(target.handle), 0);
     target.handle = nullptr;
   }
-  static open_request request(uint32_t mode) {
-    open_request r{};
-    std::memset(r.libref, ' ', 8);
-    r.libref[0] = 'T';
-    r.name_length = 6;
-    std::memcpy(r.name, "PEOPLE", 6);
-    r.open_flags = mode;
-    return r;
-  }
+  static open_request request(uint32_t mode) { return people_table::request(mode); }
   // PEOPLE: name $8, age 8; `rows` rows P1, P2, ... aged 10, 20, ...
   void make_table(int32_t rows) {
-    open_request r = request(0x2000002);
-    handle* h = nullptr;
-    ASSERT_EQ(xoopen(&r, &h), 0);
-    var_desc d[2];
-    const char* names[2] = {"name", "age"};
-    for (int i = 0; i < 2; ++i) {
-      xvnamei(&d[i]);
-      d[i].name = names[i];
-      d[i].name_length = static_cast<int16_t>(std::strlen(names[i]));
-      d[i].type = i == 0 ? 2 : 1;
-      d[i].length = 8;
-    }
-    ASSERT_EQ(xvputt(h, 2, d), 0);
-    for (int32_t i = 1; i <= rows; ++i) {
-      std::string name = "P" + std::to_string(i);
-      double age = 10.0 * i;
-      xvmiss(h, 0);
-      xvput1(h, 1, name.c_str(), static_cast<int32_t>(name.size()));
-      xvput1(h, 2, &age, 8);
-      record_request rq{h, nullptr, nullptr, 0, 0, 0};
-      ASSERT_EQ(h->add(&rq), 0);
-    }
-    ASSERT_EQ(xoclose(h, 0), 0);
+    std::vector<people_table::row> people;
+    for (int32_t i = 1; i <= rows; ++i) people.push_back({"P" + std::to_string(i), 10.0 * i});
+    people_table::make(people);
   }
   std::vector<person> contents() {
     close_target();
