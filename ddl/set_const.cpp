@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "ddl/sqlcrea.h"
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m205_index.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
+#include "records/global.h"
 #include "runtime/runtime.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 
 // clang-format off
 #define E(a, b, c, d, code) {{a, b, c, d}, {0, 0}, code}

@@ -8,7 +8,7 @@
 
 #include "ddl/set_const.h"
 #include "ddl/sqltrep.h"
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m039_members.h"
@@ -16,7 +16,7 @@
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

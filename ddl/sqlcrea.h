@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "semantic/sql_node.h"
+#include "records/create_as.h"
+#include "records/sql_node.h"
 
 struct SQLGCB;
 namespace qen::ds {
@@ -21,12 +22,6 @@ int32_t cr_table(SQLGCB* gcb, sql_node* ctbl);
 int32_t modify_var(SQLGCB* gcb, sql_node* cdef, qen::ds::var_desc* d, int32_t new_column);
 int32_t my_open(SQLGCB* gcb, sql_node* tabl, const char* options, qen::ds::handle** out,
                 qen::ds::open_request* request, int32_t option_mode, int32_t keep);
-
-// The TABL of a CREATE TABLE AS target: the rewritten SSEL node keeps it in its `extra`
-// word (inline, so that the planner module reads it without a call into this one).
-inline sql_node* create_as_target(const sql_node* ssel) {
-  return ssel != nullptr && ssel->kind == NK_SSEL ? static_cast<sql_node*>(ssel->extra) : nullptr;
-}
 
 // A child by position, continuation blocks included.
 sql_node* def_child(sql_node* n, int32_t i);

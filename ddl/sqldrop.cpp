@@ -8,14 +8,14 @@
 
 #include "ddl/sqlcrea.h"
 #include "ddl/sqltrep.h"
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m197_debug.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
-#include "semantic/sql_node.h"
+#include "records/global.h"
+#include "records/sql_node.h"
 
 namespace {
 

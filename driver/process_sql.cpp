@@ -3,7 +3,7 @@
 // statements to the host; then the closing of what the statement opened.
 #include <cstdio>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxbind.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"

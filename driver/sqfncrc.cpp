@@ -2,7 +2,7 @@
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "host/abi/m038_functions.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_symbol.h"
 
 void sqfncrc(sql_symbol* function, int32_t code) {
   function->once_flag = 1;

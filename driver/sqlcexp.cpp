@@ -6,7 +6,7 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxnode.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_symbol.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "operators/sqxkept.h"
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 
 // The procedure page memory's closing of its utility files, once page memory is built.
 __attribute__((weak)) void sqzmcl2(SQLGCB* gcb, int32_t flags);

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "driver/sqzmem.h"

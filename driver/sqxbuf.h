@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 
 struct QxSt;
 

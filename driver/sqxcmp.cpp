@@ -2,7 +2,7 @@
 // table and compared as two row values are everywhere else (sqxcmp2).
 #include "driver/sqxcmp.h"
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxdrv.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // and the distinct values of a statistic.
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
-#include "host/kernel/global.h"
+#include "driver/sqxinterp.h"
+#include "records/global.h"
 
 namespace {
 

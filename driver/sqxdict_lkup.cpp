@@ -2,10 +2,10 @@
 // whether the probed table has a row with the key built from the operand cells.
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "host/abi/m205_index.h"
 #include "runtime/wzstedit.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 int32_t sqxlkup(SQLGCB* gcb, const value_cell* cells, int32_t count, sql_node* inx) {
   (void)gcb;

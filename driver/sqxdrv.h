@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 
 struct sql_node;
 struct sql_symbol;

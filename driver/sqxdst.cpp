@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
-#include "semantic/sql_symbol.h"
+#include "driver/sqxinterp.h"
+#include "records/sql_symbol.h"
 
 void sqxdst(QxSt* step) {
   SQLGCB* gcb = step->gcb;

@@ -3,7 +3,7 @@
 // into status bits and the stopped run state, and at the finish calls every step's term
 // method and ends the statement's page memory.
 #include "driver/sqxexec.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "driver/sqxnode.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 
 QxSt* sqxstep(SQLGCB* gcb, sql_node* node);
 int32_t sqxsswi(SQLGCB* gcb, sql_node* node, int32_t side);

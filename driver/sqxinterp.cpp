@@ -8,11 +8,11 @@
 #include "driver/sqxdrv.h"
 #include "driver/sqxexec.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "host/abi/m275_match.h"
 #include "runtime/wzstsrch.h"
 #include "runtime/zpower.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

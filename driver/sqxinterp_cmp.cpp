@@ -2,10 +2,10 @@
 // the truncated comparison, IN lists and the symmetric BETWEEN.
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
-#include "host/kernel/global.h"
+#include "driver/sqxinterp.h"
+#include "records/global.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 const int32_t cmpmask[6] = {2, 5, 1, 3, 4, 6};
 

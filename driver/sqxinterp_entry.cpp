@@ -6,8 +6,8 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
-#include "semantic/sql_node.h"
+#include "driver/sqxinterp.h"
+#include "records/sql_node.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "host/abi/m030_formats.h"
 #include "host/abi/m038_functions.h"
-#include "semantic/sql_node.h"
-#include "semantic/sqlrewr.h"
+#include "records/sql_node.h"
+#include "records/leaf_func.h"
 
 namespace interp {
 

@@ -2,7 +2,7 @@
 // missing values (the row an outer join delivers for a side without a match).
 #include <cstring>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 

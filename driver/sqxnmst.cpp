@@ -4,11 +4,11 @@
 // from the first symbol along that chain that has one.
 #include <cstring>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 // Text of a name-bearing leaf: a name leaf's name, a FUNC leaf's name, or the symbol name
 // of a SYM leaf whose symbol is a function result; null when the node carries none.

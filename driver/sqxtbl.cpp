@@ -5,7 +5,7 @@
 #include "driver/sqzmem.h"
 #include "driver/sqxexec.h"
 #include "driver/sqxdrv.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "runtime/module_entry.h"
 
 // clang-format off

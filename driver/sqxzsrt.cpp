@@ -19,10 +19,10 @@
 #include "driver/sqxhost.h"
 #include "driver/sqzmem.h"
 #include "host/abi/m472_sort.h"
-#include "host/kernel/global.h"
+#include "records/global.h"
 #include "runtime/wzstedit.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxbuf.h"
 
 namespace qen {

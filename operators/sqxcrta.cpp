@@ -8,16 +8,16 @@
 
 #include <cstring>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m205_index.h"
 #include "operators/sqxop.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 
 #include <cstring>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "host/abi/m205_index.h"
 #include "operators/sqxkept.h"
 #include "operators/sqxop.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_symbol.h"
+#include "records/ds_ref.h"
+#include "records/sql_symbol.h"
 
 namespace {
 

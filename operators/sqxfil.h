@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 
 struct sql_node;
 

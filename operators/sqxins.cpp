@@ -8,19 +8,19 @@
 
 #include <cstring>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxbuf.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "host/abi/m205_index.h"
 #include "operators/sqxkept.h"
 #include "operators/sqxop.h"
 #include "operators/sqxstream.h"
 #include "operators/sqxundo.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 
 namespace {
 

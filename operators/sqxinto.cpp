@@ -13,7 +13,7 @@
 #include "host/abi/m040_macro.h"
 #include "operators/sqxop.h"
 #include "operators/sqxslct.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

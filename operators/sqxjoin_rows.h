@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 
 // Preservation flags: bit 0x2 the left input is preserved, bit 0x1 the right.
 enum : uint8_t { JOIN_KEEPS_RIGHT = 0x1, JOIN_KEEPS_LEFT = 0x2 };

@@ -14,7 +14,7 @@
 #include "operators/sqxfil.h"
 #include "operators/sqxjoin_rows.h"
 #include "operators/sqxop.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

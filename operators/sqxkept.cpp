@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
-#include "host/kernel/global.h"
+#include "records/sqlgcb.h"
+#include "records/global.h"
 
 namespace {
 

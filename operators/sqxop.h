@@ -3,7 +3,7 @@
 // produced row, keep its own state and apply the row limits.
 //
 // Services the operators take from elsewhere, each built once by its owner:
-// - step records, the check, the trace, the limit prompt: driver/qxst.h (here);
+// - step records, the check, the trace, the limit prompt: records/qxst.h (here);
 // - memory (`sqlmem`), return codes (`sqlxver`), tree child access (`sqwget`), the
 //   step-buffer listing (`sqxdst`) and missing rows (`sqxmbuf`): the driver's
 //   services, driver/sqxdrv.h;
@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "driver/sqxexec.h"
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "driver/sqxnode.h"
 
 inline SQLGCB* qx_gcb(const sql_node* node) { return qx_step(node)->gcb; }

@@ -1,6 +1,6 @@
 // Clearing and ending the dictionaries of distinct argument values.
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "operators/sqxsstat.h"
 
 int32_t sqxplov(SQLGCB*, summary_state* s, int32_t status) {

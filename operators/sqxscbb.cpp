@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "operators/sqxsstat.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // which statistic it is and which accumulator it reads.
 #include "driver/sqxdrv.h"
 #include "operators/sqxsstat.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

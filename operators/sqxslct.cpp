@@ -17,8 +17,8 @@
 #include "host/abi/m320_delivery.h"
 #include "host/abi/m326_objects.h"
 #include "operators/sqxop.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 
 namespace {
 

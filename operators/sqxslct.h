@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 
 struct SQLGCB;
 struct sql_node;

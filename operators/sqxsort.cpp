@@ -9,10 +9,10 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "operators/sqxfil.h"
 #include "operators/sqxop.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

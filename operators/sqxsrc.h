@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m205_index.h"
 

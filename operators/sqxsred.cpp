@@ -6,7 +6,7 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "operators/sqxsstat.h"
 #include "operators/zprt.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 
 struct sql_node;
 struct keyed_dict;

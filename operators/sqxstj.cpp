@@ -10,7 +10,7 @@
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "operators/sqxop.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

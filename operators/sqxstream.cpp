@@ -1,7 +1,7 @@
 // Entry streams of the data-changing operators (see operators/sqxstream.h).
 #include "operators/sqxstream.h"
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxbuf.h"
 
 namespace op_stream {

@@ -8,9 +8,9 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "operators/sqxop.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

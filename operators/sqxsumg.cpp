@@ -12,7 +12,7 @@
 #include "driver/sqxhost.h"
 #include "operators/sqxop.h"
 #include "operators/sqxsstat.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "operators/sqxop.h"
 #include "operators/sqxsrc.h"
 #include "operators/sqxsstat.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

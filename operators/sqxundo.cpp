@@ -6,7 +6,7 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 
 struct ds_ref;
 

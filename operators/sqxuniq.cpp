@@ -9,7 +9,7 @@
 #include "operators/sqxfil.h"
 #include "operators/sqxop.h"
 #include "operators/sqxsort.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

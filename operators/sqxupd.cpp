@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxbuf.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
@@ -20,8 +20,8 @@
 #include "operators/sqxop.h"
 #include "operators/sqxstream.h"
 #include "operators/sqxundo.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_symbol.h"
+#include "records/ds_ref.h"
+#include "records/sql_symbol.h"
 
 namespace {
 

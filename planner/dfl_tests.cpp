@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
-#include "semantic/sql_node.h"
+#include "records/sqlgcb.h"
+#include "records/sql_node.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltype.h"
 

@@ -3,10 +3,10 @@
 // evaluate a construct or the host must.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_services.h"
 #include "planner/dfl_tests.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltype.h"
 

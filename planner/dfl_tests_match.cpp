@@ -5,7 +5,7 @@
 #include "host/abi/m037_services.h"
 #include "planner/dfl_tests.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqltype.h"
 
 namespace {

@@ -10,7 +10,7 @@
 // the end never reads a freed list.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m326_objects.h"
 #include "host/abi/m477_sqx.h"

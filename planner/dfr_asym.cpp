@@ -1,7 +1,7 @@
 // Demand of a calculated column (alias). Either the input delivers the alias itself and
 // evaluates it below (pushed as a column), or the step evaluates the expression and the
 // input delivers only the columns that the expression uses (pushed as an expression).
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_services.h"
 #include "planner/dfl_tests.h"
 #include "planner/dfr_demand.h"

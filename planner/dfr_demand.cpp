@@ -3,7 +3,7 @@
 // the demand of plain columns and summary results, of constant aliases in joins, the
 // whole-list demand of a context's top step and of a dictionary-object step, and the
 // summary-result tests that the alias decision asks.
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "planner/dfl_tests.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "planner/dfr.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqltype.h"
 
 namespace dfr_lists {

@@ -2,7 +2,7 @@
 // filter folded into the filter below it (`combine_fil`). The surviving node keeps its
 // place in the tree (so its parent and the walk stay valid); the view association of
 // either step moves to it.
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "planner/dfl_tests.h"

@@ -3,7 +3,7 @@
 // the subqueries it passes down) is demanded from the input by the kind of its symbol.
 #include <algorithm>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "planner/dfr_demand.h"

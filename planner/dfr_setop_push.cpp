@@ -5,17 +5,17 @@
 // both for UNION and OUTER UNION, the left one for EXCEPT, either for INTERSECT.
 #include <string>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/binding.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m197_debug.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
+#include "records/global.h"
 #include "planner/dfr.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
 

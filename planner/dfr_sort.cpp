@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m203_dataset.h"
 #include "planner/dfr.h"

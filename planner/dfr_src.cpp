@@ -4,12 +4,12 @@
 // those a dictionary-object step (SOB) can evaluate move into its slot 2 unchanged.
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/dfr.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltrav.h"
 

@@ -2,7 +2,7 @@
 // of a pass-through query with a WHERE, the kind changes that make SELECT blocks and
 // views filters, and the select-list housekeeping every rewrite shares (copying an
 // input's list, dropping what nobody demanded, appending lists).
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"

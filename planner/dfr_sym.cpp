@@ -1,7 +1,7 @@
 // Placing the definitions of calculated columns where they are evaluated: every alias
 // a clause of a step uses gets an assignment in the step's early list (WHERE, GROUP BY)
 // or its select-time list, after the aliases its own definition uses.
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"

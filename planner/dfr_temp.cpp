@@ -1,7 +1,7 @@
 // GROUP BY and ORDER BY items that are not plain columns: a position into the select
 // list becomes the column at that position, and an expression becomes a temporary column
 // that the step's input delivers, so that the step groups or sorts on a column.
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"

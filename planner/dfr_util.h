@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "host/abi/m477_sqx.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 struct SQLGCB;
 

@@ -6,13 +6,13 @@
 // scans (dfr_src.cpp) have their own files.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/dfl_tests.h"
 #include "planner/dfr.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltagn.h"
 #include "semantic/sqltrav.h"

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
-#include "driver/value_cell.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
+#include "records/value_cell.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltrav.h"
 

@@ -8,16 +8,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "ddl/sqlcrea.h"
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
-#include "operators/sqxcrta.h"
-#include "semantic/sql_node.h"
+#include "records/create_as.h"
+#include "records/sql_node.h"
 #include "semantic/sqltrav.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqltrav.h"
 
 namespace {

@@ -3,15 +3,15 @@
 // Joins take the step-loop join here until the join-method choice is built.
 #include <utility>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 // Implicit pass-through of the query (sqlpsel).
 void plan_hook_pass_through(SQLGCB*) {}

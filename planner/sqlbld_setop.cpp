@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
@@ -14,7 +14,7 @@
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
 #include "semantic/join_keys.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

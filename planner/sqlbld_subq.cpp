@@ -4,17 +4,17 @@
 // steps are planned here.
 #include <cstring>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m197_debug.h"
 #include "host/abi/m477_sqx.h"
-#include "operators/sqxsubq.h"
+#include "records/subq_params.h"
 #include "planner/sqlbld.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "semantic/sqltrav.h"
 
 namespace {

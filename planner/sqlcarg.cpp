@@ -4,7 +4,7 @@
 #include "planner/sqlcarg.h"
 
 #include "host/abi/m477_sqx.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 void sqlcarg(sql_node* node) {
   if (node == nullptr || !holds_children(node)) return;

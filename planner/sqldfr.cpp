@@ -4,7 +4,7 @@
 // can test them, each step delivers only the columns its consumers use, calculated
 // columns are placed where they are evaluated, and steps that add nothing are merged
 // with their inputs. Column demand and the WHERE push-down have files of their own.
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m053_sqlu.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
@@ -13,9 +13,9 @@
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "semantic/sqltrav.h"
 
 namespace {

@@ -5,12 +5,12 @@
 // inputs, once each. A FROM list of one input is replaced by that input.
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqltrav.h"
 
 namespace {

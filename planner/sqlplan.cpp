@@ -6,8 +6,8 @@
 // are installed only when every part succeeded.
 #include <cstring>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m477_sqx.h"
@@ -17,7 +17,7 @@
 #include "planner/sqlpdml.h"
 #include "planner/sqlplan_dml.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlgroup.h"
 #include "semantic/sqltagn.h"
 #include "semantic/sqltrav.h"

@@ -8,14 +8,14 @@
 // knows no INTO.
 #include "planner/sqlplan_dml.h"
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
 #include "planner/sqldfl.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrewr.h"
 
 namespace {

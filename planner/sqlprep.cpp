@@ -10,14 +10,14 @@
 #include <cctype>
 #include <cstring>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
 #include "semantic/sqlslst.h"
 #include "semantic/sqlsubq.h"

@@ -2,7 +2,7 @@
 // flag set) are passed over, so a merged-away step is never found again.
 #include "pushdown/sqlfvew.h"
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "semantic/view_assoc.h"
 
 view_association* sqlfvew(SQLGCB* gcb, sql_node* node) {

@@ -4,9 +4,9 @@
 // associations with a view name, or lacking one an alias, count.
 #include "pushdown/sqlphvs.h"
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "pushdown/sqlfvew.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/view_assoc.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Allocation through a host pool's method record.
 #include "runtime/vmalcp.h"
 
-#include "host/kernel/global.h"
+#include "records/global.h"
 
 void* vmalcp_handler(qen::host_pool* pool, size_t size, uint32_t flags) {
   if (pool == nullptr || pool->methods == nullptr || pool->methods->allocate == nullptr) return nullptr;

@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/dfl_tests.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlaggr.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqlsym.h"

@@ -3,12 +3,12 @@
 // sources, then of the left side's, each source in its own column order.
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/nj_columns.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
 
 namespace {

@@ -4,14 +4,14 @@
 // needs (engine, sort order, index counts, name case).
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/kept_target.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
 
 namespace {

@@ -3,13 +3,13 @@
 // column's symbol leaf, or into a copy of a derived table's select item.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m272_dictionary.h"
 #include "host/abi/m477_sqx.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
 #include "semantic/sqlsym.h"
 

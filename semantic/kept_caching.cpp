@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/binding.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
-#include "host/kernel/global.h"
+#include "records/global.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 
 namespace {
 

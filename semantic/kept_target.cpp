@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // target when the driver's caching applies to it.
 #include "semantic/kept_target.h"
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
 
 namespace {
 

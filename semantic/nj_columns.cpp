@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m272_dictionary.h"
 #include "host/abi/m477_sqx.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "semantic/sqlrslv.h"
 #include "semantic/sqlsym.h"
 

@@ -3,10 +3,10 @@
 // is reported once and refuses the reference.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
+#include "records/global.h"
 #include "runtime/wzstcmp.h"
 #include "semantic/rslv_later.h"
 #include "semantic/sqlrslv.h"

@@ -3,14 +3,14 @@
 // hangs the statement's table reference (`ds_ref`) on the table leaf.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
 #include "semantic/sqltrav.h"
 

@@ -4,12 +4,12 @@
 // name in WHERE or GROUP BY means that column too (`rslv_nj_clauses`).
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/nj_columns.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
 
 namespace {

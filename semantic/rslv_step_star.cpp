@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
@@ -14,7 +14,7 @@
 #include "host/abi/m272_dictionary.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
 #include "semantic/sqlsym.h"
 #include "semantic/sqltrav.h"

@@ -6,14 +6,14 @@
 // columns of an enclosing query are removed.
 #include "semantic/sqlaggr.h"
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlgroup.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqlsym.h"

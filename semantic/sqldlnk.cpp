@@ -1,6 +1,6 @@
 // Taking a plan node's step out of the statement's chain of steps.
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "semantic/sqlrewr.h"
 
 void sqldlnk(SQLGCB* gcb, sql_node* plan_node) {

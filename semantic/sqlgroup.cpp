@@ -6,7 +6,7 @@
 
 #include "host/abi/m037_services.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqltrav.h"
 
 namespace {

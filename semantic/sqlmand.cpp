@@ -1,6 +1,6 @@
 // Conditions moved into a slot: AND-ed with what the slot holds, one flat LAND; and the
 // orientation of a comparison toward a set of tables.
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "semantic/sqlrewr.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
@@ -16,7 +16,7 @@
 #include "semantic/kept_target.h"
 #include "semantic/nj_columns.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrsem.h"
 #include "semantic/sqlsym.h"
 #include "semantic/sqltrav.h"

@@ -2,7 +2,7 @@
 // time and a condition using one may be pushed into a view.
 #include <cstring>
 
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqltree.h"
 
 namespace {

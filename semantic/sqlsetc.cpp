@@ -6,14 +6,14 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m197_debug.h"
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "semantic/sqltree.h"
 #include "semantic/sqltype.h"
 

@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m053_sqlu.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltype.h"
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m040_macro.h"
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlslst.h"
 #include "semantic/sqlsym.h"
 #include "semantic/sqltrav.h"

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m197_debug.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlslst.h"
 #include "semantic/sqlsym.h"
 #include "semantic/sqltrav.h"

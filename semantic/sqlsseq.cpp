@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
+#include "records/global.h"
 #include "runtime/trantab.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m030_formats.h"
 #include "host/abi/m037_nodes.h"
@@ -11,7 +11,7 @@
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlsym.h"
 #include "semantic/sqltree.h"
 

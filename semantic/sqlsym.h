@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "semantic/sql_symbol.h"
+#include "records/sql_symbol.h"
 
 struct SQLGCB;
 struct sql_node;

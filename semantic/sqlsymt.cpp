@@ -2,13 +2,13 @@
 // turning its node into a SYM leaf, labels, and the attribute checks made on entry.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
+#include "records/global.h"
 #include "runtime/wzstcmp.h"
 #include "runtime/ztree.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlsym.h"
 
 static_assert(offsetof(sql_symbol, left) == offsetof(ztree_link, left) &&

@@ -6,12 +6,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m205_index.h"
 #include "host/abi/m477_sqx.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
 
 namespace {
 

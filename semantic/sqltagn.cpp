@@ -3,11 +3,11 @@
 // item lists. A second walk settles summary results once their arguments are known.
 #include "semantic/sqltagn.h"
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
 #include "semantic/view_assoc.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 
 struct SQLGCB;
 struct sql_node;

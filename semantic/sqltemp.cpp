@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 
 // The name is kept in the control block until the next one is made.
 const char* sqltemp(SQLGCB* gcb, char letter) {

@@ -2,7 +2,7 @@
 // symbol, as a bare SYM leaf or inside a new ASGN.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqlsym.h"

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m197_debug.h"
 #include "host/abi/m477_sqx.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
-#include "semantic/sql_node.h"
+#include "records/global.h"
+#include "records/sql_node.h"
 #include "semantic/sqltrav.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // function library typed from its descriptor.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/binding.h"
 #include "host/abi/m030_formats.h"
 #include "host/abi/m030_supervisor.h"
@@ -11,8 +11,8 @@
 #include "host/abi/m037_services.h"
 #include "host/abi/m038_functions.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
-#include "semantic/sql_node.h"
+#include "records/global.h"
+#include "records/sql_node.h"
 #include "semantic/sqlsym.h"
 #include "semantic/sqltype.h"
 

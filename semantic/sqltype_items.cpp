@@ -3,7 +3,7 @@
 // against their target columns.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/binding.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m030_supervisor.h"
@@ -11,8 +11,8 @@
 #include "host/abi/m039_members.h"
 #include "host/abi/m040_macro.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
-#include "semantic/sql_node.h"
+#include "records/global.h"
+#include "records/sql_node.h"
 #include "semantic/sqlsym.h"
 #include "semantic/sqltype.h"
 

@@ -1,7 +1,7 @@
 // The sorted lists of names resolution left unbound; the planner entry reports them.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
 #include "semantic/sqltree.h"

@@ -3,7 +3,7 @@
 // and the argument descriptor through which the host's function is called.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_formats.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m038_functions.h"

@@ -4,13 +4,13 @@
 // engine manages its indexes itself (information item 40).
 #include "semantic/kept_target.h"
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m205_index.h"
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 #include "semantic/sqltabck.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 
 struct sql_node;
 

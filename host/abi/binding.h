@@ -21,7 +21,7 @@ extern host_global* g_global;
 extern void* g_anchor;
 }  // namespace qen::binding
 
-#include "host/kernel/global.h"
+#include "records/global.h"
 
 namespace qen::abi {
 template <class F>

@@ -19,7 +19,7 @@ struct limit_counter;
 struct step_column;
 struct QxSt;
 struct stat_entry;         // {char name[8]; int16_t code;}
-struct keyed_dict;         // driver/value_cell.h
+struct keyed_dict;         // driver/sqxinterp.h
 struct paged_buffer;       // driver/sqxbuf.h
 
 // clang-format off

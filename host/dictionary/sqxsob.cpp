@@ -7,14 +7,14 @@
 #include <cstring>
 #include <new>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m197_debug.h"
 #include "host/dictionary/dictionary.h"
 #include "host/kernel/kernel.h"
 #include "host/sqlsvc/sqweval.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 
 namespace qen::host::dict {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/kernel/global.h"
+#include "records/global.h"
 
 namespace qen {
 struct image_info;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/kernel/kernel.h"
 #include "host/parser/parser_impl.h"
 #include "host/sqlsvc/nodes.h"

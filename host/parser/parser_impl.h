@@ -11,7 +11,7 @@
 
 #include "host/parser/parser.h"
 #include "host/scanner/lexer.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace qen::host::parser {
 

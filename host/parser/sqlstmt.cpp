@@ -1,12 +1,12 @@
 // The statement parser's entry (module 52 slot 5): one statement from the scanner into
 // the control block's tree, syntax errors to the log.
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m052_parser.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/kernel/kernel.h"
 #include "host/parser/parser.h"
 #include "host/scanner/scanner.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace qen::host::parser {
 

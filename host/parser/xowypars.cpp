@@ -1,7 +1,7 @@
 // The predicate-text parser (module 37 slot 8): a condition written as text (the texts the
 // PUT reduction and the constraint services build) into a condition tree of the same
 // shapes as a WHERE clause. The tree also goes to gcb->parse_tree, as callers expect.
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/kernel/kernel.h"
 #include "host/parser/parser.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/sqlsvc/node_access.h"
 #include "host/sqlsvc/sqlsvc.h"
 #include "host/sqlsvc/sqweval.h"

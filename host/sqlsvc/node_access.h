@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/kernel/global.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
+#include "records/global.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
 
 struct sql_symbol;
 struct SQLGCB;

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/kernel/kernel.h"
 #include "host/sqlsvc/nodes.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace qen::host::nodes {
 namespace {

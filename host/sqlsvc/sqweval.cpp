@@ -18,8 +18,8 @@
 #include "host/functions/library.h"
 #include "host/kernel/kernel.h"
 #include "host/sqlsvc/sqwnew.h"
-#include "semantic/sql_symbol.h"
-#include "semantic/sqlrewr.h"
+#include "records/sql_symbol.h"
+#include "records/leaf_func.h"
 
 namespace qen::host::sqlsvc {
 

@@ -12,7 +12,7 @@
 #include "host/abi/m037_services.h"
 #include "host/kernel/kernel.h"
 #include "host/sqlsvc/sqlsvc.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_symbol.h"
 
 namespace qen::host::sqlsvc {
 

@@ -9,7 +9,7 @@
 #include "host/sqlsvc/node_access.h"
 #include "host/sqlsvc/sqlsvc.h"
 #include "host/sqlsvc/sqweval.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_symbol.h"
 
 namespace qen::host::sqlsvc {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/kernel/kernel.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace ddl_test {
 

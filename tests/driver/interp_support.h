@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "host/abi/m030_formats.h"
 #include "host/abi/m038_functions.h"
 #include "tests/driver/exec_support.h"

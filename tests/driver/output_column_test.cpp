@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxdrv.h"
 #include "host/abi/m203_dataset.h"
 #include "host/kernel/kernel.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxbuf.h"
 #include "driver/sqzmem.h"
 #include "exec_support.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "driver/sqxcmp.h"
 #include "driver/sqxdrv.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m326_objects.h"
 #include "host/catalog/xhcinfo.h"

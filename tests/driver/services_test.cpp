@@ -12,7 +12,7 @@
 
 #include "driver/sqxdrv.h"
 #include "host/abi/m038_functions.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_symbol.h"
 #include "host/kernel/kernel.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "host/abi/m203_dataset.h"
 #include "host/library/library.h"
 #include "operators/sqxcrta.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "tests/operators/people_table.h"
 #include "tests/driver/exec_support.h"
 

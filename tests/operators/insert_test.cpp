@@ -7,14 +7,14 @@
 #include <filesystem>
 
 #include "driver/sqzmem.h"
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "host/abi/m203_dataset.h"
 #include "host/library/library.h"
 #include "operators/sqxins.h"
 #include "operators/sqxundo.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "tests/driver/exec_support.h"
 #include "tests/operators/people_table.h"
 

@@ -5,7 +5,7 @@
 
 #include "host/abi/m203_dataset.h"
 #include "operators/sqxundo.h"
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 #include "tests/driver/exec_support.h"
 
 namespace exec_test {

@@ -3,7 +3,7 @@
 // open table, whether or not a handle was open.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "operators/sqxkept.h"
 #include "tests/driver/exec_support.h"
 

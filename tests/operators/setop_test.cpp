@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "operators/sqxsetop.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "tests/driver/exec_support.h"
 
 namespace exec_test {

@@ -6,8 +6,8 @@
 
 #include "host/abi/m040_macro.h"
 #include "operators/sqxsort.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "tests/driver/sort_support.h"
 
 namespace exec_test {

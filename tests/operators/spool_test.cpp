@@ -4,7 +4,7 @@
 #include <string>
 
 #include "operators/sqxstj.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "tests/driver/sort_support.h"
 
 namespace exec_test {

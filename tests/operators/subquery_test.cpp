@@ -6,9 +6,9 @@
 // interpreter, stopping at the row that decides.
 #include <cstring>
 
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "operators/sqxsubq.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "tests/driver/sort_support.h"
 
 namespace exec_test {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/value_cell.h"
+#include "driver/sqxinterp.h"
 #include "operators/sqxsstat.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "tests/driver/exec_support.h"
 
 namespace exec_test {

@@ -16,9 +16,9 @@
 #include "host/library/library.h"
 #include "operators/sqxdlt.h"
 #include "operators/sqxupd.h"
-#include "semantic/ds_ref.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/ds_ref.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "tests/driver/exec_support.h"
 #include "tests/operators/people_table.h"
 

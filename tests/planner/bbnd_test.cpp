@@ -1,7 +1,7 @@
 // Buffer binding: collapsing sums and products, parent links and work records, and the
 // row and offset every column reference of a one-table and a two-table plan receives.
-#include "driver/qxst.h"
-#include "driver/value_cell.h"
+#include "records/qxst.h"
+#include "driver/sqxinterp.h"
 #include "planner/sqlbbnd.h"
 #include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"

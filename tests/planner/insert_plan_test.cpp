@@ -5,10 +5,10 @@
 // and the correlated source query refused.
 #include <string>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "host/abi/m203_dataset.h"
 #include "planner/sqlpdml.h"
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 #include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"
 

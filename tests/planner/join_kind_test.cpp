@@ -3,8 +3,8 @@
 // FULL join, the ANSI bit from the code, and a UNION JOIN that pairs no rows.
 #include <string>
 
-#include "driver/qxst.h"
-#include "driver/sqlgcb.h"
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
 #include "planner/sqlbld.h"
 #include "planner/sqldfl.h"
 #include "tests/planner/planner_support.h"

@@ -3,7 +3,7 @@
 // the WHERE, the steps' rows and bindings, and the installers called last.
 #include <string>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "planner/sqlbbnd.h"
 #include "planner/sqlbld.h"
 #include "planner/sqlcarg.h"
@@ -11,7 +11,7 @@
 #include "semantic/rslv_later.h"
 #include "pushdown/sqlphvs.h"
 #include "semantic/view_assoc.h"
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "host/abi/m203_dataset.h"
 #include "planner/sqlbbnd.h"
 #include "planner/sqlbld.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "operators/sqxsubq.h"
 #include "planner/sqlbld.h"
 #include "tests/planner/planner_support.h"

@@ -9,7 +9,7 @@
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m205_index.h"
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 #include "semantic/kept_target.h"
 #include "tests/semantic/tree_support.h"
 

@@ -7,7 +7,7 @@
 #include "host/abi/m477_sqx.h"
 #include "semantic/nj_columns.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_symbol.h"
 #include "semantic/sqlrslv.h"
 #include "tests/semantic/tree_support.h"
 

@@ -3,7 +3,7 @@
 // chain operands into a list, and the tag sets after a rewrite.
 #include "tests/semantic/tree_support.h"
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "host/abi/m038_functions.h"
 #include "semantic/join_keys.h"
 #include "semantic/sqlrewr.h"

@@ -2,7 +2,7 @@
 // an opened table (the table services stood in for by a scripted table).
 #include "tests/semantic/tree_support.h"
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m205_index.h"
 #include "host/options/options.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/sqlgcb.h"
-#include "semantic/sql_node.h"
+#include "records/sqlgcb.h"
+#include "records/sql_node.h"
 #include "semantic/sqltree.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlsym.h"
 #include "tests/semantic/tree_support.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/kernel/kernel.h"
 #include "runtime/trantab.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/kernel/kernel.h"
 #include "tools/qensql/frontend.h"
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <map>
 
-#include "driver/qxst.h"
+#include "records/qxst.h"
 #include "host/abi/m272_dictionary.h"
 #include "host/dataset/table.h"
 #include "host/dictionary/dictionary.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "tests/host/dataset/ds_fixture.h"
 #include "tests/host/sqlsvc/tree_builders.h"
 

@@ -8,7 +8,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/kernel/kernel.h"
 #include "host/sqlsvc/nodes.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m037_nodes.h"
 #include "host/kernel/kernel.h"
 #include "host/parser/parser.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m031_scanner.h"
 #include "host/abi/m040_macro.h"
 #include "host/abi/m052_parser.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/sqlsvc/nodes.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace parser_test {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/sqlsvc/sqlsvc.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 
 namespace tb {
 

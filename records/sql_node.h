@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "semantic/ds_ref.h"      // tagset_bits, ds_ref, table_ident
-#include "semantic/sql_symbol.h"  // sql_symbol, format_spec
+#include "records/ds_ref.h"      // tagset_bits, ds_ref, table_ident
+#include "records/sql_symbol.h"  // sql_symbol, format_spec
 
 inline constexpr int32_t kNodeSlots = 15;       // child slots per block
 inline constexpr int32_t kLeafPayloadBytes = 128;  // `count` .. end of child[14]
