@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "records/sqlgcb.h"
+#include "records/stat_entry.h"
 
 struct sql_node;
 struct sql_symbol;
@@ -114,10 +115,6 @@ int32_t sqxcopn(SQLGCB* gcb, void** handle);
 int32_t sqxcclo(SQLGCB* gcb, void** handle, int32_t flags);
 
 // Summary statistics and timing.
-struct stat_entry {
-  char name[8];
-  int16_t code;
-};
 extern const stat_entry stattab[21];
 int32_t sqlstat(sql_node* call);
 const stat_entry* sqlstnm(int32_t classified);

@@ -11,7 +11,7 @@
 #include "pushdown/sqlfvew.h"
 #include "pushdown/sqlphvs.h"
 #include "semantic/sqlrewr.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 using dfr::kid;
 

@@ -9,7 +9,7 @@
 #include "planner/dfr.h"
 #include "planner/dfr_util.h"
 #include "semantic/sqlrewr.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 namespace dfr {
 

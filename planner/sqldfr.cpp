@@ -18,7 +18,7 @@
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
 #include "semantic/subq_entry.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 using dfr::kid;
 

@@ -3,7 +3,7 @@
 #include "pushdown/sqlfvew.h"
 
 #include "records/sqlgcb.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 view_association* sqlfvew(SQLGCB* gcb, sql_node* node) {
   for (view_association* v = gcb->view_list_head; v != nullptr; v = v->next)

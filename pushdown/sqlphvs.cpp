@@ -7,7 +7,7 @@
 #include "records/sqlgcb.h"
 #include "pushdown/sqlfvew.h"
 #include "records/sql_node.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "semantic/sqlsym.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltype.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 namespace {
 

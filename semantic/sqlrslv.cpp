@@ -21,7 +21,7 @@
 #include "semantic/sqlsym.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
 #include "semantic/sqltrav.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "records/sql_symbol.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 namespace {
 

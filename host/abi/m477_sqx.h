@@ -18,7 +18,7 @@ struct QxSt;
 struct limit_counter;
 struct step_column;
 struct QxSt;
-struct stat_entry;         // {char name[8]; int16_t code;}
+struct stat_entry;         // records/stat_entry.h
 struct keyed_dict;         // driver/sqxinterp.h
 struct paged_buffer;       // driver/sqxbuf.h
 

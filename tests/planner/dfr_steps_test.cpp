@@ -4,7 +4,7 @@
 // stored in that order.
 #include "host/abi/m203_dataset.h"
 #include "planner/dfr.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 #include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"
 

@@ -10,7 +10,7 @@
 #include "planner/sqldfl.h"
 #include "semantic/rslv_later.h"
 #include "pushdown/sqlphvs.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 #include "records/sqlgcb.h"
 #include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"

@@ -7,7 +7,7 @@
 #include "semantic/sqlgroup.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltype.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "semantic/sqltagn.h"
 #include "semantic/sqltree.h"
-#include "semantic/view_assoc.h"
+#include "records/view_assoc.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The view association: one record per expanded view or named inline view of a
-// statement, listed in the control block (head, tail, count).
+// statement, listed in the control block (head, tail, count). Resolution and view
+// expansion (planner module) make them; planning, push-down and the SQL-text printer
+// (utility module) read them.
 #pragma once
 #include <cstdint>
 
