@@ -3,6 +3,7 @@
 #include "ddl/sqlcode.h"
 #include "ddl/sqlcrea.h"
 #include "ddl/sqldrop.h"
+#include "ddl/sqltext.h"
 #include "ddl/sqltrep.h"
 #include "ddl/sqlubind.h"
 #include "runtime/module_entry.h"
@@ -12,7 +13,7 @@ void* sqlutbl[19] = {
     nullptr, nullptr, nullptr, nullptr,
     QEN_ENTRY(sqlud),  // 1
     QEN_NOT_BUILT,  // 2 sqldesc
-    QEN_NOT_BUILT,  // 3 sqltext
+    QEN_ENTRY(sqltext),  // 3
     QEN_ENTRY(sqlcode),  // 4
     QEN_ENTRY(sqltrbk),  // 5
     QEN_ENTRY(sqltrep),  // 6

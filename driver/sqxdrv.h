@@ -80,11 +80,6 @@ void sqlpfn3(SQLGCB* gcb, const char* libref, const char* name, int32_t length, 
 int32_t library_keeps_case(SQLGCB* gcb, const char* libref, int32_t* code);
 // The pass-through node is an EXTL leaf: its DBMS name and option text.
 int32_t sqlblot(SQLGCB* gcb, int32_t indent, const sql_node* node, int32_t new_line, int32_t comment);
-// The blotted copy of an option text; returns its length. The buffer needs
-// blot_size(length, text) bytes.
-int32_t blot_size(const char* text, int32_t length);
-int32_t blot_text(const char* text, int32_t length, char* out);
-bool blot_name(const char* name, int32_t length);
 
 // Row values, utility files, small tests.
 int32_t sqxcmp2(const void* a, const void* b, int32_t length_a, int32_t length_b, int32_t type);

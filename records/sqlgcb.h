@@ -250,6 +250,12 @@ struct SQLGCB {
   intptr_t tree_indent;
   void* tree_table_slot;
   void* tree_spare;
+  // The SQL-text printer's state: query nesting level, a negated predicate being written,
+  // and the stack of open subcalls (16 entries; top -1 when none is open).
+  int32_t select_level;
+  int32_t negated_list;
+  int32_t subcall_top;
+  sql_node** subcall_stack;
   int32_t value_stack_capacity;
   int32_t driver_mode;         // view engine: 1 read, 2 update
   void* view_driver_words[4];

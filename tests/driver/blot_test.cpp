@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/sqxdrv.h"
+#include "runtime/blot_text.h"
 #include "host/kernel/kernel.h"
 
 namespace {

@@ -1,0 +1,396 @@
+// The log's SQL-text printer, its frame and expressions: `sqltext` (the statement echo
+// of --print-text), the operator text table `sqloprep`, expressions with their
+// parenthesis rule, leaves, qualified names, summary functions, select-item modifiers,
+// formats, quoted literals and subcall parameters. Queries, statements and the other
+// special forms are written by say_special.cpp.
+//
+// Text goes to the log through the host's formatter, which appends to the current log
+// line; "%*v" writes a name that is not a plain name as a name literal. Secrets never
+// reach the log: password blocks print as XXX, option texts go through the masking of
+// runtime/blot_text.h.
+#include "ddl/sqltext.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "ddl/sqltrep.h"
+#include "host/abi/m030_supervisor.h"
+#include "host/abi/m037_nodes.h"
+#include "host/abi/m037_services.h"
+#include "host/abi/m039_members.h"
+#include "host/abi/m477_sqx.h"
+#include "records/sql_node.h"
+#include "records/sqlgcb.h"
+#include "records/stat_entry.h"
+#include "records/value_cell.h"
+#include "records/view_assoc.h"
+#include "runtime/blot_text.h"
+
+// clang-format off
+const optext_entry sqloprep[47] = {
+    {".", NK_TDOT, OPF_INFIX, 0},           {".", NK_VDOT, OPF_INFIX, 0},
+    {", ", NK_OBJ, OPF_INFIX, 0},           {", ", NK_FROM, OPF_INFIX, 0},
+    {", ", NK_GRP, OPF_INFIX, 0},           {", ", NK_ORDR, OPF_INFIX, 0},
+    {" or ", NK_LOR, OPF_INFIX, 1},         {" and ", NK_LAND, OPF_INFIX, 1},
+    {" thru ", NK_RANB, OPF_INFIX, 0},      {" ^thru^ ", NK_RANN, OPF_INFIX, 0},
+    {" thru^ ", NK_RANL, OPF_INFIX, 0},     {" ^thru ", NK_RANH, OPF_INFIX, 0},
+    {"not ", NK_LNOT, OPF_PREFIX, 1},       {" is null", NK_ISNL, OPF_POSTFIX, 1},
+    {" is not null", NK_NTNL, OPF_POSTFIX, 1}, {"exists", NK_EXST, OPF_PREFIX, 0},
+    {"not exists", NK_NEXS, OPF_PREFIX, 0}, {", ", NK_SET, OPF_INFIX, 1},
+    {"=*", NK_SDX, OPF_INFIX, 1},           {" not =* ", NK_NSDX, OPF_INFIX, 1},
+    {"=", NK_CEQ, OPF_INFIX, 1},            {" not = ", NK_CNE, OPF_INFIX, 1},
+    {"<", NK_CLT, OPF_INFIX, 1},            {"<=", NK_CLE, OPF_INFIX, 1},
+    {">", NK_CGT, OPF_INFIX, 1},            {">=", NK_CGE, OPF_INFIX, 1},
+    {"+", NK_AADD, OPF_INFIX, 1},           {"-", NK_ASUB, OPF_INFIX, 1},
+    {"*", NK_AMUL, OPF_INFIX, 1},           {"/", NK_ADIV, OPF_INFIX, 1},
+    {"<>", NK_MAX, OPF_INFIX, 1},           {"><", NK_MIN, OPF_INFIX, 1},
+    {"**", NK_APOW, OPF_INFIX, 1},          {"-", NK_ANEG, OPF_PREFIX, 0},
+    {"||", NK_CONC, OPF_INFIX, 1},          {" asc", NK_ASC, OPF_POSTFIX, 0},
+    {" desc", NK_DESC, OPF_POSTFIX, 0},     {" then ", NK_SPRD, OPF_INFIX, 0},
+    {" then ", NK_FCAT, OPF_INFIX, 0},      {"validate ", NK_SVAL, OPF_PREFIX, 0},
+    {" eqt ", NK_CTEQ, OPF_INFIX, 1},       {" net ", NK_CTNE, OPF_INFIX, 1},
+    {" ltt ", NK_CTLT, OPF_INFIX, 1},       {" let ", NK_CTLE, OPF_INFIX, 1},
+    {" gtt ", NK_CTGT, OPF_INFIX, 1},       {" get ", NK_CTGE, OPF_INFIX, 1},
+    {"            ", 29999, OPF_SPECIAL, 0},
+};
+// clang-format on
+
+namespace {
+
+constexpr int32_t kSubcallDepth = 16;
+constexpr uint32_t kNameQualifyView = 0x800;  // name flag: qualify by the inline view
+constexpr uint32_t kSymWriteExpression = 0x4;  // SYM leaf: write the defining expression
+constexpr uint32_t kSymCalculated = 0x40;      // SYM leaf: write as CALCULATED
+constexpr uint32_t kLibraryKeepsCase = 0x200;
+
+const char saymiss[] = " _.ABCDEFGHIJKLMNOPQRSTUVWXYZ!!!";
+const char pw_text[3][6] = {"read", "write", "alter"};
+
+const optext_entry* row_of(uint16_t kind) {
+  const optext_entry* e = sqloprep;
+  while (e->kind != kind && e->kind != 29999) ++e;
+  return e;
+}
+
+bool names_quoted(const SQLGCB* gcb) { return (gcb->opts.option_bits & OPT_QUOTE_NAMES) != 0; }
+
+bool has_alias(const ds_ref* ref) { return ref->name.alias_length > 0 && ref->name.alias[0] != ' '; }
+
+void say_table(SQLGCB* gcb, sql_node* leaf) {
+  const leaf_tabl* t = as_tabl(leaf);
+  if (const ds_ref* ref = t->ref) {
+    sqlplm(gcb, ref->libref, ref->name.name_length, ref->name.name, ref->physical_name, ref->physical_length);
+    if (has_alias(ref)) {
+      xpsn(" ");
+      sqlpma(gcb, (ref->flags & DSREF_KEEP_CASE) != 0, ref->name.alias_length, ref->name.alias);
+    }
+  } else if (t->libref[0] == ' ') {
+    qen::ds::library_info info;
+    std::memset(&info, 0, sizeof info);
+    const int32_t rc = xhlinf2(gcb->host_task, t->libref, &info);
+    if (rc < 0) {
+      xprrlog(0, rc);
+      xpsn("%*v", t->member_length, t->member);
+    } else {
+      sqlpma(gcb, (info.attributes & kLibraryKeepsCase) != 0, t->member_length, t->member);
+    }
+  } else {
+    sqlplm(gcb, t->libref, t->member_length, t->member, t->physical, t->physical_length);
+  }
+  const bool options = t->options != nullptr && t->options_length > 0;
+  if (!options && t->passwords == nullptr) return;
+  xpsn("(");
+  bool written = false;
+  if (options) {
+    const int32_t length = t->options_length;
+    char* masked = static_cast<char*>(sqlmem(gcb, blot_size(t->options, length), 0));
+    const int32_t n = blot_text(t->options, length, masked);
+    xpsn("%*s", n, masked);
+    written = n > 0;
+  }
+  if (t->passwords != nullptr) {
+    for (int32_t i = 0; i < 3; ++i) {
+      if (t->passwords->entry[i].kind == 0) continue;
+      if (written) xpsn(" ");
+      xpsn("%s=XXX", pw_text[i]);
+      written = true;
+    }
+  }
+  xpsn(")");
+}
+
+void say_number(double value) {
+  if (!is_missing(value)) {
+    xpsn("%g", value);
+    return;
+  }
+  xpsn(".");
+  const int32_t k = missing_order(value);
+  if (k == 1 || (k >= 3 && k <= 28)) xpsn("%c", saymiss[k]);
+}
+
+}  // namespace
+
+sql_node* text_child(sql_node* n, int32_t i) {
+  if (n == nullptr || !holds_children(n) || i < 0 || i >= n->count) return nullptr;
+  return i < kNodeSlots ? n->child[i] : sqwget(n, i);
+}
+
+void say_plain_name(SQLGCB* gcb, const char* name, int32_t length) {
+  if (names_quoted(gcb)) xpsn("\"%*s\"", length, name);
+  else xpsn("%*v", length, name);
+}
+
+int32_t sqltext(SQLGCB* gcb, sql_node* tree) {
+  say_tree(gcb, tree);
+  return 0;
+}
+
+void say_tree(SQLGCB* gcb, sql_node* tree) {
+  gcb->negated_list = 0;
+  gcb->subcall_top = -1;
+  gcb->subcall_stack = static_cast<sql_node**>(sqlmem(gcb, kSubcallDepth * static_cast<int32_t>(sizeof(sql_node*)), 0));
+  gcb->select_level = 0;
+  xpselec(0, -1);
+  if (gcb->opts.debug_bits & 0x400) {
+    xpmlog(80);
+    sqltrep(gcb, tree);
+  }
+  say_expr(gcb, tree, 0);
+  xpselec(0, 0);
+  gcb->stmt_pool->methods->release(gcb->stmt_pool, gcb->subcall_stack, kSubcallDepth * sizeof(sql_node*), 0);
+  gcb->subcall_stack = nullptr;
+}
+
+void say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
+  if (node == nullptr) {
+    xpsn(" .null. ");
+    return;
+  }
+  if (is_leaf(node)) {
+    say_leaf(gcb, node);
+    return;
+  }
+  const optext_entry* row = row_of(node->kind);
+  if (node->count <= 0) {
+    xpsn(" .null. ");
+    return;
+  }
+  const bool paren = row->paren == 2 || (row->paren == 1 && depth > 0);
+  if (paren) xpsn("(");
+  const int32_t below = depth + row->paren;
+  switch (row->form) {
+    case OPF_INFIX:
+    case OPF_POSTFIX:
+      say_expr(gcb, text_child(node, 0), below);
+      for (int32_t i = 1; i < node->count; ++i) {
+        xpsn(row->text);
+        say_expr(gcb, text_child(node, i), below);
+      }
+      if (row->form == OPF_POSTFIX) xpsn(row->text);
+      break;
+    case OPF_PREFIX:
+      for (int32_t i = 0; i < node->count; ++i) {
+        xpsn(row->text);
+        say_expr(gcb, text_child(node, i), below);
+      }
+      break;
+    default:
+      say_special(gcb, node, nullptr, 0, nullptr);
+      break;
+  }
+  if (paren) xpsn(")");
+}
+
+void say_leaf(SQLGCB* gcb, sql_node* leaf) {
+  switch (leaf->kind) {
+    case NK_NULL:
+      return;
+    case NK_NAME:
+      say_name(gcb, as_name(leaf)->name, as_name(leaf)->length, static_cast<const ds_ref*>(as_name(leaf)->value),
+               leaf->flags);
+      return;
+    case NK_LITN:
+      say_number(leaf_number(leaf));
+      return;
+    case NK_LITC:
+    case NK_LABL:
+      say_char(gcb, leaf_text_of(leaf), leaf_text_length(leaf));
+      return;
+    case NK_FNAM:
+    case NK_WNAM:
+    case NK_ANAM:
+      say_plain_name(gcb, as_name(leaf)->name, as_name(leaf)->length);
+      return;
+    case NK_STAR:
+      xpsn("*");
+      return;
+    case NK_USER:
+      xpsn("USER");
+      return;
+    case NK_TABL:
+      say_table(gcb, leaf);
+      return;
+    case NK_SUBP:
+      say_subc(gcb, as_subp(leaf)->column, gcb->subcall_top);
+      return;
+    case NK_SYM: {
+      const leaf_sym* p = as_sym(leaf);
+      const sql_symbol* s = p->symbol;
+      if (s == nullptr) {
+        xpsn("??leaf??");
+        return;
+      }
+      if (s->kind == SYMK_G) {
+        say_agfun(gcb, s);
+      } else if (p->flags & kSymWriteExpression) {
+        say_expr(gcb, static_cast<sql_node*>(s->owner), 0);
+      } else if (p->flags & kSymCalculated) {
+        xpsn("calculated ");
+        say_plain_name(gcb, s->name, s->name_length);
+      } else {
+        const bool table_column = s->kind == SYMK_V || s->kind == SYMK_M;
+        say_name(gcb, s->name, s->name_length, table_column ? static_cast<const ds_ref*>(s->owner) : nullptr,
+                 leaf->flags);
+      }
+      return;
+    }
+    case NK_FMT:
+      say_format(gcb, &as_fmt(leaf)->spec);
+      return;
+    case NK_SOBT:
+      xpsn("DICTIONARY.");
+      sqlpma(gcb, 0, as_sobt(leaf)->length, as_sobt(leaf)->name);
+      return;
+    case NK_XNAM:
+      xpsn("%s %*s", "calculated", static_cast<int>(as_name(leaf)->length), as_name(leaf)->name);
+      return;
+    default:
+      xpsn("??leaf??");
+      return;
+  }
+}
+
+void say_name(SQLGCB* gcb, const char* name, int32_t length, const ds_ref* ref, uint32_t flags) {
+  if (flags & kNameQualifyView) {
+    if (ref != nullptr) {
+      for (const view_association* v = gcb->view_list_head; v != nullptr; v = v->next) {
+        if (v->kind != 96 || !xowxtgc(&v->tags, &ref->tags)) continue;
+        sqlpma(gcb, (ref->flags & DSREF_KEEP_CASE) != 0, v->name.alias_length, v->name.alias);
+        xpsn(".");
+        break;
+      }
+    }
+  } else if (ref != nullptr) {
+    const bool keep = (ref->flags & DSREF_KEEP_CASE) != 0;
+    if (has_alias(ref)) sqlpma(gcb, keep, ref->name.alias_length, ref->name.alias);
+    else sqlpma(gcb, keep, ref->name.name_length, ref->name.name);
+    xpsn(".");
+  }
+  say_plain_name(gcb, name, length);
+}
+
+void say_agfun(SQLGCB* gcb, const sql_symbol* summary) {
+  const int32_t code = static_cast<int32_t>(reinterpret_cast<intptr_t>(summary->word1));
+  const stat_entry* e = sqlstnm(code);
+  xpsn("%8b(", e != nullptr ? e->name : "????????");
+  if (summary->word3 != nullptr) xpsn("distinct ");
+  const auto* argument = static_cast<const sql_symbol*>(summary->owner);
+  if (argument == nullptr) {
+    xpsn("*");
+  } else if (argument->kind == SYMK_A && argument->name_length >= 4 &&
+             strncasecmp(argument->name, "#TEMA", 4) == 0) {
+    say_expr(gcb, static_cast<sql_node*>(argument->owner), 0);
+  } else {
+    say_name(gcb, argument->name, argument->name_length,
+             argument->kind == SYMK_V ? static_cast<const ds_ref*>(argument->owner) : nullptr, 0);
+  }
+  xpsn(")");
+}
+
+void say_syma(SQLGCB* gcb, sql_node* sym_leaf) {
+  const sql_symbol* s = as_sym(sym_leaf)->symbol;
+  if (s == nullptr) return;
+  if (s->name_length > 0 && s->name[0] != '#') {
+    xpsn(" as ");
+    say_plain_name(gcb, s->name, s->name_length);
+  }
+  say_modf(gcb, s);
+}
+
+namespace {
+
+bool format_given(const format_spec& f) {
+  return (f.name_length > 0 && f.name[0] != ' ') || f.width > 0 || f.decimals > 0;
+}
+
+}  // namespace
+
+void say_modf(SQLGCB* gcb, const sql_symbol* s) {
+  if (s->label != nullptr && s->label_length > 0 &&
+      (s->label_length != s->name_length || std::memcmp(s->label, s->name, s->name_length) != 0)) {
+    xpsn(" label=");
+    say_char(gcb, s->label, s->label_length);
+  }
+  if (format_given(s->format)) {
+    xpsn(" format=");
+    say_format(gcb, &s->format);
+  }
+  if (format_given(s->informat)) {
+    xpsn(" informat=");
+    say_format(gcb, &s->informat);
+  }
+  if (s->option_length != 0) xpsn(" %s=%d", "length", s->option_length);
+}
+
+void say_char(SQLGCB* gcb, const char* text, int32_t length) {
+  if (text == nullptr) length = 0;
+  else if (length < 0) length = static_cast<int32_t>(std::strlen(text));
+  if (length == 0 || std::memchr(text, '\'', static_cast<size_t>(length)) == nullptr) {
+    int32_t n = length;
+    while (n > 0 && text[n - 1] == ' ') --n;
+    xpsn("%'%*s%'", n, text);
+    return;
+  }
+  xpsn("%'");
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] == '\'') xpsn("''");
+    else xpsn("%c", text[i]);
+  }
+  xpsn("%'");
+}
+
+void say_format(SQLGCB* gcb, const format_spec* f) {
+  xpsn("%*s", static_cast<int>(f->name_length), f->name);
+  if (f->width > 0) xpsn("%d", static_cast<int>(f->width));
+  xpsn(".");
+  if (f->decimals > 0 || (f->decimals == 0 && f->width > 0)) xpsn("%d", static_cast<int>(f->decimals));
+}
+
+void comma_list(SQLGCB* gcb, sql_node* node, int32_t n) {
+  if (node == nullptr) return;
+  const int32_t count = holds_children(node) ? node->count : 0;
+  const int32_t last = n < 0 || n > count ? count : n;
+  for (int32_t i = 0; i < last; ++i) {
+    if (i > 0) xpsn(", ");
+    say_expr(gcb, text_child(node, i), 0);
+  }
+}
+
+void say_subc(SQLGCB* gcb, int32_t number, int32_t depth) {
+  if (depth < 0 || gcb->subcall_stack == nullptr) {
+    xpsn("!!subcall, no lookup!!");
+    return;
+  }
+  sql_node* found = text_child(gcb->subcall_stack[depth], number);
+  while (found != nullptr && found->kind == NK_SUBP && depth > 0) {
+    --depth;
+    found = text_child(gcb->subcall_stack[depth], as_subp(found)->column);
+  }
+  if (found == nullptr) {
+    xpsn("!!subcall, no lookup!!");
+    return;
+  }
+  say_leaf(gcb, found);
+}
