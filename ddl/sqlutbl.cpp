@@ -2,6 +2,7 @@
 // Slots whose routine is not built yet hold the not-built routine.
 #include "ddl/sqlcode.h"
 #include "ddl/sqlcrea.h"
+#include "ddl/sqldesc.h"
 #include "ddl/sqldrop.h"
 #include "ddl/sqltext.h"
 #include "ddl/sqltrep.h"
@@ -12,7 +13,7 @@
 void* sqlutbl[19] = {
     nullptr, nullptr, nullptr, nullptr,
     QEN_ENTRY(sqlud),  // 1
-    QEN_NOT_BUILT,  // 2 sqldesc
+    QEN_ENTRY(sqldesc),  // 2
     QEN_ENTRY(sqltext),  // 3
     QEN_ENTRY(sqlcode),  // 4
     QEN_ENTRY(sqltrbk),  // 5

@@ -2,6 +2,7 @@
 // into pieces of at most `width` characters (at a blank where one is near), each piece
 // a pool record {next, three words, length, text}.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/abi/m037_services.h"
@@ -215,8 +216,18 @@ int32_t h_xowsay(host_pool* pool, sql_node* condition, int32_t width, int32_t, i
   if (word) *word = 0;
   if (first == nullptr || pool == nullptr) return kTreeBadNode;
   *first = nullptr;
+  // A stored CHECK condition (the form a constraint record carries) is rebuilt first.
+  node* clone = nullptr;
+  if (condition != nullptr && std::memcmp(condition, "QCHK", 4) == 0) {
+    const auto* form = reinterpret_cast<const qen::sqlsvc::check_form*>(condition);
+    int32_t rc = 0;
+    clone = read_tree_clone(form->bytes, form->length, &rc);
+    if (clone == nullptr) return rc < 0 ? rc : kTreeBadNode;
+    condition = clone;
+  }
   sayer s;
   s.say(condition, 0);
+  if (clone != nullptr) free_clone(clone);
   if (s.bad) return kTreeBadNode;
   if (width <= 0) width = static_cast<int32_t>(s.out.size()) + 1;
   text_piece** link = first;
