@@ -2,6 +2,7 @@
 // clauses with their integrity constraints, the CREATE TABLE AS rewrite into a query with
 // a target table, and `modify_var`, the translation of one column definition.
 #include "ddl/sqlcrea.h"
+#include "ddl/sqlindex.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -39,13 +40,6 @@ char* pool_copy(SQLGCB* gcb, const char* text, int32_t length) {
   return copy;
 }
 
-// The options text of a TABL as a NUL-terminated copy, or null when it has none.
-const char* options_of(SQLGCB* gcb, const sql_node* tabl) {
-  if (tabl == nullptr || tabl->kind != NK_TABL) return nullptr;
-  const leaf_tabl* t = as_tabl(tabl);
-  if (t->options == nullptr || t->options_length == 0) return nullptr;
-  return pool_copy(gcb, t->options, t->options_length);
-}
 
 column_record* find_column(column_record* list, const char* name, int32_t length) {
   for (column_record* c = list; c != nullptr; c = c->next)
@@ -255,6 +249,13 @@ int32_t modify_var(SQLGCB* gcb, sql_node* cdef, var_desc* d, int32_t new_column)
   return result;
 }
 
+const char* options_of(SQLGCB* gcb, const sql_node* tabl) {
+  if (tabl == nullptr || tabl->kind != NK_TABL) return nullptr;
+  const leaf_tabl* t = as_tabl(tabl);
+  if (t->options == nullptr || t->options_length == 0) return nullptr;
+  return pool_copy(gcb, t->options, t->options_length);
+}
+
 int32_t my_open(SQLGCB* gcb, sql_node* tabl, const char* options, qen::ds::handle** out,
                 qen::ds::open_request* request, int32_t option_mode, int32_t keep) {
   uint32_t flags = request->open_flags;
@@ -405,13 +406,14 @@ int32_t sqlcrea(SQLGCB* gcb) {
     case NK_CTBL:
       rc = cr_table(gcb, def);
       break;
-    case NK_CVEW:
-    case NK_SALT:
     case NK_CUNX:
     case NK_CIND:
+      rc = cr_index(gcb, def, kind);
+      break;
+    case NK_CVEW:
+    case NK_SALT:
       // Built with their own statements; until then the statement fails plainly.
-      xebug("CREATE: %s is not available.", kind == NK_SALT ? "ALTER TABLE" : kind == NK_CVEW ? "CREATE VIEW"
-                                                                                            : "CREATE INDEX");
+      xebug("CREATE: %s is not available.", kind == NK_SALT ? "ALTER TABLE" : "CREATE VIEW");
       rc = -1;
       break;
     default:

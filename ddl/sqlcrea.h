@@ -20,6 +20,8 @@ inline constexpr int32_t kCreaQuery = 2;  // rewritten into a query with a targe
 int32_t sqlcrea(SQLGCB* gcb);
 int32_t cr_table(SQLGCB* gcb, sql_node* ctbl);
 int32_t modify_var(SQLGCB* gcb, sql_node* cdef, qen::ds::var_desc* d, int32_t new_column);
+// The options text of a TABL as a NUL-terminated copy, or null when it has none.
+const char* options_of(SQLGCB* gcb, const sql_node* tabl);
 int32_t my_open(SQLGCB* gcb, sql_node* tabl, const char* options, qen::ds::handle** out,
                 qen::ds::open_request* request, int32_t option_mode, int32_t keep);
 

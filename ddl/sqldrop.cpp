@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ddl/sqlcrea.h"
+#include "ddl/sqlindex.h"
 #include "ddl/sqltrep.h"
 #include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
@@ -161,9 +162,7 @@ int32_t sqldrop(SQLGCB* gcb) {
     sql_node* clause = def_child(stmt, i);
     if (clause == nullptr) continue;
     if (clause->kind == NK_DIND) {
-      // Dropped by the index statements, built with them.
-      xebug("DROP INDEX is not available.");
-      gcb->status_flags |= SQ_ERROR;
+      dr_index(gcb, clause);
       continue;
     }
     if (clause->kind != NK_DTBL && clause->kind != NK_DVEW) continue;

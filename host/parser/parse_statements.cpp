@@ -313,7 +313,7 @@ sql_node* parser::create_view() {
   return v;
 }
 
-// CUNX / CIND {0 NAME index, 1 TABL, 2 OBJ of the key columns}.
+// CUNX / CIND {0 NAME index, 1 TABL, 2 OBJ of the key columns, or none}.
 sql_node* parser::create_index(bool unique) {
   size_t at = cur_start();
   std::string index = name_token("an index name");
@@ -321,7 +321,8 @@ sql_node* parser::create_index(bool unique) {
   sql_node* name = name_leaf(NK_NAME, index);
   expect_kw("ON");
   sql_node* t = table_name(false);
-  sql_node* cols = column_name_list();
+  // Without a column list the index is a simple index on the column of its name.
+  sql_node* cols = is_sp("(") ? column_name_list() : nullptr;
   return make(unique ? NK_CUNX : NK_CIND, {name, t, cols});
 }
 

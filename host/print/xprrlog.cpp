@@ -70,6 +70,7 @@ std::unordered_map<uint32_t, code_text>& texts() {
       {0x8001F883u, {"A FOREIGN KEY constraint of %s found no parent row.", "A FOREIGN KEY constraint found no parent row."}},
       {0x8001F884u, {"Rows of another table refer to the row of %s.", "Rows of another table refer to the row."}},
       {0x8001F874u, {"The variable %s does not exist.", "The variable does not exist."}},
+      {0x8001F866u, {"Index %s already exists.", "The index already exists."}},
       {0x8001D00Eu, {"The stored view %s is damaged.", "The stored view is damaged."}},
       {0x8002E001u, {"The SQL view %s could not be processed.", "The SQL view could not be processed."}},
       {0x8002E002u, {"The SQL view %s was written by an unsupported version.", "The SQL view was written by an unsupported version."}},
