@@ -2,6 +2,7 @@
 // clauses with their integrity constraints, the CREATE TABLE AS rewrite into a query with
 // a target table, and `modify_var`, the translation of one column definition.
 #include "ddl/sqlcrea.h"
+#include "ddl/sqlalter.h"
 #include "ddl/sqlindex.h"
 
 #include <cstring>
@@ -101,27 +102,6 @@ bool like_clause(SQLGCB* gcb, sql_node* clke, column_list* cols) {
   return true;
 }
 
-// Column constraints of one CDEF, in their fixed order.
-int32_t set_cdef_const(SQLGCB* gcb, qen::ds::handle* table, sql_node* cdef) {
-  if (cdef == nullptr || cdef->kind != NK_CDEF) return -1;
-  static const struct {
-    int32_t child;
-    int32_t kind;
-  } order[] = {{2, NK_CCHK}, {3, NK_CNNL}, {5, NK_CFK}, {6, NK_CPK}, {7, NK_CUNI}};
-  for (const auto& o : order) {
-    if (node_child(cdef, o.child) == nullptr) continue;
-    int32_t code = set_const(gcb, table, cdef, o.kind);
-    if (code == kCheckHasQuery || sqlxvmm(gcb, code) != 0) return -1;  // the query case is reported
-  }
-  return 0;
-}
-
-bool has_column_constraints(const sql_node* cdef) {
-  for (int32_t i : {2, 3, 5, 6, 7})
-    if (node_child(cdef, i) != nullptr) return true;
-  return false;
-}
-
 bool blank_name(const char* name, int32_t length) {
   return length == 0 || name == nullptr || name[0] == 0 || name[0] == ' ';
 }
@@ -157,6 +137,27 @@ int32_t create_as(SQLGCB* gcb, sql_node* stmt, sql_node* ctbl) {
 sql_node* def_child(sql_node* n, int32_t i) {
   if (n == nullptr || !holds_children(n) || i < 0 || i >= n->count) return nullptr;
   return i < kNodeSlots ? n->child[i] : sqwget(n, i);
+}
+
+// Column constraints of one CDEF, in their fixed order.
+int32_t set_cdef_const(SQLGCB* gcb, qen::ds::handle* table, sql_node* cdef) {
+  if (cdef == nullptr || cdef->kind != NK_CDEF) return -1;
+  static const struct {
+    int32_t child;
+    int32_t kind;
+  } order[] = {{2, NK_CCHK}, {3, NK_CNNL}, {5, NK_CFK}, {6, NK_CPK}, {7, NK_CUNI}};
+  for (const auto& o : order) {
+    if (node_child(cdef, o.child) == nullptr) continue;
+    int32_t code = set_const(gcb, table, cdef, o.kind);
+    if (code == kCheckHasQuery || sqlxvmm(gcb, code) != 0) return -1;  // the query case is reported
+  }
+  return 0;
+}
+
+bool has_column_constraints(const sql_node* cdef) {
+  for (int32_t i : {2, 3, 5, 6, 7})
+    if (node_child(cdef, i) != nullptr) return true;
+  return false;
 }
 
 int32_t modify_var(SQLGCB* gcb, sql_node* cdef, var_desc* d, int32_t new_column) {
@@ -410,10 +411,12 @@ int32_t sqlcrea(SQLGCB* gcb) {
     case NK_CIND:
       rc = cr_index(gcb, def, kind);
       break;
-    case NK_CVEW:
     case NK_SALT:
-      // Built with their own statements; until then the statement fails plainly.
-      xebug("CREATE: %s is not available.", kind == NK_SALT ? "ALTER TABLE" : "CREATE VIEW");
+      rc = alt_table(gcb, def);
+      break;
+    case NK_CVEW:
+      // Built with its own statement; until then the statement fails plainly.
+      xebug("CREATE: %s is not available.", "CREATE VIEW");
       rc = -1;
       break;
     default:

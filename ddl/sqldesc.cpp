@@ -75,6 +75,8 @@ void say_column(SQLGCB* gcb, const var_desc& d) {
 int32_t say_indexes(SQLGCB* gcb, handle* h, const qen::ds::index_entry* index, const char* display,
                     int32_t display_length) {
   for (; index != nullptr; index = index->next) {
+    // An index a constraint made for itself is listed with the constraints.
+    if (index->flags & 0x4000) continue;
     bool complete = true;
     for (int32_t k = 0; k < index->count && complete; ++k) {
       var_desc d;

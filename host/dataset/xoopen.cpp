@@ -127,9 +127,15 @@ int32_t put_in_place(open_table& t) {
   store::member_meta old;
   int32_t code = store::read_member(t.txn, t.lib, s.meta.type, s.meta.name, &old);
   if (code == 0) {
-    // Tables whose foreign keys refer to the old member would be left without a parent.
-    for (auto& r : old.referrers)
-      if (!(r.libref == t.lib->libref && r.member == old.name)) return ds::kRestricted;
+    // Tables whose foreign keys refer to the old member would be left without a parent,
+    // unless the new member takes their references over (a rebuilt table: ALTER TABLE).
+    for (auto& r : old.referrers) {
+      if (r.libref == t.lib->libref && r.member == old.name) continue;
+      bool carried = false;
+      for (auto& n : s.meta.referrers)
+        carried = carried || (n.libref == r.libref && n.member == r.member && n.constraint == r.constraint);
+      if (!carried) return ds::kRestricted;
+    }
     s.meta.created = old.created;
     code = store::remove_member(t.txn, t.lib, old);
   } else if (code == ds::kNoMember) {
