@@ -38,10 +38,7 @@ bool notes_suppressed(const SQLGCB* gcb) { return (gcb->opts.option_bits & OPT_N
 
 // A column's name as DESCRIBE writes it: quoted when names are quoted, else a name literal
 // when it is not a plain name.
-void say_column_name(SQLGCB* gcb, const char* name, int32_t length) {
-  if (gcb->opts.option_bits & OPT_QUOTE_NAMES) xpsn("\"%*s\"", length, name);
-  else xpsn("%*v", length, name);
-}
+void say_column_name(SQLGCB* gcb, const char* name, int32_t length) { say_plain_name(gcb, name, length); }
 
 void say_format_part(const char* word, const char* name, int32_t name_length, int32_t width, int32_t decimals) {
   if (name_length > 0 && name != nullptr && name[0] != ' ') {

@@ -138,8 +138,17 @@ sql_node* text_child(sql_node* n, int32_t i) {
 }
 
 void say_plain_name(SQLGCB* gcb, const char* name, int32_t length) {
-  if (names_quoted(gcb)) xpsn("\"%*s\"", length, name);
-  else xpsn("%*v", length, name);
+  if (!names_quoted(gcb)) {
+    xpsn("%*v", length, name);
+    return;
+  }
+  // A double quote inside a quoted name is doubled.
+  xpsn("\"");
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] == '"') xpsn("\"\"");
+    else xpsn("%c", name[i]);
+  }
+  xpsn("\"");
 }
 
 int32_t sqltext(SQLGCB* gcb, sql_node* tree) {

@@ -31,7 +31,13 @@ int32_t library_keeps_case(SQLGCB* gcb, const char* libref, int32_t* code) {
 
 void sqlpma(SQLGCB* gcb, int32_t keep_case, int32_t length, const char* name) {
   if (gcb->opts.option_bits & OPT_QUOTE_NAMES) {
-    xpsn("\"%*s\"", length, name);
+    // A double quote inside a quoted name is doubled.
+    xpsn("\"");
+    for (int32_t i = 0; i < length; ++i) {
+      if (name[i] == '"') xpsn("\"\"");
+      else xpsn("%c", name[i]);
+    }
+    xpsn("\"");
     return;
   }
   if (keep_case || length <= 0) {
