@@ -3,6 +3,7 @@
 // a target table, and `modify_var`, the translation of one column definition.
 #include "ddl/sqlcrea.h"
 #include "ddl/sqlalter.h"
+#include "ddl/sqlcrview.h"
 #include "ddl/sqlindex.h"
 
 #include <cstring>
@@ -415,9 +416,7 @@ int32_t sqlcrea(SQLGCB* gcb) {
       rc = alt_table(gcb, def);
       break;
     case NK_CVEW:
-      // Built with its own statement; until then the statement fails plainly.
-      xebug("CREATE: %s is not available.", "CREATE VIEW");
-      rc = -1;
+      rc = cr_view(gcb, def);
       break;
     default:
       xebug("CREATE: what? (%d).", kind);

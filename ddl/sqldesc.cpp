@@ -12,6 +12,7 @@
 #include "ddl/sqltext.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m030_supervisor.h"
+#include "host/abi/m037_nodes.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m320_delivery.h"
 #include "host/abi/m054_sqlp.h"
@@ -20,6 +21,7 @@
 #include "host/abi/m272_dictionary.h"
 #include "host/abi/m326_objects.h"
 #include "host/abi/m477_sqx.h"
+#include "records/ds_ref.h"
 #include "records/global.h"
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
@@ -355,6 +357,49 @@ void say_table(SQLGCB* gcb, sql_node* dtbl) {
   }
 }
 
+void say_view(SQLGCB* gcb, sql_node* dvew) {
+  for (int32_t i = 0; i < dvew->count; ++i) {
+    sql_node* leaf = text_child(dvew, i);
+    if (leaf == nullptr || leaf->kind != NK_TABL) continue;
+    const leaf_tabl* t = as_tabl(leaf);
+    ds_ref ref;
+    std::memset(&ref, 0, sizeof ref);
+    std::memcpy(ref.libref, t->libref, 8);
+    std::memcpy(ref.name.name, t->member, sizeof ref.name.name);
+    ref.name.name_length = t->member_length;
+    ref.physical_name = t->physical;
+    ref.physical_length = t->physical_length;
+    ref.open_attributes = t->passwords;
+    ref.options_text = t->options;
+    ref.options_length = t->options_length;
+    sql_node* tree = nullptr;
+    const int32_t code = sqlvget(gcb, &ref, &tree, 0, nullptr);
+    if (code < 0 || (static_cast<uint32_t>(code) & kMasked) == 0x2E006u || tree == nullptr) {
+      char qualified[64] = {};
+      sqlpfn3(gcb, ref.libref, ref.name.name, ref.name.name_length, qualified);
+      wrmksub(1, qualified, 64);
+      xprrlog(0, code != 0 ? code : 0x0042E006);
+      if (code < 0) gcb->status_flags |= SQ_ERROR;
+      continue;
+    }
+    gcb->select_level = 0;
+    xpselec(0, -1);
+    xpm(83);
+    xpsn(" ");
+    sqlplm(gcb, ref.libref, ref.name.name_length, ref.name.name, ref.physical_name, ref.physical_length);
+    sql_node* label = text_child(tree, 6);
+    if (label != nullptr && label->kind == NK_LABL)
+      xpsn("(label='%*s') ", leaf_text_length(label), leaf_text_of(label));
+    else
+      xpsn(" ");
+    xpmout(84);
+    xpselec(0, 0);
+    say_tree(gcb, tree);
+    xpsnlog(nullptr, ";%n");
+    sqlfret(gcb, &tree);
+  }
+}
+
 int32_t sqldesc(SQLGCB* gcb) {
   sql_node* stmt = gcb->current_stmt;
   sql_node* what = stmt != nullptr ? text_child(stmt, 0) : nullptr;
@@ -367,9 +412,7 @@ int32_t sqldesc(SQLGCB* gcb) {
       say_table_constraints(gcb, what);
       return 0;
     case NK_DVEW:
-      // Stored views cannot be made yet, so no name can be a view.
-      xpsnlog(nullptr, "ERROR: DESCRIBE VIEW is not available: stored views are not supported yet.");
-      gcb->status_flags |= SQ_ERROR;
+      say_view(gcb, what);
       return 0;
     default: {
       if (const int32_t rc = sqlrsem(gcb, what); rc != 0) return rc;

@@ -15,6 +15,7 @@ struct open_request;
 
 int32_t sqldesc(SQLGCB* gcb);
 void say_table(SQLGCB* gcb, sql_node* dtbl);
+void say_view(SQLGCB* gcb, sql_node* dvew);
 void say_ds_options(SQLGCB* gcb, const qen::ds::info_block* info, int32_t last);
 void say_sob(SQLGCB* gcb, sql_node* sobt);
 int32_t count_number_of_ICs(SQLGCB* gcb, qen::ds::handle* h, int32_t* count, qen::ds::constraint_record* first);

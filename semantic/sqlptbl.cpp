@@ -8,7 +8,9 @@
 #include "semantic/sqltree.h"
 #include "semantic/sqlsym.h"
 #include "planner/sqlprep.h"
+#include "semantic/rslv_later.h"
 #include "semantic/sqlrsem.h"
+#include "semantic/sqlvget.h"
 #include "runtime/module_entry.h"
 
 // clang-format off
@@ -19,9 +21,9 @@ void* sqlptbl[32] = {
     nullptr,  // 3: empty
     QEN_ENTRY(sqlprep),  // 4
     QEN_ENTRY(sqlrsem),  // 5
-    QEN_NOT_BUILT,  // 6 sqlvget
-    QEN_NOT_BUILT,  // 7 sqlvrd
-    QEN_NOT_BUILT,  // 8 sqlvin
+    QEN_ENTRY(sqlvget),  // 6
+    QEN_ENTRY(sqlvrd),  // 7
+    QEN_ENTRY(sqlvin),  // 8
     QEN_ENTRY(sqltrav),  // 9
     QEN_ENTRY(sqlsyme),  // 10
     QEN_ENTRY(sqlhold),  // 11

@@ -6,6 +6,7 @@
 struct SQLGCB;
 struct sql_node;
 struct sql_symbol;
+struct ds_ref;
 namespace qen::ds {
 struct var_desc;
 }
@@ -13,6 +14,10 @@ struct var_desc;
 #define QEN_M054_SERVICES(X)                                                           \
   X(54, 4, int32_t, sqlprep, (SQLGCB * gcb, int32_t flags), (gcb, flags))              \
   X(54, 5, int32_t, sqlrsem, (SQLGCB * gcb, sql_node* root), (gcb, root))              \
+  X(54, 6, int32_t, sqlvget, (SQLGCB * gcb, ds_ref* ref, sql_node** out, int32_t extra_flags, \
+                              double* created), (gcb, ref, out, extra_flags, created))     \
+  X(54, 7, int32_t, sqlvrd, (SQLGCB * gcb, void* handle, sql_node** out, double* created,  \
+                             const char* default_libref), (gcb, handle, out, created, default_libref)) \
   X(54, 10, sql_symbol*, sqlsyme, (SQLGCB * gcb, sql_node* node, void* source,         \
                                    const ::qen::ds::var_desc* column, int32_t flag,     \
                                    const sql_symbol* override_symbol),                  \
