@@ -378,7 +378,9 @@ void say_view(SQLGCB* gcb, sql_node* dvew) {
       char qualified[64] = {};
       sqlpfn3(gcb, ref.libref, ref.name.name, ref.name.name_length, qualified);
       wrmksub(1, qualified, 64);
-      xprrlog(0, code != 0 ? code : 0x0042E006);
+      // A name that is no member at all is reported as a missing file.
+      const bool missing = (static_cast<uint32_t>(code) & kMasked) == 0x80003809u;
+      xprrlog(0, missing ? static_cast<int32_t>(0x8000382Du) : code != 0 ? code : 0x0042E006);
       if (code < 0) gcb->status_flags |= SQ_ERROR;
       continue;
     }

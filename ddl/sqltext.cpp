@@ -143,12 +143,17 @@ void say_plain_name(SQLGCB* gcb, const char* name, int32_t length) {
     return;
   }
   // A double quote inside a quoted name is doubled.
-  xpsn("\"");
-  for (int32_t i = 0; i < length; ++i) {
-    if (name[i] == '"') xpsn("\"\"");
-    else xpsn("%c", name[i]);
+  if (length <= 0 || std::memchr(name, '"', static_cast<size_t>(length)) == nullptr) {
+    xpsn("\"%*s\"", length, name);
+    return;
   }
-  xpsn("\"");
+  char* doubled = static_cast<char*>(sqlmem(gcb, 2 * length, 0));
+  int32_t n = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    doubled[n++] = name[i];
+    if (name[i] == '"') doubled[n++] = '"';
+  }
+  xpsn("\"%*s\"", n, doubled);
 }
 
 int32_t sqltext(SQLGCB* gcb, sql_node* tree) {

@@ -32,12 +32,17 @@ int32_t library_keeps_case(SQLGCB* gcb, const char* libref, int32_t* code) {
 void sqlpma(SQLGCB* gcb, int32_t keep_case, int32_t length, const char* name) {
   if (gcb->opts.option_bits & OPT_QUOTE_NAMES) {
     // A double quote inside a quoted name is doubled.
-    xpsn("\"");
-    for (int32_t i = 0; i < length; ++i) {
-      if (name[i] == '"') xpsn("\"\"");
-      else xpsn("%c", name[i]);
+    if (length <= 0 || std::memchr(name, '"', static_cast<size_t>(length)) == nullptr) {
+      xpsn("\"%*s\"", length, name);
+      return;
     }
-    xpsn("\"");
+    char* doubled = static_cast<char*>(sqlmem(gcb, 2 * length, 0));
+    int32_t n = 0;
+    for (int32_t i = 0; i < length; ++i) {
+      doubled[n++] = name[i];
+      if (name[i] == '"') doubled[n++] = '"';
+    }
+    xpsn("\"%*s\"", n, doubled);
     return;
   }
   if (keep_case || length <= 0) {

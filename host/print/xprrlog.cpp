@@ -37,7 +37,6 @@ std::unordered_map<uint32_t, code_text>& texts() {
       {0x80002022u, {"The informat %s was not found or could not be loaded.", "The informat was not found or could not be loaded."}},
       {0x80002011u, {"A value of %s was truncated.", "A value was truncated."}},
       {0x8000382Du, {"File %s does not exist.", "The member does not exist."}},
-      {0x80003809u, {"%s does not exist.", "The member does not exist."}},
       {0x80003806u, {"Libref %s is not assigned.", "The library is not assigned."}},
       {0x80003816u, {"An option of %s is not valid here.", "A data set option is not valid here."}},
       {0x80003817u, {"The SQLDEBUG option of %s is not valid.", "The SQLDEBUG option needs a valid value."}},
