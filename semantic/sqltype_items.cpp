@@ -283,10 +283,10 @@ void type_set_ins(SQLGCB* gcb, sql_node* groups, sql_node* column_list, const bo
         continue;
       }
       if (numeric_column[column] && value->type > 0) {
-        xpmlog(218);
+        xpmlog(218, length, text);
         error(gcb);
       } else if (!numeric_column[column] && value->type < 0) {
-        xpmlog(219);
+        xpmlog(219, length, text);
         error(gcb);
       } else if (!numeric_column[column] && value->type > s->length) {
         if (!type_notes_quiet(gcb)) xpmlog(220, length, text);
@@ -329,13 +329,27 @@ void chk_upd_set(SQLGCB* gcb, sql_node* update) {
     sql_node* item = type_child(set, i);
     sql_node* target = item != nullptr && item->kind == NK_ASGN ? type_child(item, 0) : item;
     const sql_symbol* s = symbol_of(target);
-    if (s == nullptr || s->type != 2) continue;
+    if (s == nullptr || (s->type != 1 && s->type != 2)) continue;
+    const sql_node* value = item != target ? type_child(item, 1) : nullptr;
+    // A value whose typing already failed was reported there.
+    if (value != nullptr && (value->type == -99 || value->type == -9999 || value->type == 0)) continue;
     qen::ds::var_desc d{};
     if (sqlxver(xvname(static_cast<qen::ds::handle*>(ref->handle), s->number, &d)) != 0) {
       error(gcb);
       continue;
     }
-    if (d.length < s->length) {
+    // The value must be of the column's class: it is stored as the column's bytes.
+    if (d.type == 1 && s->type == 2) {
+      xpmlog(218, static_cast<int32_t>(d.name_length), d.name);
+      error(gcb);
+      continue;
+    }
+    if (d.type == 2 && s->type == 1) {
+      xpmlog(219, static_cast<int32_t>(d.name_length), d.name);
+      error(gcb);
+      continue;
+    }
+    if (s->type == 2 && d.length < s->length) {
       if (!type_notes_quiet(gcb)) xpmlog(220, static_cast<int32_t>(d.name_length), d.name);
       gcb->status_flags |= SQ_NOTE;
     }
