@@ -14,12 +14,12 @@
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
-#include "host/kernel/global.h"
 #include "semantic/ds_ref.h"
 #include "semantic/rslv_later.h"
 #include "semantic/sql_node.h"
 #include "semantic/sql_symbol.h"
 #include "semantic/sqlrslv.h"
+#include "semantic/sqltype.h"
 
 namespace {
 
@@ -56,21 +56,6 @@ bool set_before(sql_node* list, int32_t slot, const target_name& name) {
       return true;
   }
   return false;
-}
-
-// The value of a SET item written without one: the column's missing value.
-sql_node* missing_of(SQLGCB* gcb, bool numeric) {
-  sql_node* v;
-  if (numeric) {
-    v = sqlaloc(gcb, NK_LITN);
-    as_litn(v)->value = qen::binding::g_global->std_missing;
-    v->type = -8;
-  } else {
-    v = sqlaloc(gcb, NK_LITC);
-    sqlstxt(gcb, v, " ", 1);
-    v->type = 1;
-  }
-  return v;
 }
 
 void refuse(SQLGCB* gcb) { gcb->status_flags |= SQ_RESOLVE; }
@@ -123,6 +108,6 @@ void rslv_update(SQLGCB* gcb) {
     leaf_set_name(target, spelled, length);
     as_name(target)->number = number;
     target->type = static_cast<int16_t>(numeric ? -8 : column->length);
-    if (node_child(item, 1) == nullptr) sqlset(gcb, item, 1, missing_of(gcb, numeric));
+    if (node_child(item, 1) == nullptr) sqlset(gcb, item, 1, type_missing(gcb, numeric));
   }
 }
