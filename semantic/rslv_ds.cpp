@@ -73,10 +73,11 @@ void rslv_ds(SQLGCB* gcb, sql_node* node, qen::host_pool* pool, view_tree** tree
       alias_length = as_name(a)->length;
     }
     table = node_child(node, 0);
-    sqlupn(gcb, 1, &above, &index);
-  } else {
-    sqlupn(gcb, 2, &above, &index);
   }
+  // The role is the kind two levels above the place the table takes: an ALIA stands in
+  // that place for its table, so an aliased UPDATE, DELETE or INSERT target is opened for
+  // update like an unaliased one.
+  sqlupn(gcb, 2, &above, &index);
   const int32_t role = above != nullptr ? above->kind : 0;
   bool expand = !is_target_kind(role);
   if (table == nullptr) return;

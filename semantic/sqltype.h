@@ -39,3 +39,6 @@ void type_input(SQLGCB* gcb, sql_node* call, int32_t code);  // 70 PUT, 73 INPUT
 sql_node* type_child(const sql_node* node, int32_t i);
 int32_t type_child_count(const sql_node* node);
 bool type_notes_quiet(const SQLGCB* gcb);
+// The value of an assignment written without one: the host's missing value for a numeric
+// column, one blank for a character column.
+sql_node* type_missing(SQLGCB* gcb, bool numeric);

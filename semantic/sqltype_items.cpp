@@ -28,21 +28,6 @@ void set_text(SQLGCB* gcb, sql_node* n, const char* text, int32_t length) {
   n->type = static_cast<int16_t>(length);
 }
 
-// A missing value of the column's class in slot `index` of `parent`.
-sql_node* missing_value(SQLGCB* gcb, bool is_numeric) {
-  sql_node* v;
-  if (is_numeric) {
-    v = sqlaloc(gcb, NK_LITN);
-    as_litn(v)->value = qen::binding::g_global->std_missing;
-    v->type = -8;
-  } else {
-    v = sqlaloc(gcb, NK_LITC);
-    sqlstxt(gcb, v, " ", 1);
-    v->type = 1;
-  }
-  return v;
-}
-
 const sql_symbol* symbol_of(const sql_node* n) {
   return n != nullptr && n->kind == NK_SYM ? as_sym(n)->symbol : nullptr;
 }
@@ -63,9 +48,23 @@ void name_of(const sql_node* n, int32_t* length, const char** text) {
 
 }  // namespace
 
+sql_node* type_missing(SQLGCB* gcb, bool is_numeric) {
+  sql_node* v;
+  if (is_numeric) {
+    v = sqlaloc(gcb, NK_LITN);
+    as_litn(v)->value = qen::binding::g_global->std_missing;
+    v->type = -8;
+  } else {
+    v = sqlaloc(gcb, NK_LITC);
+    sqlstxt(gcb, v, " ", 1);
+    v->type = 1;
+  }
+  return v;
+}
+
 void type_swit_ms(SQLGCB* gcb, sql_node* parent, int32_t index, int32_t type) {
   sql_node* old = type_child(parent, index);
-  sql_node* v = missing_value(gcb, numeric(type));
+  sql_node* v = type_missing(gcb, numeric(type));
   v->type = static_cast<int16_t>(type);
   sqlset(gcb, parent, index, v);
   if (old != nullptr) sqlfret(gcb, &old);
@@ -241,7 +240,7 @@ void type_val_ins(SQLGCB* gcb, sql_node* rows, const bool* numeric_column, int32
     for (int32_t i = 0; i < common; ++i) {
       sql_node* v = type_child(row, i);
       if (v == nullptr) {
-        sql_node* m = missing_value(gcb, numeric_column[i]);
+        sql_node* m = type_missing(gcb, numeric_column[i]);
         if (!numeric_column[i]) {
           sqlstxt(gcb, m, "", 0);
           m->type = 0;
@@ -279,14 +278,14 @@ void type_set_ins(SQLGCB* gcb, sql_node* groups, sql_node* column_list, const bo
       }
       sql_node* value = type_child(asgn, 1);
       if (value == nullptr) {
-        sqlset(gcb, asgn, 1, missing_value(gcb, numeric_column[column]));
+        sqlset(gcb, asgn, 1, type_missing(gcb, numeric_column[column]));
         continue;
       }
       if (numeric_column[column] && value->type > 0) {
-        xpmlog(218);
+        xpmlog(218, length, text);
         error(gcb);
       } else if (!numeric_column[column] && value->type < 0) {
-        xpmlog(219);
+        xpmlog(219, length, text);
         error(gcb);
       } else if (!numeric_column[column] && value->type > s->length) {
         if (!type_notes_quiet(gcb)) xpmlog(220, length, text);
@@ -329,13 +328,27 @@ void chk_upd_set(SQLGCB* gcb, sql_node* update) {
     sql_node* item = type_child(set, i);
     sql_node* target = item != nullptr && item->kind == NK_ASGN ? type_child(item, 0) : item;
     const sql_symbol* s = symbol_of(target);
-    if (s == nullptr || s->type != 2) continue;
+    if (s == nullptr || (s->type != 1 && s->type != 2)) continue;
+    const sql_node* value = item != target ? type_child(item, 1) : nullptr;
+    // A value whose typing already failed was reported there.
+    if (value != nullptr && (value->type == -99 || value->type == -9999 || value->type == 0)) continue;
     qen::ds::var_desc d{};
     if (sqlxver(xvname(static_cast<qen::ds::handle*>(ref->handle), s->number, &d)) != 0) {
       error(gcb);
       continue;
     }
-    if (d.length < s->length) {
+    // The value must be of the column's class: it is stored as the column's bytes.
+    if (d.type == 1 && s->type == 2) {
+      xpmlog(218, static_cast<int32_t>(d.name_length), d.name);
+      error(gcb);
+      continue;
+    }
+    if (d.type == 2 && s->type == 1) {
+      xpmlog(219, static_cast<int32_t>(d.name_length), d.name);
+      error(gcb);
+      continue;
+    }
+    if (s->type == 2 && d.length < s->length) {
       if (!type_notes_quiet(gcb)) xpmlog(220, static_cast<int32_t>(d.name_length), d.name);
       gcb->status_flags |= SQ_NOTE;
     }

@@ -180,6 +180,8 @@ int run(const settings& s) {
   std::fflush(stdout);
   host::stop();
 #ifdef QEN_HAVE_LIBRARIES
+  // The libraries of --lib are let go like WORK, their stores closed.
+  for (const auto& [name, dir] : s.libraries) host::deassign_library(name);
   host::remove_work_library();
 #endif
   return status;
