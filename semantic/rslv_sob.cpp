@@ -4,13 +4,13 @@
 // An unknown name is reported and the reference stays unbound; the statement fails.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m272_dictionary.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
+#include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
 
 namespace {

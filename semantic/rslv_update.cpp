@@ -8,16 +8,16 @@
 // are brought back to a NAME leaf carrying the column's own spelling.
 #include <cstring>
 
-#include "driver/sqlgcb.h"
+#include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 #include "semantic/rslv_later.h"
-#include "semantic/sql_node.h"
-#include "semantic/sql_symbol.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "semantic/sqlrslv.h"
 #include "semantic/sqltype.h"
 

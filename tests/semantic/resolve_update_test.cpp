@@ -10,7 +10,7 @@
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
-#include "semantic/ds_ref.h"
+#include "records/ds_ref.h"
 #include "semantic/rslv_later.h"
 #include "semantic/sqlrslv.h"
 #include "tests/semantic/tree_support.h"
