@@ -209,10 +209,12 @@ int32_t sqxsubq_sb_x(sql_node* node, int32_t) {
   SQLGCB* gcb = st->gcb;
   subq_params* p = params_of(st);
   const bool changed = st->correlation_count > 0 && p->continuing == 0 && correlation_changed(node, st);
-  if (p->mode == SUBQ_IN || p->mode == SUBQ_EXISTS) p->result = standard_missing();
+  // IN answers each call afresh; EXISTS keeps its truth while the previous run stands.
+  if (p->mode == SUBQ_IN) p->result = standard_missing();
   if (p->mode == SUBQ_IN && !take_in_value(st, p)) return 0;
   const bool first = p->state < 0;
   if (changed || first) {
+    if (p->mode == SUBQ_EXISTS) p->result = standard_missing();
     void* found = nullptr;
     if (p->cache != nullptr && sqxdfnd(p->cache, st->rows[kStepRows - 1], &found) >= 0) {
       QxSt* top_st = qx_step(plan_of(node));
