@@ -76,8 +76,9 @@ void dump_cells(walk& w, int32_t message) {
 }
 
 sql_node* parent_of(QxSt* step, sql_node* n) {
+  // A concatenation keeps its parent in its work record, an empty one at the root.
   if (n->kind == NK_CONC) {
-    if (auto* tw = static_cast<text_work*>(sqlgetx(n)); tw != nullptr && tw->parent != nullptr) return tw->parent;
+    if (auto* tw = static_cast<text_work*>(sqlgetx(n)); tw != nullptr) return tw->parent;
   }
   if (n->kind == NK_SUBC || n->kind == NK_SUBA) {
     QxSt* sub = qx_step(n);
