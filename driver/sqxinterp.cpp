@@ -409,6 +409,22 @@ int32_t run(walk& w, sql_node* node, sql_node* root, bool descend_first) {
       n = p;
       continue;
     }
+    if (pk == NK_FCOA && (p->flags2 & NF2_NULLIF) != 0 && count >= 2) {
+      // NULLIF(a, b): a missing value when a equals b, else a.
+      if (i == 1) {
+        n = sqwget(p, 1);
+        what = next::descend;
+        continue;
+      }
+      const value_cell b = w.top();
+      const value_cell a = *w.cell(*w.used - 2);
+      *w.used -= 2;
+      if (compare_mode_cmp(gcb, a, b) != CMP_EQUAL) push(w, a);
+      else if (p->type > 0) push_empty_text(w);
+      else push_number(w, standard_missing());
+      n = p;
+      continue;
+    }
     if (pk == NK_FCOA) {
       if (!cell_missing(w.top()) || i >= count) {
         value_cell v = w.top();
