@@ -14,7 +14,10 @@
    k <> all (select j from d)               5
    k in (select j from d where j = c.k + 1) .   (. + 1 is missing, equal to the missing j)
    count(*) where d.j = c.k                 1 1 2 2 0 1 1
-   over an empty subquery: in none, not in all, > all all, < any none */
+   over an empty subquery: in none, not in all, > all all, < any none
+   After the uncorrelated DELETE empties C, C = 1 1 2 2 5 1 again: the correlated DELETE
+   removes the five rows whose k is in D (k repeats from row to row), leaving 5; with
+   1 1 7 added, NOT EXISTS deletes 5 and 7; an UPDATE by EXISTS then sets 10 10. */
 create table b (j num);
 insert into b values (10);
 create table c (k num);
@@ -40,3 +43,10 @@ select k from c where k > all (select j from d where j > 9);
 select k from c where k < any (select j from d where j > 9);
 delete from c where exists (select * from b);
 select count(*) as left from c;
+insert into c values (1) values (1) values (2) values (2) values (5) values (1);
+delete from c where exists (select * from d where d.j = c.k);
+select * from c;
+insert into c values (1) values (1) values (7);
+delete from c where not exists (select * from d where d.j = c.k);
+update c set k = k * 10 where exists (select * from d where d.j = c.k);
+select * from c;
