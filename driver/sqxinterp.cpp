@@ -76,8 +76,9 @@ void dump_cells(walk& w, int32_t message) {
 }
 
 sql_node* parent_of(QxSt* step, sql_node* n) {
+  // A concatenation keeps its parent in its work record, an empty one at the root.
   if (n->kind == NK_CONC) {
-    if (auto* tw = static_cast<text_work*>(sqlgetx(n)); tw != nullptr && tw->parent != nullptr) return tw->parent;
+    if (auto* tw = static_cast<text_work*>(sqlgetx(n)); tw != nullptr) return tw->parent;
   }
   if (n->kind == NK_SUBC || n->kind == NK_SUBA) {
     QxSt* sub = qx_step(n);
@@ -405,6 +406,22 @@ int32_t run(walk& w, sql_node* node, sql_node* root, bool descend_first) {
     if (format_call(p) && i == 2) {
       const int32_t rc = compute(w, p, 1);
       if (rc != 0) return rc;
+      n = p;
+      continue;
+    }
+    if (pk == NK_FCOA && (p->flags2 & NF2_NULLIF) != 0 && count >= 2) {
+      // NULLIF(a, b): a missing value when a equals b, else a.
+      if (i == 1) {
+        n = sqwget(p, 1);
+        what = next::descend;
+        continue;
+      }
+      const value_cell b = w.top();
+      const value_cell a = *w.cell(*w.used - 2);
+      *w.used -= 2;
+      if (compare_mode_cmp(gcb, a, b) != CMP_EQUAL) push(w, a);
+      else if (p->type > 0) push_empty_text(w);
+      else push_number(w, standard_missing());
       n = p;
       continue;
     }

@@ -11,6 +11,7 @@
 #include "driver/sqxzsrt.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -157,6 +158,23 @@ void translate_keys(const sort_run* run, char* record, const uint8_t* table) {
   }
 }
 
+// Zeros of either sign are one value in every order and duplicate test. Keys order -0
+// as 0; when duplicates are dropped, whole records are compared, so a numeric key field
+// that holds -0 is given +0's bytes as the record comes in.
+void unsign_zero_keys(const sort_run* run, char* record) {
+  if (!run->nodup) return;
+  const sqxzsrt* c = run->c;
+  for (int32_t i = 0; i < c->key_count; ++i) {
+    const sqxz_key& k = c->keys[i];
+    if (k.length <= 0 || is_char(k)) continue;
+    char* field = record + k.offset;
+    double v = 0;
+    if (k.length >= 8) std::memcpy(&v, field, 8);
+    else wzrftrc(field, k.length, &v);
+    if (v == 0 && std::signbit(v)) std::memset(field, 0, static_cast<size_t>(k.length < 8 ? k.length : 8));
+  }
+}
+
 // The byte-comparable key of a record: numbers through the kernel's sortable form,
 // characters through the collating table, descending keys complemented; when duplicates
 // are dropped the record itself follows as the last key.
@@ -171,6 +189,7 @@ void build_key(const sort_run* run, const char* record, uint8_t* key) {
       double v = 0;
       if (k.length == 8) std::memcpy(&v, field, 8);
       else wzrftrc(field, k.length, &v);
+      if (v == 0) v = 0;  // -0 orders as 0
       uint8_t sortable[8];
       wzcsdbl(v, sortable);
       // A short number keeps the high bytes, so its sortable form's high bytes order it.
@@ -241,6 +260,7 @@ int32_t cb_get_record(sort_request* r, void** record) {
     if (rc > 0) run->input_ended = true;
     return rc;
   }
+  unsign_zero_keys(run, buffer + skip);
   if (run->c->host_read) {
     if (run->translated) translate_keys(run, buffer, run->tables);
   } else {
@@ -304,6 +324,7 @@ int32_t cb_get_block(sort_request* r, void** block, int32_t* count) {
     }
     *block = static_cast<char*>(c->input_page) + 4;
     *count = static_cast<int32_t>(page_count(c->input_page));
+    for (int32_t i = 0; i < *count; ++i) unsign_zero_keys(run, static_cast<char*>(*block) + static_cast<ptrdiff_t>(i) * r->record_length);
     run->read += *count;
     return need_dumpfile(run);
   }
@@ -320,6 +341,7 @@ int32_t cb_get_block(sort_request* r, void** block, int32_t* count) {
       run->input_ended = true;
       break;
     }
+    unsign_zero_keys(run, area + static_cast<ptrdiff_t>(*count) * stride);
     ++*count;
   }
   if (*count == 0) return qen::kSortEnd;

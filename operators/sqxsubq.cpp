@@ -4,6 +4,7 @@
 // passes take the rows one at a time.
 #include "operators/sqxsubq.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "driver/sqxdrv.h"
@@ -71,6 +72,15 @@ bool correlation_changed(sql_node* node, QxSt* st) {
   return changed;
 }
 
+// Zeros of either sign are one value: a numeric IN value or delivered row that holds -0
+// gets +0's bytes, so that the value set finds one by the other.
+void unsign_zero(void* at, int32_t length) {
+  double v = 0;
+  if (length >= 8) std::memcpy(&v, at, 8);
+  else wzrftrc(at, length, &v);
+  if (v == 0 && std::signbit(v)) std::memset(at, 0, static_cast<size_t>(length < 8 ? length : 8));
+}
+
 // The left operand of IN at the subquery's row length; false when no row can equal it.
 bool take_in_value(QxSt* st, subq_params* p) {
   if (p->in_value == nullptr) p->in_value = sqlmem(st->gcb, p->row_length > 0 ? p->row_length : 1, 2);
@@ -84,6 +94,7 @@ bool take_in_value(QxSt* st, subq_params* p) {
     p->in_type = 1;
     if (p->row_length == 8) std::memcpy(to, &v.number, 8);
     else wzcftrc(v.number, p->row_length, to);
+    unsign_zero(to, p->row_length);
     return true;
   }
   if (v.kind != VC_CHAR) {
@@ -149,6 +160,8 @@ int32_t next_common(sql_node* node, int32_t r) {
         if (debugging(st))
           sqxdbuf("xsubq: next record retrieved was: ", top_st->produced, top_st->produced_count,
                   top_st->produced_row);
+        if (top_st->produced_count > 0 && top_st->produced[0].type == 1)
+          unsign_zero(top_st->produced_row, p->row_length);
         const int32_t put = sqxdput(p->value_set, top_st->produced_row, nullptr);
         if (put == -2) {
           xpmlog(678);
@@ -209,10 +222,12 @@ int32_t sqxsubq_sb_x(sql_node* node, int32_t) {
   SQLGCB* gcb = st->gcb;
   subq_params* p = params_of(st);
   const bool changed = st->correlation_count > 0 && p->continuing == 0 && correlation_changed(node, st);
-  if (p->mode == SUBQ_IN || p->mode == SUBQ_EXISTS) p->result = standard_missing();
+  // IN answers each call afresh; EXISTS keeps its truth while the previous run stands.
+  if (p->mode == SUBQ_IN) p->result = standard_missing();
   if (p->mode == SUBQ_IN && !take_in_value(st, p)) return 0;
   const bool first = p->state < 0;
   if (changed || first) {
+    if (p->mode == SUBQ_EXISTS) p->result = standard_missing();
     void* found = nullptr;
     if (p->cache != nullptr && sqxdfnd(p->cache, st->rows[kStepRows - 1], &found) >= 0) {
       QxSt* top_st = qx_step(plan_of(node));

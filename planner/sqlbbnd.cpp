@@ -86,6 +86,16 @@ void set_parent(SQLGCB* gcb, sql_node* n, sql_node* parent) {
   n->link = parent;
 }
 
+// The parent link of an expression node or leaf met in the walk under `parent`. An
+// expression whose parent is not an expression is the root of what the interpreter
+// evaluates: its link is cleared, since the word may still hold what an earlier pass
+// left there and the interpreter stops climbing at an empty link.
+void link_parent(SQLGCB* gcb, sql_node* n, sql_node* parent, bool expressions) {
+  const bool under_expr = parent != nullptr && is_expr(parent);
+  if (is_expr(n) && expressions) set_parent(gcb, n, under_expr ? parent : nullptr);
+  else if (is_leaf(n) && under_expr) set_parent(gcb, n, parent);
+}
+
 // Whether following calculated items defined by a plain column, from `a`, reaches `s`.
 bool alias_reaches(const sql_symbol* a, const sql_symbol* s) {
   // A definition chain is short; the bound only guards against a cycle of aliases.
@@ -222,8 +232,9 @@ void collapse(SQLGCB* gcb, sql_node* node) {
     std::memcpy(node, copy, sizeof(sql_node));
     return;
   }
+  // A subquery item among the terms keeps its link, which is its step record.
   for (int32_t i = 0; i < node->count; ++i)
-    if (node->child[i] != nullptr) node->child[i]->link = node;
+    if (sql_node* c = node->child[i]; c != nullptr && (is_expr(c) || is_leaf(c))) c->link = node;
   copy->count = 0;
   copy->continuation = nullptr;
   sqlfree(gcb, &copy);
@@ -238,7 +249,7 @@ int32_t sqlpbex(SQLGCB* gcb, sql_node* root) {
       sql_node* parent = nullptr;
       int32_t index = 0;
       sqlup(gcb, &parent, &index);
-      if (parent != nullptr && is_expr(parent) && (is_expr(n) || is_leaf(n))) set_parent(gcb, n, parent);
+      link_parent(gcb, n, parent, true);
     } else {
       give_work(gcb, n);
     }
@@ -288,7 +299,7 @@ int32_t sqlpbuf(SQLGCB* gcb) {
       sql_node* parent = nullptr;
       int32_t index = 0;
       sqlup(gcb, &parent, &index);
-      if (parent != nullptr && is_expr(parent) && ((is_expr(n) && !in_src) || is_leaf(n))) set_parent(gcb, n, parent);
+      link_parent(gcb, n, parent, in_src == 0);
       continue;
     }
     // On exit.

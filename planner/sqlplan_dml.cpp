@@ -13,10 +13,12 @@
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m477_sqx.h"
+#include "planner/dfr.h"
 #include "planner/sqlbld.h"
 #include "planner/sqldfl.h"
 #include "records/sql_node.h"
 #include "semantic/sqlrewr.h"
+#include "semantic/subq_entry.h"
 
 namespace {
 
@@ -24,6 +26,21 @@ namespace {
 sql_node* source_query(sql_node* source) {
   if (source != nullptr && source->kind == NK_SUBC) return sqwget(source, 0);
   return source;
+}
+
+// Every query context of an INSERT below its row source's own: the subqueries of the
+// source query (in its WHERE, select list or HAVING), and those of VALUES rows and SET
+// groups. They are rewritten before the source query, innermost first, as in a query.
+void inner_contexts(SQLGCB* gcb, sql_node* source) {
+  subq_entry* root = gcb->subq_root;
+  if (root == nullptr) return;
+  for (subq_entry* e = root->first_child; e != nullptr; e = e->next_sibling) {
+    if (source == nullptr || (e->node != source && e->node != source_query(source))) {
+      dfr_loop(gcb, e);
+      continue;
+    }
+    for (subq_entry* inner = e->first_child; inner != nullptr; inner = inner->next_sibling) dfr_loop(gcb, inner);
+  }
 }
 
 }  // namespace
@@ -41,8 +58,11 @@ void sqldfl_insert(SQLGCB* gcb, sql_node* stmt) {
   scan->tags = table->tags;
   sqlset(gcb, block, 1, scan);
   block->kind = NK_FIL;
-  sql_node* query = source_query(sqwget(block, 2));
-  if (query == nullptr || !kind_in(query->kind, NK_STLO, NK_STHI)) return;
+  sql_node* source = sqwget(block, 2);
+  sql_node* query = source_query(source);
+  const bool is_query = query != nullptr && kind_in(query->kind, NK_STLO, NK_STHI);
+  inner_contexts(gcb, is_query ? source : nullptr);
+  if (!is_query) return;
   // Unnamed expressions of the query become calculated items, so that each value the
   // insert reads is a column of the query's row (an ORDER BY's are its query's).
   sql_node* listed = query;

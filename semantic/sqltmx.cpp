@@ -17,7 +17,13 @@ sql_node* sqltmx(SQLGCB* gcb, sql_node* expression, const char* name, int32_t na
   }
   leaf_set_name(node, name, name_length);
   as_name(node)->number = ++gcb->temp_symbol_number;
-  sqlsyma(gcb, node, expression, nullptr, 0, nullptr, nullptr, 0, 0);
+  sql_symbol* symbol = sqlsyma(gcb, node, expression, nullptr, 0, nullptr, nullptr, 0, 0);
+  // The item depends on the tables its expression uses, as the tag pass would give an
+  // alias; a temporary made after that pass (by the data-flow pass) gets them here.
+  if (symbol != nullptr && expression != nullptr) {
+    symbol->tags = expression->tags;
+    node->tags = expression->tags;
+  }
   as_sym(node)->flags |= 0x4;
   if (parent != nullptr) sqlset(gcb, parent, index, node);
   return node;

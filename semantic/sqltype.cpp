@@ -349,6 +349,15 @@ void type_step(SQLGCB* gcb, sql_node* step) {
     if (n->type == 0) type_type(gcb, n);
   sql_node* list = type_child(step, 0);
   step->type = list ? list->type : 0;
+  // An ORDER BY shows its query's columns: until the data-flow pass copies them into its
+  // own list, its type is its input's.
+  for (const sql_node* in = step; in->kind == NK_SORT && type_child_count(list) == 0;) {
+    in = type_child(in, 1);
+    if (in == nullptr || !is_step(in)) break;
+    step->type = in->type;
+    if (in->kind != NK_SORT) break;
+    list = type_child(in, 0);
+  }
   for (int32_t i = 0; i < type_child_count(list); ++i) {
     sql_node* item = type_child(list, i);
     if (item != nullptr && item->type == -99) {

@@ -71,8 +71,11 @@ void type_dsfunc(SQLGCB* gcb, sql_node* call) {
   if (length == 3 && same_ignoring_case(name, "PUT", 3)) return type_input(gcb, call, 70);
   if (length == 5 && same_ignoring_case(name, "INPUT", 5)) return type_input(gcb, call, 73);
   for (int32_t i = 0; builtin[i].kind > 0; ++i)
-    if (length <= 8 && same_ignoring_case(builtin[i].name, padded, 8))
+    if (length <= 8 && same_ignoring_case(builtin[i].name, padded, 8)) {
+      // NULLIF shares COALESCE's node kind and typing; the mark tells evaluation apart.
+      if (builtin[i].name[0] == 'N') call->flags2 |= NF2_NULLIF;
       return type_biltin(gcb, call, builtin[i].kind);
+    }
 
   qen::function_descriptor d{};
   void* handle = nullptr;

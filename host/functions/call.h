@@ -48,12 +48,15 @@ struct call {
     std::memcpy(result, &v, 8);
     return 0;
   }
+  // A character result: the text, blank padded to the capacity; its length is the
+  // text's own (one blank at least: a character value is never empty), so that a
+  // concatenation or comparison sees the value the function made.
   int32_t put(std::string_view s) const {
     auto* t = static_cast<fn_text*>(result);
     size_t n = std::min<size_t>(s.size(), t->capacity);
     if (n) std::memmove(t->text, s.data(), n);
     if (t->capacity > n) std::memset(t->text + n, ' ', t->capacity - n);
-    t->length = t->capacity;
+    t->length = static_cast<uint16_t>(n > 0 || t->capacity == 0 ? n : 1);
     return 0;
   }
   int32_t missing() const { return character_result ? put(std::string_view()) : put(cal::missing()); }

@@ -108,10 +108,14 @@ int32_t f_substr(const call& c) {
 }
 int32_t f_trim(const call& c) { return c.put(strip_right(c.text(1))); }
 int32_t f_strip(const call& c) { return c.put(strip_both(c.text(1))); }
+// The leading blanks move to the end: the value keeps its length.
 int32_t f_left(const call& c) {
   std::string_view s = c.text(1);
   size_t b = s.find_first_not_of(' ');
-  return c.put(b == std::string_view::npos ? std::string_view() : s.substr(b));
+  if (b == std::string_view::npos) b = s.size();
+  std::string r(s.substr(b));
+  r.append(b, ' ');
+  return c.put(r);
 }
 int32_t f_right(const call& c) {
   std::string_view s = c.text(1);

@@ -254,6 +254,43 @@ TEST_F(SortDriver, DropsDuplicateRecords) {
   }
 }
 
+// Zeros of either sign are one value: with duplicates dropped, records that differ only
+// in the sign of a zero key are one record (kept as +0); without, they stay in input order.
+TEST_F(SortDriver, ZerosOfEitherSignAreOneValue) {
+  auto r = [](double v, const char* t) { return num_text(v, t, 4); };
+  const std::vector<std::string> in = {r(-0.0, "b"), r(0, "a"), r(-1, "a"), r(-0.0, "a"), r(0, "b"), r(-0.0, "a")};
+  const sqxz_key num_text_keys[] = {{0, 8, 1, 1}, {8, 4, 2, 1}};
+  const sqxz_key text_num_keys[] = {{8, 4, 2, 1}, {0, 8, 1, 2}};
+  struct zero_case {
+    const char* what;
+    const sqxz_key* keys;
+    uint32_t word;
+    std::vector<std::string> out;
+  };
+  const zero_case cases[] = {
+      {"distinct, number first", num_text_keys, SQXZ_NODUP, {r(-1, "a"), r(0, "a"), r(0, "b")}},
+      {"distinct, number descending second", text_num_keys, SQXZ_NODUP, {r(0, "a"), r(-1, "a"), r(0, "b")}},
+      {"plain order keeps every record as it was", num_text_keys, 0,
+       {r(-1, "a"), r(0, "a"), r(-0.0, "a"), r(-0.0, "a"), r(-0.0, "b"), r(0, "b")}},
+  };
+  for (via v : {via::records, via::blocks, via::host_read}) {
+    for (const zero_case& zc : cases) {
+      SCOPED_TRACE(std::string(zc.what) + " via " + std::to_string(static_cast<int>(v)));
+      choose(v);
+      sqxzsrt c{};
+      if (v == via::blocks) direct(c, in);
+      else buffer(c, in);
+      std::vector<sqxz_key> keys(zc.keys, zc.keys + 2);
+      c.keys = keys.data();
+      c.key_count = 2;
+      c.host_word = zc.word;
+      ASSERT_EQ(sqxzssp(step, &c), static_cast<int64_t>(zc.out.size()));
+      EXPECT_EQ(drain(c), zc.out);
+      sqxzspf(gcb, &c);
+    }
+  }
+}
+
 // A stop from a step pulled through the check comes back as the sort's result; a table
 // scan that fails is named in message 525 and fails the statement.
 TEST_F(SortDriver, SourceStopsAndFailures) {

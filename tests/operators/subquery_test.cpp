@@ -114,6 +114,12 @@ TEST_F(SubqueryOps, ExistsReadsOneRow) {
   ASSERT_EQ(run(many), 0);
   EXPECT_EQ(value(many), 1.0);
   EXPECT_EQ(reads(), 1);
+  // An uncorrelated EXISTS runs once and holds for every later outer row.
+  ASSERT_EQ(run(many), 0);
+  EXPECT_EQ(value(many), 1.0);
+  EXPECT_EQ(reads(), 1);
+  ASSERT_EQ(run(empty), 0);
+  EXPECT_TRUE(missing(value(empty)));
 }
 
 TEST_F(SubqueryOps, InStopsAtTheMatchAndGoesOnFromThere) {
@@ -146,15 +152,16 @@ TEST_F(SubqueryOps, CorrelatedRunsAgainOnlyForChangedValues) {
     int32_t reads;  // over the outer values 1, 1, 2, 1
   };
   // Scalar: two reads a run, the second 1 from the cache; IN: one read a run (the row
-  // matches), three runs.
-  for (const Case& c : {Case{SUBQ_SCALAR, 4}, Case{SUBQ_IN, 3}}) {
+  // matches), three runs; EXISTS: one read a run, the repeated 1 keeps its answer and the
+  // last 1 comes from the cache.
+  for (const Case& c : {Case{SUBQ_SCALAR, 4}, Case{SUBQ_IN, 3}, Case{SUBQ_EXISTS, 2}}) {
     sql_node* n = subquery(c.mode, {number(5)});
     correlate(n);
     test_value(5);
     for (double v : {1.0, 1.0, 2.0, 1.0}) {
       outer_value = v;
       ASSERT_EQ(run(n), 0);
-      EXPECT_EQ(value(n), c.mode == SUBQ_SCALAR ? 5.0 : 1.0);
+      EXPECT_EQ(value(n), c.mode == SUBQ_SCALAR ? 5.0 : 1.0) << c.mode << " at " << v;
     }
     EXPECT_EQ(reads(), c.reads) << c.mode;
     EXPECT_EQ(sqx_call(n, &qx_methods::term, 0), 0);

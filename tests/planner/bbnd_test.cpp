@@ -218,6 +218,40 @@ TEST_F(Binding, CalculatedItemsAreFoundThroughTheColumnsTheyName) {
   }
 }
 
+// A scalar subquery item as an operand: collapsing the sum around it and linking parents
+// leave its link (its step record) alone, and the root of each select-list expression
+// loses whatever link an earlier pass left in it, so evaluation stops there.
+TEST_F(Binding, SubqueryOperandsKeepTheirStepAndRootsHaveNoParent) {
+  sql_node* stale = litn(99);
+  sql_node* in_sum = node(NK_SUBC);
+  sql_node* in_conc = node(NK_SUBC);
+  QxSt* sum_step = step(in_sum, {});
+  QxSt* conc_step = step(in_conc, {});
+  sql_node* sum = node(NK_AADD, {in_sum, node(NK_AADD, {litn(1), litn(2)})});
+  sql_node* conc = node(NK_CONC, {litc("x"), in_conc});
+  conc->type = 5;
+  sql_node* call = node(NK_FLST, {name_leaf(NK_NAME, "UPCASE"), litc("y")});
+  sql_node* product = node(NK_AMUL, {litn(2), node(NK_SUBC)});
+  step(product->child[1], {});
+  for (sql_node* root : {sum, conc, call, product}) root->link = stale;
+  sql_node* top = node(NK_SLCT, {node(NK_OBJ, {sum, conc, call, product}), node(NK_SRC, {node(NK_OBJ), sqlaloc(gcb, NK_TABL)})});
+  step(top, {});
+  step(top->child[1], {});
+  gcb->current_stmt = top;
+  sqlpbuf(gcb);
+  ASSERT_EQ(sum->count, 3);
+  EXPECT_EQ(in_sum->link, sum_step);
+  EXPECT_EQ(in_conc->link, conc_step);
+  EXPECT_EQ(sum->child[1]->link, sum);
+  auto* tw = static_cast<text_work*>(on_sqlgetx(conc));
+  ASSERT_NE(tw, nullptr);
+  EXPECT_EQ(tw->parent, nullptr);
+  EXPECT_EQ(sum->link, nullptr);
+  EXPECT_EQ(call->link, nullptr);
+  EXPECT_EQ(product->link, nullptr);
+  EXPECT_EQ(qx_step(product->child[1])->tag[0], 'Q');
+}
+
 TEST_F(Binding, AScanWithAWhereBindsNothingInsideIt) {
   // The scan's conditions are the host's to evaluate, by name; the step above binds.
   sql_symbol* x = symbol("X");

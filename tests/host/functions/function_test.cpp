@@ -196,6 +196,35 @@ TEST_F(FunctionLibrary, CharacterCalls) {
   EXPECT_EQ(cut.text, "ABC");   // cut at the result's capacity
 }
 
+// A character result carries the length of the value the function made, not its
+// capacity: the rest of the capacity is blank, and an empty value is one blank.
+TEST_F(FunctionLibrary, CharacterResultsCarryTheirOwnLength) {
+  struct length_case {
+    const char* name;
+    std::vector<arg> args;
+    std::string value;  // the result over its length
+  };
+  const length_case cases[] = {
+      {"TRIM", {std::string("abcdef  ")}, "abcdef"},
+      {"TRIM", {std::string("    ")}, " "},
+      {"STRIP", {std::string("  ab  ")}, "ab"},
+      {"LEFT", {std::string("  ab")}, "ab  "},
+      {"LEFT", {std::string("ab  ")}, "ab  "},
+      {"RIGHT", {std::string("ab  ")}, "  ab"},
+      {"UPCASE", {std::string("ab  ")}, "AB  "},
+      {"COMPRESS", {std::string(" a b ")}, "ab"},
+      {"SUBSTR", {std::string("abcdef"), 2.0, 3.0}, "bcd"},
+      {"CATS", {std::string(" a "), std::string(" b")}, "ab"},
+      {"SCAN", {std::string("a b"), 5.0}, " "},
+  };
+  for (const auto& c : cases) {
+    invocation call(c.name, c.args, 12);
+    EXPECT_EQ(call.rc, 0) << c.name;
+    EXPECT_EQ(call.text.substr(0, call.result_text.length), c.value) << c.name;
+    EXPECT_EQ(call.text.find_first_not_of(' ', call.result_text.length), std::string::npos) << c.name;
+  }
+}
+
 TEST_F(FunctionLibrary, Distributions) {
   const double m = missing();
   const struct {
