@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,9 +63,11 @@ void log_line(const std::string& text) {
 }
 
 // Virtual size of the map; LMDB grows the file only as pages are used. Tests set a small
-// map through QEN_TEST_MAP_SIZE (bytes) to reach a full map quickly.
-size_t map_size() {
+// map for permanent libraries through QEN_TEST_MAP_SIZE (bytes) to reach a full map
+// quickly while WORK holds their input.
+size_t map_size(const lib::library& l) {
   constexpr size_t kMapSize = size_t{64} << 30;
+  if (l.dir == reg().work_dir) return kMapSize;
   const char* v = std::getenv("QEN_TEST_MAP_SIZE");
   if (v == nullptr || *v == 0) return kMapSize;
   char* end = nullptr;
@@ -75,7 +78,7 @@ size_t map_size() {
 int env_open(lib::library& l, unsigned flags) {
   int rc = mdb_env_create(&l.env);
   if (rc == 0) rc = mdb_env_set_maxdbs(l.env, 8);
-  if (rc == 0) rc = mdb_env_set_mapsize(l.env, map_size());
+  if (rc == 0) rc = mdb_env_set_mapsize(l.env, map_size(l));
   // NOTLS: a read of one library may run while another library's write is open.
   if (rc == 0) rc = mdb_env_open(l.env, l.dir.c_str(), MDB_NOTLS | flags, 0664);
   if (rc != 0 && l.env) {
@@ -145,19 +148,34 @@ std::string give_space_back(lib::library& l) {
   if (mdb_env_info(l.env, &info) == 0 && mdb_env_stat(l.env, &st) == 0 && mdb_env_get_fd(l.env, &fd) == 0 &&
       fstat(fd, &fs) == 0) {
     off_t used = static_cast<off_t>(info.me_last_pgno + 1) * static_cast<off_t>(st.ms_psize);
-    if (fs.st_size > used) {
-      if (ftruncate(fd, used) == 0)
-        note = "NOTE: The space taken by the undone statement in library " + l.libref + " was given back.";
-      else
-        note = "NOTE: The space taken by the undone statement in library " + l.libref +
-               " could not be given back: " + std::strerror(errno) + ".";
-    }
+    if (fs.st_size <= used)
+      note = "NOTE: The undone statement wrote no pages to library " + l.libref + ": it took no space there.";
+    else if (ftruncate(fd, used) == 0)
+      note = "NOTE: The space taken by the undone statement in library " + l.libref + " was given back.";
+    else
+      note = "NOTE: The space taken by the undone statement in library " + l.libref +
+             " could not be given back: " + std::strerror(errno) + ".";
+  } else {
+    note = "NOTE: The space taken by the undone statement in library " + l.libref +
+           " could not be given back: the size of its store is not known.";
   }
   mdb_txn_abort(txn);
   return note;
 }
 
 void (*g_commit_hook)(lib::library*, MDB_txn*) = nullptr;
+
+// A commit whose pages did not all reach the file: LMDB says EIO for a short write, which
+// on a disk with no room left is the full disk.
+int32_t commit_code(const lib::library& l, int rc) {
+  if (rc == EIO) {
+    struct statvfs fs;
+    constexpr unsigned long long kRoom = 1ull << 20;
+    if (statvfs(l.dir.c_str(), &fs) == 0 && static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kRoom)
+      rc = ENOSPC;
+  }
+  return lib::store_code(rc);
+}
 
 int32_t finish(lib::library& l, bool commit, std::vector<std::string>* notes) {
   if (!l.txn) return 0;
@@ -170,7 +188,7 @@ int32_t finish(lib::library& l, bool commit, std::vector<std::string>* notes) {
     if (commit && !l.doomed) {
       int rc = mdb_txn_commit(l.txn);
       if (rc != 0) {
-        code = lib::store_code(rc);
+        code = commit_code(l, rc);
         ++l.aborts;
       }
     } else {
@@ -178,10 +196,7 @@ int32_t finish(lib::library& l, bool commit, std::vector<std::string>* notes) {
       ++l.aborts;
     }
     if (code < 0 || !commit || l.doomed) {
-      if (reg().space_failure) {
-        std::string note = give_space_back(l);
-        if (!note.empty()) notes->push_back(note);
-      }
+      if (reg().space_failure) notes->push_back(give_space_back(l));
     }
   }
   l.txn = nullptr;
