@@ -113,6 +113,9 @@ int32_t open_env(lib::library& l) {
     rc = env_open(l, MDB_RDONLY);
   }
   if (rc != 0) return l.read_only ? ds::kLibraryReadOnly : lib::store_code(rc);
+  // Reader slots of processes that died (killed in a statement) would pin old pages.
+  int dead = 0;
+  if (!l.read_only) mdb_reader_check(l.env, &dead);
   // The tables of a library that has them open in a read transaction, so that assigning
   // it does not wait for a writer of another process; a new library makes them.
   rc = open_tables(l, false);

@@ -17,16 +17,16 @@ fail() {
 }
 
 # SQL making WORK.DIGITS (0..9) and WORK.NAME with 10^POWER rows: ID 0.. and a PAD of
-# 200 characters, so that the rows take room in a library.
+# PAD characters (200 unless given), so that the rows take room in a library.
 numbered_rows_sql() {
-  local name=$1 power=$2 i from="" id=""
+  local name=$1 power=$2 pad=${3:-200} i from="" id=""
   echo "create table digits (x num);"
   echo "insert into digits values (0) values (1) values (2) values (3) values (4) values (5) values (6) values (7) values (8) values (9);"
   for ((i = 0; i < power; i++)); do
     from+="${from:+, }digits d$i"
     id+="${id:+ + }d$i.x * 1e$i"
   done
-  echo "create table $name as select $id as id, 'pad' as pad length=200 from $from;"
+  echo "create table $name as select $id as id, 'pad' as pad length=$pad from $from;"
 }
 
 # The log must (expect_log) or must not (refuse_log) hold a line with this text.
