@@ -29,6 +29,7 @@ struct registry {
   std::string work_dir;
   std::string failed_libref;
   bool space_failure = false;  // a write of this statement found the disk or map full
+  ~registry();
 };
 
 registry& reg() {
@@ -234,6 +235,12 @@ int32_t begin_txn(lib::library* l, lib::access a) {
   return 0;
 }
 
+// At exit every library still assigned closes (a statement still open is undone).
+registry::~registry() {
+  for (auto& [name, l] : libs)
+    if (l->env) close_env(*l);
+}
+
 // The library already assigned to the folder, if any.
 std::shared_ptr<lib::library> library_of_folder(dev_t device, ino_t inode) {
   for (auto& [name, l] : reg().libs)
@@ -241,10 +248,11 @@ std::shared_ptr<lib::library> library_of_folder(dev_t device, ino_t inode) {
   return nullptr;
 }
 
-// Drops a libref; its library closes with its last libref.
-int32_t drop_name(std::map<std::string, std::shared_ptr<lib::library>>::iterator it) {
+// Drops a libref; its library closes with its last libref, which open handles refuse
+// (and, when `idle` is asked, a transaction still open).
+int32_t drop_name(std::map<std::string, std::shared_ptr<lib::library>>::iterator it, bool idle) {
   auto& l = *it->second;
-  if (l.names <= 1 && (l.users > 0 || l.txn)) return ds::kLockRefused;
+  if (l.names <= 1 && (l.users > 0 || (idle && l.txn))) return ds::kLockRefused;
   if (--l.names == 0) close_env(l);
   reg().libs.erase(it);
   return 0;
@@ -265,7 +273,7 @@ int32_t assign_library(std::string_view name, const std::string& dir) {
     return ds::kNoLibrary;
   if (auto it = r.libs.find(key); it != r.libs.end()) {
     if (it->second->device == st.st_dev && it->second->inode == st.st_ino) return 0;
-    int32_t code = drop_name(it);
+    int32_t code = drop_name(it, true);
     if (code < 0) return code;
   }
   // A second libref of a folder shares its library: a second environment of one folder
@@ -292,7 +300,7 @@ int32_t deassign_library(std::string_view name) {
   auto& r = reg();
   auto it = r.libs.find(upper(trim(name)));
   if (it == r.libs.end()) return ds::kNoLibrary;
-  return drop_name(it);
+  return drop_name(it, false);
 }
 
 int32_t make_work_library() {

@@ -81,6 +81,12 @@ void put_line(destination d, std::string_view line) {
 // other areas' state may be gone by then).
 struct exit_flush {
   ~exit_flush() {
+    // Held lines other than notes of changes that were never committed.
+    for (auto& h : g_held) {
+      if (h.change_note) continue;
+      if (g_log.file) std::fprintf(g_log.file, "%s\n", h.text.c_str());
+      else log_write(h.text);
+    }
     for (destination d : {destination::listing, destination::log}) {
       stream_state& s = state(d);
       if (!s.pending.empty()) {

@@ -99,10 +99,7 @@ TEST_F(LibraryStore, ReadingStatementDoesNotWaitForAWriter) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
   // With the lock free again the library takes a write.
-  handle* h = nullptr;
-  ASSERT_EQ(open("P", 0x11000008, &h), 0);
-  ASSERT_EQ(add(h, {3.0, "c"}), 0);
-  ASSERT_EQ(xoclose(h, 0), 0);
+  add_row("P", {3.0, "c"});
   EXPECT_EQ(count("P"), 3);
 }
 
@@ -166,9 +163,7 @@ TEST_F(LibraryStore, FullMapUndoesTheStatement) {
   xoclose(h, kCloseAbandon);
   EXPECT_EQ(qen::host::end_statement(false), 0);
   EXPECT_EQ(rows("P", "M"), std::vector<std::string>{"kept"});
-  ASSERT_EQ(open("P", 0x11000008, &h, "M"), 0);
-  ASSERT_EQ(add(h, {"next"}), 0);
-  ASSERT_EQ(xoclose(h, 0), 0);
+  add_row("P", {"next"}, "M");
   EXPECT_EQ(rows("P", "M"), (std::vector<std::string>{"kept", "next"}));
   ASSERT_EQ(qen::host::deassign_library("M"), 0);
 }
