@@ -455,7 +455,7 @@ int32_t store_code(int rc) {
     reg().space_failure = true;
     return rc == ENOSPC ? ds::kDiskFull : ds::kMapFull;
   }
-  if (rc == EACCES || rc == EROFS) return ds::kLibraryReadOnly;
+  if (rc == EROFS) return ds::kLibraryReadOnly;  // the media turned read-only under us
   return ds::kStoreFailed;
 }
 
