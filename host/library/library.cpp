@@ -27,7 +27,6 @@ struct registry {
   std::multimap<void*, std::string> by_environment;
   bool statement = false;
   std::string work_dir;
-  std::string failed_libref;
   bool space_failure = false;  // a write of this statement found the disk or map full
   ~registry();
 };
@@ -367,7 +366,6 @@ int32_t end_statement(bool commit) {
   r.space_failure = false;
   release_held_lines(commit && first == 0);
   if (first < 0) {
-    r.failed_libref = failed;
     set_message_subject("library " + failed);
     log_line(return_code_message(first));
     log_line("NOTE: The statement was undone: none of its changes were kept.");
@@ -458,7 +456,5 @@ int32_t store_code(int rc) {
   if (rc == EROFS) return ds::kLibraryReadOnly;  // the media turned read-only under us
   return ds::kStoreFailed;
 }
-
-const std::string& failed_libref() { return reg().failed_libref; }
 
 }  // namespace qen::host::lib

@@ -91,7 +91,4 @@ void set_commit_hook(void (*hook)(library* l, MDB_txn* txn));
 // failed transaction took is given back when it ends.
 int32_t store_code(int rc);
 
-// The libref of the library whose commit failed last (for the message naming it).
-const std::string& failed_libref();
-
 }  // namespace qen::host::lib
