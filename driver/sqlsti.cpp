@@ -37,14 +37,16 @@ bool own_block(const SQLGCB* gcb) { return std::memcmp(gcb->tag, "SQLGCB", 6) ==
 
 // Every library a statement of the front end's block changes is one write transaction:
 // committed when the statement succeeded (or failed under UNDO_POLICY=NONE, which keeps
-// what was done), else rolled back. A commit that fails fails the statement.
+// what was done), else rolled back. A commit that fails fails the statement: the host
+// reports it (naming the library) and leaves out the notes of the changes, and SQLOBS
+// counts no rows, as none were kept.
 void end_stmt_bracket(SQLGCB* gcb, bool commit) {
   if (!gcb->stmt_bracket) return;
   gcb->stmt_bracket = 0;
   int32_t rc = xostmt(commit ? 2 : 3);
   if (rc < 0) {
-    sqlxver(rc);
     gcb->status_flags |= SQ_ERROR;
+    gcb->counters.rows_processed = 0;
   }
 }
 

@@ -69,6 +69,7 @@ int32_t sqxclom(SQLGCB* gcb, qen::ds::handle* table, int32_t close_flags, int64_
   int32_t rc = xoclose(table, close_flags);
   if (rc < 0 || (static_cast<uint32_t>(rc) & kCodeMask) == 0x1F802) return rc;
   xpselec(0, -1);
+  xostmt(4);  // the table is there once the statement commits
   if (row_count < 0)
     xpmout(738, length, display + 2, columns);
   else

@@ -77,6 +77,7 @@ int32_t sqxdlt_close(sql_node* node, int32_t status) {
     }
   }
   const long long done = gcb->counters.rows_processed;
+  xostmt(4);  // the count is true once the statement commits
   // All three texts show the count before the name.
   xpmout(done > 1 ? 521 : done == 1 ? 520 : 719, done, static_cast<int>(name_length), name);
   xpselec(0, 0);

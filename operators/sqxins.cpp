@@ -383,6 +383,7 @@ int32_t sqxins_close(sql_node* node, int32_t status) {
   if (s->level != UNDO_NONE && xoforce(s->h) < 0) forced = false;
   const long long done = gcb->counters.rows_processed;
   if (forced) {
+    xostmt(4);  // the count is true once the statement commits
     if (s->level == UNDO_NONE && s->failed > 0)
       sqxunms(gcb, kUndoKindInsert, name_length, name, gcb->counters.rows_processed + s->failed, s->failed);
     else

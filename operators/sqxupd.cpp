@@ -414,6 +414,7 @@ int32_t report(sql_node* node, int32_t status) {
     }
   }
   const long long done = gcb->counters.rows_processed;
+  xostmt(4);  // the count is true once the statement commits
   if (s->level == UNDO_NONE && s->failed > 0)
     sqxunms(gcb, kUndoKindUpdate, name_length, name, gcb->counters.rows_processed, s->failed);
   else

@@ -36,7 +36,7 @@ int32_t resolve(std::string_view libref, std::string_view name, std::string_view
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return ds::kBadName;
   e->l = lib::find(lr);
   if (!e->l) return ds::kNoLibrary;
-  e->libref = e->l->libref;
+  e->libref = store::upper(lr);  // the libref asked for: a folder may have several
   e->name = store::upper(nm);
   e->type = ty;
   return 0;
@@ -44,7 +44,7 @@ int32_t resolve(std::string_view libref, std::string_view name, std::string_view
 
 int32_t load(entry* e) {
   MDB_txn* txn = nullptr;
-  int32_t code = lib::acquire(e->l, &txn);
+  int32_t code = lib::acquire(e->l, &txn, lib::access::read);
   if (code < 0) return code;
   store::member_meta m;
   code = store::read_member(txn, e->l, e->type, e->name, &m);
@@ -69,7 +69,7 @@ int32_t load(entry* e) {
 
 int32_t store_entry(entry* e) {
   MDB_txn* txn = nullptr;
-  int32_t code = lib::acquire(e->l, &txn);
+  int32_t code = lib::acquire(e->l, &txn, lib::access::write);
   if (code < 0) return code;
   store::member_meta old, m;
   code = store::read_member(txn, e->l, e->type, e->name, &old);
@@ -166,7 +166,7 @@ int32_t exists(std::string_view libref, std::string_view name, std::string_view 
   int32_t code = resolve(libref, name, type, &e);
   if (code < 0) return code;
   MDB_txn* txn = nullptr;
-  code = lib::acquire(e.l, &txn);
+  code = lib::acquire(e.l, &txn, lib::access::read);
   if (code < 0) return code;
   store::member_meta m;
   code = store::read_member(txn, e.l, e.type, e.name, &m);

@@ -317,7 +317,7 @@ int32_t flush(state& s, MDB_txn* txn) {
 int32_t borrowed::open(std::string_view libref, std::string_view name) {
   lib = lib::find(libref);
   if (!lib) return ds::kNoLibrary;
-  int32_t code = lib::acquire(lib, &txn);
+  int32_t code = lib::acquire(lib, &txn, lib::access::write);
   if (code < 0) {
     lib = nullptr;
     return code;
@@ -536,6 +536,8 @@ int32_t build_index(state& s, MDB_txn* txn, const store::index_def& x) {
 }
 
 open_table::~open_table() {
+  // A cursor of a read transaction is not freed with it.
+  if (cursor && txn_read_only) mdb_cursor_close(cursor);
   for (void* b : blocks) std::free(b);
 }
 

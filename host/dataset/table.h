@@ -53,8 +53,10 @@ enum class next_read { first, exact, forward, backward };
 struct open_table {
   ds::handle h{};
   lib::library* lib = nullptr;
+  std::string libref;           // the libref it was opened under (its display name)
   MDB_txn* txn = nullptr;
   uint64_t txn_epoch = 0;       // the library's epoch when txn was taken
+  bool txn_read_only = false;   // txn is a read transaction: its cursor is closed apart
   std::shared_ptr<state> st;
   bool output = false;          // built apart, put in place at a successful close
   MDB_cursor* cursor = nullptr;

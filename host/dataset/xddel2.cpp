@@ -40,7 +40,7 @@ struct txn_scope {
   lib::library* l;
   MDB_txn* txn = nullptr;
   int32_t code;
-  explicit txn_scope(lib::library* lib) : l(lib) { code = lib::acquire(l, &txn); }
+  txn_scope(lib::library* lib, lib::access a) : l(lib) { code = lib::acquire(l, &txn, a); }
   ~txn_scope() {
     if (code >= 0) lib::release(l);
   }
@@ -50,7 +50,7 @@ int32_t xdfxst2_impl(void*, const ds::name_block* b) {
   named n;
   int32_t code = resolve(b, &n);
   if (code < 0) return code;
-  txn_scope s(n.l);
+  txn_scope s(n.l, lib::access::read);
   if (s.code < 0) return s.code;
   store::member_meta m;
   return store::read_member(s.txn, n.l, n.type, n.name, &m);
@@ -100,7 +100,7 @@ int32_t xddel2_impl(void*, const ds::name_block* b, const void*, int32_t, int32_
   named n;
   int32_t code = resolve(b, &n);
   if (code < 0) return code;
-  txn_scope s(n.l);
+  txn_scope s(n.l, lib::access::write);
   if (s.code < 0) return s.code;
   if (in_use(n.l, n.type, n.name)) return ds::kLockRefused;
   store::member_meta m;
@@ -119,7 +119,7 @@ int32_t xdren2_impl(const ds::name_block* b, const char* new_name, int32_t new_l
   if (!new_name || new_length <= 0 || new_length > 32) return ds::kBadName;
   std::string to = store::upper(store::trim(std::string_view(new_name, new_length)));
   if (!valid_member_name(to)) return ds::kBadName;
-  txn_scope s(n.l);
+  txn_scope s(n.l, lib::access::write);
   if (s.code < 0) return s.code;
   if (in_use(n.l, n.type, n.name) || in_use(n.l, n.type, to)) return ds::kLockRefused;
   store::member_meta m, other;

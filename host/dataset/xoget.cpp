@@ -114,13 +114,17 @@ int32_t sequential_read(open_table& t, ds::record_request* r) {
 
 int32_t ensure(open_table& t) {
   MDB_txn* txn = nullptr;
-  int32_t code = lib::current_txn(t.lib, &txn);
+  bool writes = t.output || t.h.access != 0;
+  int32_t code = lib::current_txn(t.lib, &txn, writes ? lib::access::write : lib::access::read);
   if (code < 0) return code;
-  // A new transaction can reuse an ended one's address: the epoch tells them apart. The
-  // ended transaction freed the cursor with it, so the cursor is dropped, not closed.
+  // A new transaction can reuse an ended one's address: the epoch tells them apart. An
+  // ended write transaction freed the cursor with it, so the cursor is dropped, not
+  // closed; a read transaction's cursor is closed apart.
   if (txn != t.txn || t.txn_epoch != t.lib->epoch) {
+    if (t.cursor && t.txn_read_only) mdb_cursor_close(t.cursor);
     t.txn = txn;
     t.txn_epoch = t.lib->epoch;
+    t.txn_read_only = !t.lib->txn_writes;
     t.cursor = nullptr;
   }
   if (!t.st->pending && t.st->aborts_seen != t.lib->aborts) {

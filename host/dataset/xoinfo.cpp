@@ -29,7 +29,7 @@ void put_i32(void* area, int32_t v) { std::memcpy(area, &v, 4); }
 void fill_block(open_table& t, ds::info_block* b) {
   auto& m = t.st->meta;
   std::memset(b, 0, sizeof *b);
-  put8(b->libref, t.lib->libref);
+  put8(b->libref, t.libref);
   b->name_length = static_cast<int16_t>(m.name.size());
   std::memset(b->name, ' ', 32);
   std::memcpy(b->name, m.name.data(), m.name.size());
@@ -66,7 +66,7 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
     case 42: put_i64(area, 1); return 0;
     case 8: put_i32(area, m.record_length); return 0;
     case 9: put_i32(area, 8); return 0;
-    case 11: put8(area, t->lib->libref); return 0;
+    case 11: put8(area, t->libref); return 0;
     case 12: {
       char* p = static_cast<char*>(area);
       std::memset(p, ' ', 32);
@@ -131,7 +131,7 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
     case 86: put_i32(area, 0); return 0;
     case 33: case 63: case 73: case 82: case 94: return 0;
     case 81: {
-      std::string name = t->lib->libref + "." + m.name;
+      std::string name = t->libref + "." + m.name;
       std::memcpy(area, name.c_str(), name.size() + 1);
       return 0;
     }

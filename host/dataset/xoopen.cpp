@@ -1,5 +1,7 @@
 // Opening and closing tables (xoopen, xoclose, xoreopn), data-set options (xhopt) and
-// the statement bracket (xostmt).
+// the statement bracket (xostmt: 1 begins a statement, 2 commits it, 3 undoes it, and 4
+// marks the notes that follow, up to the end of their block, as notes of the statement's
+// changes: they are put out after its commit, and left out when it is undone).
 //
 // Decisions:
 // - xoopen takes (request, out handle), the order of the catalogue and of CREATE TABLE AS.
@@ -16,6 +18,7 @@
 #include "host/abi/m037_services.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
+#include "host/print/print.h"
 
 namespace qen::host::dsv {
 namespace {
@@ -73,14 +76,17 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
   if (type != "DATA    ") return ds::kNotAvailable;  // views open through the view engine
   lib::library* l = lib::find(libref);
   if (!l) return ds::kNoLibrary;
+  uint32_t mode = r->open_flags;
+  bool writes = is_output(mode) || access_of(mode) != 0;
   MDB_txn* txn = nullptr;
-  code = lib::acquire(l, &txn);
+  code = lib::acquire(l, &txn, writes ? lib::access::write : lib::access::read);
   if (code < 0) return code;
   auto t = std::make_unique<open_table>();
   t->lib = l;
+  t->libref = libref;
   t->txn = txn;
   t->txn_epoch = l->epoch;
-  uint32_t mode = r->open_flags;
+  t->txn_read_only = !l->txn_writes;
   if (is_output(mode)) {
     t->output = true;
     t->st = std::make_shared<table::state>();
@@ -230,6 +236,9 @@ int32_t xostmt_impl(int32_t operation) {
     case 1: return begin_statement();
     case 2: return end_statement(true);
     case 3: return end_statement(false);
+    case 4:
+      if (lib::in_statement()) hold_change_notes();
+      return 0;
     default: return ds::kBadArgument;
   }
 }

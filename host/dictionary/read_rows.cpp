@@ -155,7 +155,7 @@ int32_t read_library(const std::string& libref, int32_t table, row_maker& r) {
   lib::library* l = lib::find(libref);
   if (l == nullptr) return 0;  // deassigned meanwhile
   MDB_txn* txn = nullptr;
-  int32_t code = lib::acquire(l, &txn);
+  int32_t code = lib::acquire(l, &txn, lib::access::read);
   if (code < 0) return code;
   std::vector<member_meta> members;
   bool data_only = table == kTables || table == kColumns || table == kIndexes || table == kTableConstraints;

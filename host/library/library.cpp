@@ -1,26 +1,34 @@
 // Library table, LMDB environments and the statement transaction of each library.
 #include "host/library/library.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <set>
 #include <vector>
 
 #include "host/abi/m203_dataset.h"
+#include "host/print/print.h"
 
 namespace qen::host {
 namespace {
 
 struct registry {
-  std::map<std::string, std::unique_ptr<lib::library>> libs;
+  // Librefs; the librefs of one folder share one library.
+  std::map<std::string, std::shared_ptr<lib::library>> libs;
   std::multimap<void*, std::string> by_environment;
   bool statement = false;
   std::string work_dir;
+  bool space_failure = false;  // a write of this statement found the disk or map full
+  ~registry();
 };
 
 registry& reg() {
@@ -48,31 +56,76 @@ bool valid_name(std::string_view s, size_t max) {
   return true;
 }
 
-// Virtual size of the map; LMDB grows the file only as pages are used.
-constexpr size_t kMapSize = size_t{64} << 30;
+void log_line(const std::string& text) {
+  print_flush(destination::log);
+  print_append(destination::log, text);
+  print_out(destination::log);
+}
 
-int32_t open_env(lib::library& l) {
+// Virtual size of the map; LMDB grows the file only as pages are used. Tests set a small
+// map for permanent libraries through QEN_TEST_MAP_SIZE (bytes) to reach a full map
+// quickly while WORK holds their input.
+size_t map_size(const lib::library& l) {
+  constexpr size_t kMapSize = size_t{64} << 30;
+  if (l.dir == reg().work_dir) return kMapSize;
+  const char* v = std::getenv("QEN_TEST_MAP_SIZE");
+  if (v == nullptr || *v == 0) return kMapSize;
+  char* end = nullptr;
+  unsigned long long n = std::strtoull(v, &end, 10);
+  return (end && *end == 0 && n >= 65536) ? static_cast<size_t>(n) : kMapSize;
+}
+
+int env_open(lib::library& l, unsigned flags) {
   int rc = mdb_env_create(&l.env);
   if (rc == 0) rc = mdb_env_set_maxdbs(l.env, 8);
-  if (rc == 0) rc = mdb_env_set_mapsize(l.env, kMapSize);
+  if (rc == 0) rc = mdb_env_set_mapsize(l.env, map_size(l));
   // NOTLS: a read of one library may run while another library's write is open.
-  if (rc == 0) rc = mdb_env_open(l.env, l.dir.c_str(), MDB_NOTLS, 0664);
-  MDB_txn* txn = nullptr;
-  if (rc == 0) rc = mdb_txn_begin(l.env, nullptr, 0, &txn);
-  if (rc == 0) rc = mdb_dbi_open(txn, "members", MDB_CREATE, &l.members);
-  if (rc == 0) rc = mdb_dbi_open(txn, "rows", MDB_CREATE, &l.rows);
-  if (rc == 0) rc = mdb_dbi_open(txn, "keys", MDB_CREATE, &l.keys);
-  if (rc == 0) rc = mdb_dbi_open(txn, "blobs", MDB_CREATE, &l.blobs);
-  if (rc == 0) {
-    rc = mdb_txn_commit(txn);
-    txn = nullptr;
-  }
-  if (txn) mdb_txn_abort(txn);
+  if (rc == 0) rc = mdb_env_open(l.env, l.dir.c_str(), MDB_NOTLS | flags, 0664);
   if (rc != 0 && l.env) {
     mdb_env_close(l.env);
     l.env = nullptr;
   }
-  return rc == 0 ? 0 : lib::store_code(rc);
+  return rc;
+}
+
+int open_tables(lib::library& l, bool create) {
+  unsigned flags = create ? MDB_CREATE : 0;
+  MDB_txn* txn = nullptr;
+  int rc = mdb_txn_begin(l.env, nullptr, create ? 0 : MDB_RDONLY, &txn);
+  if (rc == 0) rc = mdb_dbi_open(txn, "members", flags, &l.members);
+  if (rc == 0) rc = mdb_dbi_open(txn, "rows", flags, &l.rows);
+  if (rc == 0) rc = mdb_dbi_open(txn, "keys", flags, &l.keys);
+  if (rc == 0) rc = mdb_dbi_open(txn, "blobs", flags, &l.blobs);
+  if (rc == 0) {
+    rc = mdb_txn_commit(txn);  // a read transaction's commit keeps its table handles
+    txn = nullptr;
+  }
+  if (txn) mdb_txn_abort(txn);
+  return rc;
+}
+
+int32_t open_env(lib::library& l) {
+  // A folder that cannot be written (read-only media) opens for reading only.
+  l.read_only = access(l.dir.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES);
+  int rc = env_open(l, l.read_only ? MDB_RDONLY : 0);
+  if (rc != 0 && !l.read_only && (rc == EACCES || rc == EROFS)) {
+    l.read_only = true;
+    rc = env_open(l, MDB_RDONLY);
+  }
+  if (rc != 0) return l.read_only ? ds::kLibraryReadOnly : lib::store_code(rc);
+  // Reader slots of processes that died (killed in a statement) would pin old pages.
+  int dead = 0;
+  if (!l.read_only) mdb_reader_check(l.env, &dead);
+  // The tables of a library that has them open in a read transaction, so that assigning
+  // it does not wait for a writer of another process; a new library makes them.
+  rc = open_tables(l, false);
+  if (rc == MDB_NOTFOUND && !l.read_only) rc = open_tables(l, true);
+  if (rc != 0) {
+    mdb_env_close(l.env);
+    l.env = nullptr;
+    return l.read_only ? ds::kLibraryReadOnly : lib::store_code(rc);
+  }
+  return 0;
 }
 
 void close_env(lib::library& l) {
@@ -82,27 +135,126 @@ void close_env(lib::library& l) {
   l.env = nullptr;
 }
 
+// After a statement that found the disk or the map full was undone, the data file may
+// hold pages its failed commit wrote past the last committed page: they are cut off
+// (under the write lock, so no other process is writing; no snapshot reaches them).
+std::string give_space_back(lib::library& l) {
+  MDB_txn* txn = nullptr;
+  if (mdb_txn_begin(l.env, nullptr, 0, &txn) != 0)
+    return "NOTE: The space taken by the undone statement in library " + l.libref +
+           " could not be given back: its store could not be locked.";
+  MDB_envinfo info;
+  MDB_stat st;
+  mdb_filehandle_t fd = -1;
+  std::string note;
+  struct stat fs;
+  if (mdb_env_info(l.env, &info) == 0 && mdb_env_stat(l.env, &st) == 0 && mdb_env_get_fd(l.env, &fd) == 0 &&
+      fstat(fd, &fs) == 0) {
+    off_t used = static_cast<off_t>(info.me_last_pgno + 1) * static_cast<off_t>(st.ms_psize);
+    if (fs.st_size <= used)
+      note = "NOTE: The undone statement wrote no pages to library " + l.libref + ": it took no space there.";
+    else if (ftruncate(fd, used) == 0)
+      note = "NOTE: The space taken by the undone statement in library " + l.libref + " was given back.";
+    else
+      note = "NOTE: The space taken by the undone statement in library " + l.libref +
+             " could not be given back: " + std::strerror(errno) + ".";
+  } else {
+    note = "NOTE: The space taken by the undone statement in library " + l.libref +
+           " could not be given back: the size of its store is not known.";
+  }
+  mdb_txn_abort(txn);
+  return note;
+}
+
 void (*g_commit_hook)(lib::library*, MDB_txn*) = nullptr;
 
-int32_t finish(lib::library& l, bool commit) {
+// A commit whose pages did not all reach the file: LMDB says EIO for a short write, which
+// on a disk with no room left is the full disk.
+int32_t commit_code(const lib::library& l, int rc) {
+  if (rc == EIO) {
+    struct statvfs fs;
+    constexpr unsigned long long kRoom = 1ull << 20;
+    if (statvfs(l.dir.c_str(), &fs) == 0 && static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kRoom)
+      rc = ENOSPC;
+  }
+  return lib::store_code(rc);
+}
+
+int32_t finish(lib::library& l, bool commit, std::vector<std::string>* notes) {
   if (!l.txn) return 0;
   int32_t code = 0;
-  if (commit && !l.doomed && g_commit_hook) g_commit_hook(&l, l.txn);
-  if (commit && !l.doomed) {
-    int rc = mdb_txn_commit(l.txn);
-    if (rc != 0) {
-      code = lib::store_code(rc);
+  if (!l.txn_writes) {
+    // A statement that only read: nothing to keep.
+    mdb_txn_abort(l.txn);
+  } else {
+    if (commit && !l.doomed && g_commit_hook) g_commit_hook(&l, l.txn);
+    if (commit && !l.doomed) {
+      int rc = mdb_txn_commit(l.txn);
+      if (rc != 0) {
+        code = commit_code(l, rc);
+        ++l.aborts;
+      }
+    } else {
+      mdb_txn_abort(l.txn);
       ++l.aborts;
     }
-  } else {
-    mdb_txn_abort(l.txn);
-    ++l.aborts;
+    if (code < 0 || !commit || l.doomed) {
+      if (reg().space_failure) notes->push_back(give_space_back(l));
+    }
   }
   l.txn = nullptr;
+  l.txn_writes = false;
   l.doomed = false;
   ++l.changes;
   ++l.epoch;
   return code;
+}
+
+// The library's transaction for this kind of access; a first change of a statement that
+// only read so far ends its read transaction and begins the write transaction.
+int32_t begin_txn(lib::library* l, lib::access a) {
+  bool write = a == lib::access::write;
+  if (l->txn && (!write || l->txn_writes)) return 0;
+  if (write && l->read_only) return ds::kLibraryReadOnly;
+  if (l->txn) {
+    mdb_txn_abort(l->txn);
+    l->txn = nullptr;
+    ++l->epoch;    // handles drop their cursors of the read transaction
+    ++l->changes;
+    ++l->aborts;   // and read their members again: another process may have changed them
+  } else {
+    l->doomed = false;
+  }
+  int rc = mdb_txn_begin(l->env, nullptr, write ? 0 : MDB_RDONLY, &l->txn);
+  if (rc != 0) {
+    l->txn = nullptr;
+    return lib::store_code(rc);
+  }
+  l->txn_writes = write;
+  return 0;
+}
+
+// At exit every library still assigned closes (a statement still open is undone).
+registry::~registry() {
+  for (auto& [name, l] : libs)
+    if (l->env) close_env(*l);
+}
+
+// The library already assigned to the folder, if any.
+std::shared_ptr<lib::library> library_of_folder(dev_t device, ino_t inode) {
+  for (auto& [name, l] : reg().libs)
+    if (l->device == device && l->inode == inode) return l;
+  return nullptr;
+}
+
+// Drops a libref; its library closes with its last libref, which open handles refuse
+// (and, when `idle` is asked, a transaction still open).
+int32_t drop_name(std::map<std::string, std::shared_ptr<lib::library>>::iterator it, bool idle) {
+  auto& l = *it->second;
+  if (l.names <= 1 && (l.users > 0 || (idle && l.txn))) return ds::kLockRefused;
+  if (--l.names == 0) close_env(l);
+  reg().libs.erase(it);
+  return 0;
 }
 
 }  // namespace
@@ -114,18 +266,31 @@ int32_t assign_library(std::string_view name, const std::string& dir) {
   if (!valid_libref(name)) return ds::kBadName;
   std::string key = upper(name);
   auto& r = reg();
-  if (auto it = r.libs.find(key); it != r.libs.end()) {
-    if (it->second->users > 0 || it->second->txn) return ds::kLockRefused;
-    close_env(*it->second);
-    r.libs.erase(it);
-  }
+  struct stat st;
   std::error_code ec;
-  if (dir.empty() || !std::filesystem::is_directory(dir, ec)) return ds::kNoLibrary;
-  auto l = std::make_unique<lib::library>();
+  if (dir.empty() || !std::filesystem::is_directory(dir, ec) || stat(dir.c_str(), &st) != 0)
+    return ds::kNoLibrary;
+  if (auto it = r.libs.find(key); it != r.libs.end()) {
+    if (it->second->device == st.st_dev && it->second->inode == st.st_ino) return 0;
+    int32_t code = drop_name(it, true);
+    if (code < 0) return code;
+  }
+  // A second libref of a folder shares its library: a second environment of one folder
+  // in one process would wait for ever on the first one's write lock.
+  if (auto shared = library_of_folder(st.st_dev, st.st_ino)) {
+    ++shared->names;
+    r.libs[key] = shared;
+    return 0;
+  }
+  auto l = std::make_shared<lib::library>();
   l->libref = key;
   l->dir = dir;
+  l->device = st.st_dev;
+  l->inode = st.st_ino;
   int32_t code = open_env(*l);
   if (code < 0) return code;
+  l->names = 1;
+  if (l->read_only) log_line("NOTE: Library " + key + " is on read-only media: it is open for reading only.");
   r.libs[key] = std::move(l);
   return 0;
 }
@@ -134,10 +299,7 @@ int32_t deassign_library(std::string_view name) {
   auto& r = reg();
   auto it = r.libs.find(upper(trim(name)));
   if (it == r.libs.end()) return ds::kNoLibrary;
-  if (it->second->users > 0) return ds::kLockRefused;
-  close_env(*it->second);
-  r.libs.erase(it);
-  return 0;
+  return drop_name(it, false);
 }
 
 int32_t make_work_library() {
@@ -169,7 +331,7 @@ void remove_work_library() {
   auto& r = reg();
   auto it = r.libs.find("WORK");
   if (it != r.libs.end() && it->second->temporary) {
-    close_env(*it->second);
+    if (--it->second->names == 0) close_env(*it->second);
     r.libs.erase(it);
   }
   if (!r.work_dir.empty()) {
@@ -184,14 +346,31 @@ int32_t begin_statement() {
   return 0;
 }
 
+// A failed commit is reported here, with the library it failed in; the notes of the
+// statement's changes are put out only when every library committed.
 int32_t end_statement(bool commit) {
   auto& r = reg();
   r.statement = false;
   int32_t first = 0;
+  std::string failed;
+  std::vector<std::string> notes;
+  std::set<lib::library*> done;
   for (auto& [name, l] : r.libs) {
-    int32_t code = finish(*l, commit);
-    if (code < 0 && first == 0) first = code;
+    if (!done.insert(l.get()).second) continue;
+    int32_t code = finish(*l, commit, &notes);
+    if (code < 0 && first == 0) {
+      first = code;
+      failed = l->libref;
+    }
   }
+  r.space_failure = false;
+  release_held_lines(commit && first == 0);
+  if (first < 0) {
+    set_message_subject("library " + failed);
+    log_line(return_code_message(first));
+    log_line("NOTE: The statement was undone: none of its changes were kept.");
+  }
+  for (auto& n : notes) log_line(n);
   return first;
 }
 
@@ -213,35 +392,30 @@ std::vector<std::string> librefs() {
   return out;
 }
 
-int32_t acquire(library* l, MDB_txn** out) {
-  if (!l->txn) {
-    int rc = mdb_txn_begin(l->env, nullptr, 0, &l->txn);
-    if (rc != 0) {
-      l->txn = nullptr;
-      return store_code(rc);
-    }
-    l->doomed = false;
-  }
+int32_t acquire(library* l, MDB_txn** out, access a) {
+  int32_t code = begin_txn(l, a);
+  if (code < 0) return code;
   ++l->users;
   *out = l->txn;
   return 0;
 }
 
-int32_t current_txn(library* l, MDB_txn** out) {
-  if (!l->txn) {
-    int rc = mdb_txn_begin(l->env, nullptr, 0, &l->txn);
-    if (rc != 0) {
-      l->txn = nullptr;
-      return store_code(rc);
-    }
-  }
+int32_t current_txn(library* l, MDB_txn** out, access a) {
+  int32_t code = begin_txn(l, a);
+  if (code < 0) return code;
   *out = l->txn;
   return 0;
 }
 
 int32_t release(library* l) {
   if (l->users > 0) --l->users;
-  if (l->users == 0 && !reg().statement) return finish(*l, true);
+  if (l->users == 0 && !reg().statement) {
+    std::vector<std::string> notes;
+    int32_t code = finish(*l, true, &notes);
+    reg().space_failure = false;
+    for (auto& n : notes) log_line(n);
+    return code;
+  }
   return 0;
 }
 
@@ -275,6 +449,11 @@ void remove_environment(void* environment) {
 
 int32_t store_code(int rc) {
   if (rc == MDB_NOTFOUND) return ds::kNoMember;
+  if (rc == MDB_MAP_FULL || rc == ENOSPC) {
+    reg().space_failure = true;
+    return rc == ENOSPC ? ds::kDiskFull : ds::kMapFull;
+  }
+  if (rc == EROFS) return ds::kLibraryReadOnly;  // the media turned read-only under us
   return ds::kStoreFailed;
 }
 

@@ -1,9 +1,15 @@
-// Libraries: a libref names a folder holding one LMDB environment. WORK is a temporary
-// library made at host start and removed at exit. Every statement's changes to a library
-// are one LMDB write transaction; the driver brackets statements with begin_statement and
-// end_statement, and outside such a bracket a library commits when its last user lets go.
+// Libraries: a libref names a folder holding one LMDB environment; librefs assigned to
+// one folder share its library (one environment per folder and process, so that they
+// also share its transaction). WORK is a temporary library made at host start and
+// removed at exit. A statement reads a library in an LMDB read transaction, which
+// neither waits for nor blocks writers of other processes; its first change turns that
+// into the library's write transaction, so all of a statement's changes to a library are
+// one write transaction. The driver brackets statements with begin_statement and
+// end_statement, and outside such a bracket a library ends its transaction when its last
+// user lets go. A folder on read-only media opens for reading only, with a note.
 #pragma once
 #include <lmdb.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -32,15 +38,20 @@ int32_t end_statement(bool commit);
 namespace qen::host::lib {
 
 struct library {
-  std::string libref;          // upper case, no blanks
+  std::string libref;          // upper case, no blanks: the first libref of the folder
   std::string dir;
   bool temporary = false;      // WORK: the folder goes at exit
+  bool read_only = false;      // on read-only media: opened for reading only
+  dev_t device = 0;            // the folder's identity: a second libref of it shares this
+  ino_t inode = 0;
+  int names = 0;               // librefs assigned to this library
   MDB_env* env = nullptr;
   MDB_dbi members = 0;         // type(8) + NAME -> member description
   MDB_dbi rows = 0;            // member id(8) + record id(8) -> record image
   MDB_dbi keys = 0;            // member id(8) + index number(2) + key + record id -> empty
   MDB_dbi blobs = 0;           // member id(8) + piece(8) -> bytes of a catalog entry or view
-  MDB_txn* txn = nullptr;      // the statement's write transaction
+  MDB_txn* txn = nullptr;      // the statement's transaction
+  bool txn_writes = false;     // txn is the write transaction (else a read transaction)
   int users = 0;               // open handles and entries using txn
   bool doomed = false;         // the statement's changes are to be undone
   uint64_t changes = 0;        // bumped on every write: cursors re-seek when it moved
@@ -48,16 +59,21 @@ struct library {
   uint64_t aborts = 0;         // bumped when one is aborted: member states reload
 };
 
+// What a user of a library's transaction does with it. A writer of a library whose
+// transaction only reads ends that one and begins the write transaction: a handle notices
+// the new transaction (epoch) and reloads its member (aborts), as after an undo.
+enum class access { read, write };
+
 // The library's current transaction, begun when there is none (a handle kept open
 // across statements goes on in the next one).
-int32_t current_txn(library* l, MDB_txn** out);
+int32_t current_txn(library* l, MDB_txn** out, access a);
 
 // Blank-padded or plain libref, case-insensitive; null when not assigned.
 library* find(std::string_view libref);
 // The librefs assigned now, in name order (the dictionary tables list them all).
 std::vector<std::string> librefs();
 // The statement transaction of the library (started on first use); counts a user.
-int32_t acquire(library* l, MDB_txn** out);
+int32_t acquire(library* l, MDB_txn** out, access a);
 // Drops a user; outside a statement bracket the last one commits (or aborts when doomed).
 int32_t release(library* l);
 // The statement's changes to this library are to be undone at its end.
@@ -71,7 +87,8 @@ void remove_environment(void* environment);
 // table layer writes out member descriptions still held in memory).
 void set_commit_hook(void (*hook)(library* l, MDB_txn* txn));
 
-// An LMDB code as a host return code.
+// An LMDB code as a host return code. A full disk or map is remembered: the space the
+// failed transaction took is given back when it ends.
 int32_t store_code(int rc);
 
 }  // namespace qen::host::lib

@@ -33,7 +33,8 @@ int32_t xhlinf2_impl(void*, const char* libref, ds::library_info* out) {
   library* l = find(name);
   if (!l) return valid_libref(name) ? ds::kNoLibrary : ds::kBadName;
   std::memset(out->libref, ' ', 8);
-  std::memcpy(out->libref, l->libref.data(), l->libref.size());
+  for (auto& c : name) c = static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
+  std::memcpy(out->libref, name.data(), name.size());  // the libref asked for
   out->engine = &kEngine;
   std::memcpy(out->engine_name, kNative, 8);
   return 0;

@@ -39,7 +39,26 @@ bool drop_note(std::string_view line) {
   return g_in_dropped_note = false;
 }
 
+// Log lines held back until the statement's end (see hold_change_notes).
+struct held_line {
+  std::string text;
+  bool change_note;
+};
+bool g_holding = false;
+bool g_in_change_note = false;
+std::vector<held_line> g_held;
+
+void put_line(destination d, std::string_view line);
+
 void emit(destination d, std::string_view line) {
+  if (g_holding && d == destination::log) {
+    g_held.push_back({std::string(line), g_in_change_note});
+    return;
+  }
+  put_line(d, line);
+}
+
+void put_line(destination d, std::string_view line) {
   stream_state& s = state(d);
   if (d == destination::log && drop_note(line)) return;
   if (d == destination::log) {
@@ -62,6 +81,12 @@ void emit(destination d, std::string_view line) {
 // other areas' state may be gone by then).
 struct exit_flush {
   ~exit_flush() {
+    // Held lines other than notes of changes that were never committed.
+    for (auto& h : g_held) {
+      if (h.change_note) continue;
+      if (g_log.file) std::fprintf(g_log.file, "%s\n", h.text.c_str());
+      else log_write(h.text);
+    }
     for (destination d : {destination::listing, destination::log}) {
       stream_state& s = state(d);
       if (!s.pending.empty()) {
@@ -135,12 +160,34 @@ void set_block_destination(destination d) { g_block = d; }
 
 void restore_selection() {
   print_flush(g_selected);  // a block ends its line
+  g_in_change_note = false;
   if (g_saved.empty()) {
     g_selected = destination::log;
   } else {
     g_selected = g_saved.back();
     g_saved.pop_back();
   }
+}
+
+void hold_change_notes() {
+  print_flush(destination::log);  // a line begun before is not a change note
+  g_holding = true;
+  g_in_change_note = true;
+}
+
+bool release_held_lines(bool committed) {
+  if (!g_holding) return false;
+  print_flush(destination::log);
+  g_holding = false;
+  g_in_change_note = false;
+  std::vector<held_line> lines;
+  lines.swap(g_held);
+  bool left_out = false;
+  for (auto& h : lines) {
+    if (h.change_note && !committed) left_out = true;
+    else put_line(destination::log, h.text);
+  }
+  return left_out;
 }
 
 int32_t set_listing_file(const std::string& path) { return open_file(g_listing, path); }

@@ -30,6 +30,14 @@ void select_block();
 void restore_selection();
 void set_block_destination(destination d);
 
+// Notes of a statement's changes ("N rows were inserted ...") are true only once the
+// statement commits. hold_change_notes marks the log lines up to the end of the current
+// block as such notes and holds back every log line from there on (keeping their order);
+// release_held_lines puts the held lines out, the change notes only when `committed`.
+// It tells whether change notes were left out.
+void hold_change_notes();
+bool release_held_lines(bool committed);
+
 // One whole message of catalog 375 on the log, as xpmlog writes it.
 void log_message(int32_t number, ...);
 

@@ -93,6 +93,14 @@ class DataSet : public ::testing::Test {
     ASSERT_EQ(xoclose(h, 0), 0);
   }
 
+  // Adds one row to a table through an update handle of its own.
+  static void add_row(const std::string& name, const std::vector<cell>& row, const char* libref = "T") {
+    handle* h = nullptr;
+    ASSERT_EQ(open(name, 0x11000008, &h, libref), 0);
+    ASSERT_EQ(add(h, row), 0);
+    ASSERT_EQ(xoclose(h, 0), 0);
+  }
+
   // Sets the record buffer from the cells (by variable order) and adds it.
   static int32_t add(handle* h, const std::vector<cell>& row) {
     set(h, row);

@@ -330,10 +330,7 @@ TEST_F(Table, KilledWriterLosesOnlyItsStatement) {
   ASSERT_EQ(qen::host::assign_library("T", dir), 0);
   EXPECT_EQ(rows("BIG"), (std::vector<std::string>{"1,a", "2,b"}));
   // The library is usable for writing again.
-  handle* h = nullptr;
-  ASSERT_EQ(open("BIG", 0x11000008, &h), 0);
-  ASSERT_EQ(add(h, {3.0, "c"}), 0);
-  ASSERT_EQ(xoclose(h, 0), 0);
+  add_row("BIG", {3.0, "c"});
   EXPECT_EQ(count("BIG"), 3);
 }
 

@@ -234,6 +234,37 @@ TEST_F(Print, LogHookTakesTheLines) {
   EXPECT_TRUE(g_log.empty());
 }
 
+// A note of the statement's changes waits for the statement's end, and the lines after
+// it wait too so that the log keeps its order; an undone statement leaves the note out.
+TEST_F(Print, ChangeNotesWaitForTheStatementsEnd) {
+  using qen::host::destination;
+  struct hold_case {
+    bool committed;
+    std::vector<std::string> log;
+  };
+  const hold_case cases[] = {
+      {true, {"NOTE: before", "NOTE: 3 rows were inserted into T.", "  continued", "ERROR: after"}},
+      {false, {"NOTE: before", "ERROR: after"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.committed);
+    g_log.clear();
+    qen::host::print_append(destination::log, "NOTE: before\n");
+    qen::host::select_block();
+    qen::host::hold_change_notes();
+    qen::host::print_append(destination::log, "NOTE: 3 rows were inserted into T.\n  continued");
+    qen::host::restore_selection();
+    qen::host::print_append(destination::log, "ERROR: after\n");
+    EXPECT_EQ(g_log, std::vector<std::string>{"NOTE: before"});
+    EXPECT_EQ(qen::host::release_held_lines(c.committed), !c.committed);
+    EXPECT_EQ(g_log, c.log);
+    // Nothing is held once released.
+    qen::host::print_append(destination::log, "NOTE: next\n");
+    EXPECT_EQ(g_log.back(), "NOTE: next");
+    EXPECT_FALSE(qen::host::release_held_lines(false));
+  }
+}
+
 TEST(Catalogs, TextsByNumber) {
   qen::host::start();
   char text[64];
