@@ -19,7 +19,7 @@
 namespace qen::host::table {
 namespace {
 
-constexpr int32_t kConstraintExists = static_cast<int32_t>(0x8001F867u);
+using ds::kConstraintExists;
 constexpr int32_t kNoMemory = static_cast<int32_t>(0x80000803u);
 
 std::string text(const char* p, int32_t n) { return p && n > 0 ? std::string(p, n) : std::string(); }
@@ -121,7 +121,7 @@ int32_t add(open_table& t, ds::constraint_record* r) {
     case 8: {
       if (c.type == 8) {
         for (auto& o : m.constraints)
-          if (o.type == 8) return kConstraintExists;
+          if (o.type == 8) return ds::kSecondPrimaryKey;
         code = check_missing(t, c.vars);
         if (code < 0) return code;
       }
@@ -146,9 +146,10 @@ int32_t add(open_table& t, ds::constraint_record* r) {
       const store::constraint_def* pk = nullptr;
       for (auto& o : ps->meta.constraints)
         if (o.type == 8) pk = &o;
-      if (!pk || pk->vars.size() != c.vars.size()) return ds::kForeignKeyMissing;
+      // A definition error, not a row that breaks the key.
+      if (!pk || pk->vars.size() != c.vars.size()) return ds::kNoParentKey;
       for (size_t i = 0; i < c.vars.size(); ++i)
-        if (ps->meta.vars[pk->vars[i] - 1].type != m.vars[c.vars[i] - 1].type) return ds::kBadArgument;
+        if (ps->meta.vars[pk->vars[i] - 1].type != m.vars[c.vars[i] - 1].type) return ds::kParentKeyType;
       c.index = m.next_index;
       code = add_index(t, c.name, store::kIndexHidden, c.vars);
       if (code < 0) return code;

@@ -223,7 +223,7 @@ TEST_F(Constraint, ForeignKeysAndTheirActions) {
   EXPECT_EQ(constrain_named("RESTR", 16, "FKR", {2}, nullptr, "P", 1, 1), 0);
   EXPECT_EQ(constrain_named("CASC", 16, "FKC", {2}, nullptr, "P", 2, 2), 0);
   EXPECT_EQ(constrain_named("SETN", 16, "FKS", {2}, nullptr, "P", 4, 4), 0);
-  EXPECT_EQ(constrain_named("NOPK", 16, "FKX", {2}, nullptr, "RESTR"), kForeignKeyMissing);
+  EXPECT_EQ(constrain_named("NOPK", 16, "FKX", {2}, nullptr, "RESTR"), kNoParentKey);
   create("ORPHAN", child, {{40.0, 9.0}});
   EXPECT_EQ(constrain_named("ORPHAN", 16, "FKO", {2}, nullptr, "P"), kForeignKeyMissing);
 
