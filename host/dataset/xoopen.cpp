@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/abi/m037_services.h"
+#include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 
@@ -129,7 +130,9 @@ int32_t put_in_place(open_table& t) {
   if (code == 0) {
     // Tables whose foreign keys refer to the old member would be left without a parent.
     for (auto& r : old.referrers)
-      if (!(r.libref == t.lib->libref && r.member == old.name)) return ds::kRestricted;
+      if (!(r.libref == t.lib->libref && r.member == old.name))
+        return table::refuse(ds::kRestricted, table::table_name(t.lib->libref, old) +
+                                                  " cannot be replaced: foreign keys of other tables refer to it.");
     s.meta.created = old.created;
     code = store::remove_member(t.txn, t.lib, old);
   } else if (code == ds::kNoMember) {

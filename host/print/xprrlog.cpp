@@ -131,11 +131,21 @@ std::unordered_map<uint32_t, code_text>& texts() {
 
 std::string g_subject;
 
+struct code_detail {
+  uint32_t masked = 0;
+  std::string text;
+} g_detail;
+
 std::string text_for(int32_t code) {
   uint32_t u = static_cast<uint32_t>(code);
   uint32_t masked = u & kMask;
   const char* kind = (u & 0x80000000u) ? "ERROR" : "NOTE";
   std::string body;
+  if (!g_detail.text.empty() && g_detail.masked == masked) {
+    body.swap(g_detail.text);
+    g_subject.clear();
+    return std::string(kind) + ": " + body;
+  }
   auto it = texts().find(masked);
   if (it == texts().end() && !(u & 0x80000000u)) it = texts().find(masked & ~kNoteBit);
   if (it != texts().end()) {
@@ -220,5 +230,10 @@ void register_code_text(uint32_t masked_code, const char* with_subject, const ch
 }
 
 void set_message_subject(std::string_view name) { g_subject.assign(name); }
+
+void set_code_detail(int32_t code, std::string text) {
+  g_detail.masked = static_cast<uint32_t>(code) & kMask;
+  g_detail.text = std::move(text);
+}
 
 }  // namespace qen::host

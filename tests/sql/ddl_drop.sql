@@ -25,3 +25,8 @@ drop table nolib.x, work.f;
 /* Every name reported dropped above is gone. */
 drop table b, c, d, e, f;
 %put SQLRC=&SQLRC;
+/* A table that foreign keys refer to stays until the referring table is gone. */
+create table p (k num primary key);
+create table r (k num references p);
+drop table p, r, p;
+%put SQLRC=&SQLRC;

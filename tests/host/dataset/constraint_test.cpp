@@ -216,6 +216,7 @@ TEST_F(Constraint, ForeignKeysAndTheirActions) {
   const std::vector<column> child = {{"CID", 1, 8}, {"PID", 1, 8}};
   create("P", parent, {{1.0, "one"}, {2.0, "two"}, {3.0, "three"}});
   ASSERT_EQ(constrain_named("P", 8, "PKP", {1}), 0);
+  EXPECT_EQ(constrain_named("P", 8, "PK2", {2}), kSecondPrimaryKey);  // one primary key per table
   create("RESTR", child, {{10.0, 1.0}});
   create("CASC", child, {{20.0, 2.0}, {21.0, 2.0}, {22.0, 3.0}});
   create("SETN", child, {{30.0, 3.0}});
