@@ -17,6 +17,7 @@
 #include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
+#include "host/options/options.h"
 
 namespace qen::host::dsv {
 namespace {
@@ -54,6 +55,11 @@ int32_t resolve(ds::open_request* r, std::string* libref, std::string* name) {
   if (!valid_libref(*libref) || !valid_member_name(*name)) return ds::kBadName;
   *libref = store::upper(*libref);
   *name = store::upper(*name);
+  // _LAST_ names the last table made (never a new one of its own).
+  if (*name == "_LAST_" && !is_output(r->open_flags)) {
+    int32_t code = last_name(libref, name);
+    if (code < 0) return code;
+  }
   return 0;
 }
 
@@ -143,6 +149,7 @@ int32_t put_in_place(open_table& t) {
   s.meta.modified = store::now_datetime();
   code = store::write_member(t.txn, t.lib, s.meta);
   if (code == 0) table::install(t.st);
+  if (code == 0 && s.meta.type == "DATA    ") set_last_name(t.lib->libref, s.meta.name);
   return code;
 }
 

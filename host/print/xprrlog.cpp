@@ -123,6 +123,7 @@ std::unordered_map<uint32_t, code_text>& texts() {
                      "The referenced table has no primary key of the same number of columns."}},
       {0x8001F887u, {"A foreign key column and the primary key column of %s differ in type.",
                      "A foreign key column and the primary key column differ in type."}},
+      {0x8001F88Au, {"%s names no table: no table has been made yet.", "_LAST_ names no table: no table has been made yet."}},
       {0x8001F8A0u, {"A request to the lookup tree %s is not valid.", "A request to a lookup tree is not valid."}},
       {0x8001F8A1u, {"%s is not a lookup tree.", "The lookup tree handle is not valid."}},
   };

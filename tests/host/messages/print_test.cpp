@@ -280,7 +280,7 @@ TEST_F(Print, EveryFailureCodeOfTheHostHasAText) {
       0x8001D800u, 0x8001E001u,                                             // functions, macro names
       0x8001F838u, 0x8001F839u, 0x8001F83Bu,                                // keyed store
       0x8001F840u, 0x8001F841u, 0x8001F842u, 0x8001F843u, 0x8001F844u,      // utility files
-      0x8001F850u, 0x8001F8A0u, 0x8001F8A1u,                                // sort, lookup trees
+      0x8001F850u, 0x8001F8A0u, 0x8001F8A1u, 0x8001F88Au,                   // sort, lookup trees, _LAST_
   };
   for (uint32_t code : codes) {
     char text[300];
