@@ -2,6 +2,7 @@
 // what an integrity constraint forbids; foreign-key actions reach the referring tables.
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
@@ -481,6 +482,14 @@ int32_t update_row(state& s, MDB_txn* txn, uint64_t rid, const uint8_t* record) 
 }
 
 int32_t delete_row(state& s, MDB_txn* txn, uint64_t rid) {
+  // Rows on their way out: a cascade that comes round to one of them (a foreign key into
+  // its own table, or a cycle of them) leaves it to the deletion already under way.
+  static std::set<std::pair<const state*, uint64_t>> deleting;
+  if (!deleting.insert({&s, rid}).second) return 0;
+  struct leave {
+    std::pair<const state*, uint64_t> row;
+    ~leave() { deleting.erase(row); }
+  } on_exit{{&s, rid}};
   return guarded(s, txn, [&](MDB_txn* t) {
     std::string old;
     int32_t code = fetch_row(s, t, rid, &old);
