@@ -31,14 +31,8 @@ struct described {
 };
 
 const char* kind_word(int32_t type) {
-  switch (type) {
-    case 1: return "UNIQUE";
-    case 2: return "CHECK";
-    case 4: return "NOT NULL";
-    case 8: return "PRIMARY KEY";
-    case 16: return "FOREIGN KEY";
-    default: return "integrity";
-  }
+  const char* kind = qen::ds::constraint_kind(type);
+  return *kind ? kind : "integrity";
 }
 
 std::string upper(const char* text, int32_t length) {

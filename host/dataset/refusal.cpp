@@ -4,6 +4,7 @@
 // constraint's own message when it was defined with one.
 #include "host/dataset/refusal.h"
 
+#include "host/abi/m205_index.h"
 #include "host/print/print.h"
 
 namespace qen::host::table {
@@ -11,23 +12,13 @@ namespace {
 
 constexpr uint32_t kUserType = 0x1000;  // MSGTYPE=USER: the user's text replaces ours
 
-const char* kind_word(int32_t type) {
-  switch (type) {
-    case 1: return "UNIQUE";
-    case 2: return "CHECK";
-    case 4: return "NOT NULL";
-    case 8: return "PRIMARY KEY";
-    case 16: return "FOREIGN KEY";
-    default: return "integrity";
-  }
-}
-
 }  // namespace
 
 std::string table_name(const std::string& libref, const store::member_meta& m) { return libref + "." + m.name; }
 
 int32_t refuse(int32_t code, const std::string& table, const store::constraint_def& c, const std::string& what) {
-  std::string text = std::string("The ") + kind_word(c.type) + " constraint " + c.name + " of " + table + " " + what + ".";
+  std::string text =
+      std::string("The ") + ds::constraint_kind(c.type) + " constraint " + c.name + " of " + table + " " + what + ".";
   if (!c.message.empty()) text = (c.flags & kUserType) ? c.message : text + "\nERROR: " + c.message;
   return refuse(code, std::move(text));
 }

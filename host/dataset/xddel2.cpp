@@ -108,7 +108,8 @@ int32_t xddel2_impl(void*, const ds::name_block* b, const void*, int32_t, int32_
   code = store::read_member(s.txn, n.l, n.type, n.name, &m);
   if (code < 0) return code;
   if (foreign_referrers(n, m))
-    return refuse(ds::kRestricted, table_name(n.l->libref, m) + " cannot be deleted: foreign keys of other tables refer to it.");
+    return refuse(ds::kRestricted,
+                  table_name(n.l->libref, m) + " cannot be deleted: foreign keys of other tables refer to it.");
   fix_references(n, m, "");
   return store::remove_member(s.txn, n.l, m);
 }
