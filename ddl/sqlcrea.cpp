@@ -355,8 +355,10 @@ int32_t cr_table(SQLGCB* gcb, sql_node* ctbl) {
       std::string table = qualified_name(t->libref, t->member_length, t->member);
       xpmlog(900, static_cast<int32_t>(p->length), p->name, static_cast<int32_t>(table.size()), table.c_str());
       failed = true;
-    } else if (modify_var(gcb, c, &found->d, 0) != 0) {
-      failed = true;
+    } else {
+      // A definition after LIKE changes the column it names, once.
+      found->defined = true;
+      if (modify_var(gcb, c, &found->d, 0) != 0) failed = true;
     }
   }
   if (failed) return -1;

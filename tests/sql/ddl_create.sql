@@ -44,6 +44,7 @@ create table bad4 (x num, constraint u unique (y));
 
 /* Definitions the table cannot take, each named in its message: the table is not created. */
 create table dup (x num, X num);
+create table dup2 (like a, q char(8), Q char(9));
 create table bad5 (x num, constraint q check (y > 0));
 create table bad6 (x num check (x > z));
 create table bad7 (k num primary key, constraint pk2 primary key (k));
