@@ -293,3 +293,25 @@ TEST_F(Print, EveryFailureCodeOfTheHostHasAText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A service's detail names the next message of its own code only, once.
+TEST_F(Print, CodeDetailIsUsedByItsOwnCodeOnce) {
+  const int32_t unique = static_cast<int32_t>(0x8001F882u), check = static_cast<int32_t>(0x8001F881u);
+  char text[300];
+  qen::host::set_code_detail(unique, "The UNIQUE constraint U1 of WORK.P refused a duplicate value.");
+  xprlstr(check, text, sizeof text);
+  EXPECT_STREQ(text, "ERROR: A CHECK constraint refused the row.");
+  wrmksub(1, "WORK.Q", 6);
+  xprlstr(unique, text, sizeof text);
+  EXPECT_STREQ(text, "ERROR: The UNIQUE constraint U1 of WORK.P refused a duplicate value.");
+  xprlstr(unique, text, sizeof text);  // used up, and the subject went with it
+  EXPECT_STREQ(text, "ERROR: A UNIQUE or PRIMARY KEY constraint refused a duplicate value.");
+  qen::host::set_code_detail(unique, "first");
+  qen::host::set_code_detail(unique, "second");
+  xprlstr(unique, text, sizeof text);
+  EXPECT_STREQ(text, "ERROR: second");
+}
+
+}  // namespace
