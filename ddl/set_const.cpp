@@ -3,13 +3,16 @@
 #include "ddl/set_const.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "ddl/name_subject.h"
 #include "ddl/sqlcrea.h"
 #include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m039_members.h"
+#include "host/abi/m203_dataset.h"
 #include "host/abi/m205_index.h"
 #include "host/abi/m477_sqx.h"
 #include "records/global.h"
@@ -20,7 +23,52 @@ namespace {
 
 using qen::ds::constraint_record;
 
-// Variable numbers of the named columns, in list order; a negative code of the lookup.
+// What a message calls the constraint: its kind and name, or for a column constraint
+// (which has no name of its own) its kind and column.
+struct described {
+  std::string what;
+  std::string table;
+};
+
+const char* kind_word(int32_t type) {
+  const char* kind = qen::ds::constraint_kind(type);
+  return *kind ? kind : "integrity";
+}
+
+std::string upper(const char* text, int32_t length) {
+  std::string s;
+  for (int32_t i = 0; i < length && text != nullptr; ++i)
+    s += static_cast<char>(text[i] >= 'a' && text[i] <= 'z' ? text[i] - 'a' + 'A' : text[i]);
+  return s;
+}
+
+std::string table_of(qen::ds::handle* table) {
+  char text[96] = {};
+  if (table == nullptr || xoinfo(table, 81, text) < 0 || text[0] == 0) return "the table";
+  return text;
+}
+
+described describe(qen::ds::handle* table, const constraint_record& r, const sql_node* cdef) {
+  described d;
+  d.what = std::string(kind_word(r.type)) + " constraint";
+  if (r.name != nullptr && r.name_length > 0) {
+    d.what += " " + upper(r.name, r.name_length);
+  } else if (cdef != nullptr) {
+    const leaf_name* p = as_name(node_child(cdef, 0));
+    d.what += " of column " + std::string(p->name, static_cast<size_t>(p->length));
+  }
+  d.table = table_of(table);
+  return d;
+}
+
+int32_t no_such_column(const described& d, const char* name, int32_t length) {
+  xpmlog(901, static_cast<int32_t>(d.what.size()), d.what.c_str(), static_cast<int32_t>(d.table.size()),
+         d.table.c_str(), length, name);
+  return kConstraintReported;
+}
+
+// Variable numbers of the named columns, in list order; a column the table lacks is
+// reported.
 int32_t column_numbers(SQLGCB* gcb, qen::ds::handle* table, sql_node* list, constraint_record* r) {
   int32_t count = list != nullptr && holds_children(list) ? list->count : 0;
   auto* vars = static_cast<int32_t*>(sqlmem(gcb, (count > 0 ? count : 1) * 4, 0));
@@ -29,7 +77,7 @@ int32_t column_numbers(SQLGCB* gcb, qen::ds::handle* table, sql_node* list, cons
     if (name == nullptr) return qen::ds::kBadArgument;
     const leaf_name* p = as_name(name);
     int32_t code = xvfind(table, p->name, p->length, &vars[i], 0);
-    if (code < 0) return code;
+    if (code < 0) return no_such_column(describe(table, *r, nullptr), p->name, p->length);
   }
   r->columns = vars;
   r->count = count;
@@ -40,14 +88,39 @@ int32_t one_column(qen::ds::handle* table, SQLGCB* gcb, sql_node* cdef, constrai
   auto* vars = static_cast<int32_t*>(sqlmem(gcb, 4, 0));
   const leaf_name* p = as_name(node_child(cdef, 0));
   int32_t code = xvfind(table, p->name, p->length, &vars[0], 0);
-  if (code < 0) return code;
+  if (code < 0) return no_such_column(describe(table, *r, cdef), p->name, p->length);
   r->columns = vars;
   r->count = 1;
   return 0;
 }
 
+// Every column a CHECK condition names must be a column of the table: the condition is
+// tested against each row later, where an unknown name could only fail every change.
+int32_t check_columns(qen::ds::handle* table, sql_node* condition, const constraint_record& r,
+                      const sql_node* cdef) {
+  std::vector<sql_node*> stack;
+  if (condition != nullptr) stack.push_back(condition);
+  while (!stack.empty()) {
+    sql_node* n = stack.back();
+    stack.pop_back();
+    if (n->kind == NK_NAME) {
+      const leaf_name* p = as_name(n);
+      int32_t number = 0;
+      if (xvfind(table, p->name, p->length, &number, 0) < 0)
+        return no_such_column(describe(table, r, cdef), p->name, p->length);
+      continue;
+    }
+    if (!holds_children(n)) continue;
+    for (int32_t i = n->count - 1; i >= 0; --i)
+      if (sql_node* c = def_child(n, i)) stack.push_back(c);
+  }
+  return 0;
+}
+
 // The referenced table of a REFERENCES node (OBJ {0 TABL, 1 columns}) into the record.
-int32_t referenced_table(const sql_node* references, constraint_record* r) {
+// A key that refers to the table being made needs no lookup: the table is not there yet.
+int32_t referenced_table(qen::ds::handle* table, const sql_node* references, constraint_record* r,
+                         const sql_node* cdef) {
   const sql_node* tabl = node_child(references, 0);
   if (tabl == nullptr || tabl->kind != NK_TABL) return qen::ds::kBadArgument;
   const leaf_tabl* t = as_tabl(tabl);
@@ -55,6 +128,8 @@ int32_t referenced_table(const sql_node* references, constraint_record* r) {
   r->ref_name_length = t->member_length;
   std::memcpy(r->ref_name, t->member, sizeof r->ref_name);
   std::memcpy(r->ref_type, "DATA    ", 8);
+  std::string parent = qualified_name(t->libref, t->member_length, t->member);
+  if (parent == table_of(table)) return 0;
   qen::ds::name_block b;
   std::memset(&b, 0, sizeof b);
   std::memcpy(b.libref, t->libref, 8);
@@ -62,7 +137,47 @@ int32_t referenced_table(const sql_node* references, constraint_record* r) {
   std::memcpy(b.name, t->member, sizeof b.name);
   std::memcpy(b.member_type, "DATA    ", 8);
   int32_t code = xdfxst2(qen::binding::g_global->environment, &b);
+  if (code == qen::ds::kNoMember) {
+    described d = describe(table, *r, cdef);
+    xpmlog(907, static_cast<int32_t>(d.what.size()), d.what.c_str(), static_cast<int32_t>(d.table.size()),
+           d.table.c_str(), static_cast<int32_t>(parent.size()), parent.c_str());
+    return kConstraintReported;
+  }
+  if (code < 0) name_subject(code, t->libref, t->member_length, t->member);
   return code < 0 ? code : 0;
+}
+
+// The host refused the constraint: say which one, of which table, and why.
+int32_t refused(SQLGCB* gcb, qen::ds::handle* table, const constraint_record& r, const sql_node* cdef,
+                int32_t code) {
+  described d = describe(table, r, cdef);
+  int32_t what_length = static_cast<int32_t>(d.what.size());
+  int32_t table_length = static_cast<int32_t>(d.table.size());
+  std::string parent = qualified_name(r.ref_libref, r.ref_name_length, r.ref_name);
+  int32_t parent_length = static_cast<int32_t>(parent.size());
+  switch (code) {
+    case qen::ds::kConstraintExists:
+      xpmlog(902, what_length, d.what.c_str(), table_length, d.table.c_str());
+      break;
+    case qen::ds::kSecondPrimaryKey:
+      xpmlog(903, what_length, d.what.c_str(), table_length, d.table.c_str());
+      break;
+    case qen::ds::kNoParentKey:
+      xpmlog(904, what_length, d.what.c_str(), table_length, d.table.c_str(), parent_length, parent.c_str(),
+             r.count);
+      break;
+    case qen::ds::kParentKeyType:
+      xpmlog(906, what_length, d.what.c_str(), table_length, d.table.c_str(), parent_length, parent.c_str());
+      break;
+    case qen::ds::kNoMember:
+      xpmlog(907, what_length, d.what.c_str(), table_length, d.table.c_str(), parent_length, parent.c_str());
+      break;
+    default:
+      sqlxvmm(gcb, code);
+      xpmlog(908, what_length, d.what.c_str(), table_length, d.table.c_str());
+      break;
+  }
+  return kConstraintReported;
 }
 
 void actions_from(sql_node* node, int32_t first, constraint_record* r) {
@@ -153,7 +268,7 @@ int32_t set_const(SQLGCB* gcb, qen::ds::handle* table, sql_node* node, int32_t k
           if (notes_wanted(gcb)) xpmlog(195);
           gcb->status_flags |= SQ_NOTE;
         }
-        code = referenced_table(references, &r);
+        code = referenced_table(table, references, &r, nullptr);
         if (code < 0) return code;
         actions_from(body, 2, &r);
         columns = node_child(body, 0);
@@ -189,7 +304,7 @@ int32_t set_const(SQLGCB* gcb, qen::ds::handle* table, sql_node* node, int32_t k
       case NK_CFK: {
         r.type = 16;
         sql_node* fk = node_child(node, 5);
-        code = referenced_table(node_child(fk, 0), &r);
+        code = referenced_table(table, node_child(fk, 0), &r, node);
         if (code < 0) return code;
         actions_from(fk, 1, &r);
         break;
@@ -203,13 +318,24 @@ int32_t set_const(SQLGCB* gcb, qen::ds::handle* table, sql_node* node, int32_t k
   }
   r.request = 1;
   r.h = table;
+  const sql_node* cdef = kind == 0 ? nullptr : node;
   if (r.type == 2) {
+    code = check_columns(table, condition, r, cdef);
+    if (code < 0) return code;
     xowrinit(gcb->host_task, 0);
     qen::sqlsvc::check_form* form = xowrcpyt(gcb->host_task, condition);
     r.columns = form;
     code = xocset(&r);
     xowrfret(gcb->host_task, &form);
-    return code;
+  } else {
+    code = xocset(&r);
   }
-  return xocset(&r);
+  if (code < 0) return refused(gcb, table, r, cdef, code);
+  return code;
+}
+
+bool is_foreign_key(const sql_node* cons) {
+  if (cons == nullptr || cons->kind != NK_CONS) return false;
+  const sql_node* body = node_child(cons, 1);
+  return body != nullptr && body->kind == NK_CFK;
 }

@@ -215,9 +215,10 @@ int32_t add_constraint(SQLGCB* gcb, handle* h, sql_node* item) {
   int32_t rc = 0;
   if (item->kind == NK_CONS) {
     const int32_t code = set_const(gcb, h, item, 0);
-    if (code == kCheckHasQuery || sqlxvmm(gcb, code) != 0) rc = -1;
+    if (code == kConstraintReported || sqlxvmm(gcb, code) != 0) rc = -1;
   } else if (item->kind == NK_CDEF) {
-    rc = set_cdef_const(gcb, h, item);
+    rc = set_cdef_const(gcb, h, item, false);
+    if (rc == 0) rc = set_cdef_const(gcb, h, item, true);
   }
   if (rc != 0) gcb->status_flags |= SQ_ERROR;
   return rc;

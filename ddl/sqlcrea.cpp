@@ -8,7 +8,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "ddl/name_subject.h"
 #include "ddl/set_const.h"
 #include "ddl/sqltrep.h"
 #include "records/sqlgcb.h"
@@ -29,6 +31,7 @@ using qen::ds::var_desc;
 struct column_record {
   column_record* next;
   var_desc d;
+  bool defined;  // made by a column definition (not taken from a LIKE table)
 };
 
 constexpr uint32_t kMasked = qen::ds::kMask;
@@ -89,6 +92,7 @@ bool like_clause(SQLGCB* gcb, sql_node* clke, column_list* cols) {
       }
       auto* c = static_cast<column_record*>(sqlmem(gcb, sizeof(column_record), 0));
       c->d = d;
+      c->defined = false;
       c->d.name = pool_copy(gcb, d.name, d.name_length);
       c->d.label = pool_copy(gcb, d.label, d.label_length);
       c->d.format = pool_copy(gcb, d.format, d.format_length);
@@ -140,17 +144,18 @@ sql_node* def_child(sql_node* n, int32_t i) {
   return i < kNodeSlots ? n->child[i] : sqwget(n, i);
 }
 
-// Column constraints of one CDEF, in their fixed order.
-int32_t set_cdef_const(SQLGCB* gcb, qen::ds::handle* table, sql_node* cdef) {
+// Column constraints of one CDEF, in their fixed order: the foreign key alone, or every
+// other one.
+int32_t set_cdef_const(SQLGCB* gcb, qen::ds::handle* table, sql_node* cdef, bool foreign) {
   if (cdef == nullptr || cdef->kind != NK_CDEF) return -1;
   static const struct {
     int32_t child;
     int32_t kind;
   } order[] = {{2, NK_CCHK}, {3, NK_CNNL}, {5, NK_CFK}, {6, NK_CPK}, {7, NK_CUNI}};
   for (const auto& o : order) {
-    if (node_child(cdef, o.child) == nullptr) continue;
+    if (node_child(cdef, o.child) == nullptr || (o.kind == NK_CFK) != foreign) continue;
     int32_t code = set_const(gcb, table, cdef, o.kind);
-    if (code == kCheckHasQuery || sqlxvmm(gcb, code) != 0) return -1;  // the query case is reported
+    if (code == kConstraintReported || sqlxvmm(gcb, code) != 0) return -1;
   }
   return 0;
 }
@@ -290,6 +295,7 @@ int32_t my_open(SQLGCB* gcb, sql_node* tabl, const char* options, qen::ds::handl
   *out = nullptr;
   int32_t code = xoopen(request, out);
   uint32_t masked = static_cast<uint32_t>(code) & kMasked;
+  if (code < 0) name_subject(code, request->libref, request->name_length, request->name, "Table");
   if (masked == (static_cast<uint32_t>(qen::ds::kMemberNotAvailable) & kMasked)) {
     xprrlog(0, code);
     return -2;
@@ -345,8 +351,17 @@ int32_t cr_table(SQLGCB* gcb, sql_node* ctbl) {
       }
       cols.append(rec);
       if (modify_var(gcb, c, &rec->d, 1) != 0) failed = true;
-    } else if (modify_var(gcb, c, &found->d, 0) != 0) {
+      rec->defined = true;
+    } else if (found->defined) {
+      // Two definitions of one name (names compare ignoring case) would be one column.
+      const leaf_tabl* t = as_tabl(node_child(ctbl, 0));
+      std::string table = qualified_name(t->libref, t->member_length, t->member);
+      xpmlog(900, static_cast<int32_t>(p->length), p->name, static_cast<int32_t>(table.size()), table.c_str());
       failed = true;
+    } else {
+      // A definition after LIKE changes the column it names, once.
+      found->defined = true;
+      if (modify_var(gcb, c, &found->d, 0) != 0) failed = true;
     }
   }
   if (failed) return -1;
@@ -374,15 +389,18 @@ int32_t cr_table(SQLGCB* gcb, sql_node* ctbl) {
   if (sqlxvmm(gcb, xvpute(v)) != 0) return discard();
   // The vector has defined every column already: nothing more to describe.
   if (sqlxvmm(gcb, xvputt(h, 0, nullptr)) != 0) return discard();
-  if (constraints) {
+  // Foreign keys last: one that refers to this table needs its primary key made first.
+  for (int pass = 0; constraints && pass < 2; ++pass) {
+    const bool foreign = pass == 1;
     for (int32_t i = 1; i < n; ++i) {
       sql_node* c = def_child(ctbl, i);
       if (c == nullptr) continue;
       int32_t rc = 0;
-      if (c->kind == NK_CDEF) rc = set_cdef_const(gcb, h, c);
-      else if (c->kind == NK_CONS) {
+      if (c->kind == NK_CDEF) {
+        rc = set_cdef_const(gcb, h, c, foreign);
+      } else if (c->kind == NK_CONS && is_foreign_key(c) == foreign) {
         int32_t code = set_const(gcb, h, c, 0);
-        if (code == kCheckHasQuery || sqlxvmm(gcb, code) != 0) rc = -1;
+        if (code == kConstraintReported || sqlxvmm(gcb, code) != 0) rc = -1;
       }
       if (rc != 0) return discard();
     }

@@ -25,8 +25,9 @@ const char* options_of(SQLGCB* gcb, const sql_node* tabl);
 int32_t my_open(SQLGCB* gcb, sql_node* tabl, const char* options, qen::ds::handle** out,
                 qen::ds::open_request* request, int32_t option_mode, int32_t keep);
 
-// Column constraints of one CDEF, in their fixed order: 0 or -1.
-int32_t set_cdef_const(SQLGCB* gcb, qen::ds::handle* table, sql_node* cdef);
+// Column constraints of one CDEF, in their fixed order: the foreign key alone (foreign)
+// or every other one; 0 or -1.
+int32_t set_cdef_const(SQLGCB* gcb, qen::ds::handle* table, sql_node* cdef, bool foreign);
 bool has_column_constraints(const sql_node* cdef);
 
 // A child by position, continuation blocks included.

@@ -1,11 +1,16 @@
 // `sqldrop`: DROP TABLE and DROP VIEW delete the named members in statement order; a
 // name that cannot be dropped is reported and the next name follows. DROP INDEX clauses
 // go to the index statements.
+//
+// Every name is a change of its own: inside the front end's statement bracket a deletion
+// is committed before it is reported, and what a failed name may have left is rolled
+// back, so that the failure status of one name never undoes another name's deletion.
 #include "ddl/sqldrop.h"
 
 #include <climits>
 #include <cstring>
 
+#include "ddl/name_subject.h"
 #include "ddl/sqlcrea.h"
 #include "ddl/sqlindex.h"
 #include "ddl/sqltrep.h"
@@ -32,13 +37,26 @@ void print_name(SQLGCB* gcb, const qen::ds::name_block& b) {
   sqlplm(gcb, libref, b.name_length, b.name, nullptr, 0);
 }
 
+// Ends the change of one name inside the statement bracket and opens the next: kept
+// (committed) or undone. The code of a commit that failed, else 0.
+int32_t settle(SQLGCB* gcb, bool keep) {
+  if (!gcb->stmt_bracket) return 0;
+  int32_t code = xostmt(keep ? 2 : 3);
+  xostmt(1);
+  return code < 0 ? code : 0;
+}
+
 struct dropper {
   SQLGCB* gcb;
   const char* type;  // member type, 8 characters
   const char* kind;  // "Table" or "View"
 
   void failed(const qen::ds::name_block& b, int32_t code) {
-    if (code != 0) xprrlog(0, code);
+    settle(gcb, false);
+    if (code != 0) {
+      name_subject(code, b.libref, b.name_length, b.name, kind);
+      xprrlog(0, code);
+    }
     if (notes_wanted(gcb)) {
       xpselec(0, -1);
       xpm(168, kind);
@@ -57,6 +75,17 @@ struct dropper {
       return;
     }
     const leaf_tabl* t = as_tabl(name);
+    if (name->flags & NF_TARGET_REFUSED) {
+      // A read-only name (a dictionary table): refused, the other names go on.
+      xpselec(0, -1);
+      xpm(183);
+      sqlpma(gcb, 0, t->member_length, t->member);
+      xpsn(" ");
+      xpm(184);
+      xpselec(0, 0);
+      gcb->status_flags |= SQ_ERROR;
+      return;
+    }
     qen::ds::name_block b;
     std::memset(&b, 0, sizeof b);
     std::memcpy(b.member_type, type, 8);
@@ -117,6 +146,7 @@ struct dropper {
       if (t->generation != 0) code_for = t->generation;
     }
     int32_t code = xddel2(qen::binding::g_global->environment, &b, rest, 0, 0, code_for);
+    if (code == 0) code = settle(gcb, true);
     if (code != 0) {
       failed(b, code);
       return;
@@ -148,16 +178,6 @@ int32_t sqldrop(SQLGCB* gcb) {
     sqltrep(gcb, stmt);
   }
   if (stmt == nullptr) return -1;
-  sql_node* first = def_child(def_child(stmt, 0), 0);
-  if (first != nullptr && first->kind == NK_TABL && (first->flags & NF_TARGET_REFUSED)) {
-    xpselec(0, -1);
-    xpm(183);
-    sqlpma(gcb, 0, as_tabl(first)->member_length, as_tabl(first)->member);
-    xpsn(" ");
-    xpm(184);
-    xpselec(0, 0);
-    return -1;
-  }
   for (int32_t i = 0; i < stmt->count; ++i) {
     sql_node* clause = def_child(stmt, i);
     if (clause == nullptr) continue;

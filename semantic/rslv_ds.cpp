@@ -113,7 +113,8 @@ void rslv_ds(SQLGCB* gcb, sql_node* node, qen::host_pool* pool, view_tree** tree
     }
     if (same_name(ref->name.name, member_length, "_LAST_", 6)) {
       unsigned char last[64] = {};
-      if (xoglast(gcb->host_task, last) < 0) {
+      if (int32_t code = xoglast(gcb->host_task, last); code < 0) {
+        sqlxver(code);
         gcb->status_flags |= SQ_ERROR;
         return;
       }

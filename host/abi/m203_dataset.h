@@ -42,6 +42,11 @@ inline constexpr int32_t kUniqueViolated = static_cast<int32_t>(0x8001F882u);
 inline constexpr int32_t kForeignKeyMissing = static_cast<int32_t>(0x8001F883u);  // no parent row
 inline constexpr int32_t kRestricted = static_cast<int32_t>(0x8001F884u);         // referring rows exist
 inline constexpr int32_t kNoMissInIndex = static_cast<int32_t>(0x8001F885u);      // NOMISS key missing (not refused: skipped)
+// Constraint definitions the table cannot take.
+inline constexpr int32_t kConstraintExists = static_cast<int32_t>(0x8001F867u);   // a constraint of that name
+inline constexpr int32_t kSecondPrimaryKey = static_cast<int32_t>(0x8001F869u);   // a primary key exists
+inline constexpr int32_t kNoParentKey = static_cast<int32_t>(0x8001F886u);        // parent lacks a matching key
+inline constexpr int32_t kParentKeyType = static_cast<int32_t>(0x8001F887u);      // key columns differ in type
 
 // Open modes (word at +64 of the open request).
 inline constexpr uint32_t kOpenInput = 0x1;

@@ -73,6 +73,18 @@ struct constraint_record {
   int32_t message_length;
 };
 
+// The words of a constraint type in messages and dictionary rows ("" for no known type).
+inline const char* constraint_kind(int32_t type) {
+  switch (type) {
+    case 1: return "UNIQUE";
+    case 2: return "CHECK";
+    case 4: return "NOT NULL";
+    case 8: return "PRIMARY KEY";
+    case 16: return "FOREIGN KEY";
+    default: return "";
+  }
+}
+
 // Referring key (chain from the primary key's record).
 struct referring_key {
   char libref[8];              // +0

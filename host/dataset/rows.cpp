@@ -2,7 +2,9 @@
 // what an integrity constraint forbids; foreign-key actions reach the referring tables.
 #include <cstring>
 #include <map>
+#include <set>
 
+#include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 
@@ -131,28 +133,45 @@ int32_t check_parent(state& s, MDB_txn* txn, const store::constraint_def& c, con
     if (code < 0) return code;
     pm = &parent.st->meta;
   }
+  lib::library* pl = parent.st ? parent.lib : s.lib;
+  auto no_parent = [&] {
+    return refuse(ds::kForeignKeyMissing, table_name(s.lib->libref, m), c,
+                  "found no parent row in " + table_name(pl->libref, *pm));
+  };
   const store::constraint_def* pk = primary_key(*pm);
   const store::index_def* px = pk ? index_no(*pm, pk->index) : nullptr;
-  if (!px) return ds::kForeignKeyMissing;
+  if (!px) return no_parent();
   std::vector<uint64_t> rids;
-  lib::library* pl = parent.st ? parent.lib : s.lib;
   MDB_txn* ptxn = parent.st ? parent.txn : txn;
   int32_t code = scan_index(pl, ptxn, cross_key(m, c.vars, rec, *pm, *px), &rids);
   if (code < 0) return code;
-  return rids.empty() ? ds::kForeignKeyMissing : 0;
+  return rids.empty() ? no_parent() : 0;
 }
 
 namespace {
 
+// A repeated key of a unique index: the constraint that the index backs refused it, or
+// for a plain unique index the index itself.
+int32_t duplicate_refused(state& s, const store::index_def& x, int32_t code) {
+  if (!(x.flags & store::kIndexHidden)) return ds::kDuplicateKey;
+  for (auto& c : s.meta.constraints)
+    if (c.index == x.number && (c.type == 1 || c.type == 8))
+      return refuse(code, table_name(s.lib->libref, s.meta), c, "refused a duplicate value");
+  return code;
+}
+
 // NOT NULL, CHECK and the parent rows of foreign keys for a record about to be stored.
 int32_t check_record(state& s, MDB_txn* txn, const uint8_t* rec, const uint8_t* old) {
   auto& m = s.meta;
+  const std::string table = table_name(s.lib->libref, m);
   for (auto& c : m.constraints) {
     if (c.flags & 0x100) continue;  // inactive
     switch (c.type) {
       case 4:
       case 8:
-        if (any_missing(m, c.vars, rec)) return ds::kNotNull;
+        for (int32_t v : c.vars)
+          if (store::part_missing(m.vars[v - 1], rec + m.vars[v - 1].offset))
+            return refuse(ds::kNotNull, table, c, "refused a missing value of column " + m.vars[v - 1].name);
         break;
       case 2: {
         // The evaluator sees the record through a handle of its own on the member.
@@ -172,7 +191,7 @@ int32_t check_record(state& s, MDB_txn* txn, const uint8_t* rec, const uint8_t* 
         int32_t r = evaluate(c.check.data(), static_cast<int32_t>(c.check.size()), &probe.h,
                              probe.record.data());
         if (r < 0) return r;
-        if (r == 0) return ds::kCheckFailed;
+        if (r == 0) return refuse(ds::kCheckFailed, table, c, "refused the row");
         break;
       }
       case 16: {
@@ -195,7 +214,7 @@ int32_t check_record(state& s, MDB_txn* txn, const uint8_t* rec, const uint8_t* 
   for (auto& x : m.indexes) {
     int32_t d = duplicate(s, txn, x, rec, 0);
     if (d < 0) return d;
-    if (d) return (x.flags & store::kIndexHidden) ? ds::kUniqueViolated : ds::kDuplicateKey;
+    if (d) return duplicate_refused(s, x, ds::kUniqueViolated);
   }
   return 0;
 }
@@ -229,7 +248,10 @@ int32_t referring_rows(state& s, MDB_txn* txn, const uint8_t* old, const uint8_t
     if (code < 0) return code;
     if (rids.empty()) continue;
     int32_t action = rec ? r.on_update : r.on_delete;
-    if (action != 2 && action != 4) return ds::kRestricted;
+    if (action != 2 && action != 4)
+      return refuse(ds::kRestricted, table_name(cs.lib->libref, cs.meta), *fk,
+                    std::string("refused the ") + (rec ? "change" : "deletion") + ": its rows refer to the row of " +
+                        table_name(s.lib->libref, m));
     std::vector<int32_t> fk_vars = fk->vars;
     for (uint64_t rid : rids) {
       std::string row;
@@ -460,6 +482,14 @@ int32_t update_row(state& s, MDB_txn* txn, uint64_t rid, const uint8_t* record) 
 }
 
 int32_t delete_row(state& s, MDB_txn* txn, uint64_t rid) {
+  // Rows on their way out: a cascade that comes round to one of them (a foreign key into
+  // its own table, or a cycle of them) leaves it to the deletion already under way.
+  static std::set<std::pair<const state*, uint64_t>> deleting;
+  if (!deleting.insert({&s, rid}).second) return 0;
+  struct leave {
+    std::pair<const state*, uint64_t> row;
+    ~leave() { deleting.erase(row); }
+  } on_exit{{&s, rid}};
   return guarded(s, txn, [&](MDB_txn* t) {
     std::string old;
     int32_t code = fetch_row(s, t, rid, &old);
@@ -523,8 +553,7 @@ int32_t build_index(state& s, MDB_txn* txn, const store::index_def& x) {
   if (x.flags & store::kIndexUnique) {
     std::map<std::string, int> seen;
     for (auto& e : entries)
-      if (!e.first.empty() && seen[e.first]++)
-        return (x.flags & store::kIndexHidden) ? ds::kUniqueViolated : ds::kDuplicateKey;
+      if (!e.first.empty() && seen[e.first]++) return duplicate_refused(s, x, ds::kUniqueViolated);
   }
   for (auto& e : entries) {
     MDB_val kv = val(e.second), vv{0, nullptr};

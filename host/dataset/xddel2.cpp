@@ -8,6 +8,7 @@
 
 #include "host/abi/m039_members.h"
 #include "host/abi/m470_rename.h"
+#include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 
@@ -106,7 +107,9 @@ int32_t xddel2_impl(void*, const ds::name_block* b, const void*, int32_t, int32_
   store::member_meta m;
   code = store::read_member(s.txn, n.l, n.type, n.name, &m);
   if (code < 0) return code;
-  if (foreign_referrers(n, m)) return ds::kRestricted;
+  if (foreign_referrers(n, m))
+    return refuse(ds::kRestricted,
+                  table_name(n.l->libref, m) + " cannot be deleted: foreign keys of other tables refer to it.");
   fix_references(n, m, "");
   return store::remove_member(s.txn, n.l, m);
 }

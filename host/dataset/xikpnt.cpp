@@ -12,6 +12,7 @@
 #include <set>
 
 #include "host/abi/m205_index.h"
+#include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 
@@ -260,7 +261,10 @@ int32_t xikdrop_impl(ds::handle* h, const ds::index_entry* index) {
   if (code < 0) return code;
   int i = find_index(t->st->meta, index);
   if (i < 0) return ds::kNotAvailable;
-  if (t->st->meta.indexes[i].flags & store::kIndexHidden) return ds::kRestricted;
+  if (t->st->meta.indexes[i].flags & store::kIndexHidden)
+    return refuse(ds::kRestricted, "The index " + t->st->meta.indexes[i].name + " of " +
+                                       table_name(t->lib->libref, t->st->meta) +
+                                       " serves an integrity constraint and cannot be dropped.");
   return remove_index(*t, t->st->meta.indexes[i].number);
 }
 

@@ -13,13 +13,14 @@
 
 #include "host/abi/m037_services.h"
 #include "host/abi/m205_index.h"
+#include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 
 namespace qen::host::table {
 namespace {
 
-constexpr int32_t kConstraintExists = static_cast<int32_t>(0x8001F867u);
+using ds::kConstraintExists;
 constexpr int32_t kNoMemory = static_cast<int32_t>(0x80000803u);
 
 std::string text(const char* p, int32_t n) { return p && n > 0 ? std::string(p, n) : std::string(); }
@@ -62,11 +63,13 @@ int32_t each_row(open_table& t, F f) {
   return 0;
 }
 
-int32_t check_missing(open_table& t, const std::vector<int32_t>& vars) {
+int32_t check_missing(open_table& t, const store::constraint_def& c) {
   auto& m = t.st->meta;
   return each_row(t, [&](const uint8_t* rec) {
-    for (int32_t v : vars)
-      if (store::part_missing(m.vars[v - 1], rec + m.vars[v - 1].offset)) return ds::kNotNull;
+    for (int32_t v : c.vars)
+      if (store::part_missing(m.vars[v - 1], rec + m.vars[v - 1].offset))
+        return refuse(ds::kNotNull, table_name(t.lib->libref, m), c,
+                      "refused a missing value of column " + m.vars[v - 1].name);
     return 0;
   });
 }
@@ -94,7 +97,7 @@ int32_t add(open_table& t, ds::constraint_record* r) {
   int32_t code = 0;
   switch (c.type) {
     case 4:
-      code = check_missing(t, c.vars);
+      code = check_missing(t, c);
       break;
     case 2: {
       auto* form = static_cast<const sqlsvc::check_form*>(r->columns);
@@ -113,7 +116,8 @@ int32_t add(open_table& t, ds::constraint_record* r) {
         probe.h.host = &probe;
         int32_t holds = evaluate_condition(c.check.data(), static_cast<int32_t>(c.check.size()),
                                            &probe.h, probe.record.data());
-        return holds < 0 ? holds : holds ? 0 : ds::kCheckFailed;
+        if (holds < 0) return holds;
+        return holds ? 0 : refuse(ds::kCheckFailed, table_name(t.lib->libref, m), c, "refused a stored row");
       });
       break;
     }
@@ -121,14 +125,15 @@ int32_t add(open_table& t, ds::constraint_record* r) {
     case 8: {
       if (c.type == 8) {
         for (auto& o : m.constraints)
-          if (o.type == 8) return kConstraintExists;
-        code = check_missing(t, c.vars);
+          if (o.type == 8) return ds::kSecondPrimaryKey;
+        code = check_missing(t, c);
         if (code < 0) return code;
       }
       uint32_t flags = store::kIndexUnique | store::kIndexHidden | (c.type == 1 ? store::kIndexMissingFree : 0);
       c.index = m.next_index;
       code = add_index(t, c.name, flags, c.vars);
-      if (code == ds::kDuplicateKey) code = ds::kUniqueViolated;
+      if (code == ds::kDuplicateKey || code == ds::kUniqueViolated)
+        code = refuse(ds::kUniqueViolated, table_name(t.lib->libref, m), c, "refused a duplicate value");
       break;
     }
     case 16: {
@@ -146,9 +151,10 @@ int32_t add(open_table& t, ds::constraint_record* r) {
       const store::constraint_def* pk = nullptr;
       for (auto& o : ps->meta.constraints)
         if (o.type == 8) pk = &o;
-      if (!pk || pk->vars.size() != c.vars.size()) return ds::kForeignKeyMissing;
+      // A definition error, not a row that breaks the key.
+      if (!pk || pk->vars.size() != c.vars.size()) return ds::kNoParentKey;
       for (size_t i = 0; i < c.vars.size(); ++i)
-        if (ps->meta.vars[pk->vars[i] - 1].type != m.vars[c.vars[i] - 1].type) return ds::kBadArgument;
+        if (ps->meta.vars[pk->vars[i] - 1].type != m.vars[c.vars[i] - 1].type) return ds::kParentKeyType;
       c.index = m.next_index;
       code = add_index(t, c.name, store::kIndexHidden, c.vars);
       if (code < 0) return code;
@@ -184,7 +190,9 @@ int32_t remove(open_table& t, ds::constraint_record* r) {
   for (size_t i = 0; i < m.constraints.size(); ++i) {
     store::constraint_def& c = m.constraints[i];
     if (c.name != name) continue;
-    if (c.type == 8 && !m.referrers.empty()) return ds::kRestricted;
+    if (c.type == 8 && !m.referrers.empty())
+      return refuse(ds::kRestricted, "The PRIMARY KEY constraint " + c.name + " of " + table_name(t.lib->libref, m) +
+                                         " cannot be dropped: foreign keys refer to it.");
     if (c.index) {
       int32_t code = remove_index(t, c.index);
       if (code < 0) return code;

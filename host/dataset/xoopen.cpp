@@ -16,8 +16,10 @@
 #include <string>
 
 #include "host/abi/m037_services.h"
+#include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
+#include "host/options/options.h"
 #include "host/print/print.h"
 
 namespace qen::host::dsv {
@@ -56,6 +58,11 @@ int32_t resolve(ds::open_request* r, std::string* libref, std::string* name) {
   if (!valid_libref(*libref) || !valid_member_name(*name)) return ds::kBadName;
   *libref = store::upper(*libref);
   *name = store::upper(*name);
+  // _LAST_ names the last table made (never a new one of its own).
+  if (*name == "_LAST_" && !is_output(r->open_flags)) {
+    int32_t code = last_name(libref, name);
+    if (code < 0) return code;
+  }
   return 0;
 }
 
@@ -140,7 +147,9 @@ int32_t put_in_place(open_table& t) {
       bool carried = false;
       for (auto& n : s.meta.referrers)
         carried = carried || (n.libref == r.libref && n.member == r.member && n.constraint == r.constraint);
-      if (!carried) return ds::kRestricted;
+      if (!carried)
+        return table::refuse(ds::kRestricted, table::table_name(t.lib->libref, old) +
+                                                  " cannot be replaced: foreign keys of other tables refer to it.");
     }
     s.meta.created = old.created;
     code = store::remove_member(t.txn, t.lib, old);
@@ -152,6 +161,7 @@ int32_t put_in_place(open_table& t) {
   s.meta.modified = store::now_datetime();
   code = store::write_member(t.txn, t.lib, s.meta);
   if (code == 0) table::install(t.st);
+  if (code == 0 && s.meta.type == "DATA    ") set_last_name(t.lib->libref, s.meta.name);
   return code;
 }
 

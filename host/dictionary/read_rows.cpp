@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/abi/m203_dataset.h"
+#include "host/abi/m205_index.h"
 #include "host/dataset/store.h"
 #include "host/dictionary/dictionary.h"
 #include "host/kernel/kernel.h"
@@ -50,16 +51,7 @@ std::string format_text(const std::string& name, int16_t width, int16_t decimals
   return s;
 }
 
-const char* constraint_type(int32_t type) {
-  switch (type) {
-    case 1: return "UNIQUE";
-    case 2: return "CHECK";
-    case 4: return "NOT NULL";
-    case 8: return "PRIMARY KEY";
-    case 16: return "FOREIGN KEY";
-    default: return "";
-  }
-}
+const char* constraint_type(int32_t type) { return ds::constraint_kind(type); }
 
 const char* rule(int32_t r) {
   switch (r) {

@@ -507,6 +507,14 @@ const catalog_entry k375[] = {
     {813, "ERROR: A function that only the database has cannot be handed to it."},
     {814, " flags 0x%X"},
     {815, " alias %*s"},
+    {900, "ERROR: Column %*s is defined more than once in %*s."},
+    {901, "ERROR: The %*s of %*s names column %*s, which the table does not have."},
+    {902, "ERROR: The %*s of %*s cannot be made: the table has a constraint of that name already."},
+    {903, "ERROR: The %*s of %*s cannot be made: the table has a primary key already."},
+    {904, "ERROR: The %*s of %*s cannot be made: %*s has no primary key of %d column(s) for it to refer to."},
+    {906, "ERROR: The %*s of %*s cannot be made: its columns and the primary key columns of %*s differ in type."},
+    {907, "ERROR: The %*s of %*s cannot be made: the table %*s it refers to does not exist."},
+    {908, "ERROR: The %*s of %*s could not be made."},
 };
 
 }  // namespace

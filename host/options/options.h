@@ -20,4 +20,9 @@ bool option_number(std::string_view name, double* value);
 bool option_text(std::string_view name, std::string* value);
 bool option_flag(std::string_view name, bool* value);
 
+// The last table made, which the member name _LAST_ stands for: its libref and name, or
+// a negative code when no table has been made yet.
+int32_t last_name(std::string* libref, std::string* name);
+void set_last_name(const std::string& libref, const std::string& name);
+
 }  // namespace qen::host

@@ -53,5 +53,9 @@ std::string return_code_message(int32_t code);
 void register_code_text(uint32_t masked_code, const char* with_subject, const char* without_subject);
 // Substitution 1: the object the next return-code message names ("" clears it).
 void set_message_subject(std::string_view name);
+// The whole text of the next message of one code, for a service that knows more about a
+// failure than the code says (which constraint refused a row, and the user's message
+// for it). A later detail replaces it; the message of that code uses it up.
+void set_code_detail(int32_t code, std::string text);
 
 }  // namespace qen::host

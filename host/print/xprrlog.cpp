@@ -94,17 +94,69 @@ std::unordered_map<uint32_t, code_text>& texts() {
       {0x80121043u, {"The database failed to process %s.", "The database failed to process the request."}},
       {0x00121043u, {"The database failed to process %s.", "The database failed to process the request."}},
       {0x000210B0u, {"%s has been changed.", "The request completed with information from the host."}},
+      {0x80003809u, {"%s does not exist.", "The member does not exist."}},
+      {0x80000010u, {"The module %s could not be loaded.", "A module could not be loaded."}},
+      {0x80002010u, {"A stored number of %s has a length that is not valid.",
+                     "A stored number has a length that is not between 3 and 8 bytes."}},
+      {0x8001C006u, {"The catalog entry %s was not found.", "The catalog entry was not found."}},
+      {0x8001D010u, {"The statement tree of %s holds a node that is not valid.",
+                     "A statement tree holds a node that is not valid."}},
+      {0x8001D011u, {"The statement tree of %s is nested too deeply.", "A statement tree is nested too deeply."}},
+      {0x8001D020u, {"The condition %s could not be read.", "A condition text could not be read."}},
+      {0x8001D040u, {"A condition of %s holds an expression that cannot be evaluated.",
+                     "A condition holds an expression that cannot be evaluated."}},
+      {0x8001D041u, {"No record of %s is there to test a condition on.", "No record is there to test a condition on."}},
+      {0x8001D042u, {"A stored condition of %s is damaged.", "A stored condition is damaged."}},
+      {0x8001D043u, {"A condition of %s is nested too deeply.", "A condition is nested too deeply."}},
+      {0x8001D044u, {"An argument in a condition of %s is not valid.", "An argument in a condition is not valid."}},
+      {0x8001D048u, {"A condition needs %s, which is not open.", "A condition needs a table that is not open."}},
+      {0x8001D049u, {"The column %s named in a condition does not exist.",
+                     "A column named in a condition does not exist in the table."}},
+      {0x8001D800u, {"The function %s is not known.", "The function is not known."}},
+      {0x8001E001u, {"%s is not a valid macro variable name.", "A macro variable name is not valid."}},
+      {0x8001F838u, {"The key %s is not in the keyed store.", "The key is not in the keyed store."}},
+      {0x8001F839u, {"%s is not an open keyed store.", "The keyed store is not open."}},
+      {0x8001F83Bu, {"A request to the keyed store %s is not valid.", "A request to the keyed store is not valid."}},
+      {0x8001F840u, {"The system refused a transfer of the utility file %s.",
+                     "The system refused a transfer of a utility file."}},
+      {0x8001F841u, {"%s is not an open utility file.", "The utility file is not open."}},
+      {0x8001F842u, {"A request for the utility file %s is not valid.", "A request for a utility file is not valid."}},
+      {0x8001F843u, {"The utility file %s ends inside a record.", "A utility file ends inside a record."}},
+      {0x8001F844u, {"No service keeps members of the kind of %s.", "No service keeps members of this kind."}},
+      {0x8001F850u, {"A request to the sort of %s is not valid.", "A request to the sort is not valid."}},
+      {0x8001F866u, {"An index named %s exists already.", "An index of that name exists already."}},
+      {0x8001F867u, {"A constraint named %s exists already.", "A constraint of that name exists already."}},
+      {0x8001F868u, {"%s exists already.", "A member of that name exists already."}},
+      {0x8001F869u, {"%s has a primary key already.", "The table has a primary key already."}},
+      {0x8001F886u, {"%s has no primary key of the same number of columns.",
+                     "The referenced table has no primary key of the same number of columns."}},
+      {0x8001F887u, {"A foreign key column and the primary key column of %s differ in type.",
+                     "A foreign key column and the primary key column differ in type."}},
+      {0x8001F88Au, {"%s names no table: no table has been made yet.",
+                     "_LAST_ names no table: no table has been made yet."}},
+      {0x8001F8A0u, {"A request to the lookup tree %s is not valid.", "A request to a lookup tree is not valid."}},
+      {0x8001F8A1u, {"%s is not a lookup tree.", "The lookup tree handle is not valid."}},
   };
   return t;
 }
 
 std::string g_subject;
 
+struct code_detail {
+  uint32_t masked = 0;
+  std::string text;
+} g_detail;
+
 std::string text_for(int32_t code) {
   uint32_t u = static_cast<uint32_t>(code);
   uint32_t masked = u & kMask;
   const char* kind = (u & 0x80000000u) ? "ERROR" : "NOTE";
   std::string body;
+  if (!g_detail.text.empty() && g_detail.masked == masked) {
+    body.swap(g_detail.text);
+    g_subject.clear();
+    return std::string(kind) + ": " + body;
+  }
   auto it = texts().find(masked);
   if (it == texts().end() && !(u & 0x80000000u)) it = texts().find(masked & ~kNoteBit);
   if (it != texts().end()) {
@@ -189,5 +241,10 @@ void register_code_text(uint32_t masked_code, const char* with_subject, const ch
 }
 
 void set_message_subject(std::string_view name) { g_subject.assign(name); }
+
+void set_code_detail(int32_t code, std::string text) {
+  g_detail.masked = static_cast<uint32_t>(code) & kMask;
+  g_detail.text = std::move(text);
+}
 
 }  // namespace qen::host

@@ -98,12 +98,43 @@ TEST_F(Drop, GenerationsAndRefusedNames) {
   }
 }
 
-TEST_F(Drop, RefusedStatementDropsNothing) {
+TEST_F(Drop, ReadOnlyNameIsRefusedAndTheOthersAreDropped) {
   make_table("A");
-  EXPECT_EQ(drop({node(NK_DTBL, {tabl("TABLES", NF_TARGET_REFUSED), tabl("A")})}), -1);
+  EXPECT_EQ(drop({node(NK_DTBL, {tabl("TABLES", NF_TARGET_REFUSED), tabl("A")})}), 0);
   EXPECT_TRUE(has_message("ERROR: TABLES cannot be dropped: it is a read-only name.")) << joined();
-  EXPECT_TRUE(exists("A"));
-  EXPECT_EQ(gcb->status_flags, 0u);
+  EXPECT_TRUE(has_message("Table WORK.A has been dropped.")) << joined();
+  EXPECT_FALSE(exists("A"));
+  EXPECT_EQ(gcb->status_flags, static_cast<uint32_t>(SQ_ERROR));
+}
+
+// Inside the front end's statement bracket a failed name fails the statement, whose
+// changes are then rolled back: the names reported dropped must stay dropped.
+TEST_F(Drop, ReportedDeletionsOutliveTheFailedStatement) {
+  for (const char* t : {"A", "B", "C"}) make_table(t);
+  struct {
+    std::vector<const char*> names;
+    std::vector<const char*> gone, kept;
+  } cases[] = {
+      {{"NOSUCH", "A"}, {"A"}, {"B", "C"}},
+      {{"B", "NOSUCH", "C"}, {"B", "C"}, {}},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    ASSERT_EQ(xostmt(1), 0);
+    gcb->stmt_bracket = 1;
+    std::vector<sql_node*> names;
+    for (const char* n : c.names) names.push_back(tabl(n));
+    EXPECT_EQ(drop({node(NK_DTBL, names)}), 0);
+    EXPECT_TRUE(has_message("ERROR: Table WORK.NOSUCH does not exist.")) << joined();
+    EXPECT_EQ(gcb->status_flags & SQ_ERROR, SQ_ERROR);
+    gcb->stmt_bracket = 0;
+    ASSERT_EQ(xostmt(3), 0);  // the failed statement is rolled back
+    for (const char* n : c.gone) {
+      EXPECT_TRUE(has_message((std::string("Table WORK.") + n + " has been dropped.").c_str())) << joined();
+      EXPECT_FALSE(exists(n)) << n;
+    }
+    for (const char* n : c.kept) EXPECT_TRUE(exists(n)) << n;
+  }
 }
 
 TEST_F(Drop, ClausesInOrderAndANodeThatIsNoName) {

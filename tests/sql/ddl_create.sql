@@ -42,6 +42,24 @@ create table bad3 (x num references nosuch);
 create table bad4 (x num, constraint u unique (y));
 %put SQLRC=&SQLRC;
 
+/* Definitions the table cannot take, each named in its message: the table is not created. */
+create table dup (x num, X num);
+create table dup2 (like a, q char(8), Q char(9));
+create table bad5 (x num, constraint q check (y > 0));
+create table bad6 (x num check (x > z));
+create table bad7 (k num primary key, constraint pk2 primary key (k));
+create table bad8 (k num, constraint c1 unique (k), constraint c1 check (k > 0));
+create table bad9 (a num references copy1);
+create table bad10 (a num, b num, constraint fk2 foreign key (a, b) references parent);
+create table bad11 (a char(3) references parent);
+%put SQLRC=&SQLRC;
+/* A foreign key may refer to its own table, before or after its primary key. */
+create table tree1 (id num primary key, up num references tree1);
+create table tree2 (up num references tree2, id num primary key);
+create table tree3 (id num, up num, constraint up foreign key (up) references work.tree3,
+                    constraint id primary key (id));
+%put SQLRC=&SQLRC;
+
 /* A table that exists already, and a library that does not. */
 create table a (x num);
 create table nolib.t (x num);

@@ -216,6 +216,7 @@ TEST_F(Constraint, ForeignKeysAndTheirActions) {
   const std::vector<column> child = {{"CID", 1, 8}, {"PID", 1, 8}};
   create("P", parent, {{1.0, "one"}, {2.0, "two"}, {3.0, "three"}});
   ASSERT_EQ(constrain_named("P", 8, "PKP", {1}), 0);
+  EXPECT_EQ(constrain_named("P", 8, "PK2", {2}), kSecondPrimaryKey);  // one primary key per table
   create("RESTR", child, {{10.0, 1.0}});
   create("CASC", child, {{20.0, 2.0}, {21.0, 2.0}, {22.0, 3.0}});
   create("SETN", child, {{30.0, 3.0}});
@@ -223,7 +224,7 @@ TEST_F(Constraint, ForeignKeysAndTheirActions) {
   EXPECT_EQ(constrain_named("RESTR", 16, "FKR", {2}, nullptr, "P", 1, 1), 0);
   EXPECT_EQ(constrain_named("CASC", 16, "FKC", {2}, nullptr, "P", 2, 2), 0);
   EXPECT_EQ(constrain_named("SETN", 16, "FKS", {2}, nullptr, "P", 4, 4), 0);
-  EXPECT_EQ(constrain_named("NOPK", 16, "FKX", {2}, nullptr, "RESTR"), kForeignKeyMissing);
+  EXPECT_EQ(constrain_named("NOPK", 16, "FKX", {2}, nullptr, "RESTR"), kNoParentKey);
   create("ORPHAN", child, {{40.0, 9.0}});
   EXPECT_EQ(constrain_named("ORPHAN", 16, "FKO", {2}, nullptr, "P"), kForeignKeyMissing);
 

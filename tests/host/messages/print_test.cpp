@@ -290,3 +290,59 @@ TEST(Catalogs, TextsByNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every failure code that a host service hands back to a statement has a text of its own,
+// with and without a subject: the raw-code fallback is for codes no service returns.
+TEST_F(Print, EveryFailureCodeOfTheHostHasAText) {
+  const uint32_t codes[] = {
+      0x80000010u,                                                          // module load
+      0x80002010u,                                                          // short numeric length
+      0x80003809u, 0x80003818u, 0x8001F831u, 0x8041F80Bu,                   // members, records
+      0x8001F84Fu, 0x8001F860u, 0x8001F861u, 0x8001F862u, 0x8001F863u,      // data sets
+      0x8001F864u, 0x8001F865u, 0x8001F83Au, 0x8000080Bu,
+      0x8001F880u, 0x8001F881u, 0x8001F882u, 0x8001F883u, 0x8001F884u,      // integrity
+      0x8001F866u, 0x8001F867u, 0x8001F868u, 0x8001F869u, 0x8001F886u, 0x8001F887u,  // definitions
+      0x8001C006u,                                                          // catalog entries
+      0x8001D010u, 0x8001D011u, 0x8001D020u,                                // trees, predicate text
+      0x8001D040u, 0x8001D041u, 0x8001D042u, 0x8001D043u, 0x8001D044u,      // evaluation
+      0x8001D048u, 0x8001D049u,                                             // installed conditions
+      0x8001D800u, 0x8001E001u,                                             // functions, macro names
+      0x8001F838u, 0x8001F839u, 0x8001F83Bu,                                // keyed store
+      0x8001F840u, 0x8001F841u, 0x8001F842u, 0x8001F843u, 0x8001F844u,      // utility files
+      0x8001F850u, 0x8001F8A0u, 0x8001F8A1u, 0x8001F88Au,                   // sort, lookup trees, _LAST_
+  };
+  for (uint32_t code : codes) {
+    char text[300];
+    xprlstr(static_cast<int32_t>(code), text, sizeof text);
+    EXPECT_EQ(std::strstr(text, "host service"), nullptr) << std::hex << code << ": " << text;
+    wrmksub(1, "WORK.T", 6);
+    xprlstr(static_cast<int32_t>(code), text, sizeof text);
+    EXPECT_NE(std::strstr(text, "WORK.T"), nullptr) << std::hex << code << ": " << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A service's detail names the next message of its own code only, once.
+TEST_F(Print, CodeDetailIsUsedByItsOwnCodeOnce) {
+  const int32_t unique = static_cast<int32_t>(0x8001F882u), check = static_cast<int32_t>(0x8001F881u);
+  char text[300];
+  qen::host::set_code_detail(unique, "The UNIQUE constraint U1 of WORK.P refused a duplicate value.");
+  xprlstr(check, text, sizeof text);
+  EXPECT_STREQ(text, "ERROR: A CHECK constraint refused the row.");
+  wrmksub(1, "WORK.Q", 6);
+  xprlstr(unique, text, sizeof text);
+  EXPECT_STREQ(text, "ERROR: The UNIQUE constraint U1 of WORK.P refused a duplicate value.");
+  xprlstr(unique, text, sizeof text);  // used up, and the subject went with it
+  EXPECT_STREQ(text, "ERROR: A UNIQUE or PRIMARY KEY constraint refused a duplicate value.");
+  qen::host::set_code_detail(unique, "first");
+  qen::host::set_code_detail(unique, "second");
+  xprlstr(unique, text, sizeof text);
+  EXPECT_STREQ(text, "ERROR: second");
+}
+
+}  // namespace
