@@ -224,9 +224,11 @@ int32_t sqlprep(SQLGCB* gcb, int32_t flags) {
       QEN_CHECK();
     }
     if (gcb->opts.option_bits & OPT_PRINT_TEXT) {
-      xpmlog(346);
-      sqltext(gcb, gcb->current_stmt);
-      xpslog(";%n");
+      // The SQL-text printer of the utility module is not built yet: the option says so
+      // once for the invocation and is then off. Once it is built, log 346 here and call
+      // sqltext (gcb, current_stmt) followed by ";".
+      xpmlog(840);
+      gcb->opts.option_bits &= ~OPT_PRINT_TEXT;
     }
     if ((gcb->status_flags & SQ_ERROR) == 0) {
       sqldfr(gcb);

@@ -8,8 +8,9 @@ namespace qen::runtime {
 
 int64_t not_built() {
   host_global* g = binding::g_global;
-  xebug("SQL detected an internal inconsistency: module %d slot %d is not built.", g->call_module, g->call_slot);
-  return static_cast<int64_t>(static_cast<int32_t>(0x8000F002u));
+  xebug("The statement needs a routine that is not built yet (module %d, slot %d); it cannot run.",
+        g->call_module, g->call_slot);
+  return static_cast<int64_t>(kNotBuiltCode);
 }
 
 }  // namespace qen::runtime

@@ -506,6 +506,7 @@ const catalog_entry k375[] = {
     {813, "ERROR: A function that only the database has cannot be handed to it."},
     {814, " flags 0x%X"},
     {815, " alias %*s"},
+    {840, "NOTE: Statement texts are not printed: the SQL-text printer is not built yet."},
 };
 
 }  // namespace
