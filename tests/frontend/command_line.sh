@@ -40,6 +40,10 @@ cases=(
   "3|expected NAME=DIR|--lib =folder good.sql"
   "3|folder is a folder, not a file|folder"
   "3|none.sql cannot be read|none.sql"
+  "3|The value (masked) is not valid for option MSGLEVEL|--option MSGLEVEL=pw=hunter2 good.sql"
+  "3|The value (masked) is not valid for option MISSING|--option=MISSING=token:hunter2 good.sql"
+  "3|The value (masked) is not valid for option YEARCUTOFF|--option YEARCUTOFF=password good.sql"
+  "3|The value x9 is not valid for option MSGLEVEL|--option MSGLEVEL=x9 good.sql"
 )
 status=0
 for c in "${cases[@]}"; do
@@ -54,6 +58,12 @@ for c in "${cases[@]}"; do
     echo "$out" | sed 's/^/    /'
     status=1
   fi
+done
+
+# A value that looks like a secret is never echoed.
+for value in pw=hunter2 password=hunter2 secret:hunter2 apikey=hunter2; do
+  out=$("$qensql" --option "MSGLEVEL=$value" good.sql 2>&1)
+  [[ "$out" == *hunter2* ]] && { echo "FAILED: --option MSGLEVEL=$value echoes the secret: $out"; status=1; }
 done
 
 # The program from standard input, as for a file; the run's results are the same.
