@@ -98,17 +98,21 @@ void take(int sig, struct sigaction* old) {
 }  // namespace
 
 void made(const std::string& dir) {
-  std::string mark = dir + "/" + kOwnerFile;
-  if (FILE* f = std::fopen(mark.c_str(), "w")) {
-    std::fprintf(f, "qenwork %ld %llu\n", static_cast<long>(getpid()), start_time(getpid()));
-    std::fclose(f);
+  // The handlers first: once the mark is there, a signal removes the folder.
+  if (dir.size() < sizeof g_dir) {
+    std::memcpy(g_dir, dir.c_str(), dir.size() + 1);
+    if (!g_installed) {
+      take(SIGTERM, &g_old_term);
+      take(SIGHUP, &g_old_hup);
+      g_installed = true;
+    }
   }
-  if (dir.size() >= sizeof g_dir) return;
-  std::memcpy(g_dir, dir.c_str(), dir.size() + 1);
-  if (!g_installed) {
-    take(SIGTERM, &g_old_term);
-    take(SIGHUP, &g_old_hup);
-    g_installed = true;
+  // Written whole under a temporary name, so that a sweep never reads half a mark.
+  const std::string mark = dir + "/" + kOwnerFile;
+  const std::string part = mark + ".new";
+  if (FILE* f = std::fopen(part.c_str(), "w")) {
+    std::fprintf(f, "qenwork %ld %llu\n", static_cast<long>(getpid()), start_time(getpid()));
+    if (std::fclose(f) == 0) std::rename(part.c_str(), mark.c_str());
   }
 }
 

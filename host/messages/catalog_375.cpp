@@ -297,7 +297,7 @@ const catalog_entry k375[] = {
     {387, "NOTE: The view's column list before resolution:"},
     {388, "NOTE: The view's column list after resolution:"},
     {389, "NOTE: Resolving step %.4s."},
-    {390, "ERROR: A step of an unknown kind has no sources."},
+    {390, "ERROR: The query has no source: a SELECT needs a FROM clause naming a table, view or query."},
     {391, "NOTE: Step %.4s resolved:"},
     {394, "NOTE: Resolved item:"},
     {396, "ERROR: A source of an unknown kind cannot be expanded by *."},

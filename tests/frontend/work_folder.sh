@@ -25,11 +25,13 @@ for sig in TERM HUP; do
   pid=$!
   exec 3>"$fifo"
   printf 'create table t (x num);\n' >&3
-  for _ in $(seq 1 200); do
-    [ -n "$(work_folders)" ] && break
+  # The owner mark is written once the signal handlers are in place.
+  marked() { compgen -G "$TMPDIR/qenwork.*/qen.owner" >/dev/null; }
+  for _ in $(seq 1 400); do
+    marked && break
     sleep 0.05
   done
-  [ -n "$(work_folders)" ] || fail "SIG$sig: WORK was never made"
+  marked || fail "SIG$sig: WORK was never made"
   kill -"$sig" "$pid"
   wait "$pid"
   rc=$?
