@@ -64,7 +64,6 @@ int fail(const char* text) {
 // Why a library could not be assigned, in words naming the libref and the folder.
 std::string library_problem(const std::string& name, const std::string& dir) {
   std::string lib = "The library " + name;
-  if (name.empty()) return "A library needs a name: --lib NAME=DIR.";
 #ifdef QEN_HAVE_LIBRARIES
   if (!host::valid_libref(name))
     return lib + " cannot be assigned: a libref is 1 to 8 letters, digits or underscores, not starting with a digit.";
