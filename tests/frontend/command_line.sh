@@ -60,6 +60,21 @@ for c in "${cases[@]}"; do
   fi
 done
 
+# A read-only folder, as a user without the right to write it (root writes anywhere).
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  ro=$dir/shared
+  mkdir -p "$ro/lib" "$ro/tmp"
+  cp good.sql "$ro/"
+  chmod 755 "$dir" "$ro"
+  chmod 555 "$ro/lib"
+  chmod 1777 "$ro/tmp"
+  out=$(TMPDIR=$ro/tmp setpriv --reuid=65534 --regid=65534 --clear-groups "$qensql" --lib ro="$ro/lib" "$ro/good.sql" 2>&1)
+  got=$?
+  if [ "$got" != 3 ] || [[ "$out" != *"the folder $ro/lib is read-only"* ]]; then
+    echo "FAILED: a read-only library folder: exit $got"; echo "$out" | sed 's/^/    /'; status=1
+  fi
+fi
+
 # A value that looks like a secret is never echoed.
 for value in pw=hunter2 password=hunter2 secret:hunter2 apikey=hunter2; do
   out=$("$qensql" --option "MSGLEVEL=$value" good.sql 2>&1)
