@@ -61,14 +61,15 @@ for c in "${cases[@]}"; do
 done
 
 # A read-only folder, as a user without the right to write it (root writes anywhere).
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && as_nobody test -x "$qensql"; then
   ro=$dir/shared
   mkdir -p "$ro/lib" "$ro/tmp"
   cp good.sql "$ro/"
   chmod 755 "$dir" "$ro"
   chmod 555 "$ro/lib"
   chmod 1777 "$ro/tmp"
-  out=$(TMPDIR=$ro/tmp setpriv --reuid=65534 --regid=65534 --clear-groups "$qensql" --lib ro="$ro/lib" "$ro/good.sql" 2>&1)
+  out=$(TMPDIR=$ro/tmp as_nobody "$qensql" --lib ro="$ro/lib" "$ro/good.sql" 2>&1)
   got=$?
   if [ "$got" != 3 ] || [[ "$out" != *"the folder $ro/lib is read-only"* ]]; then
     echo "FAILED: a read-only library folder: exit $got"; echo "$out" | sed 's/^/    /'; status=1
