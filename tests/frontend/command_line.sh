@@ -62,13 +62,15 @@ done
 
 # A read-only folder, as a user without the right to write it (root writes anywhere).
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && as_nobody test -x "$qensql"; then
-  ro=$dir/shared
-  mkdir -p "$ro/lib" "$ro/tmp"
-  cp good.sql "$ro/"
-  chmod 755 "$dir" "$ro"
-  chmod 555 "$ro/lib"
-  chmod 1777 "$ro/tmp"
+ro=$dir/shared
+mkdir -p "$ro/lib" "$ro/tmp"
+cp good.sql "$ro/"
+chmod 755 "$dir" "$ro"
+chmod 555 "$ro/lib"
+chmod 1777 "$ro/tmp"
+# Only where that user can run a program at all (the build tree may be closed to others).
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
+   TMPDIR=$ro/tmp as_nobody "$qensql" "$ro/good.sql" >/dev/null 2>&1; then
   out=$(TMPDIR=$ro/tmp as_nobody "$qensql" --lib ro="$ro/lib" "$ro/good.sql" 2>&1)
   got=$?
   if [ "$got" != 3 ] || [[ "$out" != *"the folder $ro/lib is read-only"* ]]; then
