@@ -59,13 +59,13 @@ struct words {
 
 int32_t load_words(words& w) {
   const int32_t numbers[] = {127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 143, 144};
-  for (int32_t n : numbers) {
-    int32_t length = sizeof w.text[n] - 1;
-    const int32_t rc = wkread(kCatalog, n, w.text[n], &length);
+  for (int32_t word_number : numbers) {
+    int32_t length = sizeof w.text[word_number] - 1;
+    const int32_t rc = wkread(kCatalog, word_number, w.text[word_number], &length);
     if (rc < 0) return rc;
     if (length <= 0) return static_cast<int32_t>(0x80000000u);
-    w.text[n][length] = 0;
-    w.length[n] = length;
+    w.text[word_number][length] = 0;
+    w.length[word_number] = length;
   }
   return 0;
 }

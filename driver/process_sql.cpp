@@ -8,6 +8,7 @@
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "driver/sqxnode.h"
+#include "runtime/module_entry.h"
 
 namespace {
 
@@ -17,9 +18,12 @@ bool syntax_check(const SQLGCB* gcb) { return (gcb->opts.option_bits & OPT_SYNTA
 bool status_clean(const SQLGCB* gcb) { return gcb->status_flags <= SQ_NOTE; }
 
 // A routine of another module answered with a failure code without saying so in the
-// status word (it is not built yet, or nobody registered it): the statement must fail.
+// status word: the statement must fail. A routine not built yet has said so already and
+// fails it as an ordinary error; any other silent failure is an internal inconsistency.
 void check_callout(SQLGCB* gcb, int64_t rc) {
-  if (static_cast<int32_t>(rc) < 0 && !(gcb->status_flags & SQ_FAILED_MASK)) gcb->status_flags |= SQ_INTERNAL;
+  const int32_t code = static_cast<int32_t>(rc);
+  if (code >= 0 || (gcb->status_flags & SQ_FAILED_MASK)) return;
+  gcb->status_flags |= code == qen::runtime::kNotBuiltCode ? SQ_ERROR : SQ_INTERNAL;
 }
 
 // Execution lies in this module's own table, filled once it is built.

@@ -6,6 +6,7 @@
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
+#include "host/abi/binding.h"
 
 namespace {
 
@@ -91,7 +92,13 @@ int32_t sqlloop(SQLGCB* gcb, int32_t allow_syntax_check) {
           set_macros(gcb, 0, 0, 0, SQ_ERROR);
         } else {
           gcb->current_stmt = gcb->parse_tree;
+          const int32_t not_built_before = qen::binding::g_global->not_built_calls;
           if (gcb->current_stmt != nullptr) process_sql(gcb);
+          // A statement that reached a routine not built yet fails, whatever its caller
+          // made of the result; the routine has said what is missing.
+          if (qen::binding::g_global->not_built_calls != not_built_before &&
+              !(gcb->status_flags & SQ_FAILED_MASK))
+            gcb->status_flags |= SQ_ERROR;
           end_stmt_bracket(gcb, stmt_keeps_changes(gcb));
           set_macros(gcb, gcb->counters.rows_processed, gcb->counters.checks_made, gcb->rows_fetched,
                      gcb->status_flags);

@@ -215,6 +215,9 @@ int32_t sqxcrta_get_next(sql_node* node, int32_t status) {
   for (;;) {
     int32_t r = sqx_get_next(s->input, status);
     if (r == QX_EOF) return sqx_close(node, QX_EOF);
+    // A stop (interrupt or a limit) ends the table with the rows written so far, as for
+    // the other data-changing statements; the stop result goes up unchanged.
+    if (r == QX_STOP) return sqx_close(node, r);
     if (qx_passes_up(r)) return fail(s, 0);
     status = 0;
     if (s->sort_pending) {

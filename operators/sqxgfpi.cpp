@@ -53,9 +53,14 @@ constexpr const char* kNames[QXI_COUNT] = {
 int32_t not_built_method(sql_node* node, int32_t) {
   char text[9] = "";
   QxSt* step = qx_step(node);
-  xebug("SQL detected an internal inconsistency: operator %s is not built.", qx_name_text(step->name, text));
-  step->gcb->status_flags |= SQ_INTERNAL;
-  return QX_INTERNAL;
+  // The statement fails as an ordinary error; the stop result makes every operator above
+  // unwind without further messages.
+  // Said once: the term calls of execution's finish come after the stop.
+  if (step->gcb->run_state != RUN_STOPPED)
+    xebug("The operator %s is not built yet; the statement cannot run.", qx_name_text(step->name, text));
+  step->gcb->status_flags |= SQ_ERROR;
+  step->gcb->run_state = RUN_STOPPED;
+  return QX_STOP;
 }
 
 template <int Index>

@@ -416,7 +416,10 @@ int32_t sqxslct_term(sql_node* node, int32_t status) {
   select_state* s = state_of(node);
   int32_t result = status;
   if (s != nullptr && s->table != nullptr) {
-    if (method(s->table, 299, 0, nullptr) != 0) result = QX_ERROR;
+    // A statement that failed before its first row did not run: its table is not ended,
+    // so releasing the output cancels it and no empty result is printed.
+    const bool ran = gcb->counters.rows_processed > 0 || (gcb->status_flags & SQ_FAILED_MASK) == 0;
+    if (ran && method(s->table, 299, 0, nullptr) != 0) result = QX_ERROR;
     s->table = nullptr;
   }
   if (gcb->output_manager != nullptr && gcb->output_table != nullptr) {

@@ -66,6 +66,7 @@ struct host_global {
   uint8_t xlt[5][256];               // translation tables 0..4 (2 = upper case)
   uint8_t char_class[256];           // character classes (see kernel/charclass.h)
   volatile int32_t* interrupt_word;  // where Ctrl-C writes run state 1 (the active control block's)
+  int32_t not_built_calls;           // calls of export slots whose routine is not built yet
 };
 
 }  // namespace qen

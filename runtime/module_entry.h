@@ -6,8 +6,11 @@
 #define QEN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace qen::runtime {
-// Logs an internal inconsistency naming the (module, slot) called; returns a negative code
-// widened so that a caller reading a 32-bit result sees it as negative.
+// The code a not-built slot returns: a caller that checks for it fails the statement as
+// an ordinary error (SQLRC 8), since the message has already said what is missing.
+inline constexpr int32_t kNotBuiltCode = static_cast<int32_t>(0x8000F002u);
+// Logs an error naming the (module, slot) called; returns kNotBuiltCode widened so that
+// a caller reading a 32-bit result sees it as negative.
 int64_t not_built();
 }  // namespace qen::runtime
 

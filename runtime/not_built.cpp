@@ -8,8 +8,12 @@ namespace qen::runtime {
 
 int64_t not_built() {
   host_global* g = binding::g_global;
-  xebug("SQL detected an internal inconsistency: module %d slot %d is not built.", g->call_module, g->call_slot);
-  return static_cast<int64_t>(static_cast<int32_t>(0x8000F002u));
+  // Counted, so that the statement loop fails a statement that reached one even where
+  // the caller does not look at the result.
+  ++g->not_built_calls;
+  xebug("The statement needs a routine that is not built yet (module %d, slot %d); it cannot run.",
+        g->call_module, g->call_slot);
+  return static_cast<int64_t>(kNotBuiltCode);
 }
 
 }  // namespace qen::runtime

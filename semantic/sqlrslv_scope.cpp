@@ -285,8 +285,16 @@ int32_t push_fs(rslv_scope* scope, sql_node* step, int32_t kind, sql_node* arg) 
     owner = arg;
     sources = node_child(arg, 1);
   }
-  if (sources == nullptr) {
-    // A block without sources (a SELECT of constants, INSERT ... VALUES): nothing to see.
+  if (sources == nullptr && (owner->kind == NK_SLCT || owner->kind == NK_SELU)) {
+    // A query block reads its rows from a FROM clause: a SELECT of constants alone is
+    // refused with a clear message rather than planned as a step without input.
+    xpmlog(390);
+    set_error(gcb);
+    e.holder = step;
+    e.first = 0;
+    e.end = -1;
+  } else if (sources == nullptr) {
+    // Another block without sources: nothing to see.
     e.holder = owner;
     e.first = 0;
     e.end = 0;

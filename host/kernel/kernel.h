@@ -57,6 +57,8 @@ void log_write(std::string_view text);
 void listing_write(std::string_view text);
 void set_log_sink(void (*sink)(void* context, std::string_view text), void* context);
 void set_listing_sink(void (*sink)(void* context, std::string_view text), void* context);
+// How many lines written to the log so far were errors (lines starting "ERROR").
+int64_t log_error_count();
 
 // Abort: ends the process with the reason and code in the log.
 [[noreturn]] void abort_with(int32_t reason, uint32_t code);

@@ -1,5 +1,6 @@
 // The two raw output streams of the host: the log (standard error) and the listing
 // (standard output). Tests redirect them to capture what a program printed.
+#include <cstdint>
 #include <cstdio>
 
 #include "host/kernel/kernel.h"
@@ -18,9 +19,17 @@ void* g_log_context = stderr;
 void (*g_listing)(void*, std::string_view) = &to_file;
 void* g_listing_context = stdout;
 
+int64_t g_log_errors = 0;
+
 }  // namespace
 
-void log_write(std::string_view text) { g_log(g_log_context, text); }
+// Every error line counts, whoever wrote it (the SQL modules, the macro processor, the
+// option setter): the front end's exit status says whether there was any.
+void log_write(std::string_view text) {
+  if (text.substr(0, 5) == "ERROR") ++g_log_errors;
+  g_log(g_log_context, text);
+}
+int64_t log_error_count() { return g_log_errors; }
 void listing_write(std::string_view text) { g_listing(g_listing_context, text); }
 
 void set_log_sink(void (*sink)(void*, std::string_view), void* context) {

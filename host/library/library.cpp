@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/abi/m203_dataset.h"
+#include "host/library/work_folders.h"
 #include "host/print/print.h"
 
 namespace qen::host {
@@ -306,6 +307,7 @@ int32_t make_work_library() {
   auto& r = reg();
   if (r.libs.count("WORK")) return 0;
   const char* base = std::getenv("TMPDIR");
+  work::sweep_stale(base && *base ? base : "/tmp");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qenwork.XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
@@ -319,6 +321,7 @@ int32_t make_work_library() {
     return code;
   }
   r.libs["WORK"]->temporary = true;
+  work::made(r.work_dir);
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
@@ -338,6 +341,7 @@ void remove_work_library() {
     std::error_code ec;
     std::filesystem::remove_all(r.work_dir, ec);
     r.work_dir.clear();
+    work::gone();
   }
 }
 

@@ -66,6 +66,26 @@ std::map<std::string, option_value>& table() {
   return t;
 }
 
+// A value that looks like a secret (a password, a key, a token, ...) or that is given to
+// an option of such a name is not echoed in messages: it is shown masked.
+bool looks_secret(std::string_view name, std::string_view value) {
+  static const char* const kWords[] = {"password", "passwd", "pwd", "pw=", "pw:", "secret", "token",
+                                       "key",      "auth",   "credential", "cookie", "session"};
+  auto lower = [](std::string_view s) {
+    std::string l(s);
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l;
+  };
+  const std::string n = lower(name), v = lower(value);
+  for (const char* w : kWords)
+    if (v.find(w) != std::string::npos || n.find(w) != std::string::npos) return true;
+  return n == "pw";
+}
+
+std::string shown(std::string_view name, const std::string& value) {
+  return looks_secret(name, value) ? std::string("(masked)") : value;
+}
+
 int32_t refuse(const std::string& text) {
   print_flush(destination::log);
   print_append(destination::log, "ERROR: " + text);
@@ -93,11 +113,11 @@ int32_t set_option(std::string_view name, std::string_view value) {
       char* end = nullptr;
       d = std::strtod(u.c_str(), &end);
       if (u.empty() || errno != 0 || *end != 0 || !std::isfinite(d))
-        return refuse("The value " + v + " is not valid for option " + key + ": a number is expected.");
+        return refuse("The value " + shown(key, v) + " is not valid for option " + key + ": a number is expected.");
       if (d < o.min || d > o.max)
-        return refuse("The value " + v + " is out of range for option " + key + ".");
+        return refuse("The value " + shown(key, v) + " is out of range for option " + key + ".");
       if (key == "YEARCUTOFF" && d != std::floor(d))
-        return refuse("The value " + v + " is not valid for option YEARCUTOFF: a year is expected.");
+        return refuse("The value " + shown(key, v) + " is not valid for option YEARCUTOFF: a year is expected.");
       o.number = d;
       o.text = v;
       o.set = true;
@@ -107,20 +127,20 @@ int32_t set_option(std::string_view name, std::string_view value) {
       std::string u = upper(v);
       if (u == "YES" || u == "ON" || u == "1" || u == key) o.number = 1;
       else if (u == "NO" || u == "OFF" || u == "0" || u == "NO" + key) o.number = 0;
-      else return refuse("The value " + v + " is not valid for option " + key + ": YES or NO is expected.");
+      else return refuse("The value " + shown(key, v) + " is not valid for option " + key + ": YES or NO is expected.");
       o.text = o.number != 0 ? "YES" : "NO";
       o.set = true;
       return 0;
     }
     case option_kind::text: {
       if (key == "MISSING" && v.size() > 1)
-        return refuse("The value " + v + " is not valid for option MISSING: one character is expected.");
+        return refuse("The value " + shown(key, v) + " is not valid for option MISSING: one character is expected.");
       if (key == "SORTSEQ" && v.size() > 8)
-        return refuse("The value " + v + " is not valid for option SORTSEQ: at most 8 characters.");
+        return refuse("The value " + shown(key, v) + " is not valid for option SORTSEQ: at most 8 characters.");
       if (key == "MSGLEVEL") {
         std::string u = upper(v);
         if (u != "N" && u != "I")
-          return refuse("The value " + v + " is not valid for option MSGLEVEL: N or I is expected.");
+          return refuse("The value " + shown(key, v) + " is not valid for option MSGLEVEL: N or I is expected.");
       }
       o.text = key == "MISSING" ? v : upper(v);
       if (key == "MISSING" && o.text.empty()) o.text = " ";

@@ -15,6 +15,7 @@
 #include "driver/sqxdrv.h"
 #include "driver/sqxnode.h"
 #include "host/kernel/kernel.h"
+#include "runtime/module_entry.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct stmt {
   int32_t keep_insert = -1;  // -1: unchanged
   bool out_of_memory = false;
   uint32_t target_flags = 0;
+  bool reaches_not_built = false;  // planning calls a slot not built yet and ignores its result
 };
 
 struct world {
@@ -84,6 +86,7 @@ int32_t fake_sqlprep(SQLGCB* gcb, int32_t) {
   w->prep_nodes.push_back(gcb->current_stmt);
   const stmt& s = current_stmt();
   if (s.out_of_memory) sqlmxit(gcb);
+  if (s.reaches_not_built) (void)qen::runtime::not_built();
   gcb->status_flags |= s.status;
   // A planned INSERT opens its target and, with the switch on, keeps it.
   if (s.kind == K_SINS && gcb->kept.handle == nullptr) gcb->kept.handle = &w->kept_marker;
@@ -239,6 +242,17 @@ TEST_F(Loop, ResultOfTheProcedure) {
     gcb->opts.option_bits |= c.options;
     EXPECT_EQ(run(c.script), c.result) << c.script.size() << " statements, options " << c.options;
   }
+}
+
+// A statement that reached a routine not built yet fails as an ordinary error (SQLRC 8)
+// even when the caller made nothing of the routine's result; the next statement is clean.
+TEST_F(Loop, ReachingARoutineNotBuiltFailsTheStatement) {
+  stmt careless{K_SSEL};
+  careless.reaches_not_built = true;
+  EXPECT_EQ(run({careless, {K_SSEL}}), 1012);
+  ASSERT_EQ(state.macros.size(), 2u);
+  EXPECT_EQ(state.macros[0]["SQLRC"], "8");
+  EXPECT_EQ(state.macros[1]["SQLRC"], "0");
 }
 
 TEST_F(Loop, SyntaxCheckModeAfterAFailure) {

@@ -226,7 +226,7 @@ TEST_F(CreateAs, AFailureKeepsTheOldTable) {
   const struct {
     const char* what;
     int32_t fail_with;
-  } cases[] = {{"input error", QX_ERROR}, {"input stop", QX_STOP}, {"user stop", QX_USER_STOP}};
+  } cases[] = {{"input error", QX_ERROR}, {"user stop", QX_USER_STOP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     make_old_table();
@@ -241,6 +241,23 @@ TEST_F(CreateAs, AFailureKeepsTheOldTable) {
     ASSERT_EQ(t.records.size(), 1u);
     EXPECT_EQ(t.records[0].substr(0, 4), "keep");
   }
+}
+
+// A stop (interrupt or a limit) is no failure: the stop result goes up unchanged and the
+// new table replaces the old one with the rows written before the stop.
+TEST_F(CreateAs, AStopKeepsTheRowsWrittenBeforeIt) {
+  make_old_table();
+  sql_node* src = input(5, {symbol("k", 1, 1, 8)});
+  source_of(src)->fail_at = 3;
+  source_of(src)->fail_with = QX_STOP;
+  sql_node* n = statement(src);
+  EXPECT_EQ(run(n), QX_STOP);
+  term(n);
+  table_seen t = contents();
+  ASSERT_TRUE(t.exists);
+  EXPECT_EQ(t.names, (std::vector<std::string>{"k"}));
+  EXPECT_EQ(t.records.size(), 2u);
+  EXPECT_EQ(gcb->counters.rows_processed, 2);
 }
 
 TEST_F(CreateAs, ARefusedOpenFailsBeforeAnyRow) {

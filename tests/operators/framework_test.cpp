@@ -158,8 +158,8 @@ TEST_F(Framework, InstallerTable) {
   EXPECT_EQ(sqx_installer(gcb, QXI_JTRE), &sqxjtre);
 }
 
-// An operator that is not built yet fails cleanly: each method reports the operator and
-// gives -1, and a statement over it ends with the internal-inconsistency status.
+// An operator that is not built yet fails cleanly: its method names the operator once and
+// stops the statement, which ends as an ordinary error (SQLRC 8).
 TEST_F(Framework, OperatorNotBuiltYetFailsTheStatement) {
   sql_node* root = step_node(600, "");
   std::memset(qx_step(root)->name, 0, 8);
@@ -168,9 +168,9 @@ TEST_F(Framework, OperatorNotBuiltYetFailsTheStatement) {
   EXPECT_EQ(std::string(st->name, 7), "sqxextr");
   for (qx_slot slot : kQxSlots) EXPECT_EQ(st->m.*slot == nullptr, slot == &qx_methods::unused17);
   gcb->current_stmt = root;
-  EXPECT_EQ(sqxexec(gcb, QX_BIND | QX_FINISH, 0), QX_INTERNAL);
-  EXPECT_EQ(stmt_rc(gcb->status_flags), 28);
-  ASSERT_FALSE(record.debug.empty());
+  EXPECT_EQ(sqxexec(gcb, QX_BIND | QX_FINISH, 0), QX_STOP);
+  EXPECT_EQ(stmt_rc(gcb->status_flags), 8);
+  ASSERT_EQ(record.debug.size(), 1u);
   EXPECT_NE(record.debug[0].find("sqxextr is not built"), std::string::npos);
 }
 

@@ -471,6 +471,38 @@ TEST_F(ScanSelect, FailingReadIsNeverSkippedSilently) {
   }
 }
 
+int32_t refusing_read(record_request*) { return kStoreFailed; }
+
+// A query that failed before its first row did not run: its table is never ended, so
+// nothing is printed; a query that ran prints its table, even an empty one.
+TEST_F(ScanSelect, AQueryThatFailedBeforeItsFirstRowPrintsNoTable) {
+  const struct {
+    const char* what;
+    bool refuse_reads;
+    bool ends_table;
+  } cases[] = {{"failed at the first read", true, false}, {"ran with rows", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    objects = objects_seen{};
+    gcb->status_flags = 0;
+    gcb->counters.rows_processed = 0;
+    sql_node* root = select_over(scan());
+    auto* h = static_cast<handle*>(table.handle);
+    record_method real = h->read;
+    if (c.refuse_reads) h->read = &refusing_read;
+    int32_t r = run(root);
+    // What execution does with a negative root result before the finish.
+    if (r < 0) gcb->status_flags |= SQ_FATAL;
+    sqx_call(root, &qx_methods::term, 0);
+    EXPECT_EQ(std::count(objects.methods.begin(), objects.methods.end(), 299) == 1, c.ends_table);
+    if (table.handle != nullptr) {
+      h->read = real;
+      xoclose(h, 0);
+      table.handle = nullptr;
+    }
+  }
+}
+
 // The filter passes every row of its input and builds its own row from its columns.
 TEST_F(ScanSelect, FilterPassesRowsAndBuildsItsRow) {
   sql_node* src = scan();

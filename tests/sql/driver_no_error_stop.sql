@@ -1,6 +1,6 @@
 -- qensql: --no-error-stop
-/* With failures not failing the program, every statement still runs and sets SQLRC, no
-   statement is only checked for syntax, and the program ends with status 0. */
+/* With --no-error-stop every statement still runs and sets SQLRC and no statement is only
+   checked for syntax; the exit status still says that statements failed (2). */
 selct * from nowhere;
 %put SQLRC=&SQLRC;
 select from;

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "records/sqlgcb.h"
 #include "host/kernel/kernel.h"
@@ -55,6 +59,48 @@ F driver_entry(int slot) {
 int fail(const char* text) {
   std::fprintf(stderr, "ERROR: %s\n", text);
   return 3;
+}
+
+// Why a library could not be assigned, in words naming the libref and the folder.
+std::string library_problem(const std::string& name, const std::string& dir) {
+  std::string lib = "The library " + name;
+#ifdef QEN_HAVE_LIBRARIES
+  if (!host::valid_libref(name))
+    return lib + " cannot be assigned: a libref is 1 to 8 letters, digits or underscores, not starting with a digit.";
+#endif
+  if (dir.empty()) return lib + " cannot be assigned: no folder was given.";
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0)
+    return lib + " cannot be assigned: the folder " + dir + " cannot be reached: " + std::strerror(errno) + ".";
+  if (!S_ISDIR(st.st_mode)) return lib + " cannot be assigned: " + dir + " is not a folder.";
+  if (access(dir.c_str(), R_OK | X_OK) != 0)
+    return lib + " cannot be assigned: the folder " + dir + " cannot be read: " + std::strerror(errno) + ".";
+  if (access(dir.c_str(), W_OK) != 0)
+    return lib + " cannot be assigned: the folder " + dir + " is read-only (" + std::strerror(errno) + ").";
+  return lib + " cannot be assigned: the library store in " + dir + " could not be opened.";
+}
+
+// The program's text: a file, or standard input for "-". False with the reason in `why`.
+bool program_readable(const std::string& path, std::string* why) {
+  if (path == "-") return true;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    *why = "The program " + path + " cannot be read: " + std::strerror(errno) + ".";
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *why = "The program " + path + " is a folder, not a file.";
+    return false;
+  }
+  return true;
+}
+
+std::string read_standard_input() {
+  std::string text;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, n);
+  return text;
 }
 
 // 0 and 4 and 1012 are the loop's results; anything else means it could not run.
@@ -106,12 +152,14 @@ bool fill_options(SQLGCB* gcb, const settings& s) {
 }  // namespace
 
 int run(const settings& s) {
-  FILE* probe = std::fopen(s.program.c_str(), "r");
-  if (probe == nullptr) {
+  std::string why;
+  if (!program_readable(s.program, &why)) return fail(why.c_str());
+  FILE* probe = s.program == "-" ? nullptr : std::fopen(s.program.c_str(), "r");
+  if (s.program != "-" && probe == nullptr) {
     std::fprintf(stderr, "ERROR: The program %s cannot be read: %s.\n", s.program.c_str(), std::strerror(errno));
     return 3;
   }
-  std::fclose(probe);
+  if (probe != nullptr) std::fclose(probe);
 
   host::start_options start;
   start.module_dir = s.module_dir;
@@ -123,8 +171,9 @@ int run(const settings& s) {
   runtime::ztraninst();
   for (const auto& [name, dir] : s.libraries)
     if (host::assign_library(name, dir) < 0) {
+      std::string problem = library_problem(name, dir);
       host::remove_work_library();
-      return 3;
+      return fail(problem.c_str());
     }
 #endif
 #ifdef QEN_HAVE_MACROS
@@ -132,7 +181,10 @@ int run(const settings& s) {
 #endif
 #ifdef QEN_HAVE_OPTIONS
   for (const auto& [name, value] : s.host_options)
-    if (host::set_option(name, value) < 0) return 3;
+    if (host::set_option(name, value) < 0) {
+      host::remove_work_library();
+      return 3;
+    }
 #endif
 #ifdef QEN_HAVE_OUTPUT
   if (s.csv) host::set_listing_format(host::listing_format::csv);
@@ -152,7 +204,8 @@ int run(const settings& s) {
     };
     for (int i = 0; i < 4; ++i) gcb->prompt_texts[i] = kPrompts[i];
 #ifdef QEN_HAVE_SCANNER
-    gcb->source_track = host::open_program_file(s.program.c_str());
+    gcb->source_track = s.program == "-" ? host::open_program_text(read_standard_input())
+                                         : host::open_program_file(s.program.c_str());
 #endif
     host::global()->interrupt_word = &gcb->run_state;
 
@@ -169,6 +222,8 @@ int run(const settings& s) {
       }
       int32_t result = driver_entry<int32_t (*)(SQLGCB*, int32_t)>(kSqlloop)(gcb, s.allow_syntax_check);
       status = exit_status(result);
+      // An ERROR logged outside any statement (a macro statement, say) fails the run too.
+      if (status < 2 && host::log_error_count() > 0) status = 2;
     }
     driver_entry<void (*)(SQLGCB*)>(kSqlterm)(gcb);
     host::global()->interrupt_word = nullptr;

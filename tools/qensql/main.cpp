@@ -24,8 +24,10 @@ void usage(FILE* f) {
   std::fputs(
       "usage: qensql [options] PROGRAM.sql\n"
       "\n"
-      "Runs the SQL statements of PROGRAM.sql; the listing goes to standard output and the\n"
-      "log to standard error. WORK is a temporary library removed at the end.\n"
+      "Runs the SQL statements of PROGRAM.sql (- reads the program from standard input); the\n"
+      "listing goes to standard output and the log to standard error. WORK is a temporary\n"
+      "library removed at the end. Every option that takes a value also takes the form\n"
+      "--name=value.\n"
       "\n"
       "Libraries, macro variables and host options:\n"
       "  --lib NAME=DIR           assign library NAME to folder DIR (repeatable)\n"
@@ -45,7 +47,8 @@ void usage(FILE* f) {
       "  --flow MIN[,MAX]         flow character columns of printed results\n"
       "  --number                 print row numbers in results\n"
       "  --noprint                print no results\n"
-      "  --no-error-stop          a failed statement does not fail the program\n"
+      "  --no-error-stop          statements after a failed one still run (no syntax-check\n"
+      "                           mode); the exit status still says that one failed\n"
       "  --no-syntax-check        never switch to syntax-check mode after a failure\n"
       "  --print-text             log each statement's text before it runs\n"
       "  --timing                 statistics per statement\n"
@@ -58,9 +61,11 @@ void usage(FILE* f) {
       "Other:\n"
       "  --modules DIR            load the modules from DIR\n"
       "  --help                   this text\n"
+      "  --version                the version of qensql\n"
       "\n"
-      "Exit status: 0 when every statement succeeded, 1 when a statement ended with a note\n"
-      "or warning, 2 when a statement failed, 3 when the procedure could not start.\n",
+      "Exit status, with or without --no-error-stop: 0 when every statement succeeded, 1 when\n"
+      "a statement ended with a note or warning, 2 when a statement failed or any ERROR was\n"
+      "logged, 3 when the procedure could not start (a bad option, library or program).\n",
       f);
 }
 
@@ -88,37 +93,60 @@ int bad(const char* option, const char* why) {
 // Parses the command line into the settings; returns -1 to go on, else an exit status.
 int parse_args(int argc, char** argv, settings* s) {
   for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    auto value = [&](const char* name) -> const char* {
+    // "--name=value" is the same as "--name value".
+    std::string option = argv[i];
+    std::string inline_value;
+    bool has_inline = false;
+    if (option.rfind("--", 0) == 0) {
+      if (size_t eq = option.find('='); eq != std::string::npos) {
+        inline_value = option.substr(eq + 1);
+        option.erase(eq);
+        has_inline = true;
+      }
+    }
+    const char* a = option.c_str();
+    auto value = [&]() -> const char* {
+      if (has_inline) return inline_value.c_str();
       if (i + 1 >= argc) return nullptr;
-      (void)name;
       return argv[++i];
     };
+    auto is_switch = [&](const char* name) { return std::strcmp(a, name) == 0; };
     auto flag = [&](const char* name, uint32_t bit) {
-      if (std::strcmp(a, name) != 0) return false;
+      if (!is_switch(name)) return false;
       s->option_bits |= bit;
       return true;
     };
-    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+    if (is_switch("--help") || is_switch("-h")) {
       usage(stdout);
       return 0;
     }
-    if (flag("--number", OPT_NUMBER) || flag("--noprint", OPT_NOPRINT) ||
-        flag("--no-error-stop", OPT_NOERRORSTOP) || flag("--print-text", OPT_PRINT_TEXT) ||
-        flag("--timing", OPT_TIMING) || flag("--interpret", OPT_INTERPRET) ||
-        flag("--prompt", OPT_PROMPT) || flag("--quote-names", OPT_QUOTE_NAMES) ||
-        flag("--no-loop-note", OPT_NO_LOOP_NOTE))
+    if (is_switch("--version")) {
+      std::printf("qensql %s\n", QENSQL_VERSION);
+      return 0;
+    }
+    bool taken = flag("--number", OPT_NUMBER) || flag("--noprint", OPT_NOPRINT) ||
+                 flag("--print-text", OPT_PRINT_TEXT) || flag("--timing", OPT_TIMING) ||
+                 flag("--interpret", OPT_INTERPRET) || flag("--prompt", OPT_PROMPT) ||
+                 flag("--quote-names", OPT_QUOTE_NAMES) || flag("--no-loop-note", OPT_NO_LOOP_NOTE);
+    // The statements after a failed one still run, and the loop still reports the failure,
+    // which the exit status passes on: no syntax-check mode rather than the option bit that
+    // would make the loop answer 0.
+    if (is_switch("--no-error-stop")) { s->allow_syntax_check = 0; taken = true; }
+    if (is_switch("--keep-insert-open")) { s->keep_insert_open = 1; taken = true; }
+    if (is_switch("--keep-update-open")) { s->keep_update_open = 1; taken = true; }
+    if (is_switch("--no-syntax-check")) { s->allow_syntax_check = 0; taken = true; }
+    if (is_switch("--csv")) { s->csv = true; taken = true; }
+    if (taken) {
+      if (has_inline) return bad(a, "takes no value");
       continue;
-    if (std::strcmp(a, "--keep-insert-open") == 0) { s->keep_insert_open = 1; continue; }
-    if (std::strcmp(a, "--keep-update-open") == 0) { s->keep_update_open = 1; continue; }
-    if (std::strcmp(a, "--no-syntax-check") == 0) { s->allow_syntax_check = 0; continue; }
-    if (std::strcmp(a, "--csv") == 0) { s->csv = true; continue; }
-    if (a[0] != '-' || a[1] != '-') {
+    }
+    if (std::strcmp(a, "-") == 0 || a[0] != '-') {
       if (!s->program.empty()) return bad(a, "only one program can be run");
       s->program = a;
       continue;
     }
-    const char* v = value(a);
+    if (a[1] != '-') return bad(a, "unknown option (see --help)");
+    const char* v = value();
     if (v == nullptr) return bad(a, "needs a value");
     std::pair<std::string, std::string> kv;
     int64_t n = 0;
