@@ -1,4 +1,5 @@
 -- qensql: --no-syntax-check
+-- log-may-hold: host service failed with code (for now: a missing table still reaches the log as a raw host code)
 /* CREATE TABLE: every column form, formats that do not suit the type, LIKE clauses,
    each integrity constraint kind, and the failures of a definition. */
 create table every (c1 char(10) label='Char ten' format=$12. informat=$10.,

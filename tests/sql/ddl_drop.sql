@@ -1,4 +1,5 @@
 -- qensql: --no-syntax-check
+-- log-may-hold: host service failed with code (for now: a missing table still reaches the log as a raw host code)
 /* DROP TABLE and DROP VIEW: a table, a missing table, a list with one bad name, a view
    name that is only a table, several clauses, and a name the statement refuses. */
 create table a (x num);

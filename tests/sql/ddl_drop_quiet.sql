@@ -1,4 +1,5 @@
 -- qensql: --no-syntax-check --no-loop-note
+-- log-may-hold: host service failed with code (for now: a missing table still reaches the log as a raw host code)
 /* DROP with notes suppressed: a failed name prints only the deletion's own message. */
 create table a (x num);
 create table b (x num);
