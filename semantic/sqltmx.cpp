@@ -17,7 +17,12 @@ sql_node* sqltmx(SQLGCB* gcb, sql_node* expression, const char* name, int32_t na
   }
   leaf_set_name(node, name, name_length);
   as_name(node)->number = ++gcb->temp_symbol_number;
-  sqlsyma(gcb, node, expression, nullptr, 0, nullptr, nullptr, 0, 0);
+  sql_symbol* symbol = sqlsyma(gcb, node, expression, nullptr, 0, nullptr, nullptr, 0, 0);
+  // The item stands for its expression: it covers the tables the expression reads, so
+  // that the demand of a join's inputs sees it as no constant.
+  if (symbol != nullptr && expression != nullptr) {
+    symbol->tags = expression->tags;
+  }
   as_sym(node)->flags |= 0x4;
   if (parent != nullptr) sqlset(gcb, parent, index, node);
   return node;

@@ -54,9 +54,6 @@ KNOWN_FAULTS = {
                 "(subquery) finds -0 only on its first call, so these see only plain "
                 "columns",
     "nullif": "NULLIF evaluates as COALESCE",
-    "join_calc": "a calculated select item over the columns of a join fails with "
-                 "'Column X (n) of tables N could not be found in the input of a step': "
-                 "the data-flow pass does not demand its columns from the join's inputs",
     "update_subq_target": "an UPDATE whose SET gives a column a value holding a "
                           "subquery fails with 'Column X (n) of tables 1 could not be "
                           "found' when the statement also reads that column elsewhere",
@@ -513,12 +510,6 @@ def single_table(g):
                 ["select %s%s from %s %s%s%s;" % (dq, ls, tab.name, alias, where_s, ob)], keys)
 
 
-def join_items(g, scope):
-    if on("join_calc"):
-        return [g.any(scope, 2) for _ in range(g.rng.randint(1, 4))]
-    return [col_expr(c[0], c[1], c[2]) for c in g.rng.sample(scope.cols(), g.rng.randint(1, 4))]
-
-
 def join_query(g):
     r = g.rng
     n = r.randint(2, 4)
@@ -540,7 +531,7 @@ def join_query(g):
         frm = ", ".join("%s %s" % (t.name, a) for t, a in zip(tabs, aliases))
         fq = "%s where %s" % (frm, " and ".join(q_where))
         fs = "%s where %s" % (frm, " and ".join(s_where))
-        items = join_items(g, items_scope)
+        items = [g.any(items_scope, 2) for _ in range(r.randint(1, 4))]
     else:
         fq = fs = "%s %s" % (tabs[0].name, aliases[0])
         outer = False
@@ -569,12 +560,12 @@ def join_query(g):
             for _ in range(r.randint(1, 4)):
                 al, cn, ct, _ = r.choice(items_scope.cols())
                 c = col_expr(al, cn, ct)
-                if on("join_calc") and r.random() < 0.3:
+                if r.random() < 0.3:
                     d = lit_num(r.choice(NUMS)) if ct == "n" else lit_char(r.choice(CHARS))
                     c = E("coalesce(%s, %s)" % (c.q, d.q), "coalesce(%s, %s)" % (c.s, d.s), ct)
                 items.append(c)
         else:
-            items = join_items(g, items_scope)
+            items = [g.any(items_scope, 2) for _ in range(r.randint(1, 4))]
             if r.random() < 0.5:
                 p = g.pred(items_scope, 1)
                 fq += " where " + p.q
