@@ -3,7 +3,7 @@
 # Options for a case go on its first line:  -- qensql: --loop-limit 10 ...
 # QEN_REFRESH=1 writes the expected files instead of comparing.
 # A log never states a placeholder for a message, an internal inconsistency or a raw host
-# code; a case that is about one of them says so on a line of its own:
+# code (failed or returned); a case that is about one of them says so on a line of its own:
 #   -- log-may-hold: host service failed with code
 set -uo pipefail
 qensql=$1
@@ -35,8 +35,10 @@ mask_listing "$work/out.lst" >"$work/got.lst"
 mask_log "$work/out.log" >"$work/got.log"
 
 # Texts that show the system lost a message, and the allowance naming each.
-patterns=("Message [0-9]+ of catalog" "internal inconsistency" "host service failed with code")
-allowances=("Message N of catalog" "internal inconsistency" "host service failed with code")
+patterns=("Message [0-9]+ of catalog" "internal inconsistency" "host service failed with code"
+          "host service returned code")
+allowances=("Message N of catalog" "internal inconsistency" "host service failed with code"
+            "host service returned code")
 check_log() {
   local bad=0 i
   for i in "${!patterns[@]}"; do
