@@ -564,6 +564,12 @@ def join_query(g):
                     d = lit_num(r.choice(NUMS)) if ct == "n" else lit_char(r.choice(CHARS))
                     c = E("coalesce(%s, %s)" % (c.q, d.q), "coalesce(%s, %s)" % (c.s, d.s), ct)
                 items.append(c)
+            if r.random() < 0.4:
+                # IS [NOT] NULL means the same on both sides, also for null-extended rows
+                al, cn, ct, _ = r.choice(items_scope.cols())
+                test = r.choice(["is null", "is not null"])
+                fq += " where %s.%s %s" % (al, cn, test)
+                fs += " where %s.%s %s" % (al, cn, test)
         else:
             items = [g.any(items_scope, 2) for _ in range(r.randint(1, 4))]
             if r.random() < 0.5:
@@ -576,8 +582,56 @@ def join_query(g):
                 ["select %s from %s%s;" % (ls, fs, ob)], keys)
 
 
+def plain_summary(g, scope, counts_only=False):
+    """A summary of a plain column, which may be null-extended: NULLs are skipped alike."""
+    r = g.rng
+    al, cn, ct, _ = r.choice(scope.cols())
+    c = col_expr(al, cn, ct)
+    k = r.randrange(3 if counts_only else 6)
+    if k == 0:
+        return E("count(*)", "cast(count(*) as real)", "n")
+    if k == 1:
+        return E("count(%s)" % c.q, "cast(count(%s) as real)" % c.s, "n")
+    if k == 2:
+        return E("count(distinct %s)" % c.q, "cast(count(distinct %s) as real)" % c.s, "n")
+    if ct == "n" and k < 5:
+        f = r.choice(["sum", "avg"])
+        return E("%s(%s)" % (f, c.q), "%s(%s)" % (f, c.s), "n")
+    f = r.choice(["min", "max"])
+    return E("%s(%s)" % (f, c.q), "%s(%s)" % (f, c.s), ct)
+
+
+def outer_group_query(g):
+    """GROUP BY over a LEFT JOIN: groups of the preserved table, summaries over both."""
+    r = g.rng
+    t1, t2 = r.choice(g.tables), r.choice(g.tables)
+    a1, a2 = g.alias("g"), g.alias("g")
+    a = r.choice([c[0] for c in t1.cols if c[1] == "n"][:2])
+    frm = "%s %s left join %s %s on %s.%s = %s.k" % (t1.name, a1, t2.name, a2, a1, a, a2)
+    both = Scope([(a1, t1), (a2, t2)])
+    left = Scope([(a1, t1)])
+    gcols = [col_expr(c[0], c[1], c[2]) for c in r.sample(left.cols(), r.randint(1, 2))]
+    aggs = [plain_summary(g, both) for _ in range(r.randint(1, 3))]
+    items = gcols + aggs
+    gq = " group by " + ", ".join(c.q for c in gcols)
+    hq = hs = ""
+    if r.random() < 0.5:
+        # only counts, which are never missing: a missing sum compares low here
+        h = plain_summary(g, both, counts_only=True)
+        op = r.choice(["=", "<>", "<", "<=", ">", ">="])
+        v = lit_num(r.choice([0, 1, 2, 3]))
+        hq = " having %s %s %s" % (h.q, op, v.q)
+        hs = " having %s %s %s" % (h.s, op, v.s)
+    ob, keys = order_by(r, len(items))
+    lq, ls = sel_list(items)
+    return Case("group", ["select %s from %s%s%s%s;" % (lq, frm, gq, hq, ob)],
+                ["select %s from %s%s%s%s;" % (ls, frm, gq, hs, ob)], keys)
+
+
 def group_query(g):
     r = g.rng
+    if r.random() < 0.2:
+        return outer_group_query(g)
     if r.random() < 0.7:
         tab = r.choice(g.tables)
         alias = g.alias("g")
