@@ -17,7 +17,10 @@ integers), a case-sensitive LIKE, and the function names it knows for the same
 functions (UPPER for UPCASE, RTRIM for TRIM, ...).  Forms whose meaning differs
 on purpose (missing values compared with other values, reversed BETWEEN bounds,
 GROUP BY without summaries, ORDER BY of an unselected item under DISTINCT,
-qualifiers naming aliased tables) are not generated.
+qualifiers naming aliased tables, a blank character value, which is a missing
+value here) are not generated; as INTERSECT binds tighter than UNION and EXCEPT
+here while SQLite groups every chain from the left, only a chain's first
+operator may be INTERSECT.
 
 A mismatch prints the seed, the tables (reduced to the rows that still show it),
 the statements in both dialects and both answers, and the run fails.
@@ -888,14 +891,15 @@ def coarse(v):
 
 
 def coarse_q(cell, like):
-    if like is None or not isinstance(like, (int, float)):
-        if cell.strip() == "." and like is None:
-            return (0, 0)
-        return (0, 0) if like is None and cell.strip() == "" else (2, cell.rstrip())
-    try:
-        return (1, float("%.3g" % float(cell)))
-    except ValueError:
-        return (2, cell.rstrip())
+    """The sort key of a printed cell, read like LIKE, a value SQLite gives in its column."""
+    if cell.strip() in (".", ""):
+        return (0, 0) if like is None or cell.strip() == "." else (2, "")
+    if isinstance(like, (int, float)):
+        try:
+            return (1, float("%.3g" % float(cell)))
+        except ValueError:
+            pass
+    return (2, cell.rstrip())
 
 
 def same_multiset(qrows, srows):
@@ -903,7 +907,8 @@ def same_multiset(qrows, srows):
         return False
     if not srows:
         return True
-    types = srows[0]
+    # each column read by a value SQLite gives in it (missing only where all are)
+    types = [next((r[i] for r in srows if r[i] is not None), None) for i in range(len(srows[0]))]
     ss = sorted(srows, key=lambda r: [coarse(v) for v in r])
     qs = sorted(qrows, key=lambda r: [coarse_q(c, t) for c, t in zip(r, types)])
     if all(row_equal(a, b) for a, b in zip(qs, ss)):
