@@ -14,8 +14,9 @@ for a in "$@"; do
   esac
 done
 
-# libbenchmark-dev and libsqlite3-dev serve only the bench_dataset benchmark.
-packages=(cmake g++ make libgtest-dev liblmdb-dev libbenchmark-dev libsqlite3-dev)
+# libbenchmark-dev and libsqlite3-dev serve only the bench_dataset benchmark; python3 and
+# sqlite3 run the differential test against SQLite (tests/difftest).
+packages=(cmake g++ make libgtest-dev liblmdb-dev libbenchmark-dev libsqlite3-dev python3 sqlite3)
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do

@@ -50,6 +50,8 @@ std::unordered_map<uint32_t, code_text>& texts() {
       {0x8001C80Bu, {"An error occurred while reading %s.", "An error occurred during the fetch."}},
       {0x8001F802u, {"%s already exists.", "The member already exists."}},
       {0x0001F802u, {"%s already exists.", "The member already exists."}},
+      {0x0001F813u, {"A column named %s is already defined; the later one is left out.",
+                     "A column of that name is already defined; the later one is left out."}},
       {0x8001F806u, {"The view %s cannot be updated.", "The view cannot be updated."}},
       {0x8001F80Bu, {"The row requested from %s is not available.", "The row requested is not available."}},
       {0x8001F82Eu, {"%s cannot be created in this library.", "The member cannot be created in this library."}},

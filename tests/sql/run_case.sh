@@ -2,6 +2,9 @@
 # Runs one SQL test program and compares its listing and log with the expected files.
 # Options for a case go on its first line:  -- qensql: --loop-limit 10 ...
 # QEN_REFRESH=1 writes the expected files instead of comparing.
+# A log never states a placeholder for a message, an internal inconsistency or a raw host
+# code (failed or returned); a case that is about one of them says so on a line of its own:
+#   -- log-may-hold: host service failed with code
 set -uo pipefail
 qensql=$1
 case=$2
@@ -31,13 +34,32 @@ mask_log() {
 mask_listing "$work/out.lst" >"$work/got.lst"
 mask_log "$work/out.log" >"$work/got.log"
 
+# Texts that show the system lost a message, and the allowance naming each.
+patterns=("Message [0-9]+ of catalog" "internal inconsistency" "host service failed with code"
+          "host service returned code")
+allowances=("Message N of catalog" "internal inconsistency" "host service failed with code"
+            "host service returned code")
+check_log() {
+  local bad=0 i
+  for i in "${!patterns[@]}"; do
+    grep -qiE -- "${patterns[$i]}" "$1" || continue
+    grep -qiF -- "-- log-may-hold: ${allowances[$i]}" "$case" && continue
+    echo "$name: the expected log holds \"$(grep -oiE -- "${patterns[$i]}" "$1" | head -n 1)\";" \
+      "a log says what went wrong, unless the case has '-- log-may-hold: ${allowances[$i]}'" >&2
+    bad=1
+  done
+  return $bad
+}
+
 if [ "${QEN_REFRESH:-}" = "1" ]; then
   cp "$work/got.lst" "$dir/$name.lst"
   cp "$work/got.log" "$dir/$name.log"
   echo "refreshed $name"
+  check_log "$dir/$name.log" || exit 1
   exit 0
 fi
 status=0
+check_log "$dir/$name.log" || status=1
 diff -u "$dir/$name.lst" "$work/got.lst" || status=1
 diff -u "$dir/$name.log" "$work/got.log" || status=1
 exit $status

@@ -173,6 +173,7 @@ TEST_F(Print, ReturnCodeTexts) {
       {static_cast<int32_t>(0x8000382Du), "ERROR: The member does not exist."},
       {static_cast<int32_t>(0x8012ABCDu), "ERROR: A host service failed with code 0x8012ABCD."},
       {0x000210B0, "NOTE: The request completed with information from the host."},
+      {0x0001F813, "NOTE: A column of that name is already defined; the later one is left out."},
       {0x10000004, "NOTE: A host service returned code 0x10000004."},
   };
   for (const auto& c : cases) {
