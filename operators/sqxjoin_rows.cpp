@@ -2,6 +2,10 @@
 #include "operators/sqxjoin_rows.h"
 
 #include "driver/sqxdrv.h"
+#include "driver/sqxhost.h"
+#include "operators/sqxfil.h"
+#include "operators/sqxop.h"
+#include "semantic/sql_node.h"
 
 uint8_t sqxj_preservation(uint32_t join_kind) {
   switch (join_kind & ~0x8u) {
@@ -28,3 +32,35 @@ void* sqxj_missing_row(QxSt* input, int32_t entry_size) {
   if (sqxmbuf(row, input->produced, input->produced_count) != 0) return nullptr;
   return row;
 }
+
+int32_t sqxj_evaluate(QxSt* step, sql_node* condition) {
+  if (condition == nullptr) return 0;
+  if (sqxexpr == nullptr) {
+    xebug("SQL detected an internal inconsistency: no expression evaluator is linked.");
+    return QX_INTERNAL;
+  }
+  // ON and WHERE of a join compare under its own missing-value rules; the statement's
+  // setting comes back afterwards rather than 0, which would change the steps above.
+  int32_t& mode = step->gcb->opts.compare_mode;
+  const int32_t saved = mode;
+  mode = static_cast<int32_t>(step->join_kind & 0x8);
+  const int32_t r = sqxexpr(step, condition);
+  mode = saved;
+  return r;
+}
+
+int32_t sqxj_assign(QxSt* step, sql_node* list) {
+  if (list == nullptr) return 0;
+  if (sqxasgn == nullptr) {
+    xebug("SQL detected an internal inconsistency: no expression evaluator is linked.");
+    return QX_INTERNAL;
+  }
+  return sqxasgn(step, list);
+}
+
+int32_t sqxj_build_row(QxSt* step) {
+  if (step->produced_row == nullptr) return 0;
+  if (sqxotb2 != nullptr && step->row_builder != nullptr) return sqxotb2(step, step->produced_row);
+  return sqx_move_columns(step, step->produced_row);
+}
+

@@ -35,3 +35,13 @@ inline char* sqxj_entry(void* page, int32_t index, int32_t entry_size) {
 // input's produced columns missing (numbers) or blank (texts). Null when they cannot be
 // set.
 void* sqxj_missing_row(QxSt* input, int32_t entry_size);
+
+struct sql_node;
+
+// ON or WHERE of a join for the current pair, under the join's own missing-value rules
+// (the statement's comparison mode comes back afterwards); 0 when there is none.
+int32_t sqxj_evaluate(QxSt* step, sql_node* condition);
+// An assignment list of the join (before or after WHERE); 0 when there is none.
+int32_t sqxj_assign(QxSt* step, sql_node* list);
+// The produced row from the current pair or outer row.
+int32_t sqxj_build_row(QxSt* step);

@@ -58,36 +58,9 @@ constexpr int32_t kPair = 101;
 
 jsl_state* state_of(sql_node* node) { return static_cast<jsl_state*>(qx_step(node)->op_state); }
 
-int32_t evaluate(QxSt* step, sql_node* condition) {
-  if (condition == nullptr) return 0;
-  if (sqxexpr == nullptr) {
-    xebug("SQL detected an internal inconsistency: no expression evaluator is linked.");
-    return QX_INTERNAL;
-  }
-  // ON and WHERE of a join compare under its own missing-value rules; the statement's
-  // setting comes back afterwards rather than 0, which would change the steps above.
-  int32_t& mode = step->gcb->opts.compare_mode;
-  const int32_t saved = mode;
-  mode = static_cast<int32_t>(step->join_kind & 0x8);
-  const int32_t r = sqxexpr(step, condition);
-  mode = saved;
-  return r;
-}
-
-int32_t assign(QxSt* step, sql_node* list) {
-  if (list == nullptr) return 0;
-  if (sqxasgn == nullptr) {
-    xebug("SQL detected an internal inconsistency: no expression evaluator is linked.");
-    return QX_INTERNAL;
-  }
-  return sqxasgn(step, list);
-}
-
-int32_t build_row(QxSt* step) {
-  if (step->produced_row == nullptr) return 0;
-  if (sqxotb2 != nullptr && step->row_builder != nullptr) return sqxotb2(step, step->produced_row);
-  return sqx_move_columns(step, step->produced_row);
-}
+int32_t evaluate(QxSt* step, sql_node* condition) { return sqxj_evaluate(step, condition); }
+int32_t assign(QxSt* step, sql_node* list) { return sqxj_assign(step, list); }
+int32_t build_row(QxSt* step) { return sqxj_build_row(step); }
 
 // The input writes its next row straight into `entry`.
 void point(QxSt* step, jsl_side& d, int row, void* entry) {

@@ -69,5 +69,5 @@ void plan_hook_sort_optimisation(SQLGCB* gcb);
 int32_t plan_hook_subcall(SQLGCB* gcb, sql_node* item, QxSt* enclosing, list_ops* ops);
 void plan_hook_extr_spool(SQLGCB* gcb, sql_node* extr, QxSt* enclosing);
 void plan_hook_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops);
-// Join and outer-join method: the step-loop join until the join-method choice exists.
+// Join and outer-join method (planner/sqlbld_join.cpp).
 int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian, int32_t notes);

@@ -1,6 +1,6 @@
 -- qensql: --no-error-stop --debug 0x4000
 /* Plans of the query shapes beyond one table (debug bit 0x4000 prints the plan report):
-   joins in FROM order as step-loop joins, an outer join, DISTINCT, ORDER BY (with an
+   equijoins as sort-merge joins over sorted inputs, an outer join, DISTINCT, ORDER BY (with an
    unselected key, under DISTINCT too), set operations, a summary and a subquery. */
 create table one (a num, b char(8));
 create table two (a num, c char(4));

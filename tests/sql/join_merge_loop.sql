@@ -1,0 +1,33 @@
+-- qensql: --no-error-stop --join-method loop
+/* The statements of join_merge.sql as step-loop joins (the join-method override): inner, left,
+   right and full joins over keys that repeat on both sides (1, 1, 2 on the left against
+   1, 1, 1 on the right make six pairs for key 1), missing keys (a missing value equals
+   a missing value of its kind, as everywhere in this system), a key condition beside
+   another condition, and a three-table chain. Its listing must be that of
+   join_merge.sql; each join's note says the step loop was taken as asked. */
+create table l (k num, a char(4));
+create table r (k num, b char(4));
+insert into l values (1, 'l1a'), (1, 'l1b'), (2, 'l2'), (., 'lm'), (4, 'l4');
+insert into r values (1, 'r1a'), (1, 'r1b'), (1, 'r1c'), (., 'rm'), (3, 'r3'), (4, 'r4');
+select l.k, a, b from l, r where l.k = r.k order by a, b;
+select l.k, a, r.k as rk, b from l left join r on l.k = r.k order by a, b;
+select l.k, a, r.k as rk, b from l right join r on l.k = r.k order by b, a;
+select l.k, a, r.k as rk, b from l full join r on l.k = r.k order by a, b;
+select l.k, a, b from l, r where l.k = r.k and b ne 'r1b' order by a, b;
+select l.k, a, r.k as rk, b from l left join r on l.k = r.k and b ne 'r1b' order by a, b;
+create table c (k num);
+create table d (k num);
+insert into c values (.), (1);
+insert into d values (.), (2);
+select * from c, d where c.k = d.k;
+create table e (x num);
+create table f (y num);
+insert into e values (1), (.);
+insert into f values (9), (.);
+select * from e, f where e.x + f.y = 10;
+create table none (k num);
+select * from l, none where l.k = none.k;
+select l.k, a, b from l left join none on l.k = none.k, r where l.k = r.k order by a, b;
+create table s (k num, z num);
+insert into s values (1, 100), (4, 400), (4, 401);
+select l.k, a, b, z from l, r, s where l.k = r.k and r.k = s.k order by a, b, z;
