@@ -4,6 +4,7 @@
 #include "driver/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
+#include "planner/sqllst.h"
 #include "planner/sqlpjd.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m053_sqlu.h"
@@ -20,8 +21,12 @@ int32_t plan_hook_in_lookup(SQLGCB*) { return 0; }
 // Join determination and join order (sqlpjd).
 void plan_hook_join_determination(SQLGCB* gcb) { sqlpjd(gcb); }
 
-// The list toolkit's operation table (sqllsti); none until the toolkit exists.
-list_ops* plan_hook_list_ops(SQLGCB*) { return nullptr; }
+// The list toolkit's operation table (sqllsti), filled for the statement.
+list_ops* plan_hook_list_ops(SQLGCB* gcb) {
+  auto* table = static_cast<list_ops*>(sqlmem(gcb, static_cast<int32_t>(sizeof(list_ops)), 2));
+  sqllsti(table);
+  return table;
+}
 
 // View-updatability test of an opened view's statement (sqlpupd).
 int32_t plan_hook_view_update(SQLGCB*) { return 0; }

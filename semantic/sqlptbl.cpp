@@ -7,6 +7,7 @@
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
 #include "semantic/sqlsym.h"
+#include "planner/sqllst.h"
 #include "planner/sqlprep.h"
 #include "semantic/sqlrsem.h"
 #include "runtime/module_entry.h"
@@ -41,5 +42,5 @@ void* sqlptbl[32] = {
     QEN_NOT_BUILT,  // 25 sqlclre
     QEN_ENTRY(sqlcarg),  // 26
     QEN_ENTRY(sqlfvew),  // 27
-    QEN_NOT_BUILT,  // 28 sqllsti
+    QEN_ENTRY(sqllsti),  // 28
 };// clang-format on
