@@ -104,28 +104,7 @@ int32_t read_next(QxSt* step, jm_side& d, int row) {
 
 // One produced row: a pair (tested with ON, then WHERE, and matched) or an outer row.
 int32_t produce(sql_node* node, jm_state* s, bool pair, int32_t status) {
-  QxSt* step = qx_step(node);
-  int32_t r = sqxj_assign(step, sqwget(node, 5));
-  if (qx_passes_up(r)) return r;
-  if (pair) {
-    for (int32_t child : {3, 2}) {
-      r = sqxj_evaluate(step, sqwget(node, child));
-      if (qx_passes_up(r) || r == QX_FALSE) return r;
-    }
-  }
-  r = sqxj_assign(step, sqwget(node, 6));
-  if (qx_passes_up(r)) return r;
-  if (pair) {
-    if (s->keep & JOIN_KEEPS_LEFT) {
-      uint8_t* m = sqxj_match_byte(step->rows[QX_ROW_LEFT], s->left.row_bytes);
-      if (*m == 0) *m = 1, s->mark_pending = 1;
-    }
-    if (s->keep & JOIN_KEEPS_RIGHT) *sqxj_match_byte(step->rows[QX_ROW_RIGHT], s->right.row_bytes) = 1;
-  }
-  r = sqxj_build_row(step);
-  if (qx_passes_up(r)) return r;
-  if (r < 0) return sqlxver(r), QX_ERROR;
-  return status;
+  return sqxj_produce(node, s->keep, s->left.row_bytes, s->right.row_bytes, &s->mark_pending, pair, status);
 }
 
 // A row of one side beside the other side's missing row.

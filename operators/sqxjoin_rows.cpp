@@ -1,6 +1,8 @@
 // Preservation flags, entry layout and missing rows of the buffering joins.
 #include "operators/sqxjoin_rows.h"
 
+#include <initializer_list>
+
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "operators/sqxfil.h"
@@ -64,3 +66,29 @@ int32_t sqxj_build_row(QxSt* step) {
   return sqx_move_columns(step, step->produced_row);
 }
 
+
+int32_t sqxj_produce(sql_node* node, uint8_t keep, int32_t left_row_bytes, int32_t right_row_bytes,
+                     int32_t* mark_pending, bool pair, int32_t status) {
+  QxSt* step = qx_step(node);
+  int32_t r = sqxj_assign(step, sqwget(node, 5));
+  if (qx_passes_up(r)) return r;
+  if (pair) {
+    for (int32_t child : {3, 2}) {
+      r = sqxj_evaluate(step, sqwget(node, child));
+      if (qx_passes_up(r) || r == QX_FALSE) return r;
+    }
+  }
+  r = sqxj_assign(step, sqwget(node, 6));
+  if (qx_passes_up(r)) return r;
+  if (pair) {
+    if (keep & JOIN_KEEPS_LEFT) {
+      uint8_t* m = sqxj_match_byte(step->rows[QX_ROW_LEFT], left_row_bytes);
+      if (*m == 0) *m = 1, *mark_pending = 1;
+    }
+    if (keep & JOIN_KEEPS_RIGHT) *sqxj_match_byte(step->rows[QX_ROW_RIGHT], right_row_bytes) = 1;
+  }
+  r = sqxj_build_row(step);
+  if (qx_passes_up(r)) return r;
+  if (r < 0) return sqlxver(r), QX_ERROR;
+  return status;
+}

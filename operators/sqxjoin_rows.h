@@ -45,3 +45,10 @@ int32_t sqxj_evaluate(QxSt* step, sql_node* condition);
 int32_t sqxj_assign(QxSt* step, sql_node* list);
 // The produced row from the current pair or outer row.
 int32_t sqxj_build_row(QxSt* step);
+
+// One produced row of a buffering join: a pair is tested with ON (child 3), then WHERE
+// (child 2), and its entries get their match bytes (`*mark_pending` is set when a left
+// one changes); an outer row skips both. The status, QX_FALSE for a refused pair, or a
+// result that passes up.
+int32_t sqxj_produce(sql_node* node, uint8_t keep, int32_t left_row_bytes, int32_t right_row_bytes,
+                     int32_t* mark_pending, bool pair, int32_t status);

@@ -58,9 +58,6 @@ constexpr int32_t kPair = 101;
 
 jsl_state* state_of(sql_node* node) { return static_cast<jsl_state*>(qx_step(node)->op_state); }
 
-int32_t evaluate(QxSt* step, sql_node* condition) { return sqxj_evaluate(step, condition); }
-int32_t assign(QxSt* step, sql_node* list) { return sqxj_assign(step, list); }
-int32_t build_row(QxSt* step) { return sqxj_build_row(step); }
 
 // The input writes its next row straight into `entry`.
 void point(QxSt* step, jsl_side& d, int row, void* entry) {
@@ -78,28 +75,7 @@ char* entry(const jsl_side& d, int32_t i) { return sqxj_entry(d.page, i, d.entry
 
 // One produced row: a pair (tested with ON, then WHERE, and matched) or an outer row.
 int32_t produce(sql_node* node, jsl_state* s, bool pair, int32_t status) {
-  QxSt* step = qx_step(node);
-  int32_t r = assign(step, sqwget(node, 5));
-  if (qx_passes_up(r)) return r;
-  if (pair) {
-    for (int32_t child : {3, 2}) {
-      r = evaluate(step, sqwget(node, child));
-      if (qx_passes_up(r) || r == QX_FALSE) return r;
-    }
-  }
-  r = assign(step, sqwget(node, 6));
-  if (qx_passes_up(r)) return r;
-  if (pair) {
-    if (s->keep & JOIN_KEEPS_LEFT) {
-      uint8_t* m = sqxj_match_byte(step->rows[QX_ROW_LEFT], s->left.row_bytes);
-      if (*m == 0) *m = 1, s->mark_pending = 1;
-    }
-    if (s->keep & JOIN_KEEPS_RIGHT) *sqxj_match_byte(step->rows[QX_ROW_RIGHT], s->right.row_bytes) = 1;
-  }
-  r = build_row(step);
-  if (qx_passes_up(r)) return r;
-  if (r < 0) return sqlxver(r), QX_ERROR;
-  return status;
+  return sqxj_produce(node, s->keep, s->left.row_bytes, s->right.row_bytes, &s->mark_pending, pair, status);
 }
 
 int32_t openrf(sql_node* node, jsl_side& d, sql_node* input, int row, int32_t frames, bool preserved) {
