@@ -23,6 +23,7 @@
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
+#include "planner/sqlgph.h"
 #include "planner/sqlmagic.h"
 #include "planner/sqlpsize.h"
 #include "semantic/sql_node.h"
@@ -103,6 +104,51 @@ int32_t join_class(SQLGCB* gcb, sql_node* c, sql_node* from, sql_node* join, dou
 
 namespace {
 
+bool delivers(sql_node* input, const sql_symbol* s) {
+  sql_node* list = kid(input, 0);
+  for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
+    sql_node* item = sqwget(list, i);
+    if (item != nullptr && item->kind == NK_ASGN) item = kid(item, 0);
+    if (item == nullptr || item->kind != NK_SYM) continue;
+    const sql_symbol* t = as_sym(item)->symbol;
+    if (t == s || (t != nullptr && t->kind == SYMK_M && stood_for(t) == s)) return true;
+  }
+  return false;
+}
+
+// Whether a step computes the column in one of its own assignment lists, which it does
+// only after (or beside) its WHERE.
+bool computes(sql_node* step, const sql_symbol* s) {
+  for (int32_t slot : {5, 6, 8}) {
+    sql_node* list = kid(step, slot);
+    for (int32_t i = 0; list != nullptr && holds_children(list) && i < list->count; ++i) {
+      sql_node* item = sqwget(list, i);
+      sql_node* target = item != nullptr && item->kind == NK_ASGN ? kid(item, 0) : item;
+      if (target != nullptr && target->kind == NK_SYM && as_sym(target)->symbol == s) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the condition can be evaluated from the rows of the given inputs alone: every
+// column it names is one they deliver (not, say, a CALCULATED column of the step above),
+// and it holds no subquery. Moved into an input itself (`y` null), it may not name a
+// column that input computes: the input's WHERE comes before those.
+bool computable(sql_node* c, sql_node* x, sql_node* y) {
+  if (c == nullptr) return true;
+  if (c->kind == NK_SUBC) return false;
+  if (c->kind == NK_SYM) {
+    const sql_symbol* s = as_sym(c)->symbol;
+    if (s == nullptr) return true;
+    if (y == nullptr) return delivers(x, s) && !computes(x, s);
+    return delivers(x, s) || delivers(y, s);
+  }
+  if (!holds_children(c)) return true;
+  for (int32_t i = 0; i < c->count; ++i)
+    if (!computable(sqwget(c, i), x, y)) return false;
+  return true;
+}
+
 // The inputs that cannot compute a condition of their own keep it at the join.
 bool keeps_conditions_out(const sql_node* input) {
   return input->kind != NK_FIL && input->kind != NK_JOIN;
@@ -120,7 +166,7 @@ void move_exp(SQLGCB* gcb, sql_node* join, int32_t slot, bool outer) {
     const int32_t at = covering(c->tags, from);
     if (at < 0) continue;
     sql_node* input = sqwget(from, at);
-    if (keeps_conditions_out(input)) continue;
+    if (keeps_conditions_out(input) || !computable(c, input, nullptr)) continue;
     while (input->count < 3) sqlset(gcb, input, input->count, nullptr);
     move_conjunct(gcb, join, slot, i, input, 2);
     moved = true;
@@ -164,7 +210,7 @@ sql_node* push_join(SQLGCB* gcb, int32_t a, int32_t b, sql_node* join) {
   sql_node* w = kid(join, 2);
   for (int32_t i = conjunct_count(w) - 1; w != nullptr && i >= 0; --i) {
     sql_node* c = conjunct(w, i);
-    if (c == nullptr || !xowxtgc(&t, &c->tags)) continue;
+    if (c == nullptr || !xowxtgc(&t, &c->tags) || !computable(c, x, y)) continue;
     const int32_t slot = join_class(gcb, c, pair, made, nullptr) == 9 ? 3 : 2;
     move_conjunct(gcb, join, 2, i, made, slot);
     if (w->kind != NK_LAND) break;
@@ -345,6 +391,8 @@ void make_join(SQLGCB* gcb, sql_node* step) {
     return;
   }
   if (step->kind == NK_FIL) {
+    // The filter itself is the join: its WHERE, its computed columns and its select
+    // list (which a WHERE may refer to by CALCULATED) stay where they are.
     step->kind = NK_JOIN;
     return;
   }
@@ -362,6 +410,7 @@ void make_join(SQLGCB* gcb, sql_node* step) {
   }
   sqlset(gcb, join, 0, list);
   sqlset(gcb, join, 1, from);
+  sqlset(gcb, join, 2, nullptr);
   join->tags = from->tags;
   sqlset(gcb, step, 1, join);
   pjd_join(gcb, join);
@@ -396,6 +445,10 @@ void pjd_do_join(SQLGCB* gcb, sql_node* join) {
   guess_size(gcb, join, record(gcb, join));
 }
 
+sql_node* pjd_push_join(SQLGCB* gcb, int32_t a, int32_t b, sql_node* join) { return push_join(gcb, a, b, join); }
+
+void pjd_categorize(SQLGCB* gcb, sql_node* join) { categorize(gcb, join); }
+
 void pjd_join(SQLGCB* gcb, sql_node* join) {
   QxSt* st = record(gcb, join);
   set_join_kind(join, st);
@@ -405,7 +458,19 @@ void pjd_join(SQLGCB* gcb, sql_node* join) {
     else guess_size(gcb, join, st);
     return;
   }
-  categorize(gcb, join);
+  graph_ops ops{};
+  list_ops lists{};
+  sqlgphi(&ops, &lists);
+  graph* g = nullptr;
+  int32_t equality = 0;
+  pjd_construct_graph(gcb, &ops, &g, join, &equality);
+  int32_t finished = 0;
+  if (g != nullptr) {
+    if (from->count >= 3 && equality && pjd_analyze_graph(gcb, &ops, g, join, &finished) != 0)
+      xebug("%nsqlpjd: analyze_graph() failed.");
+    ops.destroy_graph(gcb, &ops, &g, &pjd_free_predicates);
+  }
+  if (!finished) categorize(gcb, join);
   if (kid(join, 5) != nullptr) fix_earlylist(gcb, join);
 }
 

@@ -5,6 +5,8 @@
 
 struct SQLGCB;
 struct sql_node;
+struct graph;
+struct graph_ops;
 
 // The pass over the current statement.
 void sqlpjd(SQLGCB* gcb);
@@ -15,3 +17,20 @@ void pjd_do_join(SQLGCB* gcb, sql_node* join);
 // 9 an equality between columns of two different inputs, 7 another comparison whose
 // sides share no table, 5 anything else; with the join's estimate when asked for.
 int32_t join_class(SQLGCB* gcb, sql_node* comparison, sql_node* from, sql_node* join, double* estimate);
+
+// Building blocks of the join order (planner/sqlpjd.cpp): one two-input join of the
+// inputs at two positions of the join's list; greedy ordering down to the join itself.
+sql_node* pjd_push_join(SQLGCB* gcb, int32_t a, int32_t b, sql_node* join);
+void pjd_categorize(SQLGCB* gcb, sql_node* join);
+
+// The predicate graph (planner/sqlpjd_graph.cpp): implied comparisons added to the join,
+// comparisons written twice removed, a contradiction made the false literal; the
+// equality graph of the inputs when the join has an equality (*equality set).
+void pjd_construct_graph(SQLGCB* gcb, graph_ops* ops, graph** out, sql_node* join, int32_t* equality);
+// Path analysis of the equality graph: 0, or -1 when a graph operation failed.
+int32_t pjd_analyze_graph(SQLGCB* gcb, graph_ops* ops, graph* g, sql_node* join, int32_t* finished);
+// Releases an edge's list of conditions (not the conditions).
+void pjd_free_predicates(SQLGCB* gcb, graph_ops* ops, void** data);
+// Composition of relation bits (1 =, 2 <>, 4 <, 8 <=, 16 >, 32 >=) and their contradiction.
+int32_t pjd_infer(int32_t a, int32_t b);
+int32_t pjd_unsatisfiable(int32_t r);

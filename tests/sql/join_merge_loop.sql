@@ -3,7 +3,8 @@
    right and full joins over keys that repeat on both sides (1, 1, 2 on the left against
    1, 1, 1 on the right make six pairs for key 1), missing keys (a missing value equals
    a missing value of its kind, as everywhere in this system), a key condition beside
-   another condition, and a three-table chain. Its listing must be that of
+   another condition, a three-table chain, and a WHERE on a column calculated from
+   one table (e.id * 100 + e.dno: 110 and 220, so 220 passes). Its listing must be that of
    join_merge.sql; each join's note says the step loop was taken as asked. */
 create table l (k num, a char(4));
 create table r (k num, b char(4));
@@ -31,3 +32,11 @@ select l.k, a, b from l left join none on l.k = none.k, r where l.k = r.k order 
 create table s (k num, z num);
 insert into s values (1, 100), (4, 400), (4, 401);
 select l.k, a, b, z from l, r, s where l.k = r.k and r.k = s.k order by a, b, z;
+create table e (id num, dno num);
+create table g (dno num, f num);
+create table h (f num, b char(4));
+insert into e values (1, 10), (2, 20);
+insert into g values (10, 1), (20, 2);
+insert into h values (1, 'x'), (2, 'y');
+select e.id * 100 + e.dno as code, f from e, g where e.dno = g.dno and calculated code > 150;
+select e.id * 100 + e.dno as code, b from e, g, h where e.dno = g.dno and g.f = h.f and calculated code > 150;
