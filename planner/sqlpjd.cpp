@@ -92,8 +92,10 @@ int32_t join_class(SQLGCB* gcb, sql_node* c, sql_node* from, sql_node* join, dou
     sql_node* r = kid(c, 1);
     const int32_t a = l != nullptr ? covering(l->tags, from) : -1;
     const int32_t b = r != nullptr ? covering(r->tags, from) : -1;
-    if (c->kind == NK_CEQ && l != nullptr && r != nullptr && l->kind == NK_SYM && r->kind == NK_SYM && a >= 0 &&
-        b >= 0 && a != b)
+    const bool columns = l != nullptr && r != nullptr && l->kind == NK_SYM && r->kind == NK_SYM;
+    if (c->kind == NK_CEQ && columns && a >= 0 && b >= 0 && a != b)
+      cls = 9;
+    else if (c->kind == NK_CEQ && !columns && l != nullptr && r != nullptr && ej_transformable(gcb, c, from, join))
       cls = 9;
     else if (l != nullptr && r != nullptr && xowxtgd(&l->tags, &r->tags))
       cls = 7;
@@ -154,19 +156,38 @@ bool keeps_conditions_out(const sql_node* input) {
   return input->kind != NK_FIL && input->kind != NK_JOIN;
 }
 
-// Single-input conditions of an inner join go into that input where it takes them.
+// An equality side that is an expression of one input becomes a computed column of it,
+// so that the equality can be a key.
+void computed_sides(SQLGCB* gcb, sql_node* join, sql_node* c) {
+  sql_node* from = kid(join, 1);
+  if (c == nullptr || c->kind != NK_CEQ || (c->flags2 & kKeptAsWritten) != 0 || c->count < 2) return;
+  for (int32_t k = 0; k < 2; ++k) {
+    sql_node* side = kid(c, k);
+    if (side == nullptr || is_leaf(side) || xowxtgm(&side->tags)) continue;
+    const int32_t at = covering(side->tags, from);
+    if (at < 0) continue;
+    sql_node* input = sqwget(from, at);
+    if (!computable(side, input, input)) continue;
+    make_ass(gcb, c, k, input);
+  }
+}
+
+// Single-input conditions of an inner join go into that input where it takes them; the
+// others get computed columns for their sides of one input.
 void move_exp(SQLGCB* gcb, sql_node* join, int32_t slot, bool outer) {
   sql_node* from = kid(join, 1);
   sql_node* w = kid(join, slot);
-  if (w == nullptr || outer) return;
+  if (w == nullptr) return;
   bool moved = false;
   for (int32_t i = conjunct_count(w) - 1; i >= 0; --i) {
     sql_node* c = conjunct(w, i);
-    if (c == nullptr || xowxtgm(&c->tags)) continue;
-    const int32_t at = covering(c->tags, from);
-    if (at < 0) continue;
-    sql_node* input = sqwget(from, at);
-    if (keeps_conditions_out(input) || !computable(c, input, nullptr)) continue;
+    if (c == nullptr) continue;
+    const int32_t at = outer || xowxtgm(&c->tags) ? -1 : covering(c->tags, from);
+    sql_node* input = at >= 0 ? sqwget(from, at) : nullptr;
+    if (input == nullptr || keeps_conditions_out(input) || !computable(c, input, nullptr)) {
+      if (at < 0) computed_sides(gcb, join, c);
+      continue;
+    }
     while (input->count < 3) sqlset(gcb, input, input->count, nullptr);
     move_conjunct(gcb, join, slot, i, input, 2);
     moved = true;
@@ -215,6 +236,7 @@ sql_node* push_join(SQLGCB* gcb, int32_t a, int32_t b, sql_node* join) {
     move_conjunct(gcb, join, 2, i, made, slot);
     if (w->kind != NK_LAND) break;
   }
+  pjd_flush_written(gcb);
   tidy_slot(gcb, join, 2);
   // The columns of both inputs, once each.
   for (sql_node* input : {x, y}) {
@@ -297,6 +319,7 @@ void categorize(SQLGCB* gcb, sql_node* join) {
         best = c;
       }
     }
+    pjd_flush_written(gcb);
     if (best == nullptr) {
       push_smallest(gcb, join);
       continue;
@@ -427,19 +450,18 @@ bool reads_a_list(const sql_node* n) {
 void pjd_do_join(SQLGCB* gcb, sql_node* join) {
   const bool outer = join->kind == NK_OTRJ;
   move_exp(gcb, join, 2, outer);
-  move_exp(gcb, join, 3, outer);
   sql_node* from = kid(join, 1);
   sql_node* w = kid(join, 2);
-  bool moved = false;
   for (int32_t i = conjunct_count(w) - 1; w != nullptr && from != nullptr && i >= 0; --i) {
     sql_node* c = conjunct(w, i);
     if (c == nullptr || join_class(gcb, c, from, join, nullptr) != 9) continue;
     while (join->count < 4) sqlset(gcb, join, join->count, nullptr);
     move_conjunct(gcb, join, 2, i, join, 3);
-    moved = true;
     if (w->kind != NK_LAND) break;
   }
-  if (moved) tidy_slot(gcb, join, 2);
+  pjd_flush_written(gcb);
+  tidy_slot(gcb, join, 2);
+  move_exp(gcb, join, 3, outer);
   tidy_slot(gcb, join, 3);
   cleanup_step(join);
   guess_size(gcb, join, record(gcb, join));

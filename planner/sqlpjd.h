@@ -34,3 +34,16 @@ void pjd_free_predicates(SQLGCB* gcb, graph_ops* ops, void** data);
 // Composition of relation bits (1 =, 2 <>, 4 <, 8 <=, 16 >, 32 >=) and their contradiction.
 int32_t pjd_infer(int32_t a, int32_t b);
 int32_t pjd_unsatisfiable(int32_t r);
+
+// Second flags word of an equality kept as written beside its rearranged copy: it is
+// never rearranged itself.
+inline constexpr uint32_t kKeptAsWritten = 0x2;
+
+// Equality rearrangement (planner/sqlpjd_ej.cpp): 1 when the equality now has each side
+// in one input of the list (rewritten in place; the written form waits for
+// pjd_flush_written to join the join's conditions), else 0.
+int32_t ej_transformable(SQLGCB* gcb, sql_node* equality, sql_node* from, sql_node* join);
+void pjd_flush_written(SQLGCB* gcb);
+// Side k of the comparison becomes a computed column of the input (a scan gets a filter
+// over it to compute the column).
+void make_ass(SQLGCB* gcb, sql_node* comparison, int32_t k, sql_node* input);

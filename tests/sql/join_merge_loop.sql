@@ -3,7 +3,10 @@
    right and full joins over keys that repeat on both sides (1, 1, 2 on the left against
    1, 1, 1 on the right make six pairs for key 1), missing keys (a missing value equals
    a missing value of its kind, as everywhere in this system), a key condition beside
-   another condition, a three-table chain, and a WHERE on a column calculated from
+   another condition, a three-table chain, sums of both inputs' columns
+   rearranged into keys (a.x + b.y = 10 stays false where a value is missing; a.x + 1
+   = b.y - 6 holds for two missing values, as it does in the step loop), and a WHERE on
+   a column calculated from
    one table (e.id * 100 + e.dno: 110 and 220, so 220 passes). Its listing must be that of
    join_merge.sql; each join's note says the step loop was taken as asked. */
 create table l (k num, a char(4));
@@ -26,6 +29,11 @@ create table f (y num);
 insert into e values (1), (.);
 insert into f values (9), (.);
 select * from e, f where e.x + f.y = 10;
+insert into e values (3);
+insert into f values (7);
+select * from e, f where e.x + 1 = f.y - 6 order by x;
+select * from e left join f on e.x + f.y = 10 order by x;
+select * from e full join f on e.x = f.y - 6 order by x, y;
 create table none (k num);
 select * from l, none where l.k = none.k;
 select l.k, a, b from l left join none on l.k = none.k, r where l.k = r.k order by a, b;
