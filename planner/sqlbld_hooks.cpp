@@ -51,4 +51,5 @@ void spool_pass_through(SQLGCB* gcb, sql_node* extr, QxSt* enclosing);
 void plan_hook_extr_spool(SQLGCB* gcb, sql_node* extr, QxSt* enclosing) { spool_pass_through(gcb, extr, enclosing); }
 
 // Order information of a step (what its rows are sorted and unique by).
-void plan_hook_order_info(SQLGCB*, QxSt*, list_ops*) {}
+void plan_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops);
+void plan_hook_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops) { plan_order_info(gcb, step, ops); }

@@ -19,6 +19,8 @@
 #include "semantic/sql_node.h"
 #include "semantic/sqlrewr.h"
 
+void adorn_jm(SQLGCB* gcb, QxSt* st, list_ops* ops);
+
 namespace {
 
 sql_node* kid(sql_node* n, int32_t i) { return n != nullptr && i < n->count ? sqwget(n, i) : nullptr; }
@@ -151,6 +153,7 @@ int32_t choose(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian) {
   }
   // Without an index join every equijoin is merged.
   sqlbopr(gcb, st, "sqxjm", QXI_JM);
+  adorn_jm(gcb, st, ops);
   if (ins_sort_or_uniq(gcb, join, 0, 0, ops) != 0) return -1;
   if (ins_sort_or_uniq(gcb, join, 1, 0, ops) != 0) return -1;
   (void)outer;

@@ -9,6 +9,7 @@
 #include "semantic/sqlsym.h"
 #include "planner/sqllst.h"
 #include "planner/sqlprep.h"
+#include "planner/sqooi.h"
 #include "semantic/sqlrsem.h"
 #include "runtime/module_entry.h"
 
@@ -33,7 +34,7 @@ void* sqlptbl[32] = {
     QEN_ENTRY(sqltxit),  // 16
     QEN_ENTRY(sqlsafe),  // 17
     QEN_ENTRY(sqlpnas),  // 18
-    QEN_NOT_BUILT,  // 19 sqooian
+    QEN_ENTRY(sqooian),  // 19
     QEN_NOT_BUILT,  // 20 sqlsexp
     QEN_NOT_BUILT,  // 21 sqlupal
     QEN_NOT_BUILT,  // 22 sqlcal
