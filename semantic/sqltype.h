@@ -39,3 +39,8 @@ void type_input(SQLGCB* gcb, sql_node* call, int32_t code);  // 70 PUT, 73 INPUT
 sql_node* type_child(const sql_node* node, int32_t i);
 int32_t type_child_count(const sql_node* node);
 bool type_notes_quiet(const SQLGCB* gcb);
+
+// Compile-time evaluation of a typed call of a deterministic function on literals: 1 when
+// the call became a literal, else 0 (semantic/sqltype_fold.cpp).
+int32_t our_yowcfnc(SQLGCB* gcb, sql_node* call, const char* name, int32_t length);
+int32_t constant_func(SQLGCB* gcb, sql_node* call, const char* name, int32_t length);
