@@ -15,8 +15,9 @@
 // Implicit pass-through of the query (sqlpsel).
 void plan_hook_pass_through(SQLGCB*) {}
 
-// IN-subquery lookup rewrite (sqlpbrn): its result starts the accumulated result.
-int32_t plan_hook_in_lookup(SQLGCB*) { return 0; }
+// Pre-plan rewrites (sqlpbrn): its result starts the accumulated result.
+int32_t sqlpbrn(SQLGCB* gcb);
+int32_t plan_hook_in_lookup(SQLGCB* gcb) { return sqlpbrn(gcb); }
 
 // Join determination and join order (sqlpjd).
 void plan_hook_join_determination(SQLGCB* gcb) { sqlpjd(gcb); }

@@ -168,7 +168,14 @@ void say_method(SQLGCB* gcb, sql_node* node, int32_t indent) {
       say_method(gcb, input, indent + 4);
     }
   }
-  if (node->kind == NK_REPS) say_method(gcb, node_child(node, 3), indent + 4);
+  if (node->kind == NK_REPS) {
+    sql_node* tables = node_child(node, 3);
+    if (tables != nullptr && tables->kind == NK_FROM) {
+      for (int32_t i = 0; i < tables->count; ++i) say_method(gcb, sqwget(tables, i), indent + 4);
+    } else {
+      say_method(gcb, tables, indent + 4);
+    }
+  }
   if (indent == 0 && gcb->subq_root != nullptr) say_subqmeth(gcb, gcb->subq_root->first_child);
 }
 
