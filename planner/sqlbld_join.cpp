@@ -15,6 +15,7 @@
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
+#include "planner/sqlpjd.h"
 #include "semantic/join_keys.h"
 #include "semantic/sql_node.h"
 #include "semantic/sqlrewr.h"
@@ -93,6 +94,11 @@ join_keys* find_jccs(SQLGCB* gcb, sql_node* join, const tagset_bits& left_tags) 
     if (rest == nullptr) rest = sqlaloc(gcb, NK_LAND);
     if (keys->kind == NK_LAND) sqlset(gcb, keys, i, nullptr);
     else sqlset(gcb, join, 3, nullptr);
+    // An inferred comparison that is no key is implied by the others: it goes.
+    if ((c->flags2 & kInferred) != 0) {
+      sqlfret(gcb, &c);
+      continue;
+    }
     sqlset(gcb, rest, -1, c);
     xowxtgu(&rest->tags, &c->tags);
   }
@@ -120,6 +126,30 @@ join_keys* find_jccs(SQLGCB* gcb, sql_node* join, const tagset_bits& left_tags) 
   }
   if (sql_node* k = kid(join, 3)) k->tags = key_tags;
   return jk;
+}
+
+// Inferred comparisons left among a join's conditions are implied by the written ones
+// and need no evaluation there.
+void eliminate_inf_expr(SQLGCB* gcb, sql_node* join) {
+  sql_node* w = kid(join, 2);
+  if (join->kind != NK_JOIN || w == nullptr) return;
+  auto inferred = [](const sql_node* c) {
+    return c != nullptr && c->kind != NK_LITN && c->kind != NK_LITC && (c->flags2 & kInferred) != 0;
+  };
+  if (w->kind == NK_LAND) {
+    for (int32_t i = 0; i < w->count; ++i) {
+      sql_node* c = sqwget(w, i);
+      if (!inferred(c)) continue;
+      sqlset(gcb, w, i, nullptr);
+      sqlfret(gcb, &c);
+    }
+    sqlset(gcb, join, 2, nullptr);
+    sqlset(gcb, join, 2, simp_and(gcb, w));
+  } else if (kind_in(w->kind, NK_CLO, NK_CHI) && inferred(w)) {
+    sqlset(gcb, join, 2, nullptr);
+    sqlfret(gcb, &w);
+  }
+  while (join->count > 1 && kid(join, join->count - 1) == nullptr) --join->count;
 }
 
 void count_cartesian(sql_node* join, int32_t* cartesian) {
@@ -174,6 +204,7 @@ int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* ca
   const int32_t override_method = gcb->opts.join_method;
   const int32_t r = choose(gcb, join, ops, cartesian);
   if (r != 0) return r;
+  eliminate_inf_expr(gcb, join);
   const bool merge = st->keys != nullptr;
   if (join->kind == NK_JOIN || override_method != kHash) method_note(override_method, merge);
   return 0;

@@ -38,6 +38,9 @@ int32_t pjd_unsatisfiable(int32_t r);
 // Second flags word of an equality kept as written beside its rearranged copy: it is
 // never rearranged itself.
 inline constexpr uint32_t kKeptAsWritten = 0x2;
+// Second flags word of a comparison that join determination inferred from others (it is
+// implied by them, so it may go wherever it is not needed as a key).
+inline constexpr uint32_t kInferred = 0x4;
 
 // Equality rearrangement (planner/sqlpjd_ej.cpp): 1 when the equality now has each side
 // in one input of the list (rewritten in place; the written form waits for

@@ -267,7 +267,7 @@ void pjd_construct_graph(SQLGCB* gcb, graph_ops* ops, graph** out, sql_node* joi
           c->tags = l->tags;
           xowxtgu(&c->tags, &rr->tags);
           c->type = -8;
-          c->flags |= 0x1;
+          c->flags2 |= kInferred;
           if (g != nullptr && bit == R_EQ && add_predicate(gcb, ops, g, vs[x].input, vs[y].input, c) != 0) {
             ops->destroy_graph(gcb, ops, &g, &pjd_free_predicates);
             g = nullptr;
