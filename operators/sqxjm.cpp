@@ -116,32 +116,14 @@ int32_t produce_outer(sql_node* node, jm_state* s, bool left, void* row, int32_t
 }
 
 int32_t openrf(sql_node* node, jm_side& d, sql_node* input, int32_t frames, bool preserved) {
-  QxSt* step = qx_step(node);
-  d.input = input;
-  d.step = qx_step(input);
-  d.row_bytes = sqxj_row_bytes(d.step);
-  d.entry_size = sqxj_entry_size(d.row_bytes, preserved);
-  int32_t room = d.entry_size + kJoinPageHead;
-  d.buffer = sqxbini(step, frames, &room);
-  if (d.buffer == nullptr) return QX_NO_MEMORY;
-  d.page = static_cast<char*>(sqxbw1(d.buffer, 1));
-  if (d.page == nullptr) return QX_NO_MEMORY;
-  if (sqlr2bg(step->gcb, d.entry_size + kJoinPageHead, room) != 0) return QX_ERROR;
-  d.per_page = (room - kJoinPageHead) / d.entry_size;
-  if (d.per_page == 0) return QX_INTERNAL;
-  count(d) = 0;
-  d.next = static_cast<char*>(sqlmem(step->gcb, d.entry_size, 2));
-  d.alone = static_cast<char*>(sqlmem(step->gcb, d.entry_size, 2));
+  if (int32_t r = sqxj_open_side(node, d, input, frames, preserved); r != 0) return r;
+  SQLGCB* gcb = qx_step(node)->gcb;
+  d.next = static_cast<char*>(sqlmem(gcb, d.entry_size, 2));
+  d.alone = static_cast<char*>(sqlmem(gcb, d.entry_size, 2));
   return 0;
 }
 
-void free_all(jm_state* s) {
-  for (jm_side* d : {&s->left, &s->right}) {
-    if (d->buffer != nullptr) sqxbtrm(d->buffer);
-    d->buffer = nullptr;
-    d->page = nullptr;
-  }
-}
+void free_all(jm_state* s) { sqxj_free_all(s); }
 
 // Appends the read-ahead row of a side to its current page (a full page is written and
 // the next one taken first, on the left; the right page only ever holds one page).
@@ -371,36 +353,14 @@ int32_t start(QxSt* step, jm_state* s) {
   return kMoved;
 }
 
-int32_t sqxjm_init(sql_node* node, int32_t status) {
-  sqxdst(qx_step(node));
-  const int32_t r = sqx_init(qx_right(node), status);
-  if (qx_passes_up(r)) return r;
-  return sqx_init(qx_left(node), r);
-}
-
 int32_t sqxjm_open(sql_node* node, int32_t status) {
   QxSt* step = qx_step(node);
   auto* s = sqx_state<jm_state>(node);
   free_all(s);
   std::memset(s, 0, sizeof *s);
-  s->keep = sqxj_preservation(step->join_kind);
-  int32_t r = sqx_open(qx_right(node), status);
-  if (qx_passes_up(r)) return r;
-  int32_t f = openrf(node, s->right, qx_right(node), 1, (s->keep & JOIN_KEEPS_RIGHT) != 0);
-  if (f != 0) return f;
-  r = sqx_open(qx_left(node), r);
-  if (qx_passes_up(r)) return r;
-  f = openrf(node, s->left, qx_left(node), 10, (s->keep & JOIN_KEEPS_LEFT) != 0);
-  if (f != 0) return f;
+  const int32_t r = sqxj_open(node, s, status, &openrf);
+  if (r < 0 || r == QX_STOP) return r;
   s->key_row = static_cast<char*>(sqlmem(step->gcb, s->left.entry_size, 2));
-  if (s->keep & JOIN_KEEPS_LEFT) {
-    s->right.missing = sqxj_missing_row(s->right.step, s->right.entry_size);
-    if (s->right.missing == nullptr) return QX_ERROR;
-  }
-  if (s->keep & JOIN_KEEPS_RIGHT) {
-    s->left.missing = sqxj_missing_row(s->left.step, s->left.entry_size);
-    if (s->left.missing == nullptr) return QX_ERROR;
-  }
   s->phase = PH_START;
   return r;
 }
@@ -467,7 +427,7 @@ int32_t sqxjm_term(sql_node* node, int32_t status) {
 
 void sqxjm(sql_node* node) {
   qx_methods& m = qx_step(node)->m;
-  m.init = &sqxjm_init;
+  m.init = &sqxj_init;
   m.open = &sqxjm_open;
   m.reopen = &sqxjm_reopen;
   m.get_next = &sqxjm_get_next;

@@ -92,3 +92,10 @@ int32_t sqxj_produce(sql_node* node, uint8_t keep, int32_t left_row_bytes, int32
   if (r < 0) return sqlxver(r), QX_ERROR;
   return status;
 }
+
+int32_t sqxj_init(sql_node* node, int32_t status) {
+  sqxdst(qx_step(node));
+  const int32_t r = sqx_init(qx_right(node), status);
+  if (qx_passes_up(r)) return r;
+  return sqx_init(qx_left(node), r);
+}
