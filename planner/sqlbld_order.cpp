@@ -94,29 +94,11 @@ void adorn_sort_or_uniq(SQLGCB* gcb, QxSt* st, list_ops* ops) {
   sqooipo(gcb, node, ops);
 }
 
-// A grouped summary: its GROUP BY items, ascending.
-void adorn_aggr(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+// One ascending key per SYM item of the list, at the item's ordinal; then the cut at keys
+// the step does not produce and the statement's collating sequence.
+void ascending_items(SQLGCB* gcb, QxSt* st, list_ops* ops, sql_node* items, uint32_t flags) {
   sql_node* node = st->plan_node;
-  sql_node* groups = kid(node, 3);
-  if (groups == nullptr) return;
-  sqooipr(gcb, ops, st, 0, 0x16);
-  int32_t n = 0;
-  for (int32_t i = 0; i < groups->count; ++i) {
-    sql_node* item = sqwget(groups, i);
-    if (item == nullptr || item->kind != NK_SYM) continue;
-    sqooiin(gcb, ops, st, as_sym(item)->symbol, 1, i);
-    ++n;
-  }
-  sqooian(st, n);
-  sqooipo(gcb, node, ops);
-  sqlpsss(gcb, st);
-}
-
-// EXCEPT and INTERSECT read sorted inputs and deliver rows in the order of their items.
-void adorn_setop(SQLGCB* gcb, QxSt* st, list_ops* ops) {
-  sql_node* node = st->plan_node;
-  sqooipr(gcb, ops, st, 0, node->kind == NK_XCPT || node->kind == NK_NSCT ? 0x13 : 0x12);
-  sql_node* items = kid(node, 0);
+  sqooipr(gcb, ops, st, 0, flags);
   int32_t n = 0;
   for (int32_t i = 0; items != nullptr && i < items->count; ++i) {
     sql_node* item = sqwget(items, i);
@@ -127,6 +109,18 @@ void adorn_setop(SQLGCB* gcb, QxSt* st, list_ops* ops) {
   sqooian(st, n);
   sqooipo(gcb, node, ops);
   sqlpsss(gcb, st);
+}
+
+// A grouped summary: its GROUP BY items, ascending.
+void adorn_aggr(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* groups = kid(st->plan_node, 3);
+  if (groups != nullptr) ascending_items(gcb, st, ops, groups, 0x16);
+}
+
+// EXCEPT and INTERSECT read sorted inputs and deliver rows in the order of their items.
+void adorn_setop(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* node = st->plan_node;
+  ascending_items(gcb, st, ops, kid(node, 0), node->kind == NK_XCPT || node->kind == NK_NSCT ? 0x13 : 0x12);
 }
 
 sql_symbol* key_side(const join_keys* jk, int32_t k, int32_t side) {
