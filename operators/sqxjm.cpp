@@ -15,6 +15,7 @@
 #include "driver/sqxhost.h"
 #include "operators/sqxjoin_rows.h"
 #include "operators/sqxop.h"
+#include "operators/sqxsort.h"
 #include "semantic/join_keys.h"
 #include "semantic/sql_node.h"
 
@@ -34,6 +35,8 @@ struct jm_side {
   char* alone;           // a row that comes out without a partner, copied from `next`
   int32_t next_pending;  // `next` holds a row
   int32_t at_end;
+  int32_t sorted;        // the input is a SORT step: read from its sorted rows directly
+  int32_t first_read;    // its first row still comes through the standard call
   sql_node* input;
   QxSt* step;
 };
@@ -87,11 +90,14 @@ int32_t joincomp(QxSt* step, const char* left, const char* other, bool other_is_
   return 0;
 }
 
-// Reads the next row of a side into its read-ahead row.
+// Reads the next row of a side into its read-ahead row. A sorted input's rows after the
+// first come straight from its sorted records.
 int32_t read_next(QxSt* step, jm_side& d, int row) {
   step->rows[row] = d.next;
   d.step->produced_row = d.next;
-  const int32_t r = sqx_get_next(d.input, 0);
+  const bool direct = d.sorted && !d.first_read;
+  d.first_read = 0;
+  const int32_t r = direct ? get_a_sorted_rec(d.input) : sqx_get_next(d.input, 0);
   if (r == QX_EOF) {
     d.next_pending = 0;
     d.at_end = 1;
@@ -120,6 +126,8 @@ int32_t openrf(sql_node* node, jm_side& d, sql_node* input, int32_t frames, bool
   SQLGCB* gcb = qx_step(node)->gcb;
   d.next = static_cast<char*>(sqlmem(gcb, d.entry_size, 2));
   d.alone = static_cast<char*>(sqlmem(gcb, d.entry_size, 2));
+  d.sorted = input->kind == NK_SORT && qx_step(input)->m.get_next != nullptr ? 1 : 0;
+  d.first_read = 1;
   return 0;
 }
 
@@ -375,6 +383,7 @@ int32_t sqxjm_reopen(sql_node* node, int32_t status) {
     for (jm_side* d : {&s->left, &s->right}) {
       d->in_page = d->handed = d->group = 0;
       d->next_pending = d->at_end = 0;
+      d->first_read = 1;
       d->page = static_cast<char*>(sqxbw1(d->buffer, 1));
       if (d->page == nullptr) return xpmlog(592), QX_ERROR;
       count(*d) = 0;
