@@ -7,7 +7,8 @@
    rearranged into keys (a.x + b.y = 10 stays false where a value is missing; a.x + 1
    = b.y - 6 holds for two missing values, as it does in the step loop), and a WHERE on
    a column calculated from
-   one table (e.id * 100 + e.dno: 110 and 220, so 220 passes). Its listing must be that of
+   one table (e.id * 100 + e.dno: 110 and 220, so 220 passes). Missing values of
+   different kinds (., .A, .B) are different keys; each equals itself. Its listing must be that of
    join_merge.sql; each join's note says the step loop was taken as asked. */
 create table l (k num, a char(4));
 create table r (k num, b char(4));
@@ -48,3 +49,9 @@ insert into g values (10, 1), (20, 2);
 insert into h values (1, 'x'), (2, 'y');
 select e.id * 100 + e.dno as code, f from e, g where e.dno = g.dno and calculated code > 150;
 select e.id * 100 + e.dno as code, b from e, g, h where e.dno = g.dno and g.f = h.f and calculated code > 150;
+create table mc (k num);
+create table md (k num);
+insert into mc values (.a), (.b), (.), (1);
+insert into md values (.a), (.), (.b), (.b), (2);
+select mc.k, md.k as dk from mc, md where mc.k = md.k order by mc.k;
+select mc.k, md.k as dk from mc full join md on mc.k = md.k order by mc.k, dk;

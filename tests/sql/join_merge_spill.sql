@@ -5,7 +5,10 @@
    mod 2; probe has key 0 twice, key 1 once and key 5 once. Inner: 128 x 2 + 128 = 384
    pairs, sum of n 2 x 16512 + 16384 = 49408. Full with n < 100: 49 x 2 + 50 pairs, 79 +
    78 unmatched keyed rows and the probe of key 5: 306. Right with n > 250: 3 x 2 + 3
-   pairs and the probe of key 5: 10. The same under the step loop. */
+   pairs and the probe of key 5: 10. keyed with itself: both groups of a key are larger
+   than memory, 2 x 128 x 128 = 32768 pairs; full with a.n + b.n = 257: n and 257 - n
+   differ in parity, so ON refuses every pair of a key and each row of either side comes
+   once: 512. The same under the step loop. */
 /* A join whose left input is larger than the pages kept in memory: with pages of 512
    bytes and a budget of four, the 256 left rows (seven to a page) spill to the page file
    and are read back once for each page of right rows (four to a page); every pair
@@ -26,3 +29,5 @@ insert into probe values (0, 'even') values (1, 'odd') values (0, 'even2') value
 select count(*) as pairs, sum(n) as total from keyed, probe where keyed.k = probe.k;
 select count(*) as pairs from keyed full join probe on keyed.k = probe.k and n < 100;
 select count(*) as pairs from keyed right join probe on keyed.k = probe.k and n > 250;
+select count(*) as pairs from keyed a, keyed b where a.k = b.k;
+select count(*) as pairs from keyed a full join keyed b on a.k = b.k and a.n + b.n = 257;
