@@ -188,9 +188,34 @@ void pjd_construct_graph(SQLGCB* gcb, graph_ops* ops, graph** out, sql_node* joi
     if (c != nullptr && c->kind == NK_CEQ) *equality = 1;
   graph* g = nullptr;
   if (*equality && ops->init_graph(gcb, ops, &g, from->count, 1) != 0) return;
+  // The inputs' own comparisons of two columns take part in the closure (a.x = b.y with
+  // b.y = b.w in b gives a.x = b.w); they stay where they are.
+  std::vector<sql_node*> inner;
+  for (int32_t i = 0; i < from->count; ++i) {
+    sql_node* input = sqwget(from, i);
+    if (input == nullptr) continue;
+    const uint16_t k = input->kind;
+    const bool takes = k == NK_OTRU || k == NK_SRC || k == NK_FIL || k == NK_UNIQ || k == NK_SORT || k == NK_STJ ||
+                       k == NK_REPS || k == NK_JOIN;
+    for (int32_t slot : {2, 3}) {
+      if (!takes || (slot == 3 && k != NK_JOIN)) continue;
+      sql_node* cond = kid(input, slot);
+      const int32_t n = cond == nullptr ? 0 : cond->kind == NK_LAND ? cond->count : 1;
+      for (int32_t j = 0; j < n; ++j) {
+        sql_node* c = cond->kind == NK_LAND ? sqwget(cond, j) : cond;
+        if (is_column_comparison(c) && forward_bit(c->kind) != 0) inner.push_back(c);
+      }
+    }
+  }
   // The columns compared, each with the input that delivers it.
   std::vector<vertex> vs;
   auto input_of = [&](sql_node* side) { return sqltgff(&side->tags, from); };
+  for (sql_node* c : inner) {
+    const int32_t a = input_of(c->child[0]), b = input_of(c->child[1]);
+    if (a < 0 || b < 0) continue;
+    for (int32_t k = 0; k < 2; ++k)
+      if (find_vertex(vs, c->child[k]) < 0) vs.push_back({c->child[k], k == 0 ? a : b});
+  }
   for (sql_node* c : conjuncts) {
     if (!is_column_comparison(c)) continue;
     const int32_t a = input_of(c->child[0]), b = input_of(c->child[1]);
@@ -231,6 +256,12 @@ void pjd_construct_graph(SQLGCB* gcb, graph_ops* ops, graph** out, sql_node* joi
   if (removed) {
     sqlset(gcb, join, 2, nullptr);
     sqlset(gcb, join, 2, simp_and(gcb, w));
+  }
+  for (sql_node* c : inner) {
+    const int32_t x = find_vertex(vs, c->child[0]), y = find_vertex(vs, c->child[1]);
+    if (x < 0 || y < 0) continue;
+    at(x, y) |= forward_bit(c->kind);
+    at(y, x) |= reverse_bit(forward_bit(c->kind));
   }
   if (n > 1) {
     // Closure: what the written relations imply; what was not written is kept.

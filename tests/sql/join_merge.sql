@@ -8,7 +8,8 @@
    = b.y - 6 holds for two missing values, as it does in the step loop), and a WHERE on
    a column calculated from
    one table (e.id * 100 + e.dno: 110 and 220, so 220 passes). Missing values of
-   different kinds (., .A, .B) are different keys; each equals itself. join_merge_loop.sql runs the same
+   different kinds (., .A, .B) are different keys; each equals itself. u.x = v.y with
+   v.y = v.z inside the view also gives u.x = v.z: rows (1, 1, 1) and (3, 3, 3). join_merge_loop.sql runs the same
    statements as step-loop joins; both listings must be the same. */
 create table l (k num, a char(4));
 create table r (k num, b char(4));
@@ -55,3 +56,8 @@ insert into mc values (.a), (.b), (.), (1);
 insert into md values (.a), (.), (.b), (.b), (2);
 select mc.k, md.k as dk from mc, md where mc.k = md.k order by mc.k;
 select mc.k, md.k as dk from mc full join md on mc.k = md.k order by mc.k, dk;
+create table u (x num);
+create table w (y num, z num);
+insert into u values (1), (2), (3);
+insert into w values (1, 1), (2, 3), (3, 3);
+select u.x, v.y, v.z from u, (select y, z from w where y = z) as v where u.x = v.y order by x;
