@@ -1,5 +1,6 @@
-// The places where planning calls passes that are not built yet: each hook does nothing
-// (or the least that keeps a plan runnable) until the pass exists, and then calls it.
+// The places where planning calls its other passes: a hook calls the pass where it is
+// built, and does nothing (or the least that keeps a plan runnable) where it is not yet
+// (the implicit pass-through, the view-updatability test, sort and hash optimisation).
 #include "driver/qxst.h"
 #include "driver/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
