@@ -1,10 +1,18 @@
-// The guarded arithmetic of the size estimates: products saturate instead of
-// overflowing, non-positive operands give 0, and byte figures round to 100000.
+// The size estimates: guarded arithmetic (products saturate instead of overflowing,
+// non-positive operands give 0, byte figures round to 100000) and the selectivity of
+// each kind of condition under the default tuning values.
 #include <cfloat>
+#include <cstring>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
+#include "host/abi/m037_nodes.h"
+#include "host/kernel/global.h"
 #include "planner/sqlpsize.h"
+#include "semantic/sql_node.h"
+#include "tests/planner/planner_support.h"
+#include "tests/semantic/tree_support.h"
 
 namespace {
 
@@ -26,6 +34,67 @@ TEST(Estimates, GuardedArithmetic) {
       {"half", our_round(50000), 100000},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+class Selectivity : public tree_test::TreeTest {
+ protected:
+  void SetUp() override {
+    TreeTest::SetUp();
+    hook(477, 50, reinterpret_cast<void*>(&planner_test::on_sqwget));
+  }
+  sql_node* node(uint16_t kind, std::initializer_list<sql_node*> children = {}) {
+    sql_node* n = sqlaloc(gcb, kind);
+    for (sql_node* c : children) sqlset(gcb, n, -1, c);
+    return n;
+  }
+  sql_node* number(double v) {
+    sql_node* n = sqlaloc(gcb, NK_LITN);
+    as_litn(n)->value = v;
+    return n;
+  }
+  sql_node* text(const char* t) {
+    sql_node* n = sqlaloc(gcb, NK_LITC);
+    leaf_text* p = as_text(n);
+    std::strcpy(p->inline_text, t);
+    p->text = p->inline_text;
+    p->length = static_cast<int16_t>(std::strlen(t));
+    return n;
+  }
+};
+
+TEST_F(Selectivity, FactorsByKindOfCondition) {
+  const double missing = qen::binding::g_global->std_missing;
+  auto eq = [&] { return node(NK_CEQ, {number(1), number(2)}); };
+  auto list = [&] { return node(NK_SET, {number(1), number(2), number(3)}); };
+  const struct {
+    const char* what;
+    sql_node* condition;
+    double factor;
+  } cases[] = {
+      {"none", nullptr, 1},
+      {"equality", eq(), 0.1},
+      {"inequality", node(NK_CNE, {number(1), number(2)}), 0.9},
+      {"ordering", node(NK_CLT, {number(1), number(2)}), 0.33},
+      {"x in (1, 2, 3)", node(NK_IN, {number(1), list()}), 0.1},
+      {"x not in (1, 2, 3)", node(NK_NIN, {number(1), list()}), 0.9},
+      {"x not in (subquery)", node(NK_NIN, {number(1), node(NK_SUBC)}), 0.1},
+      {"x in a range list", node(NK_IN, {number(1), node(NK_SET, {node(NK_RANB)})}), 0.25},
+      {"a = 1 or b = 2", node(NK_LOR, {eq(), eq()}), 0.19},
+      {"a = 1 and b = 2", node(NK_LAND, {eq(), eq()}), 0.01},
+      {"not a = 1", node(NK_LNOT, {eq()}), 0.9},
+      {"contains", node(NK_CONT, {text("ab"), text("a")}), 0.15},
+      {"literal 0", number(0), 0},
+      {"missing literal", number(missing), 0},
+      {"literal 5", number(5), 1},
+      {"blank literal", text("   "), 0},
+      {"text literal", text(" x"), 1},
+      {"other kind", node(NK_LIKE, {text("a"), text("b")}), 0.5},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(rfact(gcb, c.condition), c.factor, 1e-12) << c.what;
 }
 
 }  // namespace
