@@ -98,3 +98,68 @@ TEST_F(Selectivity, FactorsByKindOfCondition) {
 }
 
 }  // namespace
+
+namespace {
+
+class StepSizes : public Selectivity {
+ protected:
+  // A step with a record and a select list of `columns` numeric items.
+  sql_node* step(uint16_t kind, int32_t columns, std::initializer_list<sql_node*> children) {
+    sql_node* list = node(NK_OBJ);
+    for (int32_t i = 0; i < columns; ++i) {
+      sql_node* item = sqlaloc(gcb, NK_SYM);
+      item->type = -8;
+      sqlset(gcb, list, -1, item);
+    }
+    sql_node* n = node(kind, {list});
+    for (sql_node* c : children) sqlset(gcb, n, -1, c);
+    planner_test::on_sqxstep(gcb, n);
+    return n;
+  }
+  sql_node* scan(int64_t rows, int64_t estimate, sql_node* where = nullptr) {
+    sql_node* t = sqlaloc(gcb, NK_TABL);
+    as_tabl(t)->ref = table(1);
+    as_tabl(t)->ref->row_count = rows;
+    as_tabl(t)->ref->row_estimate = estimate;
+    sql_node* s = step(NK_SRC, 2, {t, where});
+    guess_size(gcb, s, qx_step(s));
+    return s;
+  }
+};
+
+TEST_F(StepSizes, RowsAndBytesByStepKind) {
+  auto eq = [&] { return node(NK_CEQ, {number(1), number(2)}); };
+  sql_node* exact = scan(1000, 1000, eq());
+  EXPECT_EQ(qx_step(exact)->est_rows, 100);
+  EXPECT_EQ(qx_step(exact)->est_bytes, 1600);
+  EXPECT_NEAR(qx_step(exact)->est_reduction, 0.1, 1e-12);
+  EXPECT_EQ(qx_step(scan(-1, -1))->est_rows, 100000);
+  EXPECT_EQ(qx_step(scan(-1, 50))->est_rows, 50);
+  const struct {
+    const char* what;
+    uint16_t kind;
+    bool grouped;
+    double rows, reduction;
+  } cases[] = {
+      {"distinct", NK_UNIQ, false, 1000, 0.8},
+      {"sort", NK_SORT, false, 1000, 1},
+      {"ungrouped summary", NK_AGGR, false, 1, 1},
+      {"grouped summary", NK_AGGR, true, 100, 1},
+  };
+  for (const auto& c : cases) {
+    sql_node* input = scan(1000, 1000);
+    sql_node* s = step(c.kind, 1, {input, nullptr, c.grouped ? node(NK_GRP) : nullptr});
+    guess_size(gcb, s, qx_step(s));
+    EXPECT_EQ(qx_step(s)->est_rows, c.rows) << c.what;
+    EXPECT_NEAR(qx_step(s)->est_reduction, c.reduction, 1e-12) << c.what;
+  }
+  // A repeat step multiplies the rows of its tables; a join those of its inputs.
+  sql_node* reps = step(NK_REPS, 1, {nullptr, nullptr, node(NK_FROM, {scan(2, 2), scan(3, 3)})});
+  guess_size(gcb, reps, qx_step(reps));
+  EXPECT_EQ(qx_step(reps)->est_rows, 6);
+  sql_node* join = step(NK_JOIN, 2, {node(NK_FROM, {scan(20, 20), scan(30, 30)}), eq()});
+  guess_size(gcb, join, qx_step(join));
+  EXPECT_EQ(qx_step(join)->est_rows, 60);
+}
+
+}  // namespace
