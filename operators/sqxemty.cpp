@@ -1,10 +1,10 @@
-// The empty source (EMTY steps): a relation known to have no rows. Every call succeeds;
-// reading gives end of data at once.
+// The empty source (EMTY steps): a relation known to have no rows. Every call succeeds
+// with 0, whatever status the caller passed; reading gives end of data at once.
 #include <initializer_list>
 
 #include "operators/sqxop.h"
 
-int32_t nothing_to_do(sql_node*, int32_t status) { return status; }
+int32_t nothing_to_do(sql_node*, int32_t) { return 0; }
 
 int32_t immediate_eof(sql_node*, int32_t) { return QX_EOF; }
 

@@ -58,36 +58,6 @@ constexpr int32_t kPair = 101;
 
 jsl_state* state_of(sql_node* node) { return static_cast<jsl_state*>(qx_step(node)->op_state); }
 
-int32_t evaluate(QxSt* step, sql_node* condition) {
-  if (condition == nullptr) return 0;
-  if (sqxexpr == nullptr) {
-    xebug("SQL detected an internal inconsistency: no expression evaluator is linked.");
-    return QX_INTERNAL;
-  }
-  // ON and WHERE of a join compare under its own missing-value rules; the statement's
-  // setting comes back afterwards rather than 0, which would change the steps above.
-  int32_t& mode = step->gcb->opts.compare_mode;
-  const int32_t saved = mode;
-  mode = static_cast<int32_t>(step->join_kind & 0x8);
-  const int32_t r = sqxexpr(step, condition);
-  mode = saved;
-  return r;
-}
-
-int32_t assign(QxSt* step, sql_node* list) {
-  if (list == nullptr) return 0;
-  if (sqxasgn == nullptr) {
-    xebug("SQL detected an internal inconsistency: no expression evaluator is linked.");
-    return QX_INTERNAL;
-  }
-  return sqxasgn(step, list);
-}
-
-int32_t build_row(QxSt* step) {
-  if (step->produced_row == nullptr) return 0;
-  if (sqxotb2 != nullptr && step->row_builder != nullptr) return sqxotb2(step, step->produced_row);
-  return sqx_move_columns(step, step->produced_row);
-}
 
 // The input writes its next row straight into `entry`.
 void point(QxSt* step, jsl_side& d, int row, void* entry) {
@@ -105,57 +75,17 @@ char* entry(const jsl_side& d, int32_t i) { return sqxj_entry(d.page, i, d.entry
 
 // One produced row: a pair (tested with ON, then WHERE, and matched) or an outer row.
 int32_t produce(sql_node* node, jsl_state* s, bool pair, int32_t status) {
-  QxSt* step = qx_step(node);
-  int32_t r = assign(step, sqwget(node, 5));
-  if (qx_passes_up(r)) return r;
-  if (pair) {
-    for (int32_t child : {3, 2}) {
-      r = evaluate(step, sqwget(node, child));
-      if (qx_passes_up(r) || r == QX_FALSE) return r;
-    }
-  }
-  r = assign(step, sqwget(node, 6));
-  if (qx_passes_up(r)) return r;
-  if (pair) {
-    if (s->keep & JOIN_KEEPS_LEFT) {
-      uint8_t* m = sqxj_match_byte(step->rows[QX_ROW_LEFT], s->left.row_bytes);
-      if (*m == 0) *m = 1, s->mark_pending = 1;
-    }
-    if (s->keep & JOIN_KEEPS_RIGHT) *sqxj_match_byte(step->rows[QX_ROW_RIGHT], s->right.row_bytes) = 1;
-  }
-  r = build_row(step);
-  if (qx_passes_up(r)) return r;
-  if (r < 0) return sqlxver(r), QX_ERROR;
-  return status;
+  return sqxj_produce(node, s->keep, s->left.row_bytes, s->right.row_bytes, &s->mark_pending, pair, status);
 }
 
 int32_t openrf(sql_node* node, jsl_side& d, sql_node* input, int row, int32_t frames, bool preserved) {
-  QxSt* step = qx_step(node);
-  d.input = input;
-  d.step = qx_step(input);
-  d.row_bytes = sqxj_row_bytes(d.step);
-  d.entry_size = sqxj_entry_size(d.row_bytes, preserved);
-  int32_t room = d.entry_size + kJoinPageHead;
-  d.buffer = sqxbini(step, frames, &room);
-  if (d.buffer == nullptr) return QX_NO_MEMORY;
-  d.page = static_cast<char*>(sqxbw1(d.buffer, 1));
-  if (d.page == nullptr) return QX_NO_MEMORY;
-  if (sqlr2bg(step->gcb, d.entry_size + kJoinPageHead, room) != 0) return QX_ERROR;
-  d.per_page = (room - kJoinPageHead) / d.entry_size;
-  if (d.per_page == 0) return QX_INTERNAL;
-  count(d) = 0;
+  if (int32_t r = sqxj_open_side(node, d, input, frames, preserved); r != 0) return r;
   d.offset = kJoinPageHead;
-  point(step, d, row, entry(d, 0));
+  point(qx_step(node), d, row, entry(d, 0));
   return 0;
 }
 
-void free_all(jsl_state* s) {
-  for (jsl_side* d : {&s->left, &s->right}) {
-    if (d->buffer != nullptr) sqxbtrm(d->buffer);
-    d->buffer = nullptr;
-    d->page = nullptr;
-  }
-}
+void free_all(jsl_state* s) { sqxj_free_all(s); }
 
 // Reads the rest of the left input into the buffer, then moves reading to its first page.
 int32_t fill_orf_pages(QxSt* step, jsl_state* s) {
@@ -399,36 +329,15 @@ int32_t one_side(sql_node* node, jsl_state* s, int32_t status) {
   return produce(node, s, false, status);
 }
 
-int32_t sqxjsl_init(sql_node* node, int32_t status) {
-  sqxdst(qx_step(node));
-  const int32_t r = sqx_init(qx_right(node), status);
-  if (qx_passes_up(r)) return r;
-  return sqx_init(qx_left(node), r);
-}
-
 int32_t sqxjsl_open(sql_node* node, int32_t status) {
-  QxSt* step = qx_step(node);
   auto* s = sqx_state<jsl_state>(node);
   // Opened again after a close: the buffers of the last open go back first.
   free_all(s);
   std::memset(s, 0, sizeof *s);
-  s->keep = sqxj_preservation(step->join_kind);
-  int32_t r = sqx_open(qx_right(node), status);
-  if (qx_passes_up(r)) return r;
-  int32_t f = openrf(node, s->right, qx_right(node), QX_ROW_RIGHT, 1, (s->keep & JOIN_KEEPS_RIGHT) != 0);
-  if (f != 0) return f;
-  r = sqx_open(qx_left(node), r);
-  if (qx_passes_up(r)) return r;
-  f = openrf(node, s->left, qx_left(node), QX_ROW_LEFT, 10, (s->keep & JOIN_KEEPS_LEFT) != 0);
-  if (f != 0) return f;
-  if (s->keep & JOIN_KEEPS_LEFT) {
-    s->right.missing = sqxj_missing_row(s->right.step, s->right.entry_size);
-    if (s->right.missing == nullptr) return QX_ERROR;
-  }
-  if (s->keep & JOIN_KEEPS_RIGHT) {
-    s->left.missing = sqxj_missing_row(s->left.step, s->left.entry_size);
-    if (s->left.missing == nullptr) return QX_ERROR;
-  }
+  const int32_t r = sqxj_open(node, s, status, [](sql_node* n, jsl_side& d, sql_node* in, int32_t frames, bool kept) {
+    return openrf(n, d, in, &d == &state_of(n)->left ? QX_ROW_LEFT : QX_ROW_RIGHT, frames, kept);
+  });
+  if (r < 0 || r == QX_STOP) return r;
   s->phase = PH_START;
   return r;
 }
@@ -501,7 +410,7 @@ int32_t sqxjsl_term(sql_node* node, int32_t status) {
 
 void sqxjsl(sql_node* node) {
   qx_methods& m = qx_step(node)->m;
-  m.init = &sqxjsl_init;
+  m.init = &sqxj_init;
   m.open = &sqxjsl_open;
   m.reopen = &sqxjsl_reopen;
   m.get_next = &sqxjsl_get_next;

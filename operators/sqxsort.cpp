@@ -143,6 +143,8 @@ int32_t buffer_and_sort(sql_node* node, int32_t status) {
   return QX_ROW;
 }
 
+}  // namespace
+
 // The next sorted record that passes the step's WHERE, as the step's row.
 int32_t get_a_sorted_rec(sql_node* node) {
   QxSt* step = qx_step(node);
@@ -167,6 +169,8 @@ int32_t get_a_sorted_rec(sql_node* node) {
   }
   return QX_EOF;
 }
+
+namespace {
 
 int32_t sqxsort_get_next(sql_node* node, int32_t status) {
   QxSt* step = qx_step(node);

@@ -19,5 +19,10 @@ char* sqxsort_next_entry(sqxzsrt* control);
 // The entry just filled counts.
 void sqxsort_count_entry(sqxzsrt* control);
 
+// After a SORT step's first row: its next sorted row that passes its WHERE, built into
+// its produced row, without the per-call check of a standard child call (the merge join
+// reads its sorted inputs this way). 0, 1 at the end, or a result that passes up.
+int32_t get_a_sorted_rec(sql_node* node);
+
 void sqxsort(sql_node* node);
 void sqxuniq(sql_node* node);

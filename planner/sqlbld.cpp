@@ -4,6 +4,7 @@
 // here and their operator from their own routines (planner/sqlbld_setop.cpp,
 // planner/sqlbld_hooks.cpp).
 #include "planner/sqlbld.h"
+#include "planner/sqlpsize.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,32 +116,6 @@ step_column* lay_out_produced(SQLGCB* gcb, sql_node* node, sql_node* list, int32
   }
   *length = at;
   return cols;
-}
-
-// Coarse estimates until the size estimates exist: a table of unknown size counts
-// 100000 rows, a condition keeps a tenth of its rows, a join multiplies its inputs, a
-// set operation adds them. Bytes are rows times the row length.
-void estimate(QxSt* st, sql_node* node) {
-  double rows = 0;
-  sql_node* in = kid(node, 1);
-  auto rows_of = [](sql_node* n) { return n != nullptr && qx_step(n) != nullptr ? qx_step(n)->est_rows : 0.0; };
-  if (node->kind == NK_SRC) {
-    // The table's exact row count, else its estimate, else an unknown table's default.
-    sql_node* t = kid(node, 1);
-    const ds_ref* r = t != nullptr && t->kind == NK_TABL ? as_tabl(t)->ref : nullptr;
-    rows = r != nullptr && r->row_count >= 0      ? static_cast<double>(r->row_count)
-           : r != nullptr && r->row_estimate >= 0 ? static_cast<double>(r->row_estimate)
-                                                  : 100000;
-  } else if (in != nullptr && in->kind == NK_FROM) {
-    double l = rows_of(kid(in, 0)), r = rows_of(kid(in, 1));
-    rows = node->kind == NK_JOIN || node->kind == NK_OTRJ ? l * r : l + r;
-  } else {
-    rows = rows_of(in);
-  }
-  st->est_reduction = kid(node, 2) != nullptr ? 0.1 : 1.0;
-  rows *= st->est_reduction;
-  st->est_rows = std::ceil(rows);
-  st->est_bytes = std::ceil(rows * st->row_length);
 }
 
 // Computed columns of the assignment lists in children 5, 6 and 8 and the work area that
@@ -260,12 +235,14 @@ void sqlbins(SQLGCB* gcb) {
 }
 
 int32_t do_step(SQLGCB* gcb, sql_node* node, list_ops* ops) {
-  QxSt* st = has_record(node) ? qx_step(node) : sqxstep(gcb, node);
+  // Join determination sized every step it saw; a step made since is sized here.
+  const bool sized = has_record(node);
+  QxSt* st = sized ? qx_step(node) : sqxstep(gcb, node);
   st->plan_node = node;
   bool needs_work = false;
   st->produced = lay_out_produced(gcb, node, kid(node, 0), &st->produced_count, &st->row_length, &needs_work);
   int32_t result = lay_out_computed(gcb, st, node, needs_work);
-  estimate(st, node);
+  if (!sized) guess_size(gcb, node, st);
   if (own_operator_elsewhere(node->kind)) return result;
   const op_entry* op = nullptr;
   for (const op_entry& e : kOperators)

@@ -58,7 +58,8 @@ void convert_to_EMTY(SQLGCB* gcb, sql_node* node, int32_t* changed);
 // An AND after conjuncts were taken out: none left gives null, one gives that conjunct.
 sql_node* simp_and(SQLGCB* gcb, sql_node* node);
 
-// Passes of planning that are not built yet; each is a no-op until its owner fills it.
+// The other passes of planning, called through hooks (planner/sqlbld_hooks.cpp); a hook of
+// a pass not built yet does nothing.
 void plan_hook_pass_through(SQLGCB* gcb);
 int32_t plan_hook_in_lookup(SQLGCB* gcb);
 void plan_hook_join_determination(SQLGCB* gcb);
@@ -69,5 +70,5 @@ void plan_hook_sort_optimisation(SQLGCB* gcb);
 int32_t plan_hook_subcall(SQLGCB* gcb, sql_node* item, QxSt* enclosing, list_ops* ops);
 void plan_hook_extr_spool(SQLGCB* gcb, sql_node* extr, QxSt* enclosing);
 void plan_hook_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops);
-// Join and outer-join method: the step-loop join until the join-method choice exists.
+// Join and outer-join method (planner/sqlbld_join.cpp).
 int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian, int32_t notes);

@@ -13,7 +13,7 @@
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
-#include "semantic/join_keys.h"
+#include "records/join_keys.h"
 #include "records/sql_node.h"
 
 namespace {

@@ -168,13 +168,25 @@ void say_method(SQLGCB* gcb, sql_node* node, int32_t indent) {
       say_method(gcb, input, indent + 4);
     }
   }
-  if (node->kind == NK_REPS) say_method(gcb, node_child(node, 3), indent + 4);
-  if (indent == 0 && gcb->subq_root != nullptr) say_subqmeth(gcb, gcb->subq_root->next_sibling);
+  if (node->kind == NK_REPS) {
+    sql_node* tables = node_child(node, 3);
+    if (tables != nullptr && tables->kind == NK_FROM) {
+      for (int32_t i = 0; i < tables->count; ++i) say_method(gcb, sqwget(tables, i), indent + 4);
+    } else {
+      say_method(gcb, tables, indent + 4);
+    }
+  }
+  if (indent == 0 && gcb->subq_root != nullptr) say_subqmeth(gcb, gcb->subq_root->first_child);
 }
 
+// Every subquery without inner subqueries gets its own report; a subquery with inner
+// ones is reported through them.
 void say_subqmeth(SQLGCB* gcb, subq_entry* entry) {
   for (; entry != nullptr; entry = entry->next_sibling) {
-    if (entry->first_child != nullptr) return;
+    if (entry->first_child != nullptr) {
+      say_subqmeth(gcb, entry->first_child);
+      continue;
+    }
     xpslog("%n%3zSQL subquery execution methods chosen are:%n");
     say_method(gcb, entry->node, 4);
   }

@@ -7,7 +7,9 @@
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
 #include "semantic/sqlsym.h"
+#include "planner/sqllst.h"
 #include "planner/sqlprep.h"
+#include "planner/sqooi.h"
 #include "semantic/rslv_later.h"
 #include "semantic/sqlrsem.h"
 #include "semantic/sqlvget.h"
@@ -34,7 +36,7 @@ void* sqlptbl[32] = {
     QEN_ENTRY(sqltxit),  // 16
     QEN_ENTRY(sqlsafe),  // 17
     QEN_ENTRY(sqlpnas),  // 18
-    QEN_NOT_BUILT,  // 19 sqooian
+    QEN_ENTRY(sqooian),  // 19
     QEN_NOT_BUILT,  // 20 sqlsexp
     QEN_NOT_BUILT,  // 21 sqlupal
     QEN_NOT_BUILT,  // 22 sqlcal
@@ -43,5 +45,5 @@ void* sqlptbl[32] = {
     QEN_NOT_BUILT,  // 25 sqlclre
     QEN_ENTRY(sqlcarg),  // 26
     QEN_ENTRY(sqlfvew),  // 27
-    QEN_NOT_BUILT,  // 28 sqllsti
+    QEN_ENTRY(sqllsti),  // 28
 };// clang-format on

@@ -1,6 +1,6 @@
 // Exchanging a join's inputs: the children, the sides of the join-key record, and the
 // orientation of the ON conditions toward the new left input.
-#include "semantic/join_keys.h"
+#include "records/join_keys.h"
 #include "semantic/sqlrewr.h"
 
 void sqlswap(SQLGCB* gcb, join_keys* keys, sql_node* join) {

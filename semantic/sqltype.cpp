@@ -4,6 +4,7 @@
 #include "semantic/sqltype.h"
 
 #include <csetjmp>
+#include <cmath>
 #include <cstring>
 
 #include "records/sqlgcb.h"
@@ -75,6 +76,22 @@ bool trial_eval(sql_node* n, sql_node* work) {
   return ok;
 }
 
+bool is_missing_value(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits >> 48) == 0xFFFF;
+}
+
+// Whether literal arithmetic may be folded, decided without evaluating it under a trap:
+// a division by zero (or zero to a negative power) is left to the run time, which gives
+// a missing value and says why. A missing operand is fine.
+bool foldable(uint16_t kind, double a, double b, bool binary) {
+  if (!binary || is_missing_value(a) || is_missing_value(b)) return true;
+  if (kind == NK_ADIV && b == 0) return false;
+  if (kind == NK_APOW && a == 0 && b < 0) return false;
+  return true;
+}
+
 // Trial evaluation of literal arithmetic; false when it is not to be folded or trapped.
 bool fold(SQLGCB* gcb, sql_node* n) {
   const int32_t count = type_child_count(n);
@@ -96,6 +113,8 @@ bool fold(SQLGCB* gcb, sql_node* n) {
     else if (lk == rk) result = 0;
   }
   if (result < 0) return false;
+  if (!foldable(n->kind, as_litn(left)->value, right != nullptr ? as_litn(right)->value : 0, right != nullptr))
+    return false;
 
   sql_node* work = sqlaloc(gcb, NK_NULL);
   const bool trapped = !trial_eval(n, work);
@@ -105,6 +124,8 @@ bool fold(SQLGCB* gcb, sql_node* n) {
   }
   const double value = as_litn(work)->value;
   sqlfree(gcb, &work);
+  // A literal holds a number or a missing value, never an infinity or another NaN.
+  if (!std::isfinite(value) && !is_missing_value(value)) return false;
   for (int32_t i = 0; i < count; ++i) {
     sql_node* c = type_child(n, i);
     if (c != nullptr) sqlfret(gcb, &c);

@@ -42,3 +42,8 @@ bool type_notes_quiet(const SQLGCB* gcb);
 // The value of an assignment written without one: the host's missing value for a numeric
 // column, one blank for a character column.
 sql_node* type_missing(SQLGCB* gcb, bool numeric);
+
+// Compile-time evaluation of a typed call of a deterministic function on literals: 1 when
+// the call became a literal, else 0 (semantic/sqltype_fold.cpp).
+int32_t our_yowcfnc(SQLGCB* gcb, sql_node* call, const char* name, int32_t length);
+int32_t constant_func(SQLGCB* gcb, sql_node* call, const char* name, int32_t length);

@@ -146,6 +146,7 @@ void type_dsfunc(SQLGCB* gcb, sql_node* call) {
   auto* copy = static_cast<qen::function_descriptor*>(sqlmem(gcb, sizeof d, 0));
   *copy = d;
   sqlsymf(gcb, call, type, copy, handle, type < 0 ? FCLASS_NUM : FCLASS_CHAR);
+  our_yowcfnc(gcb, call, name, length);
 }
 
 // Width and decimals of a PUT or INPUT call, with the host task, for code generation.

@@ -85,7 +85,8 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
       t->lock_state = level;
       return 0;
     }
-    case 28: case 35: case 40: case 53: put_i32(area, 0); return 0;
+    case 28: put_i32(area, 1); return 0;  // row statistics are kept
+    case 35: case 40: case 53: put_i32(area, 0); return 0;
     case 34: {
       int32_t n = 0;
       for (auto& x : m.indexes)

@@ -192,7 +192,8 @@ TEST_F(Framework, EmptySourceFillsItsSlots) {
     }
     ASSERT_NE(m, nullptr);
     ++filled;
-    EXPECT_EQ(m(n, 7), std::find(eof.begin(), eof.end(), slot) != eof.end() ? int32_t{QX_EOF} : 7);
+    // Called with a status of 7, every method but the reads answers 0.
+    EXPECT_EQ(m(n, 7), std::find(eof.begin(), eof.end(), slot) != eof.end() ? int32_t{QX_EOF} : 0);
   }
   EXPECT_EQ(filled, 22);
 }

@@ -159,41 +159,6 @@ class PlanShapes : public PlanBuild {
   std::string op(sql_node* n) { return std::string(qx_step(n)->name, strnlen(qx_step(n)->name, 8)); }
 };
 
-TEST_F(PlanShapes, SeveralTablesBecomeStepLoopJoinsInFromOrder) {
-  sql_symbol* a1 = col("a", 1);
-  sql_symbol* a2 = col("a", 2);
-  sql_symbol* c2 = col("c", 2, 2);
-  sql_symbol* d3 = col("d", 3);
-  sql_node* block = node(NK_SLCT, {node(NK_OBJ, {sym(a1), sym(c2)}), node(NK_FROM, {tabl(1), tabl(2), tabl(3)}),
-                                   node(NK_LAND, {node(NK_CEQ, {sym(a1), sym(a2)}), node(NK_CGT, {sym(d3), litn(0)})})});
-  sql_node* stmt = node(NK_SSEL, {block});
-  ASSERT_EQ(sqldfl_query(gcb, block), 1);
-  // Each input delivers what the block takes from its table; the WHERE stays.
-  EXPECT_EQ(chain(block), "FIL(SRC,SRC,SRC)");
-  ASSERT_EQ(sqlbld_query(gcb, stmt), 1);
-  EXPECT_EQ(chain(block), "FIL>JOIN(JOIN(SRC,SRC),SRC)");
-  sql_node* outer = block->child[1];
-  sql_node* inner = outer->child[1]->child[0];
-  // Each scan delivers its own table's columns; each join those of its inputs.
-  EXPECT_EQ(listed(inner->child[1]->child[0]), std::vector<sql_symbol*>{a1});
-  EXPECT_EQ(listed(inner->child[1]->child[1]), (std::vector<sql_symbol*>{c2, a2}));
-  EXPECT_EQ(listed(inner), (std::vector<sql_symbol*>{a1, c2, a2}));
-  EXPECT_EQ(listed(outer), (std::vector<sql_symbol*>{a1, c2, a2, d3}));
-  EXPECT_EQ(block->child[2]->kind, NK_LAND);  // the WHERE stays on the block's filter
-  EXPECT_EQ(op(stmt), "sqxslct");
-  EXPECT_EQ(op(block), "sqxfil");
-  EXPECT_EQ(op(outer), "sqxjsl");
-  EXPECT_EQ(op(inner), "sqxjsl");
-  EXPECT_EQ(qx_step(inner)->parent, qx_step(outer));
-  EXPECT_EQ(qx_step(inner->child[1]->child[1])->parent, qx_step(inner));
-  // Estimates: unknown tables count 100000 rows, a join multiplies, a WHERE keeps a tenth.
-  EXPECT_EQ(qx_step(inner->child[1]->child[0])->est_rows, 100000.0);
-  EXPECT_EQ(qx_step(inner)->est_rows, 1e10);
-  EXPECT_DOUBLE_EQ(qx_step(inner)->est_bytes, 1e10 * qx_step(inner)->row_length);
-  EXPECT_DOUBLE_EQ(qx_step(block)->est_rows, 1e14);
-  EXPECT_EQ(installed.size(), 7u);
-}
-
 TEST_F(PlanShapes, OuterJoinKeepsItsStepAndMovesTheJoinTag) {
   sql_symbol* a1 = col("a", 1);
   sql_symbol* a2 = col("a", 2);

@@ -10,7 +10,7 @@
 #include "host/abi/m203_dataset.h"
 #include "planner/sqlbbnd.h"
 #include "planner/sqlbld.h"
-#include "semantic/join_keys.h"
+#include "records/join_keys.h"
 #include "semantic/rslv_later.h"
 #include "tests/planner/planner_support.h"
 #include "tests/semantic/tree_support.h"

@@ -5,7 +5,7 @@
 
 #include "records/qxst.h"
 #include "host/abi/m038_functions.h"
-#include "semantic/join_keys.h"
+#include "records/join_keys.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltagn.h"
 #include "semantic/sqltrav.h"

@@ -1,5 +1,6 @@
--- qensql: --no-error-stop --page-size 512 --debug-text "xmempages=4"
-/* A join whose left input is larger than the pages kept in memory: with pages of 512
+-- qensql: --no-error-stop --page-size 512 --debug-text "xmempages=4" --join-method loop
+/* A step-loop join (the join-method override) whose left input is larger than the pages
+   kept in memory: with pages of 512
    bytes and a budget of four, the 256 left rows (seven to a page) spill to the page file
    and are read back once for each page of right rows (four to a page); every pair
    arrives exactly once. A full join over the same inputs keeps the match marks of the

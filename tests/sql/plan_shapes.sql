@@ -1,7 +1,7 @@
 -- qensql: --no-error-stop --debug 0x4000
 /* Plans of the query shapes beyond one table (debug bit 0x4000 prints the plan report):
-   joins in FROM order as step-loop joins, an outer join, DISTINCT, ORDER BY (with an
-   unselected key, under DISTINCT too), set operations, a summary and a subquery. */
+   equijoins as sort-merge joins over sorted inputs, an outer join, DISTINCT, ORDER BY (with an
+   unselected key, under DISTINCT too), set operations, a summary, a subquery, and two subqueries with a report each. */
 create table one (a num, b char(8));
 create table two (a num, c char(4));
 create table three (a num, d num);
@@ -18,3 +18,4 @@ select a from one intersect all select a from two;
 select a from one outer union corr select a from two;
 select count(*) from one;
 select b from one where a in (select a from two);
+select b from one where a in (select a from two) and exists (select * from three where d > 0);

@@ -1,5 +1,6 @@
 // The equijoin keys of a join step: for each key the symbol fields of its two operand
-// leaves and its CEQ node, and which input is on which side.
+// leaves and its CEQ node, and which input is on which side. Plan building (planner)
+// makes them; the merge join (driver module) reads them.
 #pragma once
 #include <cstdint>
 

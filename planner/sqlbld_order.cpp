@@ -1,0 +1,188 @@
+// Order information of planned steps: what each step's rows are sorted and unique by,
+// set right after its operator is chosen, bottom-up, so that a step inherits from its
+// input. A scan is ordered by its table's sort keys where the table says so; a filter,
+// spool or repeat keeps its input's order for the columns it still produces; a sort,
+// duplicate elimination, grouped summary or EXCEPT / INTERSECT is ordered by its keys;
+// a merge join by its join keys.
+#include <cstring>
+
+#include "records/qxst.h"
+#include "records/sqlgcb.h"
+#include "host/abi/m477_sqx.h"
+#include "planner/sqlbld.h"
+#include "planner/sqllst.h"
+#include "planner/sqooi.h"
+#include "records/join_keys.h"
+#include "records/sql_node.h"
+#include "semantic/sqlsseq.h"
+
+namespace {
+
+sql_node* kid(sql_node* n, int32_t i) { return n != nullptr && i < n->count ? sqwget(n, i) : nullptr; }
+
+QxSt* record(sql_node* n) {
+  QxSt* st = n != nullptr ? qx_step(n) : nullptr;
+  return st != nullptr && std::memcmp(st->tag, "QxSt", 4) == 0 ? st : nullptr;
+}
+
+int32_t produced_count(sql_node* n) {
+  sql_node* list = kid(n, 0);
+  return list != nullptr ? list->count : 0;
+}
+
+// A scan: the table's sort keys, as far as the scan produces them in their order.
+void adorn_src(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* node = st->plan_node;
+  sqooipr(gcb, ops, st, 0, 0);
+  sql_node* t = kid(node, 1);
+  ds_ref* ref = t != nullptr && t->kind == NK_TABL ? as_tabl(t)->ref : nullptr;
+  if (ref == nullptr || (ref->flags & DSREF_SORTED) == 0 || ref->sort_key_columns == nullptr) return;
+  // A scan with a WHERE or a key lookup of an indexed table may read through an index.
+  if (ref->info38 != 0 && (kid(node, 2) != nullptr || kid(node, 3) != nullptr)) return;
+  int32_t n = 0;
+  for (; n < ref->sort_key_count; ++n) {
+    sql_symbol* key = ref->sort_key_columns[n];
+    if (key == nullptr || !sqooi_produces(node, key)) break;
+    sqooiin(gcb, ops, st, key, 1, n);
+  }
+  sqooian(st, n);
+  if (n == 0) return;
+  char name[8];
+  sqlsseq(gcb, name);
+  const bool same = ref->sort == nullptr || std::memcmp(ref->sort->sortseq, name, 8) == 0;
+  if (same) sqooiaf(st, 0x2 | ((ref->flags & DSREF_ORDER_VALIDATED) ? 0x10 : 0x20), 1);
+  if (ref->sort != nullptr) std::memcpy(st->order.sortseq, ref->sort->sortseq, 8);
+}
+
+// Filter, spool and repeat: the input's keys while the step produces them.
+void adorn_frs(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* node = st->plan_node;
+  const QxSt* in = record(kid(node, 1));
+  if (in == nullptr || in->order.key_count == 0 || in->order.keys == nullptr) return;
+  const int32_t limit = in->order.key_count < produced_count(node) ? in->order.key_count : produced_count(node);
+  sqooipr(gcb, ops, st, 0, in->order.flags);
+  int32_t n = 0;
+  auto* head = static_cast<list_node*>(in->order.keys);
+  for (list_node* k = head; k != nullptr && n < limit; k = k->next) {
+    const auto* key = static_cast<const order_key*>(k->datum);
+    if (!sqooi_produces(node, key->symbol)) break;
+    sqooiin(gcb, ops, st, key->symbol, key->direction, key->position);
+    ++n;
+  }
+  sqooian(st, n);
+  sqooipo(gcb, node, ops);
+  const QxSt* input_record = in;
+  if ((in->order.flags & 0x1) && produced_count(node) != input_record->produced_count) sqooiaf(st, 0x1, 0);
+  sqlpsss(gcb, st);
+}
+
+// Sort and duplicate elimination: the keys of their ORDR list.
+void adorn_sort_or_uniq(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* node = st->plan_node;
+  sqooipr(gcb, ops, st, 0, node->kind == NK_SORT ? 0x12 : 0x13);
+  sqlpsss(gcb, st);
+  sql_node* order = kid(node, 3);
+  int32_t n = 0;
+  for (int32_t i = 0; order != nullptr && i < order->count; ++i) {
+    sql_node* item = sqwget(order, i);
+    sql_node* sym = kid(item, 0);
+    if (sym == nullptr || sym->kind != NK_SYM) continue;
+    sqooiin(gcb, ops, st, as_sym(sym)->symbol, item->kind == NK_DESC ? 2 : 1, i);
+    ++n;
+  }
+  sqooian(st, n);
+  sqooipo(gcb, node, ops);
+}
+
+// One ascending key per SYM item of the list, at the item's ordinal; then the cut at keys
+// the step does not produce and the statement's collating sequence.
+void ascending_items(SQLGCB* gcb, QxSt* st, list_ops* ops, sql_node* items, uint32_t flags) {
+  sql_node* node = st->plan_node;
+  sqooipr(gcb, ops, st, 0, flags);
+  int32_t n = 0;
+  for (int32_t i = 0; items != nullptr && i < items->count; ++i) {
+    sql_node* item = sqwget(items, i);
+    if (item == nullptr || item->kind != NK_SYM) continue;
+    sqooiin(gcb, ops, st, as_sym(item)->symbol, 1, i);
+    ++n;
+  }
+  sqooian(st, n);
+  sqooipo(gcb, node, ops);
+  sqlpsss(gcb, st);
+}
+
+// A grouped summary: its GROUP BY items, ascending.
+void adorn_aggr(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* groups = kid(st->plan_node, 3);
+  if (groups != nullptr) ascending_items(gcb, st, ops, groups, 0x16);
+}
+
+// EXCEPT and INTERSECT read sorted inputs and deliver rows in the order of their items.
+void adorn_setop(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* node = st->plan_node;
+  ascending_items(gcb, st, ops, kid(node, 0), node->kind == NK_XCPT || node->kind == NK_NSCT ? 0x13 : 0x12);
+}
+
+sql_symbol* key_side(const join_keys* jk, int32_t k, int32_t side) {
+  sql_node* c = jk->conditions[k];
+  sql_node* leaf = kid(c, side);
+  return leaf != nullptr && leaf->kind == NK_SYM ? as_sym(leaf)->symbol : nullptr;
+}
+
+}  // namespace
+
+// A merge join delivers its rows in the order of its keys (a full join does not: its
+// unmatched rows of either side come out with the other side's key missing).
+void adorn_jm(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* node = st->plan_node;
+  const join_keys* jk = st->keys;
+  if (ops == nullptr || jk == nullptr || (st->join_kind & 0x7) == 2) return;
+  sqooipr(gcb, ops, st, 0, 0x12);
+  int32_t n = 0;
+  const int32_t k = jk->key_count;
+  if ((st->join_kind & 0x7) == 1) {
+    // The preserved (right) side's key is never missing for want of a partner.
+    int32_t i = 0;
+    for (; i < k; ++i) {
+      sql_symbol* s = key_side(jk, i, 1);
+      if (s == nullptr || !sqooi_produces(node, s)) break;
+      sqooiin(gcb, ops, st, s, 1, i);
+      ++n;
+    }
+    for (int32_t j = 0; i == k && j < k; ++j) {
+      sql_symbol* s = key_side(jk, j, 0);
+      if (s == nullptr || !sqooi_produces(node, s)) break;
+      sqooiin(gcb, ops, st, s, 1, k + j);
+      ++n;
+    }
+  } else {
+    for (int32_t i = 0; i < k; ++i) {
+      bool any = false;
+      for (int32_t side = 0; side < 2; ++side) {
+        sql_symbol* s = key_side(jk, i, side);
+        if (s == nullptr || !sqooi_produces(node, s)) continue;
+        sqooiin(gcb, ops, st, s, 1, i);
+        ++n;
+        any = true;
+      }
+      if (!any) break;
+    }
+  }
+  sqooian(st, n);
+  if (n == 0) return;
+  sqooipo(gcb, node, ops);
+  sqlpsss(gcb, st);
+}
+
+void plan_order_info(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* node = st != nullptr ? st->plan_node : nullptr;
+  if (node == nullptr || ops == nullptr) return;
+  switch (node->kind) {
+    case NK_SRC: adorn_src(gcb, st, ops); break;
+    case NK_FIL: case NK_STJ: case NK_REPS: adorn_frs(gcb, st, ops); break;
+    case NK_SORT: case NK_UNIQ: adorn_sort_or_uniq(gcb, st, ops); break;
+    case NK_AGGR: adorn_aggr(gcb, st, ops); break;
+    case NK_XCPT: case NK_XALL: case NK_NSCT: case NK_NALL: adorn_setop(gcb, st, ops); break;
+    default: break;
+  }
+}
