@@ -232,9 +232,17 @@ void collapse(SQLGCB* gcb, sql_node* node) {
     std::memcpy(node, copy, sizeof(sql_node));
     return;
   }
-  // A subquery item among the terms keeps its link, which is its step record.
-  for (int32_t i = 0; i < node->count; ++i)
-    if (sql_node* c = node->child[i]; c != nullptr && (is_expr(c) || is_leaf(c))) c->link = node;
+  // A subquery item among the terms keeps its link, which is its step record; the step
+  // record's expression parent becomes this node, since the inner sum it named is gone.
+  for (int32_t i = 0; i < node->count; ++i) {
+    sql_node* c = node->child[i];
+    if (c == nullptr) continue;
+    if (is_expr(c) || is_leaf(c)) {
+      c->link = node;
+    } else if (c->kind == NK_SUBC || c->kind == NK_SUBA) {
+      if (QxSt* sub = qx_step(c)) sub->parent_expr = node;
+    }
+  }
   copy->count = 0;
   copy->continuation = nullptr;
   sqlfree(gcb, &copy);

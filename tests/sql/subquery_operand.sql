@@ -29,3 +29,10 @@ select coalesce((select max(k) from b where k > 100), 0) + 1 as z from a;
 select sum((select max(k) from b)) as t from a;
 update a set k = (select max(k) from b) * 2, c = (select min(d) from b) || (select max(d) from b);
 select * from a;
+/* A subquery among the terms of a longer sum or product (the terms are gathered into
+   one node): its value stays its own. With t3 empty the counts are 0. */
+create table t3 (k num);
+select (select count(*) from t3 where t3.k = a.k) * a.k * 2 as p,
+       ((select count(*) from t3) + a.k) + 2 as s,
+       ((select count(*) from t3) + 5) + 2 as c
+  from a;
