@@ -48,20 +48,11 @@ import tempfile
 # Generators switched off because the fault they show is known and being mended
 # elsewhere. Each entry names the fault; remove an entry once its fault is fixed.
 KNOWN_FAULTS = {
-    "exists": "EXISTS and NOT EXISTS subqueries return the reset value of their "
-              "previous call: one row for an uncorrelated EXISTS, wrong rows when "
-              "correlated outer values repeat",
-    "scalar_operand": "a scalar subquery as an operand of an arithmetic operator "
-                      "kills the process",
-    "neg_zero": "DISTINCT and set operators keep 0 and -0 as two rows, and IN "
-                "(subquery) finds -0 only on its first call, so these see only plain "
-                "columns",
-    "nullif": "NULLIF evaluates as COALESCE",
-    "update_subq_target": "an UPDATE whose SET gives a column a value holding a "
-                          "subquery fails with 'Column X (n) of tables 1 could not be "
-                          "found' when the statement also reads that column elsewhere",
-    "trim_concat": "a TRIM result carries the capacity of its argument as its "
-                   "length, so TRIM(c) || 'z' keeps the blanks",
+    # Not a fault of the system: NULLIF gives a missing value, which compares as the
+    # smallest value here (a listed dialect difference) and as NULL in SQLite; the
+    # generator does not yet keep NULLIF results out of comparisons and summaries.
+    "nullif": "NULLIF results reach comparisons, where missing values and NULL differ "
+              "by design",
 }
 
 ENABLED = set()
