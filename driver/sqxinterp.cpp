@@ -193,6 +193,11 @@ int32_t compute(walk& w, sql_node* n, int32_t forced_count = -1) {
         acc *= v;
       } else {
         if (v == 0) {
+          // Noted once per division, as a library call's invalid argument is.
+          if (!(n->flags2 & NF2_DIVISION_NOTED)) {
+            n->flags2 |= NF2_DIVISION_NOTED;
+            xpmlog(537);
+          }
           is_missing_result = true;
           break;
         }

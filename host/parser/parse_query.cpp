@@ -600,6 +600,8 @@ sql_node* parser::unary() {
 sql_node* parser::primary() {
   const lex_token& t = tok();
   if (t.kind == TK_NUMBER) {
+    // A number past the largest double would be stored as an infinity, even in a key.
+    if (!std::isfinite(t.number)) fail_detail("the number " + t.value.substr(0, 40) + " is out of range");
     sql_node* n = litn(t.number);
     advance();
     return n;

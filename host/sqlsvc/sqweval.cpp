@@ -339,8 +339,16 @@ struct evaluator {
         case kASUB: v -= b.num; break;
         case kAMUL: v *= b.num; break;
         default:
-          if (b.num == 0) miss = true;  // division by 0 gives missing
-          else v /= b.num;
+          if (b.num == 0) {  // division by 0 gives missing, noted once per division
+            miss = true;
+            auto* div = const_cast<node*>(n);
+            if (!(div->flags2 & NF2_DIVISION_NOTED)) {
+              div->flags2 |= NF2_DIVISION_NOTED;
+              log_write("NOTE: A division by zero gave a missing value.");
+            }
+          } else {
+            v /= b.num;
+          }
       }
     }
     if (miss || !std::isfinite(v)) return missing();
