@@ -399,8 +399,8 @@ sql_node* parser::and_level() {
 }
 
 sql_node* parser::not_level() {
-  depth_guard guard(*this);
   if (accept_kw("NOT") || accept_sp("^") || accept_sp("~") || accept_sp("!") || accept_sp("¬")) {
+    depth_guard guard(*this);
     if (is_kw("EXISTS")) {
       advance();
       expect_sp("(");
@@ -542,6 +542,7 @@ sql_node* parser::predicate() {
     if (i > 0) {
       left = nodes::copy_tree(gcb_, operands[i]);
       track_copy(left);
+      height_[left] = height_of(operands[i]);
     }
     add(all, make(ops[i], {left, operands[i + 1]}));
   }
@@ -584,16 +585,20 @@ sql_node* parser::multiplicative() {
 
 // a ** b ** c groups from the right.
 sql_node* parser::power() {
-  depth_guard guard(*this);
   sql_node* x = unary();
-  if (accept_sp("**")) return make(NK_APOW, {x, power()});
+  if (accept_sp("**")) {
+    depth_guard guard(*this);
+    return make(NK_APOW, {x, power()});
+  }
   return x;
 }
 
 sql_node* parser::unary() {
-  depth_guard guard(*this);
-  if (accept_sp("-")) return make(NK_ANEG, {unary()});
-  if (accept_sp("+")) return make(NK_APOS, {unary()});
+  const bool minus = accept_sp("-");
+  if (minus || accept_sp("+")) {
+    depth_guard guard(*this);
+    return make(minus ? NK_ANEG : NK_APOS, {unary()});
+  }
   return primary();
 }
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/parser/parser.h"
@@ -125,8 +126,13 @@ class parser {
 
   SQLGCB* gcb_;
 
-  // Nesting guard: a statement nested past kMaxDepth is a syntax error, not a stack overflow.
-  static constexpr int kMaxDepth = 400;
+  // Two bounds keep every later pass within its stack, each a syntax error when passed:
+  // kMaxDepth levels of the grammar calling itself (parentheses, subqueries, a NOT, sign or
+  // ** applied to what follows), and kMaxTreeDepth levels of the tree made (a chain
+  // a+b+...+z is as deep as it is long, and the passes after parsing walk it recursively).
+  // The suite runs statements at both bounds under the sanitizers.
+  static constexpr int kMaxDepth = 1200;
+  static constexpr int32_t kMaxTreeDepth = 5000;
   struct depth_guard {
     parser& p;
     explicit depth_guard(parser& owner) : p(owner) {
@@ -138,6 +144,10 @@ class parser {
     ~depth_guard() { --p.depth_; }
   };
   int depth_ = 0;
+  // Height of every node made (a leaf is 1), kept up to date as children are set.
+  std::unordered_map<const sql_node*, int32_t> height_;
+  int32_t height_of(const sql_node* n) const;
+  void raise_height(sql_node* parent, const sql_node* child);
 
  private:
   const statement_text& text_;

@@ -61,7 +61,8 @@ int32_t compare_texts(const char* a, int32_t la, const char* b, int32_t lb) {
 
 namespace {
 
-constexpr int kMaxDepth = 2000;
+// Above the parser's bound on tree depth, with room for the rewrites between.
+constexpr int kMaxDepth = 6000;
 
 struct cell {
   int32_t kind = 1;  // 1 numeric, 2 character
