@@ -205,7 +205,14 @@ sql_node* parser::make(uint16_t kind, std::initializer_list<sql_node*> children)
 }
 
 void parser::put(sql_node* parent, int32_t index, sql_node* child) {
-  nodes::set(gcb_, parent, index, child);
+  if (index < 0 && parent != nullptr) {
+    auto it = tails_.find(parent);
+    sql_node* last = it != tails_.end() && it->second.count == parent->count ? it->second.block : nullptr;
+    last = nodes::append(gcb_, parent, last, child);
+    tails_[parent] = list_tail{parent->count, last};
+  } else {
+    nodes::set(gcb_, parent, index, child);
+  }
   if (child) raise_height(parent, child);
 }
 

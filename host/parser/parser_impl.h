@@ -148,6 +148,13 @@ class parser {
   std::unordered_map<const sql_node*, int32_t> height_;
   int32_t height_of(const sql_node* n) const;
   void raise_height(sql_node* parent, const sql_node* child);
+  // The last block of each list grown by add(), with the count it was left at; a list
+  // whose count has changed since is walked again.
+  struct list_tail {
+    int32_t count;
+    sql_node* block;
+  };
+  std::unordered_map<const sql_node*, list_tail> tails_;
 
  private:
   const statement_text& text_;

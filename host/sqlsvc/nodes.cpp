@@ -123,6 +123,21 @@ sql_node* get(const sql_node* n, int32_t i) {
 void set(SQLGCB* gcb, sql_node* parent, int32_t index, sql_node* child) {
   if (parent == nullptr || !holds_children(parent)) return;
   if (index < 0) index = parent->count;
+  if (index == parent->count && index > 0 && index % kNodeSlots != 0) {
+    // Appending inside the last block, the common case of a growing list: one walk to
+    // that block; the extra pointer moves one slot on.
+    sql_node* b = parent;
+    for (int32_t k = index / kNodeSlots; k > 0 && b; --k) b = b->continuation;
+    if (b != nullptr) {
+      const int32_t at = index % kNodeSlots;
+      sql_node* extra = b->child[at];
+      b->child[at] = child;
+      parent->count = index + 1;
+      if (at + 1 < kNodeSlots) b->child[at + 1] = extra;
+      else b->continuation = extra;
+      return;
+    }
+  }
   if (index >= parent->count) {
     // Keep the extra pointer after the last child: it moves to the new end.
     sql_node** old_extra = slot_of(parent, parent->count);
@@ -138,6 +153,37 @@ void set(SQLGCB* gcb, sql_node* parent, int32_t index, sql_node* child) {
     if (sql_node** e = slot_of(parent, parent->count)) *e = extra;
   }
   if (sql_node** s = slot_of(parent, index)) *s = child;
+}
+
+sql_node* append(SQLGCB* gcb, sql_node* parent, sql_node* last, sql_node* child) {
+  if (parent == nullptr || !holds_children(parent)) return nullptr;
+  const int32_t index = parent->count;
+  if (last == nullptr) {
+    last = parent;
+    for (int32_t k = block_count(index); k > 0 && last; --k) last = last->continuation;
+    if (last == nullptr) {  // a broken chain: the general path repairs what it can
+      set(gcb, parent, index, child);
+      return nullptr;
+    }
+  }
+  if (index > 0 && index % kNodeSlots == 0) {
+    // The last block is full: its continuation word holds the extra pointer, which moves
+    // into the new block after the child.
+    sql_node* extra = last->continuation;
+    sql_node* block = alloc(gcb, 0);
+    last->continuation = block;
+    block->child[0] = child;
+    block->child[1] = extra;
+    parent->count = index + 1;
+    return block;
+  }
+  const int32_t at = index % kNodeSlots;
+  sql_node* extra = last->child[at];
+  last->child[at] = child;
+  parent->count = index + 1;
+  if (at + 1 < kNodeSlots) last->child[at + 1] = extra;
+  else last->continuation = extra;
+  return last;
 }
 
 void free_node(SQLGCB*, sql_node** node) {
@@ -221,11 +267,19 @@ sql_node* copy_tree(SQLGCB* gcb, const sql_node* node) {
     work.pop_back();
     if (!holds_children(p.from)) continue;
     if (p.from->count > 0) set(gcb, p.to, p.from->count - 1, nullptr);
-    for (int32_t i = 0; i < p.from->count; ++i) {
-      const sql_node* c = get(p.from, i);
+    // Both chains are walked block by block, side by side: a list of n children costs n.
+    const sql_node* fb = p.from;
+    sql_node* tb = p.to;
+    for (int32_t i = 0; i < p.from->count && fb && tb; ++i) {
+      if (i > 0 && i % kNodeSlots == 0) {
+        fb = fb->continuation;
+        tb = tb->continuation;
+        if (fb == nullptr || tb == nullptr) break;
+      }
+      const sql_node* c = fb->child[i % kNodeSlots];
       if (c == nullptr) continue;
       sql_node* cc = copy_one(gcb, c);
-      set(gcb, p.to, i, cc);
+      tb->child[i % kNodeSlots] = cc;
       work.push_back({c, cc});
     }
   }
@@ -238,15 +292,20 @@ void compact(SQLGCB* gcb, sql_node* node) {
   sql_node** extra_slot = slot_of(node, n);
   sql_node* extra = extra_slot ? *extra_slot : nullptr;
   if (extra_slot) *extra_slot = nullptr;
+  // One pass with a read and a write position, each moving block by block.
   int32_t w = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    sql_node* c = get(node, i);
+  sql_node* rb = node;
+  sql_node* wb = node;
+  for (int32_t i = 0; i < n && rb; ++i) {
+    if (i > 0 && i % kNodeSlots == 0) rb = rb->continuation;
+    if (rb == nullptr) break;
+    sql_node* c = rb->child[i % kNodeSlots];
+    rb->child[i % kNodeSlots] = nullptr;
     if (c == nullptr) continue;
-    if (sql_node** s = slot_of(node, w)) *s = c;
+    if (w > 0 && w % kNodeSlots == 0) wb = wb->continuation;
+    wb->child[w % kNodeSlots] = c;
     ++w;
   }
-  for (int32_t i = w; i < n; ++i)
-    if (sql_node** s = slot_of(node, i)) *s = nullptr;
   // Blocks no longer needed go back to the pool.
   int32_t keep = block_count(w);
   sql_node* b = node;

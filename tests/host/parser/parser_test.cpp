@@ -257,7 +257,9 @@ TEST_F(Parser, NestingBoundsAreExact) {
     const bool deep = r.find("the statement is nested too deeply") != std::string::npos;
     EXPECT_EQ(!deep, c.parses) << c.text.substr(0, 60) << " ... (" << c.text.size() << " characters): "
                                << r.substr(0, 100);
-    if (c.parses) EXPECT_EQ(r.rfind("ERROR", 0), std::string::npos) << r.substr(0, 100);
+    if (c.parses) {
+      EXPECT_EQ(r.rfind("ERROR", 0), std::string::npos) << r.substr(0, 100);
+    }
   }
 }
 
