@@ -14,8 +14,9 @@ for a in "$@"; do
   esac
 done
 
-# libbenchmark-dev and libsqlite3-dev serve only the bench_dataset benchmark.
-packages=(cmake g++ make libgtest-dev liblmdb-dev libbenchmark-dev libsqlite3-dev)
+# libbenchmark-dev and libsqlite3-dev serve only the bench_dataset benchmark; clang-14
+# (with its libFuzzer runtime) only scripts/fuzz.sh.
+packages=(cmake g++ make libgtest-dev liblmdb-dev libbenchmark-dev libsqlite3-dev clang-14 libclang-rt-14-dev)
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do
