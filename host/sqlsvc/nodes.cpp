@@ -113,6 +113,39 @@ sql_node* alloc(SQLGCB* gcb, int32_t kind) {
   return n;
 }
 
+namespace {
+
+// Child `child` after the last one, `last` being the parent's last block (null: found by
+// walking the chain). Returns the last block afterwards, or null, changing nothing, when
+// the chain is broken. The extra pointer after the last child moves one slot on; after a
+// full block it is that block's continuation word, and it moves into the new block.
+sql_node* append_at_end(SQLGCB* gcb, sql_node* parent, sql_node* last, sql_node* child) {
+  const int32_t index = parent->count;
+  if (last == nullptr) {
+    last = parent;
+    for (int32_t k = block_count(index); k > 0 && last; --k) last = last->continuation;
+    if (last == nullptr) return nullptr;
+  }
+  if (index > 0 && index % kNodeSlots == 0) {
+    sql_node* extra = last->continuation;
+    sql_node* block = alloc(gcb, 0);
+    last->continuation = block;
+    block->child[0] = child;
+    block->child[1] = extra;
+    parent->count = index + 1;
+    return block;
+  }
+  const int32_t at = index % kNodeSlots;
+  sql_node* extra = last->child[at];
+  last->child[at] = child;
+  parent->count = index + 1;
+  if (at + 1 < kNodeSlots) last->child[at + 1] = extra;
+  else last->continuation = extra;
+  return last;
+}
+
+}  // namespace
+
 sql_node* get(const sql_node* n, int32_t i) {
   if (n == nullptr || !holds_children(n) || i < 0 || i >= n->count) return nullptr;
   const sql_node* b = n;
@@ -123,21 +156,8 @@ sql_node* get(const sql_node* n, int32_t i) {
 void set(SQLGCB* gcb, sql_node* parent, int32_t index, sql_node* child) {
   if (parent == nullptr || !holds_children(parent)) return;
   if (index < 0) index = parent->count;
-  if (index == parent->count && index > 0 && index % kNodeSlots != 0) {
-    // Appending inside the last block, the common case of a growing list: one walk to
-    // that block; the extra pointer moves one slot on.
-    sql_node* b = parent;
-    for (int32_t k = index / kNodeSlots; k > 0 && b; --k) b = b->continuation;
-    if (b != nullptr) {
-      const int32_t at = index % kNodeSlots;
-      sql_node* extra = b->child[at];
-      b->child[at] = child;
-      parent->count = index + 1;
-      if (at + 1 < kNodeSlots) b->child[at + 1] = extra;
-      else b->continuation = extra;
-      return;
-    }
-  }
+  // Appending, the common case of a growing list: one walk to the last block.
+  if (index == parent->count && append_at_end(gcb, parent, nullptr, child) != nullptr) return;
   if (index >= parent->count) {
     // Keep the extra pointer after the last child: it moves to the new end.
     sql_node** old_extra = slot_of(parent, parent->count);
@@ -157,33 +177,9 @@ void set(SQLGCB* gcb, sql_node* parent, int32_t index, sql_node* child) {
 
 sql_node* append(SQLGCB* gcb, sql_node* parent, sql_node* last, sql_node* child) {
   if (parent == nullptr || !holds_children(parent)) return nullptr;
-  const int32_t index = parent->count;
-  if (last == nullptr) {
-    last = parent;
-    for (int32_t k = block_count(index); k > 0 && last; --k) last = last->continuation;
-    if (last == nullptr) {  // a broken chain: the general path repairs what it can
-      set(gcb, parent, index, child);
-      return nullptr;
-    }
-  }
-  if (index > 0 && index % kNodeSlots == 0) {
-    // The last block is full: its continuation word holds the extra pointer, which moves
-    // into the new block after the child.
-    sql_node* extra = last->continuation;
-    sql_node* block = alloc(gcb, 0);
-    last->continuation = block;
-    block->child[0] = child;
-    block->child[1] = extra;
-    parent->count = index + 1;
-    return block;
-  }
-  const int32_t at = index % kNodeSlots;
-  sql_node* extra = last->child[at];
-  last->child[at] = child;
-  parent->count = index + 1;
-  if (at + 1 < kNodeSlots) last->child[at + 1] = extra;
-  else last->continuation = extra;
-  return last;
+  if (sql_node* end = append_at_end(gcb, parent, last, child)) return end;
+  set(gcb, parent, parent->count, child);  // a broken chain: the general path repairs what it can
+  return nullptr;
 }
 
 void free_node(SQLGCB*, sql_node** node) {
