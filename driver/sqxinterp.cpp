@@ -3,6 +3,7 @@
 // buffer binding set. Intermediate results are value cells on the control block's
 // stack; AND, OR, CASE and COALESCE evaluate only what decides the result, and a
 // subquery suspends the walk until its step has produced a row.
+#include <cmath>
 #include <cstring>
 
 #include "driver/sqxdrv.h"
@@ -204,13 +205,14 @@ int32_t compute(walk& w, sql_node* n, int32_t forced_count = -1) {
         acc /= v;
       }
     }
-    r.number = is_missing_result ? missing : acc;
+    r.number = is_missing_result ? missing : interp::finite_or_noted(n, acc);
   } else if (k == NK_ANEG) {
     r.number = missing_order(a[0].number) != 0 ? a[0].number : -a[0].number;
   } else if (k == NK_APOS) {
     r = a[0];
   } else if (k == NK_APOW) {
     r.number = interp::do_power(a, count);
+    if (missing_order(r.number) == 0) r.number = interp::finite_or_noted(n, r.number);
   } else if (k == NK_CONC) {
     rc = interp::concat(gcb, n, a, count, &r);
   } else if (k == NK_MIN || k == NK_MAX) {
@@ -578,6 +580,17 @@ int32_t sqxexic(QxSt* step) {
 }
 
 namespace interp {
+
+double finite_or_noted(sql_node* n, double v) {
+  if (std::isfinite(v)) return v;
+  // A result past the largest number is missing, never an infinity that could be
+  // stored, even as a key; noted once per operator.
+  if (!(n->flags2 & NF2_OVERFLOW_NOTED)) {
+    n->flags2 |= NF2_OVERFLOW_NOTED;
+    xpmlog(538);
+  }
+  return standard_missing();
+}
 
 double do_power(const value_cell* cells, int32_t n) {
   if (n <= 0) return standard_missing();

@@ -2,7 +2,9 @@
 /* Numbers at the edges. A literal past the largest double is refused (it would be
    stored as an infinity); a division by zero gives a missing value and a note, once
    per division, as MOD does; calls whose arguments would leave the integer range give
-   a missing value and a note; an ORDER BY position is range-checked as a number. */
+   a missing value and a note; an ORDER BY position is range-checked as a number; an
+   arithmetic result past the largest number is missing with a note (once per operator),
+   never an infinity, so a key refuses it as missing. */
 create table t (a num, b num);
 insert into t values (1, 0), (2, 4), (3, 0);
 select 1e309 as big from t;
@@ -20,3 +22,10 @@ select a from t order by 2147483648;
 select a from t order by 0.5;
 select a from t order by 4;
 select a from t order by 1;
+create table big (x num);
+insert into big values (1e308);
+select x * 10 as m, x + x as s, -x * 10 as n, x - x as z from big;
+create table k (x num primary key);
+insert into k select x * 10 from big;
+insert into k select x / 2 from big;
+select x from k;
