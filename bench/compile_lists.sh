@@ -2,7 +2,7 @@
 # Timed script: how compilation grows with the length of a statement. For 10^3, 10^4 and
 # 10^5 items it times one statement of each shape (an IN list of numbers, an IN list of
 # texts, a WHERE of ANDed comparisons, a select list of columns, a multi-row VALUES)
-# over a one-row table, and a chain a+a+...+a up to the parser's tree-depth bound (4900
+# over a one-row table, and a chain a+a+...+a up to the parser's tree-depth bound (1900
 # terms; a longer chain is refused as nested too deeply, and the time of that refusal is
 # shown too). Linear growth shows as a time ten times larger per row; the ratio column
 # gives it. Not run by the tests.   bench/compile_lists.sh BUILD_DIR
@@ -53,7 +53,7 @@ for shape in in_numbers in_texts and_chain select_list values; do
     last=$s
   done
 done
-for n in 1000 4900 100000; do
+for n in 1000 1900 100000; do
   program sum_chain $n >"$work/p.sql"
   printf '%-12s %8d %10.3f %8s\n' sum_chain $n "$(time_of "$work/p.sql")" \
     "$(grep -q 'nested too deeply' "$work/log" && echo refused || echo -)"

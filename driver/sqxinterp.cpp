@@ -30,7 +30,10 @@ bool is_operand_debug(SQLGCB* gcb) { return (gcb->opts.debug_bits & DBG_VALUES) 
 
 // The execution entry may have made the first stack with cells of an older, 12-byte
 // layout; a stack this interpreter did not make is trusted only for that many bytes.
-thread_local const value_cell* g_own_stack = nullptr;
+// Initial-exec: one word in the static TLS block the loader keeps for loaded modules,
+// rather than a block allocated on first use, which the module's unloading frees while
+// the sanitizer build's leak checker still lists it among the thread's ranges.
+[[gnu::tls_model("initial-exec")]] thread_local const value_cell* g_own_stack = nullptr;
 
 int32_t usable_capacity(SQLGCB* gcb) {
   const int32_t c = gcb->value_stack_capacity;

@@ -98,6 +98,11 @@ class parser {
   sql_node* power();
   sql_node* unary();
   sql_node* primary();
+  // Pieces kept out of the frames that recur once a nesting level.
+  [[gnu::noinline]] sql_node* number_literal();
+  [[gnu::noinline]] sql_node* string_literal();
+  [[gnu::noinline]] sql_node* comparisons(sql_node* first);
+  [[gnu::noinline]] bool from_before_close();
   sql_node* function_call(const std::string& name);
   sql_node* case_expression();
   sql_node* subquery_in_parens();     // after "(" known to start a query
@@ -132,7 +137,7 @@ class parser {
   // a+b+...+z is as deep as it is long, and the passes after parsing walk it recursively).
   // The suite runs statements at both bounds under the sanitizers.
   static constexpr int kMaxDepth = 1200;
-  static constexpr int32_t kMaxTreeDepth = 5000;
+  static constexpr int32_t kMaxTreeDepth = 2000;
   struct depth_guard {
     parser& p;
     explicit depth_guard(parser& owner) : p(owner) {

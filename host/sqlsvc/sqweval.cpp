@@ -61,8 +61,9 @@ int32_t compare_texts(const char* a, int32_t la, const char* b, int32_t lb) {
 
 namespace {
 
-// Above the parser's bound on tree depth, with room for the rewrites between.
-constexpr int kMaxDepth = 6000;
+// The parser's bound on tree depth (2000 for the whole statement) keeps a condition
+// below this; the recursion is proven safe to it under the sanitizers.
+constexpr int kMaxDepth = 2000;
 
 struct cell {
   int32_t kind = 1;  // 1 numeric, 2 character

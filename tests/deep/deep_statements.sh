@@ -23,8 +23,10 @@ check() {
   printf '%s\n%s\n' "$setup" "$stmt" >"$work/p.sql"
   (cd "$work" && "$qensql" --csv "$work/p.sql" >"$work/out.lst" 2>"$work/out.log")
   status=$?
-  if [ $status -gt 3 ]; then
-    echo "FAIL $name: qensql ended with status $status (a crash)"; failures=$((failures + 1)); return
+  if [ $status -gt 3 ] || grep -qE 'Sanitizer|runtime error' "$work/out.log"; then
+    echo "FAIL $name: qensql ended with status $status (a crash or a sanitizer report)"
+    grep -m3 -E 'Sanitizer|runtime error' "$work/out.log"
+    failures=$((failures + 1)); return
   fi
   if [[ $expected == ERROR:* ]]; then
     got=$(grep -m1 '^ERROR:' "$work/out.log" | sed -E 's/ at line [0-9]+ column [0-9]+//')
@@ -38,7 +40,7 @@ check() {
 }
 
 deep="ERROR: Syntax error: the statement is nested too deeply."
-chain=4900   # terms of a flat chain that fits the tree-depth bound with room for its statement
+chain=1900   # terms of a flat chain that fits the tree-depth bound with room for its statement
 levels=1000  # levels of parentheses, calls, signs and NOTs
 
 # Parentheses, with and without an operator at each level.
@@ -54,16 +56,20 @@ check concat        "$(rep x 200)" "select $(join '||' "'x'" 200) as s from t;"
 check logic_and     "1"       "select a from t where $(join ' and ' 'a = 1' $chain);"
 check logic_or      "1"       "select a from t where $(join ' or ' 'a = 2' $chain) or a = 1;"
 check where_sum     "1"       "select a from t where $(join + a $chain) = $chain;"
+check where_calls   "1"       "select a from t where $(rep 'abs(' $levels)a$(rep ')' $levels) = 1;"
+check where_cases   "1"       "select a from t where $(rep 'case when a = 1 then ' 900)a$(rep ' end' 900) = 1;"
 check order_by      "1"       "select a from t order by $(join + a $chain);"
 check group_by      "1,$chain" "select a, sum($(join + a $chain)) as s from t group by a;"
-check chain_past    "$deep"   "select $(join + a 6000) as s from t;"
+check chain_past    "$deep"   "select $(join + a 2500) as s from t;"
 check chain_long    "$deep"   "select $(join + a 60000) as s from t;"
 # Calls, signs, NOT and CASE nested to the bound.
 check calls         "1"       "select $(rep 'abs(' $levels)a$(rep ')' $levels) as s from t;"
 check minus         "1"       "select $(rep '- ' $levels)a as s from t;"
 check nots          "1"       "select a from t where $(rep 'not ' $levels)(a = 1);"
 check power         "1"       "select $(join '**' a $levels) as s from t;"
-check cases         "1"       "select $(rep 'case when a = 1 then ' $levels)a$(rep ' end' $levels) as s from t;"
+# A CASE level is two tree levels (CASE and WHEN): 900 of them fit the tree bound.
+check cases         "1"       "select $(rep 'case when a = 1 then ' 900)a$(rep ' end' 900) as s from t;"
+check cases_past    "$deep"   "select $(rep 'case when a = 1 then ' 1100)a$(rep ' end' 1100) as s from t;"
 # Subqueries: scalar and in FROM, nested as deep as the grammar allows them.
 check scalar_subq   "1"       "select $(rep '(select ' 200)a$(rep ' from t)' 200) as s from t;"
 check from_subq     "1"       "select a from $(rep '(select a from ' 500)t$(rep ')' 500);"

@@ -217,7 +217,7 @@ TEST_F(Parser, DeepNestingIsASyntaxErrorNotACrash) {
 }
 
 // The two bounds: 1200 levels of the grammar calling itself (the query and the select
-// item are two of them) and a tree 5000 nodes deep (SSEL, SLCT and OBJ above a select
+// item are two of them) and a tree 2000 nodes deep (SSEL, SLCT and OBJ above a select
 // item count). A statement at a bound parses, one level more is the syntax error.
 TEST_F(Parser, NestingBoundsAreExact) {
   auto chain = [](const std::string& op, int terms) {
@@ -244,16 +244,20 @@ TEST_F(Parser, NestingBoundsAreExact) {
       {"select * from t where " + wrap("not ", "a", "", 1199), false},
       {"select " + chain("**", 1199), true},
       {"select " + chain("**", 1200), false},
-      {"select " + chain("+", 4997), true},
-      {"select " + chain("+", 4998), false},
-      {"select " + chain("||", 4998), false},
+      {"select " + chain("+", 1997), true},
+      {"select " + chain("+", 1998), false},
+      {"select " + chain("||", 1998), false},
       {"select " + chain("*", 60000), false},
       {"select * from t where " + chain(" and ", 60000), true},  // one flat LAND
-      {"select * from t order by " + chain("-", 4996), true},
-      {"select * from t order by " + chain("-", 4997), false},
+      {"select * from t order by " + chain("-", 1996), true},
+      {"select * from t order by " + chain("-", 1997), false},
   };
   for (const auto& c : cases) {
-    const std::string r = tree(c.text);
+    // Parsed only: the test's tree printer is recursive.
+    parse_error_info e;
+    sql_node* t = parse_statement_text(nullptr, c.text, &e);
+    const std::string r = t == nullptr ? e.message : "";
+    if (t != nullptr) qen::host::nodes::free_tree(nullptr, &t);
     const bool deep = r.find("the statement is nested too deeply") != std::string::npos;
     EXPECT_EQ(!deep, c.parses) << c.text.substr(0, 60) << " ... (" << c.text.size() << " characters): "
                                << r.substr(0, 100);
