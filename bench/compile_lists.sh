@@ -45,7 +45,11 @@ time_of() {  # FILE: seconds of one run
 printf '%-12s %8s %10s %8s\n' shape items seconds ratio
 for shape in in_numbers in_texts and_chain select_list values; do
   last=""
-  for n in 1000 10000 100000; do
+  sizes="1000 10000 100000"
+  # The select list is still far from linear (each item is looked up in the whole list,
+  # child by child): 10^4 items take about a minute, 10^5 would take hours.
+  [ $shape = select_list ] && sizes="1000 3000 10000"
+  for n in $sizes; do
     program $shape $n >"$work/p.sql"
     s=$(time_of "$work/p.sql")
     ratio=$([ -n "$last" ] && echo "scale=1; $s / $last" | bc || echo "-")
