@@ -24,7 +24,11 @@ function(qen_module name)
   file(WRITE ${script} "{\n  global:\n${globals}  local: *;\n};\n")
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objs>)
   target_link_libraries(${name} PRIVATE qenruntime m)
-  target_link_options(${name} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${script})
+  # Under clang's sanitizers a module leaves the runtime's symbols to the executable.
+  if(NOT QEN_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${QEN_MODULE_DIR}
     PREFIX "lib"

@@ -3,6 +3,7 @@
 // buffer binding set. Intermediate results are value cells on the control block's
 // stack; AND, OR, CASE and COALESCE evaluate only what decides the result, and a
 // subquery suspends the walk until its step has produced a row.
+#include <cmath>
 #include <cstring>
 
 #include "driver/sqxdrv.h"
@@ -29,7 +30,10 @@ bool is_operand_debug(SQLGCB* gcb) { return (gcb->opts.debug_bits & DBG_VALUES) 
 
 // The execution entry may have made the first stack with cells of an older, 12-byte
 // layout; a stack this interpreter did not make is trusted only for that many bytes.
-thread_local const value_cell* g_own_stack = nullptr;
+// Initial-exec: one word in the static TLS block the loader keeps for loaded modules,
+// rather than a block allocated on first use, which the module's unloading frees while
+// the sanitizer build's leak checker still lists it among the thread's ranges.
+[[gnu::tls_model("initial-exec")]] thread_local const value_cell* g_own_stack = nullptr;
 
 int32_t usable_capacity(SQLGCB* gcb) {
   const int32_t c = gcb->value_stack_capacity;
@@ -194,19 +198,25 @@ int32_t compute(walk& w, sql_node* n, int32_t forced_count = -1) {
         acc *= v;
       } else {
         if (v == 0) {
+          // Noted once per division, as a library call's invalid argument is.
+          if (!(n->flags2 & NF2_DIVISION_NOTED)) {
+            n->flags2 |= NF2_DIVISION_NOTED;
+            xpmlog(537);
+          }
           is_missing_result = true;
           break;
         }
         acc /= v;
       }
     }
-    r.number = is_missing_result ? missing : acc;
+    r.number = is_missing_result ? missing : interp::finite_or_noted(n, acc);
   } else if (k == NK_ANEG) {
     r.number = missing_order(a[0].number) != 0 ? a[0].number : -a[0].number;
   } else if (k == NK_APOS) {
     r = a[0];
   } else if (k == NK_APOW) {
     r.number = interp::do_power(a, count);
+    if (missing_order(r.number) == 0) r.number = interp::finite_or_noted(n, r.number);
   } else if (k == NK_CONC) {
     rc = interp::concat(gcb, n, a, count, &r);
   } else if (k == NK_MIN || k == NK_MAX) {
@@ -590,6 +600,17 @@ int32_t sqxexic(QxSt* step) {
 }
 
 namespace interp {
+
+double finite_or_noted(sql_node* n, double v) {
+  if (std::isfinite(v)) return v;
+  // A result past the largest number is missing, never an infinity that could be
+  // stored, even as a key; noted once per operator.
+  if (!(n->flags2 & NF2_OVERFLOW_NOTED)) {
+    n->flags2 |= NF2_OVERFLOW_NOTED;
+    xpmlog(538);
+  }
+  return standard_missing();
+}
 
 double do_power(const value_cell* cells, int32_t n) {
   if (n <= 0) return standard_missing();

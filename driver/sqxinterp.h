@@ -59,6 +59,8 @@ int32_t inop(QxSt* step, sql_node* list, const value_cell& x, int32_t* result);
 int32_t eval_betw(SQLGCB* gcb, const value_cell* x, const value_cell* low, const value_cell* high, int32_t width);
 int32_t concat(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 double do_power(const value_cell* cells, int32_t n);
+// v, or the missing value with a note (once per operator node) when v is not finite.
+double finite_or_noted(sql_node* n, double v);
 int32_t sqlsubstr(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 int32_t sqltrim(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 int32_t checkpat(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, int32_t* result);

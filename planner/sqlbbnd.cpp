@@ -199,10 +199,35 @@ void find_special(SQLGCB* gcb, sql_node* step_node, sql_node* subtree) {
   (void)gcb;
 }
 
+namespace {
+
+// Whether the terms of the chain under `node` fit one block, found without changing the
+// tree. It looks at no more than a block's worth of nodes: every node of the chain
+// entered gives at least one term, so the walk stops once the terms seen or still waiting
+// exceed the block, and a long chain costs the same as a short one.
+bool collapse_fits(const sql_node* node) {
+  std::vector<const sql_node*> todo(node->child, node->child + node->count);
+  int32_t terms = 0;
+  while (!todo.empty()) {
+    if (terms + static_cast<int32_t>(todo.size()) > kNodeSlots - 1) return false;
+    const sql_node* n = todo.back();
+    todo.pop_back();
+    if (n != nullptr && n->kind == node->kind && n->count < kNodeSlots) {
+      todo.insert(todo.end(), n->child, n->child + n->count);
+      continue;
+    }
+    ++terms;
+  }
+  return true;
+}
+
+}  // namespace
+
 void collapse(SQLGCB* gcb, sql_node* node) {
   if (node == nullptr || (node->kind != NK_AADD && node->kind != NK_AMUL)) return;
   // Only the first block: a sum of more than 14 terms keeps its shape.
   if (node->count >= kNodeSlots) return;
+  if (!collapse_fits(node)) return;
   sql_node* copy = sqlaloc(gcb, node->kind);
   const uint16_t kind = node->kind;
   const int16_t type = node->type;

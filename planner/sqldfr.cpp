@@ -156,7 +156,12 @@ struct context_walk {
       sql_node* item = kid(holder, index);
       if (item == nullptr) continue;
       if (item->kind == NK_LITN && (item->flags & NF_FOLDED) == 0) {
-        const auto n = static_cast<int32_t>(leaf_number(item) - 1.0);
+        // The position is checked as a number first: one past the integer range (or a
+        // missing value) is out of range for every select list, never a wrapped int.
+        const double position = leaf_number(item);
+        const int32_t n = position >= 1.0 ? (position < 2147483647.0 ? static_cast<int32_t>(position - 1.0)
+                                                                     : INT32_MAX - 1)
+                                          : -1;
         dfr_temp(gcb, holder, index, kid(step, 0), n, input, step);
       } else if (!is_leaf(item)) {
         dfr_temp_expr(gcb, holder, index, input, step);

@@ -15,8 +15,9 @@ for a in "$@"; do
 done
 
 # libbenchmark-dev and libsqlite3-dev serve only the bench_dataset benchmark; python3 and
-# sqlite3 run the differential test against SQLite (tests/difftest).
-packages=(cmake g++ make libgtest-dev liblmdb-dev libbenchmark-dev libsqlite3-dev python3 sqlite3)
+# sqlite3 run the differential test against SQLite (tests/difftest); clang-14 (with its
+# libFuzzer runtime) only scripts/fuzz.sh.
+packages=(cmake g++ make libgtest-dev liblmdb-dev libbenchmark-dev libsqlite3-dev python3 sqlite3 clang-14 libclang-rt-14-dev)
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do

@@ -51,16 +51,54 @@ bool flatten_one(SQLGCB* gcb, sql_node* join) {
 // there it dissolves into the block's FROM list and WHERE, which the planner orders as
 // it does a comma list. Elsewhere (an operand of an outer join) the chain keeps its
 // nested two-way shape, which the step-loop join runs as it is.
-void visit(SQLGCB* gcb, sql_node* n, sql_node* parent, int32_t slot, bool chain_ok) {
-  if (n == nullptr || is_leaf(n)) return;
+//
+// The walk is post-order with an explicit stack (an expression can be thousands of
+// levels deep). Child i is read when the walk gets to it, as a recursive walk would read
+// it: flattening a child rewrites its parent's FROM and WHERE slots, and the WHERE is
+// visited after that. A frame keeps the block holding child i, so a node with a long
+// list of children is read in one pass.
+struct frame {
+  sql_node* n;
+  sql_node* parent;
+  int32_t slot;
+  bool ok;
+  bool root;
+  int32_t next;        // the next child to visit
+  sql_node* block;     // the block holding child `next` (n itself for the first fifteen)
+};
+
+frame enter(sql_node* n, sql_node* parent, int32_t slot, bool chain_ok) {
   const bool mine = plain_inner(n);
   const bool root = mine && !plain_inner(parent);
   const bool ok = mine && (root ? query_block(parent) && slot == 1 : chain_ok);
-  for (int32_t i = 0; i < n->count; ++i) visit(gcb, sqwget(n, i), n, i, ok);
-  if (!ok || !flatten_one(gcb, n) || !root) return;
-  sqlset(gcb, parent, 1, node_child(n, 1));
-  sqlset(gcb, n, 1, nullptr);
-  sqlmand(gcb, n, 2, parent, 2);
+  return frame{n, parent, slot, ok, root, 0, n};
+}
+
+void leave(SQLGCB* gcb, const frame& f) {
+  if (!f.ok || !flatten_one(gcb, f.n) || !f.root) return;
+  sqlset(gcb, f.parent, 1, node_child(f.n, 1));
+  sqlset(gcb, f.n, 1, nullptr);
+  sqlmand(gcb, f.n, 2, f.parent, 2);
+}
+
+void visit(SQLGCB* gcb, sql_node* top) {
+  if (top == nullptr || is_leaf(top)) return;
+  std::vector<frame> stack{enter(top, nullptr, 0, false)};
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    if (f.next >= f.n->count) {
+      const frame done = f;
+      stack.pop_back();
+      leave(gcb, done);
+      continue;
+    }
+    const int32_t i = f.next++;
+    if (i > 0 && i % kNodeSlots == 0 && f.block != nullptr) f.block = f.block->continuation;
+    sql_node* c = f.block != nullptr ? f.block->child[i % kNodeSlots] : sqwget(f.n, i);
+    if (c == nullptr || is_leaf(c)) continue;
+    const frame child = enter(c, f.n, i, f.ok);
+    stack.push_back(child);  // `f` is not used after this
+  }
 }
 
 }  // namespace
@@ -68,5 +106,5 @@ void visit(SQLGCB* gcb, sql_node* n, sql_node* parent, int32_t slot, bool chain_
 void flatten_inner_joins(SQLGCB* gcb, sql_node* stmt) {
   if (stmt == nullptr) return;
   nj_mark_using(gcb, stmt);
-  visit(gcb, stmt, nullptr, 0, false);
+  visit(gcb, stmt);
 }

@@ -4,6 +4,7 @@
 #include "semantic/nj_columns.h"
 
 #include <cstring>
+#include <vector>
 
 #include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
@@ -213,18 +214,30 @@ bool nj_same_type(SQLGCB* gcb, const nj_column& a, const nj_column& b) {
 
 // Runs before anything is resolved: the USING names stay in slot 4 until the join's
 // equalities are built.
-void nj_mark_using(SQLGCB* gcb, sql_node* n) {
-  if (n == nullptr || is_leaf(n)) return;
-  for (int32_t i = 0; i < n->count; ++i) nj_mark_using(gcb, sqwget(n, i));
-  if (!nj_is_join(n)) return;
-  sql_node* list = node_child(n, 4);
-  sql_node* jt = node_child(n, 3);
-  if (list == nullptr || list->kind != NK_OBJ || jt == nullptr || jt->kind != NK_JTAG) return;
-  if (as_jtag(jt)->code < JT_NATURAL) as_jtag(jt)->code += JT_NATURAL;
-  // The names denote a column of each side, never one source's: kept out of lookup.
-  for (int32_t i = 0; i < list->count; ++i) {
-    sql_node* u = sqwget(list, i);
-    if (u != nullptr && u->kind == NK_NAME) u->kind = NK_ANAM;
+// Each join is marked on its own, so the walk's order does not matter: an explicit
+// stack, and long child lists read block by block.
+void nj_mark_using(SQLGCB* gcb, sql_node* top) {
+  (void)gcb;
+  std::vector<sql_node*> todo{top};
+  while (!todo.empty()) {
+    sql_node* n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || is_leaf(n)) continue;
+    const sql_node* block = n;
+    for (int32_t i = 0; i < n->count && block != nullptr; ++i) {
+      if (i > 0 && i % kNodeSlots == 0) block = block->continuation;
+      if (block != nullptr && block->child[i % kNodeSlots] != nullptr) todo.push_back(block->child[i % kNodeSlots]);
+    }
+    if (!nj_is_join(n)) continue;
+    sql_node* list = node_child(n, 4);
+    sql_node* jt = node_child(n, 3);
+    if (list == nullptr || list->kind != NK_OBJ || jt == nullptr || jt->kind != NK_JTAG) continue;
+    if (as_jtag(jt)->code < JT_NATURAL) as_jtag(jt)->code += JT_NATURAL;
+    // The names denote a column of each side, never one source's: kept out of lookup.
+    for (int32_t i = 0; i < list->count; ++i) {
+      sql_node* u = sqwget(list, i);
+      if (u != nullptr && u->kind == NK_NAME) u->kind = NK_ANAM;
+    }
   }
 }
 

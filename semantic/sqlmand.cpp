@@ -37,8 +37,11 @@ void sqlmand(SQLGCB* gcb, sql_node* source, int32_t source_index, sql_node* targ
       sqlset(gcb, land, -1, condition);
       xowxtgu(&land->tags, &condition->tags);
     } else {
-      for (int32_t i = 0; i < condition->count; ++i) {
-        sql_node* c = slot(condition, i);
+      // Read block by block: a LAND can have thousands of conditions.
+      const sql_node* block = condition;
+      for (int32_t i = 0; i < condition->count && block != nullptr; ++i) {
+        if (i > 0 && i % kNodeSlots == 0) block = block->continuation;
+        sql_node* c = block != nullptr ? block->child[i % kNodeSlots] : nullptr;
         if (empty_node(c)) continue;
         sqlset(gcb, land, -1, c);
         xowxtgu(&land->tags, &c->tags);

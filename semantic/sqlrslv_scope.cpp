@@ -509,6 +509,8 @@ void rslv_var(rslv_scope* scope) {
         n->type = -8;
         break;
       case NK_LITC:
+        // '' is a character value of one blank: a length of 0 would read as no type.
+        if (leaf_text_length(n) == 0) sqlstxt(gcb, n, " ", 1);
         n->type = static_cast<int16_t>(leaf_text_length(n));
         break;
       case NK_OBJ:

@@ -147,8 +147,10 @@ void type_general(SQLGCB* gcb, sql_node* n) {
   bool class_set = false, is_numeric = false;
   int32_t widest = 0;
   const sql_node* first = nullptr;
-  for (int32_t i = 0; i < count; ++i) {
-    sql_node* c = type_child(n, i);
+  const sql_node* block = n;  // the block holding child i: a long list is read in one pass
+  for (int32_t i = 0; i < count && block != nullptr; ++i) {
+    if (i > 0 && i % kNodeSlots == 0) block = block->continuation;
+    sql_node* c = block != nullptr ? block->child[i % kNodeSlots] : nullptr;
     if (c == nullptr) continue;
     if (c->type == -99) {
       type_comp(gcb, n);

@@ -22,6 +22,10 @@ void error(SQLGCB* gcb) { gcb->status_flags |= SQ_ERROR; }
 bool numeric(int32_t type) { return type < 0; }
 
 void set_text(SQLGCB* gcb, sql_node* n, const char* text, int32_t length) {
+  if (length <= 0) {  // an empty result is one blank, as '' is
+    text = " ";
+    length = 1;
+  }
   n->kind = NK_LITC;
   std::memset(leaf_payload(n), 0, kLeafPayloadBytes);
   sqlstxt(gcb, n, text, length);

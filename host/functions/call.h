@@ -15,6 +15,10 @@
 
 namespace qen::host::fn {
 
+// Whether a number can be converted to a 32-bit integer (false for NaN and infinities):
+// an argument is range-checked before it is converted, never after.
+inline bool fits_int32(double v) { return v >= -2147483648.0 && v < 2147483648.0; }
+
 // One call as the routines see it.
 struct call {
   fn_args* a;

@@ -89,6 +89,7 @@ int32_t f_scan(const call& c) {
     if (j > i) words.push_back(s.substr(i, j - i));
     i = j;
   }
+  if (!fits_int32(c.num(2))) return c.bad(2);
   auto k = static_cast<long long>(c.num(2));
   if (k == 0) return c.bad(2);
   long long idx = k > 0 ? k - 1 : static_cast<long long>(words.size()) + k;
@@ -98,6 +99,8 @@ int32_t f_scan(const call& c) {
 int32_t f_substr(const call& c) {
   std::string_view s = c.text(1);
   if (c.miss(2) || (c.n() > 2 && c.miss(3))) return c.bad(2);
+  if (!fits_int32(c.num(2))) return c.bad(2);
+  if (c.n() > 2 && !fits_int32(c.num(3))) return c.bad(3);
   auto start = static_cast<long long>(c.num(2));
   long long len = c.n() > 2 ? static_cast<long long>(c.num(3)) : static_cast<long long>(s.size()) - start + 1;
   if (start < 1 || start > static_cast<long long>(s.size())) return c.bad(2);

@@ -25,6 +25,7 @@ int32_t f_mdy(const call& c) {
     int cutoff = fmt::year_cutoff();
     y += cutoff - cutoff % 100 + (y < cutoff % 100 ? 100 : 0);
   }
+  if (!fits_int32(m) || !fits_int32(d) || !fits_int32(y)) return c.bad(1);
   double r = zmdy(static_cast<int32_t>(m), static_cast<int32_t>(d), static_cast<int32_t>(y));
   if (cal::is_missing(r) || m != std::floor(m) || d != std::floor(d)) return c.bad(1);
   return c.put(r);
@@ -70,11 +71,13 @@ int32_t f_yyq(const call& c) {
   if (c.miss(1) || c.miss(2)) return c.missing();
   double q = c.num(2);
   if (q < 1 || q > 4 || q != std::floor(q)) return c.bad(2);
+  if (!fits_int32(c.num(1))) return c.bad(1);
   double r = zmdy(static_cast<int32_t>(q) * 3 - 2, 1, static_cast<int32_t>(c.num(1)));
   return cal::is_missing(r) ? c.bad(1) : c.put(r);
 }
 int32_t f_datejul(const call& c) {
   if (c.miss(1)) return c.missing();
+  if (std::fabs(c.num(1)) > 1e9) return c.bad(1);  // beyond any year the calendar holds
   auto v = static_cast<int64_t>(c.num(1));
   int64_t y = v / 1000, doy = v % 1000;
   if (y < 100) y += y < 20 ? 2000 : 1900;

@@ -90,6 +90,9 @@ int interval_advance(std::string_view interval, double start, double n, std::str
   }
   double day = p.datetime ? cal::day_of_datetime(start) : std::floor(start);
   if (std::fabs(day) > 3e6) return 2;
+  // Every calendar interval is at least a day long: more of them than the calendar has
+  // days leaves it (and the day numbers below their integer range).
+  if (std::fabs(n) > 3e6) return 3;
   double index = index_of_day(p.u, day) + n;
   double first = first_day(p.u, index), last = first_day(p.u, index + 1) - 1;
   double r = first;

@@ -381,6 +381,8 @@ const catalog_entry k375[] = {
     {533, "NOTE: Argument %d to function %*s is invalid."},
     {534, "NOTE: Arguments to function %*s are invalid."},
     {536, "NOTE: Subquery suspended with %d cells in use."},
+    {537, "NOTE: A division by zero gave a missing value."},
+    {538, "NOTE: An arithmetic result past the largest number gave a missing value."},
     {539, "ERROR: The interpreter does not know node kind %d."},
     {542, "ERROR: The interpreter cannot push a leaf of kind %d."},
     {544, "ERROR: An IN list element of kind %d is not valid."},

@@ -399,8 +399,8 @@ sql_node* parser::and_level() {
 }
 
 sql_node* parser::not_level() {
-  depth_guard guard(*this);
   if (accept_kw("NOT") || accept_sp("^") || accept_sp("~") || accept_sp("!") || accept_sp("¬")) {
+    depth_guard guard(*this);
     if (is_kw("EXISTS")) {
       advance();
       expect_sp("(");
@@ -501,7 +501,11 @@ sql_node* parser::predicate() {
     }
     break;
   }
-  // Comparisons.
+  return comparisons(x);
+}
+
+// The comparison chain after a predicate's first operand (see predicate()).
+sql_node* parser::comparisons(sql_node* x) {
   auto find_op = [this]() -> const cmp_word* {
     for (const cmp_word& c : kComparisons)
       if (c.keyword ? is_kw(c.text) : is_sp(c.text)) return &c;
@@ -542,6 +546,7 @@ sql_node* parser::predicate() {
     if (i > 0) {
       left = nodes::copy_tree(gcb_, operands[i]);
       track_copy(left);
+      height_[left] = height_of(operands[i]);
     }
     add(all, make(ops[i], {left, operands[i + 1]}));
   }
@@ -584,64 +589,78 @@ sql_node* parser::multiplicative() {
 
 // a ** b ** c groups from the right.
 sql_node* parser::power() {
-  depth_guard guard(*this);
   sql_node* x = unary();
-  if (accept_sp("**")) return make(NK_APOW, {x, power()});
+  if (accept_sp("**")) {
+    depth_guard guard(*this);
+    return make(NK_APOW, {x, power()});
+  }
   return x;
 }
 
 sql_node* parser::unary() {
-  depth_guard guard(*this);
-  if (accept_sp("-")) return make(NK_ANEG, {unary()});
-  if (accept_sp("+")) return make(NK_APOS, {unary()});
+  const bool minus = accept_sp("-");
+  if (minus || accept_sp("+")) {
+    depth_guard guard(*this);
+    return make(minus ? NK_ANEG : NK_APOS, {unary()});
+  }
   return primary();
+}
+
+// The literal forms of primary(), kept out of it: primary() is on the stack once for
+// every level of nesting, so its frame holds nothing it does not need for the descent.
+sql_node* parser::number_literal() {
+  const lex_token& t = tok();
+  // A number past the largest double would be stored as an infinity, even in a key.
+  if (!std::isfinite(t.number)) fail_detail("the number " + t.value.substr(0, 40) + " is out of range");
+  sql_node* n = litn(t.number);
+  advance();
+  return n;
+}
+
+sql_node* parser::string_literal() {
+  const lex_token& t = tok();
+  std::string v = t.value;
+  std::string suf = t.suffix;
+  size_t start = t.start;
+  if (suf == "N") {
+    advance();
+    if (v.empty() || v.size() > 32) {
+      reseek(start);
+      fail_detail("a name literal must have 1 to 32 characters");
+    }
+    return name_leaf(NK_NAME, v);
+  }
+  if (suf == "D" || suf == "T" || suf == "DT") {
+    double value = 0;
+    bool ok = suf == "D" ? date_value(v, &value) : suf == "T" ? time_value(v, &value) : datetime_value(v, &value);
+    if (!ok) fail_detail("the " + std::string(suf == "D" ? "date" : suf == "T" ? "time" : "datetime") +
+                         " literal '" + v + "'" + suf + " is not valid");
+    advance();
+    return litn(value, suf == "D" ? LITN_DATE : suf == "T" ? LITN_TIME : LITN_DATETIME);
+  }
+  if (suf == "X") {
+    std::string bytes;
+    std::string digits;
+    for (char c : v)
+      if (c != ' ') digits.push_back(c);
+    if (digits.size() % 2 != 0) fail_detail("a hexadecimal string needs an even number of digits");
+    for (size_t i = 0; i < digits.size(); i += 2) {
+      if (!std::isxdigit(static_cast<unsigned char>(digits[i])) ||
+          !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
+        fail_detail("a hexadecimal string holds a character that is not a hexadecimal digit");
+      bytes.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
+    advance();
+    return litc(NK_LITC, bytes);
+  }
+  advance();
+  return litc(NK_LITC, v);
 }
 
 sql_node* parser::primary() {
   const lex_token& t = tok();
-  if (t.kind == TK_NUMBER) {
-    sql_node* n = litn(t.number);
-    advance();
-    return n;
-  }
-  if (t.kind == TK_STRING) {
-    std::string v = t.value;
-    std::string suf = t.suffix;
-    size_t start = t.start;
-    if (suf == "N") {
-      advance();
-      if (v.empty() || v.size() > 32) {
-        reseek(start);
-        fail_detail("a name literal must have 1 to 32 characters");
-      }
-      return name_leaf(NK_NAME, v);
-    }
-    if (suf == "D" || suf == "T" || suf == "DT") {
-      double value = 0;
-      bool ok = suf == "D" ? date_value(v, &value) : suf == "T" ? time_value(v, &value) : datetime_value(v, &value);
-      if (!ok) fail_detail("the " + std::string(suf == "D" ? "date" : suf == "T" ? "time" : "datetime") +
-                           " literal '" + v + "'" + suf + " is not valid");
-      advance();
-      return litn(value, suf == "D" ? LITN_DATE : suf == "T" ? LITN_TIME : LITN_DATETIME);
-    }
-    if (suf == "X") {
-      std::string bytes;
-      std::string digits;
-      for (char c : v)
-        if (c != ' ') digits.push_back(c);
-      if (digits.size() % 2 != 0) fail_detail("a hexadecimal string needs an even number of digits");
-      for (size_t i = 0; i < digits.size(); i += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(digits[i])) ||
-            !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
-          fail_detail("a hexadecimal string holds a character that is not a hexadecimal digit");
-        bytes.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-      }
-      advance();
-      return litc(NK_LITC, bytes);
-    }
-    advance();
-    return litc(NK_LITC, v);
-  }
+  if (t.kind == TK_NUMBER) return number_literal();
+  if (t.kind == TK_STRING) return string_literal();
   if (t.kind == TK_SPECIAL && t.value == ".") {
     // A missing value: "." alone, or ".A" .. ".Z" / "._" written together.
     size_t after = t.start + 1;
@@ -691,6 +710,20 @@ sql_node* parser::primary() {
   fail("an expression");
 }
 
+// TRIM(c FROM x): a FROM at this level before the ")".
+bool parser::from_before_close() {
+  size_t at = cur_start();
+  int depth = 0;
+  lex_token t;
+  for (;;) {
+    lex_one(text(), at, t);
+    if (t.kind == TK_END || t.kind == TK_ERROR) return false;
+    if (t.kind == TK_SPECIAL && t.value == "(") ++depth;
+    if (t.kind == TK_SPECIAL && t.value == ")" && depth-- == 0) return false;
+    if (depth == 0 && t.kind == TK_NAME && upper(t.value) == "FROM") return true;
+  }
+}
+
 // A call: FLST {0 FNAM, 1.. arguments}; COUNT(*) gives {FNAM, STAR}; DISTINCT and ALL wrap
 // the argument (FDIS, FALL); PUT and INPUT take a FMT leaf as their second argument;
 // SUBSTRING(x FROM a FOR b) and the SQL form TRIM([BOTH|LEADING|TRAILING] [c] FROM x) put
@@ -713,19 +746,7 @@ sql_node* parser::function_call(const std::string& name) {
     return call;
   }
   if (u == "TRIM" && (is_kw("BOTH") || is_kw("LEADING") || is_kw("TRAILING") || is_kw("FROM") ||
-                      [this] {
-                        // TRIM(c FROM x): a FROM at this level before the ")".
-                        size_t at = cur_start();
-                        int depth = 0;
-                        lex_token t;
-                        for (;;) {
-                          lex_one(text(), at, t);
-                          if (t.kind == TK_END || t.kind == TK_ERROR) return false;
-                          if (t.kind == TK_SPECIAL && t.value == "(") ++depth;
-                          if (t.kind == TK_SPECIAL && t.value == ")" && depth-- == 0) return false;
-                          if (depth == 0 && t.kind == TK_NAME && upper(t.value) == "FROM") return true;
-                        }
-                      }())) {
+                      from_before_close())) {
     uint16_t how = NK_BOTH;
     if (accept_kw("LEADING")) how = NK_LEAD;
     else if (accept_kw("TRAILING")) how = NK_TRL;

@@ -172,12 +172,30 @@ std::string parser::raw_balanced_parens() {
   return r;
 }
 
+int32_t parser::height_of(const sql_node* n) const {
+  if (n == nullptr) return 0;
+  auto it = height_.find(n);
+  return it == height_.end() ? 1 : it->second;
+}
+
+void parser::raise_height(sql_node* parent, const sql_node* child) {
+  const int32_t h = height_of(child) + 1;
+  int32_t& mine = height_[parent];
+  if (h <= mine) return;
+  mine = h;
+  if (h > kMaxTreeDepth) fail_detail("the statement is nested too deeply");
+}
+
 sql_node* parser::make(uint16_t kind, std::initializer_list<sql_node*> children) {
   sql_node* n = nodes::alloc(gcb_, kind);
   made_.push_back(n);
+  height_[n] = 1;
   int32_t i = 0;
   for (sql_node* c : children) {
-    if (c) nodes::set(gcb_, n, i, c);
+    if (c) {
+      nodes::set(gcb_, n, i, c);
+      raise_height(n, c);
+    }
     ++i;
   }
   if (i > 0 && n->count < i) nodes::set(gcb_, n, i - 1, nullptr);
@@ -187,7 +205,15 @@ sql_node* parser::make(uint16_t kind, std::initializer_list<sql_node*> children)
 }
 
 void parser::put(sql_node* parent, int32_t index, sql_node* child) {
-  nodes::set(gcb_, parent, index, child);
+  if (index < 0 && parent != nullptr) {
+    auto it = tails_.find(parent);
+    sql_node* last = it != tails_.end() && it->second.count == parent->count ? it->second.block : nullptr;
+    last = nodes::append(gcb_, parent, last, child);
+    tails_[parent] = list_tail{parent->count, last};
+  } else {
+    nodes::set(gcb_, parent, index, child);
+  }
+  if (child) raise_height(parent, child);
 }
 
 sql_node* parser::name_leaf(uint16_t kind, const std::string& name) {

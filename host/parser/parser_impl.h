@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/parser/parser.h"
@@ -97,6 +98,11 @@ class parser {
   sql_node* power();
   sql_node* unary();
   sql_node* primary();
+  // Pieces kept out of the frames that recur once a nesting level.
+  [[gnu::noinline]] sql_node* number_literal();
+  [[gnu::noinline]] sql_node* string_literal();
+  [[gnu::noinline]] sql_node* comparisons(sql_node* first);
+  [[gnu::noinline]] bool from_before_close();
   sql_node* function_call(const std::string& name);
   sql_node* case_expression();
   sql_node* subquery_in_parens();     // after "(" known to start a query
@@ -125,8 +131,13 @@ class parser {
 
   SQLGCB* gcb_;
 
-  // Nesting guard: a statement nested past kMaxDepth is a syntax error, not a stack overflow.
-  static constexpr int kMaxDepth = 400;
+  // Two bounds keep every later pass within its stack, each a syntax error when passed:
+  // kMaxDepth levels of the grammar calling itself (parentheses, subqueries, a NOT, sign or
+  // ** applied to what follows), and kMaxTreeDepth levels of the tree made (a chain
+  // a+b+...+z is as deep as it is long, and the passes after parsing walk it recursively).
+  // The suite runs statements at both bounds under the sanitizers.
+  static constexpr int kMaxDepth = 1200;
+  static constexpr int32_t kMaxTreeDepth = 2000;
   struct depth_guard {
     parser& p;
     explicit depth_guard(parser& owner) : p(owner) {
@@ -138,6 +149,17 @@ class parser {
     ~depth_guard() { --p.depth_; }
   };
   int depth_ = 0;
+  // Height of every node made (a leaf is 1), kept up to date as children are set.
+  std::unordered_map<const sql_node*, int32_t> height_;
+  int32_t height_of(const sql_node* n) const;
+  void raise_height(sql_node* parent, const sql_node* child);
+  // The last block of each list grown by add(), with the count it was left at; a list
+  // whose count has changed since is walked again.
+  struct list_tail {
+    int32_t count;
+    sql_node* block;
+  };
+  std::unordered_map<const sql_node*, list_tail> tails_;
 
  private:
   const statement_text& text_;

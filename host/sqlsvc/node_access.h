@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "records/global.h"
 #include "records/ds_ref.h"
@@ -43,6 +44,19 @@ inline node* child_at(const node* n, int32_t i) {
   return b ? b->child[i % 15] : nullptr;
 }
 
+// Every child of n appended to `out` in order, one block after the other: a loop over
+// child_at would walk the chain again for each child of a long list.
+inline void append_children(const node* n, std::vector<node*>& out) {
+  const int32_t count = nchildren(n);
+  const node* b = n;
+  for (int32_t i = 0; i < count && b; ++i) {
+    if (i > 0 && i % 15 == 0) {
+      b = b->continuation;
+      if (b == nullptr) break;
+    }
+    out.push_back(b->child[i % 15]);
+  }
+}
 
 // Leaf values (the node header's views do the layout; these add the rules).
 inline double lit_number(const node* n) { return as_litn(n)->value; }

@@ -113,6 +113,39 @@ sql_node* alloc(SQLGCB* gcb, int32_t kind) {
   return n;
 }
 
+namespace {
+
+// Child `child` after the last one, `last` being the parent's last block (null: found by
+// walking the chain). Returns the last block afterwards, or null, changing nothing, when
+// the chain is broken. The extra pointer after the last child moves one slot on; after a
+// full block it is that block's continuation word, and it moves into the new block.
+sql_node* append_at_end(SQLGCB* gcb, sql_node* parent, sql_node* last, sql_node* child) {
+  const int32_t index = parent->count;
+  if (last == nullptr) {
+    last = parent;
+    for (int32_t k = block_count(index); k > 0 && last; --k) last = last->continuation;
+    if (last == nullptr) return nullptr;
+  }
+  if (index > 0 && index % kNodeSlots == 0) {
+    sql_node* extra = last->continuation;
+    sql_node* block = alloc(gcb, 0);
+    last->continuation = block;
+    block->child[0] = child;
+    block->child[1] = extra;
+    parent->count = index + 1;
+    return block;
+  }
+  const int32_t at = index % kNodeSlots;
+  sql_node* extra = last->child[at];
+  last->child[at] = child;
+  parent->count = index + 1;
+  if (at + 1 < kNodeSlots) last->child[at + 1] = extra;
+  else last->continuation = extra;
+  return last;
+}
+
+}  // namespace
+
 sql_node* get(const sql_node* n, int32_t i) {
   if (n == nullptr || !holds_children(n) || i < 0 || i >= n->count) return nullptr;
   const sql_node* b = n;
@@ -123,6 +156,8 @@ sql_node* get(const sql_node* n, int32_t i) {
 void set(SQLGCB* gcb, sql_node* parent, int32_t index, sql_node* child) {
   if (parent == nullptr || !holds_children(parent)) return;
   if (index < 0) index = parent->count;
+  // Appending, the common case of a growing list: one walk to the last block.
+  if (index == parent->count && append_at_end(gcb, parent, nullptr, child) != nullptr) return;
   if (index >= parent->count) {
     // Keep the extra pointer after the last child: it moves to the new end.
     sql_node** old_extra = slot_of(parent, parent->count);
@@ -138,6 +173,13 @@ void set(SQLGCB* gcb, sql_node* parent, int32_t index, sql_node* child) {
     if (sql_node** e = slot_of(parent, parent->count)) *e = extra;
   }
   if (sql_node** s = slot_of(parent, index)) *s = child;
+}
+
+sql_node* append(SQLGCB* gcb, sql_node* parent, sql_node* last, sql_node* child) {
+  if (parent == nullptr || !holds_children(parent)) return nullptr;
+  if (sql_node* end = append_at_end(gcb, parent, last, child)) return end;
+  set(gcb, parent, parent->count, child);  // a broken chain: the general path repairs what it can
+  return nullptr;
 }
 
 void free_node(SQLGCB*, sql_node** node) {
@@ -221,11 +263,19 @@ sql_node* copy_tree(SQLGCB* gcb, const sql_node* node) {
     work.pop_back();
     if (!holds_children(p.from)) continue;
     if (p.from->count > 0) set(gcb, p.to, p.from->count - 1, nullptr);
-    for (int32_t i = 0; i < p.from->count; ++i) {
-      const sql_node* c = get(p.from, i);
+    // Both chains are walked block by block, side by side: a list of n children costs n.
+    const sql_node* fb = p.from;
+    sql_node* tb = p.to;
+    for (int32_t i = 0; i < p.from->count && fb && tb; ++i) {
+      if (i > 0 && i % kNodeSlots == 0) {
+        fb = fb->continuation;
+        tb = tb->continuation;
+        if (fb == nullptr || tb == nullptr) break;
+      }
+      const sql_node* c = fb->child[i % kNodeSlots];
       if (c == nullptr) continue;
       sql_node* cc = copy_one(gcb, c);
-      set(gcb, p.to, i, cc);
+      tb->child[i % kNodeSlots] = cc;
       work.push_back({c, cc});
     }
   }
@@ -238,15 +288,20 @@ void compact(SQLGCB* gcb, sql_node* node) {
   sql_node** extra_slot = slot_of(node, n);
   sql_node* extra = extra_slot ? *extra_slot : nullptr;
   if (extra_slot) *extra_slot = nullptr;
+  // One pass with a read and a write position, each moving block by block.
   int32_t w = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    sql_node* c = get(node, i);
+  sql_node* rb = node;
+  sql_node* wb = node;
+  for (int32_t i = 0; i < n && rb; ++i) {
+    if (i > 0 && i % kNodeSlots == 0) rb = rb->continuation;
+    if (rb == nullptr) break;
+    sql_node* c = rb->child[i % kNodeSlots];
+    rb->child[i % kNodeSlots] = nullptr;
     if (c == nullptr) continue;
-    if (sql_node** s = slot_of(node, w)) *s = c;
+    if (w > 0 && w % kNodeSlots == 0) wb = wb->continuation;
+    wb->child[w % kNodeSlots] = c;
     ++w;
   }
-  for (int32_t i = w; i < n; ++i)
-    if (sql_node** s = slot_of(node, i)) *s = nullptr;
   // Blocks no longer needed go back to the pool.
   int32_t keep = block_count(w);
   sql_node* b = node;

@@ -28,8 +28,6 @@ namespace qen::host::sqlsvc {
 
 namespace {
 
-constexpr int kMaxDepth = 5000;
-
 bool is_literal(const node* n) { return n && (n->kind == kLITN || n->kind == kLITC); }
 
 bool is_range(const node* n) {
@@ -65,8 +63,8 @@ struct transformer {
     const int32_t k = nchildren(set);
     std::vector<node*> items;
     items.reserve(static_cast<size_t>(k));
-    for (int32_t i = 0; i < k; ++i)
-      if (node* e = child_at(set, i)) items.push_back(e);
+    append_children(set, items);
+    items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
     for (const node* e : items)
       if (!is_literal(e) && !is_range(e)) return;  // not a value list this pass can order
     std::vector<node*> sorted = items;
@@ -86,9 +84,9 @@ struct transformer {
   void split_list(node* in) {
     node* x = child_at(in, 0);
     node* set = child_at(in, 1);
-    std::vector<node*> keep, out;
-    for (int32_t i = 0; i < nchildren(set); ++i) {
-      node* e = child_at(set, i);
+    std::vector<node*> keep, out, all;
+    append_children(set, all);
+    for (node* e : all) {
       if (e == nullptr) continue;
       (is_literal(e) || is_range(e) ? keep : out).push_back(e);
     }
@@ -141,9 +139,24 @@ struct transformer {
     ++split;
   }
 
-  void visit(node* n, int depth) {
-    if (n == nullptr || rc) return;
-    if (depth > kMaxDepth) { rc = kTreeTooDeep; return; }
+  // Pre-order over the whole tree with an explicit stack: each node is transformed first,
+  // then its children as they are afterwards (a split IN list's new OR or AND included).
+  void visit(node* root) {
+    std::vector<node*> todo{root};
+    std::vector<node*> kids;
+    while (!todo.empty() && rc == 0) {
+      node* n = todo.back();
+      todo.pop_back();
+      if (n == nullptr) continue;
+      transform(n);
+      if (rc || is_leaf(n)) continue;
+      kids.clear();
+      append_children(n, kids);
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back(*it);
+    }
+  }
+
+  void transform(node* n) {
     if (n->kind >= kCEQ && n->kind <= kCGE && nchildren(n) > 2) {
       const int32_t r = range_chain(gcb, n);
       if (r < 0) { rc = r; return; }
@@ -162,8 +175,6 @@ struct transformer {
         if (still_in && list && list->kind == kSET) order_list(list);
       }
     }
-    if (is_leaf(n)) return;
-    for (int32_t i = 0; i < nchildren(n); ++i) visit(child_at(n, i), depth + 1);
   }
 };
 
@@ -212,7 +223,7 @@ int32_t tree_transform(void* gcb, node* stmt, int32_t trace) {
   if (stmt == nullptr) return 0;
   if (trace) print_tree(stmt, "sqltran: the tree before the transformation:");
   transformer t{gcb, trace};
-  t.visit(stmt, 0);
+  t.visit(stmt);
   if (trace) {
     char line[160];
     std::snprintf(line, sizeof line,

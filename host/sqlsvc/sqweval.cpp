@@ -61,6 +61,8 @@ int32_t compare_texts(const char* a, int32_t la, const char* b, int32_t lb) {
 
 namespace {
 
+// The parser's bound on tree depth (2000 for the whole statement) keeps a condition
+// below this; the recursion is proven safe to it under the sanitizers.
 constexpr int kMaxDepth = 2000;
 
 struct cell {
@@ -339,8 +341,16 @@ struct evaluator {
         case kASUB: v -= b.num; break;
         case kAMUL: v *= b.num; break;
         default:
-          if (b.num == 0) miss = true;  // division by 0 gives missing
-          else v /= b.num;
+          if (b.num == 0) {  // division by 0 gives missing, noted once per division
+            miss = true;
+            auto* div = const_cast<node*>(n);
+            if (!(div->flags2 & NF2_DIVISION_NOTED)) {
+              div->flags2 |= NF2_DIVISION_NOTED;
+              log_write("NOTE: A division by zero gave a missing value.");
+            }
+          } else {
+            v /= b.num;
+          }
       }
     }
     if (miss || !std::isfinite(v)) return missing();

@@ -7,6 +7,7 @@
 #include "host/sqlsvc/sqwnew.h"
 
 #include <new>
+#include <vector>
 #include <unordered_map>
 
 #include "host/abi/m037_services.h"
@@ -59,21 +60,25 @@ int32_t program_lookup(void* context, const node* leaf, where_column* out) {
   return 0;
 }
 
-// Binds every column leaf of the copy; the first unknown column ends the walk.
-int32_t bind_columns(where_program* p, const node* n, void* table, column_resolver resolve,
-                     int depth) {
-  if (n == nullptr) return 0;
-  if (depth > 2000) return kEvalTooDeep;
-  if (n->kind == kNAME || n->kind == kSYM) {
-    where_column col{};
-    const int32_t rc = resolve ? resolve(table, n, &col) : kWhereNoColumn;
-    if (rc < 0) return rc;
-    p->columns[n] = col;
-    return 0;
-  }
-  for (int32_t i = 0; i < nchildren(n); ++i) {
-    const int32_t rc = bind_columns(p, child_at(n, i), table, resolve, depth + 1);
-    if (rc < 0) return rc;
+// Binds every column leaf of the copy, left to right; the first unknown column ends the
+// walk. An explicit stack: a condition can be as deep as the parser lets it be.
+int32_t bind_columns(where_program* p, const node* root, void* table, column_resolver resolve) {
+  std::vector<const node*> todo{root};
+  std::vector<node*> kids;
+  while (!todo.empty()) {
+    const node* n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    if (n->kind == kNAME || n->kind == kSYM) {
+      where_column col{};
+      const int32_t rc = resolve ? resolve(table, n, &col) : kWhereNoColumn;
+      if (rc < 0) return rc;
+      p->columns[n] = col;
+      continue;
+    }
+    kids.clear();
+    append_children(n, kids);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back(*it);
   }
   return 0;
 }
@@ -89,7 +94,7 @@ where_program* where_build(const node* condition, void* table, column_resolver r
     p->tree = clone_tree(condition);
     if (p->tree == nullptr) code = kWhereNoMemory;
   }
-  if (code == 0) code = bind_columns(p, p->tree, table, resolve, 0);
+  if (code == 0) code = bind_columns(p, p->tree, table, resolve);
   if (code < 0) {
     where_free(p);
     p = nullptr;

@@ -19,13 +19,6 @@ char g_no_block;
 
 SQLGCB* gcb_of(void* store) { return store == &g_no_block ? nullptr : static_cast<SQLGCB*>(store); }
 
-// The word of child i (below the count, so never the extra pointer after the last one).
-node** slot(node* n, int32_t i) {
-  node* b = n;
-  for (int32_t k = i / 15; k > 0 && b; --k) b = b->continuation;
-  return b ? &b->child[i % 15] : nullptr;
-}
-
 node* clone_alloc(uint16_t kind) {
   auto* n = static_cast<node*>(std::calloc(1, sizeof(node)));
   if (n) n->kind = kind;
@@ -44,6 +37,24 @@ bool clone_set(node* parent, int32_t i, node* child) {
   }
   b->child[i % 15] = child;
   if (i >= parent->count) parent->count = i + 1;
+  return true;
+}
+
+// The children of a private node, set in order with the blocks they need: one pass
+// over the chain however long the list.
+bool clone_fill(node* parent, const std::vector<node*>& children) {
+  node* b = parent;
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (i > 0 && i % 15 == 0) {
+      if (b->continuation == nullptr) {
+        b->continuation = clone_alloc(0);
+        if (b->continuation == nullptr) return false;
+      }
+      b = b->continuation;
+    }
+    b->child[i % 15] = children[i];
+  }
+  if (static_cast<int32_t>(children.size()) > parent->count) parent->count = static_cast<int32_t>(children.size());
   return true;
 }
 
@@ -95,8 +106,14 @@ void* alloc_bytes(void* gcb, size_t size) {
 void clear_children(node* n) {
   if (is_leaf(n)) return;
   // Child words only: a continuation word may hold the extra pointer after the last child.
-  for (int32_t i = 0; i < n->count; ++i)
-    if (node** s = slot(n, i)) *s = nullptr;
+  node* b = n;
+  for (int32_t i = 0; i < n->count && b; ++i) {
+    if (i > 0 && i % 15 == 0) {
+      b = b->continuation;
+      if (b == nullptr) break;
+    }
+    b->child[i % 15] = nullptr;
+  }
   n->count = 0;
 }
 
@@ -112,10 +129,10 @@ void release_children(void* gcb, node* n) {
     clear_leaf_payload(n);
     return;
   }
-  for (int32_t i = 0; i < nchildren(n); ++i) {
-    node* c = child_at(n, i);
+  std::vector<node*> kids;
+  append_children(n, kids);
+  for (node* c : kids)
     if (c) free_tree(gcb, c);
-  }
   clear_children(n);
   if (gcb == nullptr) {
     // Private blocks are this node's alone (a private node has no extra pointer).
@@ -137,6 +154,7 @@ node* clone_tree(const node* n) {
   node* root = clone_alloc(n->kind);
   if (root == nullptr) return nullptr;
   std::vector<pending> work{{n, root}};
+  std::vector<node*> from_kids, to_kids;
   bool ok = true;
   while (ok && !work.empty()) {
     const pending p = work.back();
@@ -146,16 +164,20 @@ node* clone_tree(const node* n) {
       ok = clone_leaf_payload(p.from, p.to);
       continue;
     }
-    for (int32_t i = 0; ok && i < nchildren(p.from); ++i) {
-      const node* c = child_at(p.from, i);
+    from_kids.clear();
+    to_kids.clear();
+    append_children(p.from, from_kids);
+    for (const node* c : from_kids) {
       node* cc = nullptr;
       if (c) {
         cc = clone_alloc(c->kind);
         if (cc == nullptr) { ok = false; break; }
         work.push_back({c, cc});
       }
-      ok = clone_set(p.to, i, cc);
+      to_kids.push_back(cc);
     }
+    // Whatever was made is hung in place, so that a failure frees it with the rest.
+    ok = clone_fill(p.to, to_kids) && ok;
   }
   if (!ok) {
     free_clone(root);
@@ -173,8 +195,13 @@ void free_clone(node* n) {
     if (is_leaf(x)) {
       clone_free_payload(x);
     } else {
-      for (int32_t i = 0; i < nchildren(x); ++i)
-        if (node* c = child_at(x, i)) work.push_back(c);
+      const size_t before = work.size();
+      append_children(x, work);
+      // Absent children leave no work.
+      size_t keep = before;
+      for (size_t i = before; i < work.size(); ++i)
+        if (work[i] != nullptr) work[keep++] = work[i];
+      work.resize(keep);
       for (node* b = x->continuation; b;) {
         node* next = b->continuation;
         std::free(b);

@@ -81,6 +81,44 @@ TEST_F(Nodes, TheExtraPointerFollowsTheLastChild) {
   sqlfret(nullptr, &q);
 }
 
+// Growing a list through append with the block it returned, or through set at the
+// count, gives the same chain at every length across block boundaries, the extra
+// pointer following the last child all the way.
+TEST_F(Nodes, AppendingThroughTheLastBlockMatchesSetAndCarriesTheExtraPointer) {
+  auto* marker = reinterpret_cast<sql_node*>(static_cast<uintptr_t>(0x2000));
+  for (int n : {1, 14, 15, 16, 29, 30, 31, 46, 100}) {
+    sql_node* a = sqlaloc(nullptr, NK_OBJ);
+    sql_node* b = sqlaloc(nullptr, NK_OBJ);
+    a->child[0] = marker;
+    b->child[0] = marker;
+    sql_node* last = nullptr;
+    for (int i = 0; i < n; ++i) {
+      sql_node* x = sqlaloc(nullptr, NK_LITN);
+      as_litn(x)->value = i;
+      last = qen::host::nodes::append(nullptr, a, last, x);
+      sql_node* y = sqlaloc(nullptr, NK_LITN);
+      as_litn(y)->value = i;
+      sqlset(nullptr, b, -1, y);
+    }
+    ASSERT_EQ(a->count, n);
+    ASSERT_EQ(b->count, n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(value(a, i), i) << n;
+      EXPECT_EQ(value(b, i), i) << n;
+    }
+    for (sql_node* p : {a, b}) {
+      // The word after the last child: in its block, or a full block's continuation word.
+      sql_node* block = p;
+      for (int k = 0; k < (n - 1) / 15; ++k) block = block->continuation;
+      sql_node** extra = n % 15 != 0 ? &block->child[n % 15] : &block->continuation;
+      EXPECT_EQ(*extra, marker) << n;
+      *extra = nullptr;
+    }
+    sqlfret(nullptr, &a);
+    sqlfret(nullptr, &b);
+  }
+}
+
 TEST_F(Nodes, ChildrenBeyondThirtyChainBlocksAndCopyDeeply) {
   sql_node* p = with_children(31);
   EXPECT_EQ(p->count, 31);

@@ -216,6 +216,57 @@ TEST_F(Parser, DeepNestingIsASyntaxErrorNotACrash) {
   EXPECT_EQ(tree("select ((((1))))"), "(SSEL (SLCT (OBJ LITN:1)))");
 }
 
+// The two bounds: 1200 levels of the grammar calling itself (the query and the select
+// item are two of them) and a tree 2000 nodes deep (SSEL, SLCT and OBJ above a select
+// item count). A statement at a bound parses, one level more is the syntax error.
+TEST_F(Parser, NestingBoundsAreExact) {
+  auto chain = [](const std::string& op, int terms) {
+    std::string s = "a";
+    for (int i = 1; i < terms; ++i) s += op + "a";
+    return s;
+  };
+  auto wrap = [](const std::string& open, const std::string& inner, const std::string& close, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < n; ++i) s += close;
+    return s;
+  };
+  const struct {
+    std::string text;
+    bool parses;
+  } cases[] = {
+      {"select " + wrap("(", "a", ")", 1198), true},
+      {"select " + wrap("(", "a", ")", 1199), false},
+      {"select " + wrap("-", "a", "", 1198), true},
+      {"select " + wrap("-", "a", "", 1199), false},
+      {"select * from t where " + wrap("not ", "a", "", 1198), true},
+      {"select * from t where " + wrap("not ", "a", "", 1199), false},
+      {"select " + chain("**", 1199), true},
+      {"select " + chain("**", 1200), false},
+      {"select " + chain("+", 1997), true},
+      {"select " + chain("+", 1998), false},
+      {"select " + chain("||", 1998), false},
+      {"select " + chain("*", 60000), false},
+      {"select * from t where " + chain(" and ", 60000), true},  // one flat LAND
+      {"select * from t order by " + chain("-", 1996), true},
+      {"select * from t order by " + chain("-", 1997), false},
+  };
+  for (const auto& c : cases) {
+    // Parsed only: the test's tree printer is recursive.
+    parse_error_info e;
+    sql_node* t = parse_statement_text(nullptr, c.text, &e);
+    const std::string r = t == nullptr ? e.message : "";
+    if (t != nullptr) qen::host::nodes::free_tree(nullptr, &t);
+    const bool deep = r.find("the statement is nested too deeply") != std::string::npos;
+    EXPECT_EQ(!deep, c.parses) << c.text.substr(0, 60) << " ... (" << c.text.size() << " characters): "
+                               << r.substr(0, 100);
+    if (c.parses) {
+      EXPECT_EQ(r.rfind("ERROR", 0), std::string::npos) << r.substr(0, 100);
+    }
+  }
+}
+
 TEST_F(Parser, PasswordsNeverStayInTheOptionsText) {
   parse_error_info e;
   sql_node* t = parse_statement_text(nullptr, "select * from t(pw=secret read='r2' keep=(a))", &e);
