@@ -77,7 +77,11 @@ int32_t fishlabel(SQLGCB*, fished_label* label, const char* text, int32_t length
     } else {
       token += text[at++];
     }
-    if (state == 0 && !quoted && token == "LABEL") {
+    // Names come upper-cased from the host's scanner, so LABEL is found in any case.
+    std::string upper = token;
+    for (char& ch : upper)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    if (state == 0 && !quoted && upper == "LABEL") {
       state = 1;
     } else if (state == 1 && !quoted && token == "=") {
       state = 2;

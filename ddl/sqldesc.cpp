@@ -390,9 +390,12 @@ void say_view(SQLGCB* gcb, sql_node* dvew) {
     xpsn(" ");
     sqlplm(gcb, ref.libref, ref.name.name_length, ref.name.name, ref.physical_name, ref.physical_length);
     sql_node* label = text_child(tree, 6);
-    if (label != nullptr && label->kind == NK_LABL)
-      xpsn("(label='%*s') ", leaf_text_length(label), leaf_text_of(label));
-    else
+    if (label != nullptr && label->kind == NK_LABL) {
+      // An apostrophe inside the label is doubled, so the head line quotes it right.
+      xpsn("(label=");
+      say_char(gcb, leaf_text_of(label), leaf_text_length(label));
+      xpsn(") ");
+    } else
       xpsn(" ");
     xpmout(84);
     xpselec(0, 0);

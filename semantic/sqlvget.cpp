@@ -32,6 +32,7 @@ constexpr int32_t kNotAView = 0x0042E006;
 constexpr int32_t kHeaderLength = 64;
 constexpr int32_t kVersionLength = 200;
 constexpr int32_t kGrowLimit = 0x2FFFFF;
+constexpr int32_t kBodyCap = 256 << 20;  // 256 MiB: far above any statement's tree
 
 uint32_t masked(int32_t code) { return static_cast<uint32_t>(code) & kMasked; }
 
@@ -163,7 +164,8 @@ int32_t sqlvrd(SQLGCB* gcb, void* handle, sql_node** out, double* created, const
                                                 (uint32_t{word[1]} << 8) | word[0]);
     const int32_t first = little > 0 && (big < 0 || little < big) ? little : big;
     const int32_t second = little > 0 && little < big ? big : little;
-    if (first < 10) {
+    // The length comes from the member: nothing is allocated for one that cannot be right.
+    if (first < 10 || first > kBodyCap) {
       result = kBadBody;
       break;
     }
@@ -175,7 +177,7 @@ int32_t sqlvrd(SQLGCB* gcb, void* handle, sql_node** out, double* created, const
     have = first;
     if (std::memcmp(body, body + have - 5, 5) != 0) {
       // Grown once, to the other reading of the length.
-      if (second < 1 || second <= have || have > kGrowLimit) {
+      if (second < 1 || second <= have || have > kGrowLimit || second > kBodyCap) {
         result = kBadBody;
         break;
       }

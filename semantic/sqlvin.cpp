@@ -2,8 +2,9 @@
 // what a view in FROM keeps (its query, its column names, its USING LIBNAME clauses),
 // given an alias no other table of the statement uses, associated with the statement,
 // and put where the table reference stood, so that the walk of the table pass resolves
-// the view's own tables next. One view name expands at most 11 times in a statement:
-// a view that refers to itself stops there.
+// the view's own tables next. A chain of expansions holds one view name at most 11
+// times: a view that refers to itself stops there, while a view used many times side by
+// side expands every time.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -15,7 +16,7 @@
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
 #include "records/view_assoc.h"
-#include "runtime/ztree.h"
+#include "runtime/wzstcmp.h"
 #include "semantic/rslv_later.h"
 #include "semantic/sqlrslv.h"
 #include "semantic/sqltrav.h"
@@ -81,23 +82,23 @@ int32_t sqlvin(SQLGCB* gcb, sql_node* node, ds_ref* ref, qen::host_pool* pool, v
   }
   if (rc < 0 || root == nullptr) return rc < 0 ? rc : kNotAView;
 
-  // The name's expansion counter.
-  auto* entry = static_cast<view_tree*>(pool != nullptr ? pool->methods->allocate(pool, sizeof(view_tree), 0x2000)
-                                                         : rslv_alloc(gcb, sizeof(view_tree)));
-  if (entry == nullptr) sqlmxit(gcb);
-  std::memset(entry, 0, sizeof *entry);
-  std::memcpy(entry->libref, ref->libref, 8);
-  std::memset(entry->name, ' ', sizeof entry->name);
-  std::memcpy(entry->name, ref->name.name, static_cast<size_t>(ref->name.name_length));
-  entry->name_length = ref->name.name_length;
-  void** top = reinterpret_cast<void**>(tree);
-  if (auto* found = static_cast<view_tree*>(ztrefdf(top, entry, 0, 0, &nmlz_cmp))) {
-    if (pool != nullptr) pool->methods->release(pool, entry, sizeof(view_tree), 0);
-    entry = found;
-  } else {
-    ztrebdf(top, entry, 0, 0, &nmlz_cmp);
+  // The views this reference lies inside: a view may be used any number of times, but a
+  // chain of expansions holds one name at most 11 times (a view that names itself stops).
+  int32_t depth = 0;
+  for (int32_t up = 1;; ++up) {
+    sql_node* above = nullptr;
+    int32_t index = 0;
+    sqlupn(gcb, up, &above, &index);
+    if (above == nullptr) break;
+    if (above->kind != NK_VIEW || (above->flags & NF_VIEW_ASSOC) != 0 || above->extra == nullptr) continue;
+    const auto* ident = static_cast<const table_ident*>(above->extra);
+    if (ident->name_length == ref->name.name_length &&
+        wzstcmn(ident->name, ident->name_length, ref->name.name, ref->name.name_length, 0) == 0)
+      ++depth;
   }
-  if (entry->expansions++ >= kMostExpansions) {
+  (void)pool;
+  (void)tree;
+  if (depth >= kMostExpansions) {
     make_substitution(gcb, ref);
     sqlfret(gcb, &root);
     return kTooDeep;

@@ -20,3 +20,8 @@ select * from self;
 drop view v;
 select * from w;
 describe view nosuch;
+/* One view used many times side by side expands every time; a label with an apostrophe
+   comes back doubled in the head line of DESCRIBE VIEW. */
+create view one(label='It''s one') as select id from t where id = 2;
+select a.id from one a, one b, one c, one d, one e, one f, one g, one h, one i, one j, one k, one l;
+describe view one;
