@@ -506,6 +506,9 @@ const catalog_entry k375[] = {
     {813, "ERROR: A function that only the database has cannot be handed to it."},
     {814, " flags 0x%X"},
     {815, " alias %*s"},
+    {840, "ERROR: View %*s cannot be written through: %*s."},
+    {841, "ERROR: Column %*s of view %*s is calculated and cannot be given a value."},
+    {842, "ERROR: View %*s has no column %*s."},
 };
 
 }  // namespace

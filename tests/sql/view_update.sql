@@ -1,0 +1,55 @@
+-- qensql: --no-syntax-check
+/* Writing through stored views: UPDATE and DELETE reach only the rows the view shows;
+   INSERT and UPDATE refuse rows the view's WHERE would not show, and change nothing;
+   renamed and calculated columns, views over views, and views that cannot be written
+   through (joins, summaries, DISTINCT, set operations, ORDER BY, a subquery on the
+   same table) are refused naming the view. */
+create table e (id num, sal num, dept char(4));
+insert into e values (1, 10, 'A'), (2, 20, 'A'), (3, 30, 'B'), (4, 40, 'A');
+create view vu as select id, sal from e where dept = 'A';
+update vu set sal = 0 where id = 1;
+update vu set sal = 99 where id = 3;
+delete from vu where id = 2;
+delete from vu where id = 3;
+update vu set sal = vu.sal + 5 where vu.id = 4;
+select * from e order by id;
+insert into vu values (9, 1);
+insert into vu (id) values (9);
+select count(*) as n from e;
+create view va as select id, sal, dept from e where dept = 'A';
+insert into va values (5, 50, 'A');
+insert into va values (6, 60, 'A'), (7, 70, 'B');
+insert into va set id = 8, sal = 80, dept = 'A';
+update va set dept = 'B' where id = 4;
+update va set sal = sal + 1;
+select * from e order by id;
+create view vr (num, pay) as select id, sal * 2 as dbl from e where dept = 'A';
+update vr set num = 10 where pay = 102;
+update vr set pay = 1;
+delete from vr where pay > 150;
+update vu set dept = 'C';
+select * from e order by id;
+create view vv as select num as k from vr where num > 4;
+delete from vv where k = 1;
+delete from vv where k = 10;
+insert into vv values (3);
+insert into vv values (12);
+select * from e order by id;
+create table d (dept char(4), name char(8));
+insert into d values ('A', 'Admin');
+create view vj as select id, name from e, d where e.dept = d.dept;
+create view vs as select dept, sum(sal) as total from e group by dept;
+create view vd as select distinct dept from e;
+create view vo as select id from e union select id from e;
+create view vq as select id from e where sal > (select avg(sal) from e);
+create view vt as select id, sal from e order by id;
+update vj set id = 0;
+delete from vs;
+insert into vd values ('Z');
+delete from vo where id = 1;
+update vq set id = 0;
+delete from vt;
+select count(*) as n from e;
+create view r1 as select * from r2;
+create view r2 as select * from r1;
+delete from r1;
