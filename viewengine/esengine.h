@@ -4,6 +4,13 @@
 
 #include "host/abi/esql_engine.h"
 
+namespace qen {
+struct host_pool;
+}
+
+// The host's global pool: the vector, the library nodes and the option blocks live there.
+qen::host_pool* es_global_pool();
+
 int32_t eshterm(qen::esql::engine_vector* vector);
 int32_t eshlasg(qen::esql::engine_vector* vector, const char* libref, const char* engine, const char** option_text,
                 int32_t* option_length, int32_t ignored, int32_t* flag_word);

@@ -34,7 +34,7 @@ int32_t eshlasg(engine_vector* vector, const char* libref, const char* engine, c
   if (vector == nullptr || libref == nullptr) return kNoMemory;
   eng_lib_node* node = eszlib(list_head(vector), libref);
   if (node == nullptr) {
-    qen::host_pool* pool = qen::binding::g_global != nullptr ? qen::binding::g_global->global_pool : nullptr;
+    qen::host_pool* pool = es_global_pool();
     node = pool != nullptr ? static_cast<eng_lib_node*>(pool->methods->allocate(pool, sizeof(eng_lib_node), 0x2000))
                            : nullptr;
     if (node == nullptr) return kNoMemory;

@@ -25,7 +25,7 @@ int32_t espars(void* /*ignored1*/, void* /*ignored2*/, void* scanner, int32_t* t
   t = xttk(scanner);
   if (t == nullptr || t->kind != TK_SPECIAL || t->length != 1 || t->bytes[0] != '=') return kBadOptionValue;
   count = 2;
-  qen::host_pool* pool = qen::binding::g_global != nullptr ? qen::binding::g_global->global_pool : nullptr;
+  qen::host_pool* pool = es_global_pool();
   auto* block = pool != nullptr ? static_cast<sqldebug_block*>(pool->methods->allocate(pool, sizeof(sqldebug_block), 0x2000))
                                 : nullptr;
   if (block == nullptr) return kNoMemory;

@@ -21,21 +21,21 @@ const uint16_t esattr[kAttributeCount] = {576, 7,     0,     0,     11,    0,   
                                           0,   32767, 0,     0,     32,    0,     65535, 32767, 65535, 65535, 65535,
                                           32767, 0,   0,     0,     0,     0,     0,     0,     0};
 
-qen::host_pool* global_pool() {
+}  // namespace
+
+qen::host_pool* es_global_pool() {
   return qen::binding::g_global != nullptr ? qen::binding::g_global->global_pool : nullptr;
 }
 
-}  // namespace
-
 int32_t eshterm(engine_vector* vector) {
-  qen::host_pool* pool = global_pool();
+  qen::host_pool* pool = es_global_pool();
   if (vector != nullptr && pool != nullptr) pool->methods->release(pool, vector, sizeof(engine_vector), 0);
   return 0;
 }
 
 QEN_EXPORT void qenesql(void* /*ignored*/, entry_out* out) {
   if (out == nullptr) return;
-  qen::host_pool* pool = global_pool();
+  qen::host_pool* pool = es_global_pool();
   auto* vector = pool != nullptr ? static_cast<engine_vector*>(pool->methods->allocate(pool, sizeof(engine_vector), 0x2000))
                                  : nullptr;
   if (vector == nullptr) {
