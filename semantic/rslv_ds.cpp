@@ -78,7 +78,7 @@ void rslv_ds(SQLGCB* gcb, sql_node* node, qen::host_pool* pool, view_tree** tree
       alias_length = as_name(a)->length;
     }
     table = node_child(node, 0);
-    sqlupn(gcb, 1, &above, &index);
+    sqlupn(gcb, 2, &above, &index);
   } else {
     sqlupn(gcb, 2, &above, &index);
   }

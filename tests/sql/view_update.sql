@@ -12,6 +12,7 @@ update vu set sal = 99 where id = 3;
 delete from vu where id = 2;
 delete from vu where id = 3;
 update vu set sal = vu.sal + 5 where vu.id = 4;
+update vu as x set sal = x.sal - 5 where x.id = 4 and x.sal > 100;
 select * from e order by id;
 insert into vu values (9, 1);
 insert into vu (id) values (9);
