@@ -364,6 +364,8 @@ int32_t rslv_view_target(SQLGCB* gcb, int32_t role, leaf_tabl* target, ds_ref* r
     *check = map_refs(gcb, v, *check, nullptr, 0, &failed);
   }
   if (!failed) {
+    // A library the view assigns with USING LIBNAME is found through the view's own context.
+    if (table->link != nullptr) ref->library_context = table->link;
     std::memcpy(ref->libref, base->libref, 8);
     std::memset(ref->name.name, ' ', sizeof ref->name.name);
     std::memcpy(ref->name.name, base->member, static_cast<size_t>(base_length));
