@@ -1,6 +1,7 @@
 // The statement loop: reads one statement after another through the host's parser,
 // dispatches each, publishes its outcome in the status macro variables, recovers from
 // out-of-memory aborts, and decides the procedure's result.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -52,7 +53,9 @@ void set_macros(SQLGCB* gcb, int64_t rows, int64_t checks, int64_t fetched, uint
   setit(gcb, "SQLOBS", 6, rows);
   setit(gcb, "SQLOOPS", 7, checks);
   setit(gcb, "SQLXOBS", 7, fetched);
-  setit(gcb, "SQLRC", 5, stmt_rc(status));
+  const int32_t rc = stmt_rc(status);
+  setit(gcb, "SQLRC", 5, rc);
+  gcb->highest_stmt_rc = std::max(gcb->highest_stmt_rc, rc);
 }
 
 int32_t sqlloop(SQLGCB* gcb, int32_t allow_syntax_check) {

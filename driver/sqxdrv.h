@@ -43,6 +43,12 @@ void sqlclof(SQLGCB* gcb, int32_t flags);
 // Procedure and statement lifecycle.
 void sqlinit(SQLGCB* gcb);
 void sqlterm(SQLGCB* gcb);
+// Embedded submission (a host component's own SQL text through the statement loop).
+struct SQESUB;
+SQESUB* sqesubi(qen::host_task* task);
+int32_t sqesub(SQESUB* block, void* input_file);
+int32_t sqesubx(SQESUB* block);
+void sqesubt(SQESUB* block);
 void sqlsti(SQLGCB* gcb);
 void sqlstt(SQLGCB* gcb);
 int32_t yield_interval(int32_t v);

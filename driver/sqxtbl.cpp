@@ -61,10 +61,10 @@ void* sqxtbl[91] = {
     QEN_ENTRY(sqlxver),  // 48
     QEN_ENTRY(sqlxvmm),  // 49
     QEN_ENTRY(sqwget),  // 50
-    QEN_NOT_BUILT,  // 51 sqesub
-    QEN_NOT_BUILT,  // 52 sqesubi
-    QEN_NOT_BUILT,  // 53 sqesubt
-    QEN_NOT_BUILT,  // 54 sqesubx
+    QEN_ENTRY(sqesub),  // 51
+    QEN_ENTRY(sqesubi),  // 52
+    QEN_ENTRY(sqesubt),  // 53
+    QEN_ENTRY(sqesubx),  // 54
     QEN_ENTRY(sqlxodn),  // 55
     QEN_ENTRY(sqfncrc),  // 56
     QEN_ENTRY(sqxdst),  // 57

@@ -18,6 +18,7 @@
 #include "operators/sqxop.h"
 #include "operators/sqxstream.h"
 #include "operators/sqxundo.h"
+#include "operators/sqxvchk.h"
 #include "records/ds_ref.h"
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
@@ -93,6 +94,7 @@ int32_t note_id(insert_state* s) {
 // The table's add of the record built in the handle; 0 or the failing code.
 int32_t add_record(insert_state* s) {
   qen::ds::record_request rq{s->h, nullptr, nullptr, 0, 0, 0};
+  if (const int32_t rejected = sqx_view_check(s->target, s->h, nullptr); rejected != 0) return rejected;
   int32_t rc = s->h->add(&rq);
   if (rc != 0 || (s->h->flags & qen::ds::kFlagFilter)) rc = xofprc(&rq, rc, 4);
   if (rc > 0) sqlxver(rc);

@@ -20,6 +20,7 @@
 #include "operators/sqxop.h"
 #include "operators/sqxstream.h"
 #include "operators/sqxundo.h"
+#include "operators/sqxvchk.h"
 #include "records/ds_ref.h"
 #include "records/sql_symbol.h"
 
@@ -151,6 +152,7 @@ int32_t rewrite_failed(SQLGCB* gcb, update_state* s, int32_t rc) {
 // Moves the new values of `row` into the current record and rewrites it.
 int32_t rewrite(SQLGCB* gcb, update_state* s, ds::record_request* rq, const void* row) {
   int32_t rc = s->put->move != nullptr ? s->put->move(s->put, const_cast<void*>(row)) : xyvput(s->put, row);
+  if (rc >= 0) rc = sqx_view_check(s->target, s->h, rq->buffer);
   if (rc >= 0) rc = xoupd(rq);
   if (rc < 0) return rewrite_failed(gcb, s, rc);
   if (rc > 0) sqlxver(rc);

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+struct sql_node;
+
 struct tagset_bits {
   uint32_t w[8];  // 256 bits: table numbers 1..256
 };
@@ -64,4 +66,5 @@ struct ds_ref {
   int32_t keep_insert;
   int32_t keep_update;
   char engine[8];
+  sql_node* view_check;          // rows written through a stored view must satisfy it
 };

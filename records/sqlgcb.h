@@ -300,6 +300,7 @@ struct SQLGCB {
   // Fields of the front end and of the host's parser that no module reads.
   int32_t last_stmt_kind;
   int32_t stmt_line;           // line of the statement in the program, for messages
+  int32_t highest_stmt_rc;     // the highest SQLRC a statement of the loop left
 };
 
 // The embedded-submission variant.

@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kNoSuchMember = 0x8000382Du;
 constexpr uint32_t kNoSuchLibrary = 0x80003806u;
+constexpr int32_t kMostViewLevels = 12;
 constexpr uint32_t kViewMember1 = 0x8002E001u, kViewMember2 = 0x8002E002u, kViewMember7 = 0x8002E007u;
 
 bool is_target_kind(int32_t kind) {
@@ -34,12 +35,16 @@ bool view_exists(SQLGCB* gcb, const char* libref, const char* name, int32_t leng
 }
 
 // Libraries whose views the host opens itself are never expanded here.
-bool may_expand(SQLGCB* gcb, const ds_ref* ref, double direct) {
+bool expands_view(SQLGCB* gcb, const ds_ref* ref) {
   qen::ds::library_info info{};
   if (xhlinf2(gcb->host_task, ref->libref, &info) >= 0 &&
       ((info.attribute_block & 0x20) != 0 || (info.flag_word & 0x10) != 0))
     return false;
-  if (!view_exists(gcb, ref->libref, ref->name.name, ref->name.name_length)) return false;
+  return view_exists(gcb, ref->libref, ref->name.name, ref->name.name_length);
+}
+
+bool may_expand(SQLGCB* gcb, const ds_ref* ref, double direct) {
+  if (!expands_view(gcb, ref)) return false;
   const sql_node* saved = gcb->saved_tree;
   if (saved != nullptr && saved->kind >= NK_SUPD && saved->kind <= NK_SINS) return false;
   if (direct != 0 && gcb->current_stmt != nullptr && gcb->current_stmt->kind == NK_SVW) return false;
@@ -139,6 +144,21 @@ void rslv_ds(SQLGCB* gcb, sql_node* node, qen::host_pool* pool, view_tree** tree
     table->link = nullptr;
 
     bool open = true;
+    if (!expand && role >= NK_SUPD && role <= NK_SINS && t->physical_length == 0) {
+      // A statement that writes through a stored view writes the view's table.
+      sql_node* check = nullptr;
+      for (int32_t level = 0; open && expands_view(gcb, ref); ++level) {
+        if (level == kMostViewLevels) {
+          make_substitution(gcb, ref);
+          xprrlog(0, static_cast<int32_t>(kViewMember7));
+          gcb->status_flags |= SQ_ERROR | SQ_OPEN_FAILED;
+          open = false;
+        } else if (rslv_view_target(gcb, role, t, ref, &check) != 0) {
+          open = false;
+        }
+      }
+      ref->view_check = check;
+    }
     if (expand && may_expand(gcb, ref, direct)) {
       int32_t rc = sqlvin(gcb, node, ref, pool, tree, 1);
       if (rc == 0) {

@@ -38,6 +38,11 @@ int32_t sqlvin(SQLGCB* gcb, sql_node* node, ds_ref* ref, qen::host_pool* pool, v
 int32_t place_in_vwtree(SQLGCB* gcb, qen::host_pool* pool, view_tree** tree, const char* libref,
                         const char* name, int32_t length);
 void make_substitution(SQLGCB* gcb, ds_ref* ref);
+// The target of UPDATE, DELETE or INSERT names a stored view: the statement is turned into
+// the same statement on the view's table; `check` gathers the view conditions that rows
+// written through it must satisfy. 0, or -1 after a message.
+struct leaf_tabl;
+int32_t rslv_view_target(SQLGCB* gcb, int32_t role, leaf_tabl* target, ds_ref* ref, sql_node** check);
 void rslv_sob(SQLGCB* gcb, sql_node* sobt, const char* alias, int32_t alias_length);
 // NATURAL joins.
 int32_t dup_check(SQLGCB* gcb, sql_node* join);

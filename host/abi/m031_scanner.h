@@ -6,7 +6,9 @@
 //   xtrakdp (scanner)                    deletes a scanner made by xtrakcp
 //   xttksp  (scanner, option, on)        sets a scanner option (kept; no option changes tokens)
 //   xttscri (scanner, getline, block)    lines come from getline(block, buffer, &length) (256
-//                                        bytes at most, length -1 at the end)
+//                                        bytes at most, length -1 at the end); getline answers
+//                                        1 when the bytes continue on the next call (a longer
+//                                        line comes in pieces), else 0
 //   xttpshi (scanner)                    prepares a push; xttpsh (scanner, text, n) pushes text:
 //                                        until xttpshe, reads come from it alone
 //   xttpshe (scanner)                    ends the pushed text; 0
@@ -14,6 +16,15 @@
 //   xtokstr (token, out)                 the token's value (strings unquoted, doubled quotes
 //                                        made single) into out (length + 1 bytes); its length
 //   xhqrel  (scanner, level, n)          release level around a parse; 0
+//
+// Source files a host component hands to the SQL procedure (embedded submission):
+//   xneopen (path)                       a source file over a file, or null when it cannot be read
+//   xnelines (text, length)              a source file over lines (separated by newlines)
+//   xneread (file, buffer, capacity, &n) the next piece of the current line: 0 when the line
+//                                        ends with it, 1 when more of the same line follows;
+//                                        n = -1 (result 0) at the end of the file
+//   xneseek (file, code)                 -5: back to the start; 0, or 0x80000000 for another code
+//   xneclose (file)                      deletes a source file; 0
 //
 // Token kinds: 1 ";", 2 name, 3 number, 4 quoted string, 5 special (operators and
 // punctuation), 30 end of text, 65467 a malformed token (unterminated string).
@@ -64,6 +75,12 @@ using scan_getline = int32_t (*)(void* block, char* buffer, int32_t* length);
   X(31, 8, int32_t, xttpshe, (void* scanner), (scanner))                                        \
   X(31, 9, scan_token*, xttk, (void* scanner), (scanner))                                       \
   X(31, 10, int32_t, xtokstr, (const scan_token* token, char* out), (token, out))               \
-  X(31, 11, int32_t, xhqrel, (void* scanner, int32_t level, int32_t n), (scanner, level, n))
+  X(31, 11, int32_t, xhqrel, (void* scanner, int32_t level, int32_t n), (scanner, level, n))    \
+  X(31, 12, void*, xneopen, (const char* path), (path))                                         \
+  X(31, 13, void*, xnelines, (const char* text, int32_t length), (text, length))                \
+  X(31, 14, int32_t, xneread, (void* file, char* buffer, int32_t capacity, int32_t* length),    \
+    (file, buffer, capacity, length))                                                           \
+  X(31, 15, int32_t, xneseek, (void* file, int32_t code), (file, code))                         \
+  X(31, 16, int32_t, xneclose, (void* file), (file))
 
 QEN_DECLARE_STUBS(QEN_M031_SCANNER)

@@ -37,13 +37,14 @@ struct char_source {
       if (getline == nullptr || lines_done) return false;
       char buf[260];
       int32_t n = 0;
-      if (getline(block, buf, &n) != 0 || n < 0) {
+      const int32_t more = getline(block, buf, &n);
+      if (more < 0 || n < 0) {
         lines_done = true;
         return false;
       }
       if (n > 256) n = 256;
       text.append(buf, static_cast<size_t>(n));
-      text.push_back('\n');
+      if (more != 1) text.push_back('\n');  // 1: the line goes on in the next piece
     }
     return true;
   }

@@ -20,5 +20,5 @@ check() {
 check qensqx qensqx_connect qensqx sqxd
 check qensqlp qensqlp_connect qensqlp sqlpd
 check qensqlu qensqlu_connect qensqlu sqlud
-check qenesql qenesql_connect
+check qenesql qenesql_connect qenesql
 exit $status

@@ -1,0 +1,21 @@
+// The view engine's routines behind the engine vector.
+#pragma once
+#include <cstdint>
+
+#include "host/abi/esql_engine.h"
+
+namespace qen {
+struct host_pool;
+}
+
+// The host's global pool: the vector, the library nodes and the option blocks live there.
+qen::host_pool* es_global_pool();
+
+int32_t eshterm(qen::esql::engine_vector* vector);
+int32_t eshlasg(qen::esql::engine_vector* vector, const char* libref, const char* engine, const char** option_text,
+                int32_t* option_length, int32_t ignored, int32_t* flag_word);
+int32_t eshldas(qen::esql::engine_vector* vector, const char* libref);
+qen::esql::eng_lib_node* eszlib(qen::esql::eng_lib_node* head, const char* libref);
+int32_t espars(void* ignored1, void* ignored2, void* scanner, int32_t* token_count,
+               qen::esql::open_request_options* request);
+int32_t espfre();
