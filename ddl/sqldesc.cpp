@@ -94,7 +94,8 @@ int32_t say_indexes(SQLGCB* gcb, handle* h, const qen::ds::index_entry* index, c
     for (int32_t k = 0; k < index->count; ++k) {
       const char* name = nullptr;
       int32_t length = 0;
-      num2name(h, index->keys[k].var, &name, &length);
+      var_desc d;
+      num2name(h, index->keys[k].var, &d, &name, &length);
       say_column_name(gcb, name, length);
       xpsn(k + 1 < index->count ? "," : ");%n");
     }
@@ -160,16 +161,15 @@ void describe_group(SQLGCB* gcb, int32_t value) {
   if (rc < 0) xprrlog(0, rc);
 }
 
-void num2name(handle* h, int32_t number, const char** name, int32_t* length) {
-  static thread_local var_desc d;
-  const int32_t code = xvname(h, number, &d);
+void num2name(handle* h, int32_t number, var_desc* d, const char** name, int32_t* length) {
+  const int32_t code = xvname(h, number, d);
   if ((static_cast<uint32_t>(code) & kMasked) != 0) {
     *name = "????????";
     *length = 8;
     return;
   }
-  *name = d.name;
-  *length = d.name_length;
+  *name = d->name;
+  *length = d->name_length;
 }
 
 int32_t count_number_of_ICs(SQLGCB* gcb, handle* h, int32_t* count, qen::ds::constraint_record* first) {

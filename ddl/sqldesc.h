@@ -11,6 +11,7 @@ struct handle;
 struct info_block;
 struct constraint_record;
 struct open_request;
+struct var_desc;
 }  // namespace qen::ds
 
 int32_t sqldesc(SQLGCB* gcb);
@@ -19,7 +20,8 @@ void say_view(SQLGCB* gcb, sql_node* dvew);
 void say_ds_options(SQLGCB* gcb, const qen::ds::info_block* info, int32_t last);
 void say_sob(SQLGCB* gcb, sql_node* sobt);
 int32_t count_number_of_ICs(SQLGCB* gcb, qen::ds::handle* h, int32_t* count, qen::ds::constraint_record* first);
-void num2name(qen::ds::handle* h, int32_t number, const char** name, int32_t* length);
+// The variable's name (read into d), or "????????" when the host cannot give it.
+void num2name(qen::ds::handle* h, int32_t number, qen::ds::var_desc* d, const char** name, int32_t* length);
 
 // The constraint report.
 void say_table_constraints(SQLGCB* gcb, sql_node* dtbc);

@@ -126,7 +126,12 @@ int32_t define_columns(SQLGCB* gcb, crta_state* s, QxSt* in) {
       continue;
     }
     if (rc < 0) return rc;
-    s->names[i] = d.name;
+    // A copy: the name the host hands back lives in the table's description, which a
+    // later read of the statement may reload.
+    char* name = static_cast<char*>(sqlmem(gcb, d.name_length + 1, 2));
+    std::memcpy(name, d.name, static_cast<size_t>(d.name_length));
+    name[d.name_length] = 0;
+    s->names[i] = name;
     s->name_lengths[i] = d.name_length;
   }
   rc = xvpute(s->put);
