@@ -221,10 +221,12 @@ int32_t sqxsubq_sb_x(sql_node* node, int32_t) {
   QxSt* st = qx_step(node);
   SQLGCB* gcb = st->gcb;
   subq_params* p = params_of(st);
-  const bool changed = st->correlation_count > 0 && p->continuing == 0 && correlation_changed(node, st);
   // IN answers each call afresh; EXISTS keeps its truth while the previous run stands.
   if (p->mode == SUBQ_IN) p->result = standard_missing();
+  // A value that no row of the subquery can equal answers at once, before the correlation
+  // values are taken: the next call must still see them as changed and run the plan again.
   if (p->mode == SUBQ_IN && !take_in_value(st, p)) return 0;
+  const bool changed = st->correlation_count > 0 && p->continuing == 0 && correlation_changed(node, st);
   const bool first = p->state < 0;
   if (changed || first) {
     if (p->mode == SUBQ_EXISTS) p->result = standard_missing();

@@ -50,3 +50,12 @@ insert into c values (1) values (1) values (7);
 delete from c where not exists (select * from d where d.j = c.k);
 update c set k = k * 10 where exists (select * from d where d.j = c.k);
 select * from c;
+/* A value longer than the subquery's column can equal nothing, and answers at once; the
+   outer row after it, with the same correlation value, still runs the subquery for that
+   value: (2, m) is not in the empty answer for k = 2. */
+create table ci1 (k num, c1 char(4));
+insert into ci1 values (3, 'a'), (2, 'abc'), (2, 'm');
+create table ci2 (x1 num, c1 char(4));
+insert into ci2 values (3, 'm');
+select o.k, o.c1 from ci1 o where o.c1 in (select 'm' from ci2 s where s.x1 = o.k);
+select o.k, o.c1 from ci1 o where o.c1 not in (select 'm' from ci2 s where s.x1 = o.k);
