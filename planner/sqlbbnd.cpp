@@ -206,14 +206,17 @@ namespace {
 // entered gives at least one term, so the walk stops once the terms seen or still waiting
 // exceed the block, and a long chain costs the same as a short one.
 bool collapse_fits(const sql_node* node) {
-  std::vector<const sql_node*> todo(node->child, node->child + node->count);
+  // Never more than a block waits before the test below stops the walk, plus the block of
+  // the node just entered.
+  const sql_node* todo[2 * kNodeSlots];
+  int32_t waiting = 0;
+  for (int32_t i = 0; i < node->count && i < kNodeSlots; ++i) todo[waiting++] = node->child[i];
   int32_t terms = 0;
-  while (!todo.empty()) {
-    if (terms + static_cast<int32_t>(todo.size()) > kNodeSlots - 1) return false;
-    const sql_node* n = todo.back();
-    todo.pop_back();
+  while (waiting > 0) {
+    if (terms + waiting > kNodeSlots - 1) return false;
+    const sql_node* n = todo[--waiting];
     if (n != nullptr && n->kind == node->kind && n->count < kNodeSlots) {
-      todo.insert(todo.end(), n->child, n->child + n->count);
+      for (int32_t i = 0; i < n->count; ++i) todo[waiting++] = n->child[i];
       continue;
     }
     ++terms;
