@@ -140,6 +140,23 @@ int32_t describe_open(SQLGCB* gcb, sql_node* tabl, handle** out, qen::ds::open_r
   return 0;
 }
 
+bool describe_table_head(SQLGCB* gcb, sql_node* leaf, handle* h, const qen::ds::open_request& request,
+                         described_table* out) {
+  if (sqlxvmm(gcb, xikobtn(h, &out->indexes)) != 0) return false;
+  out->info = static_cast<qen::ds::info_block*>(sqlmem(gcb, sizeof(qen::ds::info_block), 0));
+  xoinfo(h, 1, out->info);
+  sqlxodn(gcb, h, out->display_buffer, as_tabl(leaf)->physical_length > 0);
+  int16_t length = 0;
+  std::memcpy(&length, out->display_buffer, sizeof length);
+  out->display_length = length;
+  out->display = out->display_buffer + 2;
+  if (strncasecmp(request.member_type, "DATA    ", 8) != 0) {
+    xpmout(89, request.member_type, static_cast<int>(out->display_length), out->display);
+    return false;
+  }
+  return true;
+}
+
 int32_t describe_output_manager(SQLGCB* gcb) {
   if (gcb->output_manager != nullptr) return 0;
   void* name = prztxt("SQL", 3);
@@ -298,18 +315,12 @@ void say_table(SQLGCB* gcb, sql_node* dtbl) {
     qen::ds::index_entry* indexes = nullptr;
     bool names_read = false;
     do {
-      if (sqlxvmm(gcb, xikobtn(h, &indexes)) != 0) break;
-      auto* info = static_cast<qen::ds::info_block*>(sqlmem(gcb, sizeof(qen::ds::info_block), 0));
-      xoinfo(h, 1, info);
-      char display_buffer[260];
-      sqlxodn(gcb, h, display_buffer, as_tabl(leaf)->physical_length > 0);
-      int16_t display_length = 0;
-      std::memcpy(&display_length, display_buffer, sizeof display_length);
-      const char* display = display_buffer + 2;
-      if (strncasecmp(request.member_type, "DATA    ", 8) != 0) {
-        xpmout(89, request.member_type, static_cast<int>(display_length), display);
-        break;
-      }
+      described_table head;
+      if (!describe_table_head(gcb, leaf, h, request, &head)) break;
+      indexes = head.indexes;
+      qen::ds::info_block* info = head.info;
+      const int32_t display_length = head.display_length;
+      const char* display = head.display;
       sqldquo(gcb, h, request.open_flags);
       xpmout(82, static_cast<int>(display_length), display);
       xpsn("%n%s %*s", "create table", static_cast<int>(display_length), display);

@@ -12,6 +12,7 @@ struct info_block;
 struct constraint_record;
 struct open_request;
 struct var_desc;
+struct index_entry;
 }  // namespace qen::ds
 
 int32_t sqldesc(SQLGCB* gcb);
@@ -32,6 +33,18 @@ int32_t sqldics(SQLGCB* gcb, qen::ds::handle* h, int32_t width, int32_t count, q
 // output manager the report is published through.
 int32_t describe_open(SQLGCB* gcb, sql_node* tabl, qen::ds::handle** out, qen::ds::open_request* request);
 int32_t describe_output_manager(SQLGCB* gcb);
+// What both DESCRIBE TABLE forms learn of an open table before they write: its indexes,
+// its information block and its display name. False when the member is no table (message
+// 89) or the index chain cannot be had (reported).
+struct described_table {
+  qen::ds::index_entry* indexes = nullptr;
+  qen::ds::info_block* info = nullptr;
+  char display_buffer[260];
+  int32_t display_length = 0;
+  const char* display = nullptr;
+};
+bool describe_table_head(SQLGCB* gcb, sql_node* leaf, qen::ds::handle* h, const qen::ds::open_request& request,
+                         described_table* out);
 void describe_group(SQLGCB* gcb, int32_t value);
 // The host's line width that the check texts of the report are cut to.
 int32_t describe_width();

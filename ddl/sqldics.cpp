@@ -449,19 +449,11 @@ void say_table_constraints(SQLGCB* gcb, sql_node* dtbc) {
       continue;
     }
     do {
-      qen::ds::index_entry* indexes = nullptr;
-      if (sqlxvmm(gcb, xikobtn(h, &indexes)) != 0) break;
-      auto* info = static_cast<qen::ds::info_block*>(sqlmem(gcb, sizeof(qen::ds::info_block), 0));
-      xoinfo(h, 1, info);
-      char display_buffer[260];
-      sqlxodn(gcb, h, display_buffer, as_tabl(leaf)->physical_length > 0);
-      int16_t display_length = 0;
-      std::memcpy(&display_length, display_buffer, sizeof display_length);
-      const char* display = display_buffer + 2;
-      if (strncasecmp(request.member_type, "DATA    ", 8) != 0) {
-        xpmout(89, request.member_type, static_cast<int>(display_length), display);
-        break;
-      }
+      described_table head;
+      if (!describe_table_head(gcb, leaf, h, request, &head)) break;
+      qen::ds::info_block* info = head.info;
+      const int32_t display_length = head.display_length;
+      const char* display = head.display;
       sqldquo(gcb, h, request.open_flags);
       qen::ds::var_list* list = nullptr;
       xvallvr(h, &list);

@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include "runtime/double_quotes.h"
+
 #include "ddl/sqltrep.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
@@ -148,11 +150,7 @@ void say_plain_name(SQLGCB* gcb, const char* name, int32_t length) {
     return;
   }
   char* doubled = static_cast<char*>(sqlmem(gcb, 2 * length, 0));
-  int32_t n = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    doubled[n++] = name[i];
-    if (name[i] == '"') doubled[n++] = '"';
-  }
+  const int32_t n = double_quotes(name, length, doubled);
   xpsn("\"%*s\"", n, doubled);
 }
 

@@ -3,6 +3,8 @@
 // when the statement asks for quoted names.
 #include <cstring>
 
+#include "runtime/double_quotes.h"
+
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 
@@ -37,11 +39,7 @@ void sqlpma(SQLGCB* gcb, int32_t keep_case, int32_t length, const char* name) {
       return;
     }
     char* doubled = static_cast<char*>(sqlmem(gcb, 2 * length, 0));
-    int32_t n = 0;
-    for (int32_t i = 0; i < length; ++i) {
-      doubled[n++] = name[i];
-      if (name[i] == '"') doubled[n++] = '"';
-    }
+    const int32_t n = double_quotes(name, length, doubled);
     xpsn("\"%*s\"", n, doubled);
     return;
   }
