@@ -60,8 +60,13 @@ int32_t on_OBJ_clause(sql_node* step, const sql_node* sym) {
 
 sql_node* get_matching_modvar(const sql_symbol* symbol, sql_node* list, const sql_node* start) {
   bool past = start == nullptr;
-  for (int32_t i = 0; i < type_child_count(list); ++i) {
-    sql_node* item = type_child(list, i);
+  // Block by block: a long select list is read once, not walked again for each item.
+  const int32_t count = type_child_count(list);
+  const sql_node* block = list;
+  for (int32_t i = 0; i < count && block != nullptr; ++i) {
+    if (i > 0 && i % kNodeSlots == 0) block = block->continuation;
+    if (block == nullptr) break;
+    sql_node* item = block->child[i % kNodeSlots];
     if (!past) {
       past = item == start || (item != nullptr && item->kind == NK_ASGN && type_child(item, 0) == start);
       continue;

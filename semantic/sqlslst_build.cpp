@@ -3,6 +3,8 @@
 // an A symbol (a calculated item) or a U symbol (an UPDATE target), with its attributes.
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 #include <initializer_list>
 
 #include "records/sqlgcb.h"
@@ -129,10 +131,28 @@ void free_attributes(SQLGCB* gcb, sql_node* asgn) {
   if (asgn->count > 2) asgn->count = 2;
 }
 
+// The alias nodes of the statement by their number, gathered by one walk when the first
+// item needs them: a select list of n items then costs one walk, not n.
+struct alias_index {
+  bool built = false;
+  std::unordered_map<int32_t, std::vector<sql_node*>> by_number;
+  const std::vector<sql_node*>& of(SQLGCB* gcb, int32_t number) {
+    if (!built) {
+      built = true;
+      for (tree_walk w(gcb, gcb->current_stmt, TRAV_PRE); sql_node* n = w.next();)
+        if (n->kind == NK_ANAM) by_number[as_name(n)->number].push_back(n);
+    }
+    static const std::vector<sql_node*> none;
+    auto it = by_number.find(number);
+    return it == by_number.end() ? none : it->second;
+  }
+};
+
 // Every other alias node of the same name and number becomes a reference to the item.
-void replace_aliases(SQLGCB* gcb, const sql_node* kept, const sql_node* item) {
+void replace_aliases(SQLGCB* gcb, alias_index& aliases, const sql_node* kept, const sql_node* item) {
   const leaf_name* k = as_name(kept);
-  for (tree_walk w(gcb, gcb->current_stmt, TRAV_PRE); sql_node* n = w.next();) {
+  for (sql_node* n : aliases.of(gcb, k->number)) {
+    // A node already replaced is a reference now.
     if (n == item || n->kind != NK_ANAM) continue;
     const leaf_name* a = as_name(n);
     if (a->number != k->number || !wzsteqn(a->name, a->length, k->name, k->length)) continue;
@@ -145,8 +165,8 @@ void replace_aliases(SQLGCB* gcb, const sql_node* kept, const sql_node* item) {
   }
 }
 
-void make_m_symbol(SQLGCB* gcb, sql_node* step, sql_node* asgn, sql_node* alias, sql_node* value,
-                   const attributes& a) {
+void make_m_symbol(SQLGCB* gcb, alias_index& aliases, sql_node* step, sql_node* asgn, sql_node* alias,
+                   sql_node* value, const attributes& a) {
   sql_node* kept = sqlcpy(gcb, alias);
   const bool from_view = (alias->flags & kAliasFromView) != 0;
   asgn->count = 0;
@@ -161,7 +181,7 @@ void make_m_symbol(SQLGCB* gcb, sql_node* step, sql_node* asgn, sql_node* alias,
       as_sym(asgn)->flags |= kSymPlainCopy;
     }
   }
-  replace_aliases(gcb, kept, asgn);
+  replace_aliases(gcb, aliases, kept, asgn);
   sqlset(gcb, ensure_list(gcb, step, SLOT_MLST, NK_MLST), -1, sqlcpy(gcb, asgn));
   sqlfree(gcb, &kept);
 }
@@ -183,6 +203,7 @@ void build_assign(SQLGCB* gcb, sql_node* step, int32_t flag) {
     }
   }
   sql_node* list = type_child(step, 0);
+  alias_index aliases;
   for (int32_t i = 0; i < list_count(list); ++i) {
     sql_node* asgn = type_child(list, i);
     if (asgn == nullptr || asgn->kind != NK_ASGN) continue;
@@ -208,7 +229,7 @@ void build_assign(SQLGCB* gcb, sql_node* step, int32_t flag) {
     if (name->kind == NK_ANAM && column != nullptr && column->kind == SYMK_V && flag == 0 &&
         (!a.has_length || a.length == column->length)) {
       free_attributes(gcb, asgn);
-      make_m_symbol(gcb, step, asgn, name, value, a);
+      make_m_symbol(gcb, aliases, step, asgn, name, value, a);
       continue;
     }
     if (name->kind == NK_SYM && as_sym(name)->symbol != nullptr) {
