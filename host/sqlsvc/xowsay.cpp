@@ -246,8 +246,10 @@ int32_t h_xowsay(host_pool* pool, sql_node* condition, int32_t width, int32_t, i
     p->words[1] = 1;
     p->words[2] = 0;
     p->length = static_cast<int32_t>(n);
-    std::memcpy(p->text, s.out.data() + at, n);
-    p->text[n] = '\0';
+    // The text runs past the record's declared four bytes, into the room allocated for it.
+    char* text = reinterpret_cast<char*>(p) + offsetof(text_piece, text);
+    std::memcpy(text, s.out.data() + at, n);
+    text[n] = '\0';
     *link = p;
     link = &p->next;
     at += n;
