@@ -14,6 +14,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
+#include "planner/sqlbld_hash.h"
 #include "records/hash_join_params.h"
 #include "records/qxst.h"
 #include "records/sql_node.h"
@@ -66,8 +67,6 @@ int32_t nearest_prime(int32_t n) {
   return 2;
 }
 
-// Partitions needed with k pages for B bytes of build rows, or -1 when a table entry
-// does not fit a page.
 int32_t calc_mno(SQLGCB* gcb, int32_t g, int32_t e, double build_bytes, int32_t k) {
   const int32_t room = page_room(gcb);
   if (e > room) return -1;
@@ -76,8 +75,7 @@ int32_t calc_mno(SQLGCB* gcb, int32_t g, int32_t e, double build_bytes, int32_t 
   return m < 0 ? 0 : m > 1e9 ? 1000000000 : static_cast<int32_t>(m);
 }
 
-// Slots of a table of k' pages beside m partitions: a prime, 0 when no page is left,
-// -1 when none can be had.
+// 0 when no page is left beside the partitions, -1 when no prime can be had.
 int32_t calc_mhc(SQLGCB* gcb, int32_t e, int32_t m, int32_t pages) {
   const int32_t room = page_room(gcb);
   if (e > room) return -1;

@@ -16,6 +16,7 @@
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
+#include "planner/sqlbld_hash.h"
 #include "planner/sqlpjd.h"
 #include "records/hash_join_params.h"
 #include "records/join_keys.h"
@@ -23,7 +24,6 @@
 #include "semantic/sqlrewr.h"
 
 void adorn_jm(SQLGCB* gcb, QxSt* st, list_ops* ops);
-hash_join_params* handle_jm(SQLGCB* gcb, sql_node* join);
 
 namespace {
 

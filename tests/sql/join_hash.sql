@@ -5,7 +5,8 @@
    of its kind; ., .A and .B are different keys), a key condition beside another
    condition, two keys, character keys of different lengths ('b  ' equals 'b', 'ab' and
    'abc' meet no one-letter key, whichever input holds the longer column), an empty
-   input on either side, and a three-table chain. Outer joins stay merge joins. Then
+   input on either side, a three-table chain, and hash joins inside correlated subqueries,
+   run again for every outer row. Outer joins stay merge joins. Then
    10,000 rows against 500 (the smaller input is the build side), and build sides whose
    filtered estimate is far below their 9,996 and 20 rows: the first outgrows the table,
    which is written out as images and every probe row is met with each image once; the
@@ -63,3 +64,5 @@ create table rep (k num, w num);
 insert into rep select mod(k, 7), k from big where k < 7000;
 select count(*) as n, sum(v) as sv, sum(w) as sw
   from (select * from big where k < 20 and v > -1 and k > -5) b, rep where b.k = rep.k;
+select a, (select count(*) from r, s where r.k = s.k and s.k = l.k) as n from l order by a;
+select a from l where exists (select * from r, s where r.k = s.k and r.k = l.k) order by a;

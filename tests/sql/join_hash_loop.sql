@@ -49,3 +49,5 @@ create table rep (k num, w num);
 insert into rep select mod(k, 7), k from big where k < 7000;
 select count(*) as n, sum(v) as sv, sum(w) as sw
   from (select * from big where k < 20 and v > -1 and k > -5) b, rep where b.k = rep.k;
+select a, (select count(*) from r, s where r.k = s.k and s.k = l.k) as n from l order by a;
+select a from l where exists (select * from r, s where r.k = s.k and r.k = l.k) order by a;
