@@ -524,10 +524,13 @@ int32_t setup_keys(QxSt* step, hash_join_state* s) {
   return 0;
 }
 
+int32_t free_all(sql_node* node, hash_join_state* s);
+
 int32_t sqxjhsh_open(sql_node* node, int32_t status) {
   QxSt* step = qx_step(node);
   SQLGCB* gcb = step->gcb;
   auto* s = sqx_state<hash_join_state>(node);
+  if (int32_t f = free_all(node, s); f != 0) return f;
   std::memset(s, 0, sizeof *s);
   const auto* p = static_cast<const hash_join_params*>(step->method_params);
   if (p == nullptr || p->table == nullptr || p->slots < 2 || p->capacity < 1) {
