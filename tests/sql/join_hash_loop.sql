@@ -34,19 +34,16 @@ insert into s values (1, 100), (4, 400), (4, 401);
 select l.k, a, b, z from l, r, s where l.k = r.k and r.k = s.k order by a, b, z;
 create table dg (d num);
 insert into dg values (0), (1), (2), (3), (4), (5), (6), (7), (8), (9);
-create table big (k num, v num);
-insert into big select a.d * 1000 + b.d * 100 + c.d * 10 + e.d, a.d + b.d + c.d + e.d
-  from dg a, dg b, dg c, dg e;
-create table half (k num, w num);
-insert into half select k * 20, v from big where k < 500;
+create table big as select a.d * 1000 + b.d * 100 + c.d * 10 + e.d as k,
+  a.d + b.d + c.d + e.d as v from dg a, dg b, dg c, dg e;
+create table half as select k * 20 as k, v as w from big where k < 500;
 select count(*) as n, sum(v) as sv, sum(w) as sw from big, half where big.k = half.k;
 select count(*) as n, sum(v) as sv, sum(w) as sw
   from (select * from big where k > 3 and v > -1 and k < 100000) b, half h where b.k = h.k;
 select count(*) as n, sum(v) as sv, sum(w) as sw
   from (select * from big where k > 3 and v > -1 and k < 100000) b, half h
   where b.k = h.k and mod(b.v, 2) = 0;
-create table rep (k num, w num);
-insert into rep select mod(k, 7), k from big where k < 7000;
+create table rep as select mod(k, 7) as k, k as w from big where k < 7000;
 select count(*) as n, sum(v) as sv, sum(w) as sw
   from (select * from big where k < 20 and v > -1 and k > -5) b, rep where b.k = rep.k;
 select a, (select count(*) from r, s where r.k = s.k and s.k = l.k) as n from l order by a;
