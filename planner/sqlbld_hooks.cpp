@@ -5,6 +5,7 @@
 #include "records/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
+#include "planner/sqlbld_hash.h"
 #include "planner/sqllst.h"
 #include "planner/sqlpjd.h"
 #include "host/abi/m030_supervisor.h"
@@ -39,8 +40,9 @@ int32_t plan_hook_anyall(SQLGCB* gcb, sql_node* comparison, sql_node* subquery) 
   return do_anyall(gcb, comparison, subquery);
 }
 
-// Sort and hash optimisation (sqlpooi).
-void plan_hook_sort_optimisation(SQLGCB*) {}
+// Sort and hash optimisation (sqlpooi): the hash joins were chosen with the join
+// methods; the pool that reserved their partition pages ends here.
+void plan_hook_sort_optimisation(SQLGCB* gcb) { end_hash_pool(gcb); }
 
 // The subquery item's own step (do_subcall).
 int32_t do_subcall(SQLGCB* gcb, sql_node* item, QxSt* enclosing, list_ops* ops);

@@ -2,9 +2,10 @@
 // join without an equality between its two inputs is a step-loop join (any condition
 // goes); an equijoin is a sort-merge join over its inputs sorted on the keys, the keys
 // being the equalities join determination put in slot 3. The statement's join-method
-// override can ask for the step loop, the merge join or the hash join; the hash join and
-// the index join are not built, so every equijoin is merged and the override's note
-// names the method taken.
+// override can ask for the step loop, the merge join or the hash join. An inner equijoin
+// whose build side fits the hash join's memory model (sqlbld_hash) is a hash join, any
+// other equijoin is merged, and the override's note names the method taken. The index
+// join is not built.
 #include <cstring>
 #include <strings.h>
 
@@ -15,7 +16,9 @@
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
+#include "planner/sqlbld_hash.h"
 #include "planner/sqlpjd.h"
+#include "records/hash_join_params.h"
 #include "records/join_keys.h"
 #include "records/sql_node.h"
 #include "semantic/sqlrewr.h"
@@ -181,7 +184,12 @@ int32_t choose(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian) {
     sqlbopr(gcb, st, "sqxjsl", QXI_JSL);
     return 0;
   }
-  // Without an index join every equijoin is merged.
+  // An inner equijoin may hold its right input in a hash table instead of sorting both.
+  if (hash_join_params* p = handle_jm(gcb, join)) {
+    sqlbopr(gcb, st, "sqxjhsh", QXI_JHSH);
+    st->method_params = p;
+    return 0;
+  }
   sqlbopr(gcb, st, "sqxjm", QXI_JM);
   adorn_jm(gcb, st, ops);
   if (ins_sort_or_uniq(gcb, join, 0, 0, ops) != 0) return -1;
@@ -206,6 +214,7 @@ int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* ca
   if (r != 0) return r;
   eliminate_inf_expr(gcb, join);
   const bool merge = st->keys != nullptr;
-  if (join->kind == NK_JOIN || override_method != kHash) method_note(override_method, merge);
+  const bool hashed = st->installer == gcb->op_installers[QXI_JHSH];
+  if (!hashed && (join->kind == NK_JOIN || override_method != kHash)) method_note(override_method, merge);
   return 0;
 }

@@ -1,4 +1,4 @@
--- qensql: --no-error-stop --debug 0x4000
+-- qensql: --no-error-stop --debug 0x4000 --join-method merge
 /* Equijoins as sort-merge joins (debug bit 0x4000 prints the plan report): inner, left,
    right and full joins over keys that repeat on both sides (1, 1, 2 on the left against
    1, 1, 1 on the right make six pairs for key 1), missing keys (a missing value equals

@@ -1,8 +1,8 @@
 -- qensql: --join-method hash --debug 0x4000
-/* The join-method override asking for hash joins, which are not built: an inner
-   equijoin is merged and its note names the method taken (a sort-merge join); a join without an equality
-   is a step-loop join (note 307, and the note that it makes every combination once per
-   statement); an outer join is planned as without the override, with no note. */
+/* The join-method override asking for hash joins: an inner equijoin is a hash join and
+   its note says so (note 345); a join without an equality is a step-loop join (note
+   307, and the note that it makes every combination once per statement); an outer join
+   is planned as without the override (a merge join), with no note. */
 create table l (k num);
 create table r (k num);
 insert into l values (1), (2);
