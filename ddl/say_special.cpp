@@ -523,7 +523,8 @@ void say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distin
       say_builtin(gcb, node->kind, node, 0);
       return;
     case NK_FCOA:
-      xpsn("COALESCE(");
+      // NULLIF shares the node kind of COALESCE; its mark keeps the two apart.
+      xpsn((node->flags2 & NF2_NULLIF) != 0 ? "NULLIF(" : "COALESCE(");
       say_children(gcb, node, 0, ", ");
       xpsn(")");
       return;
@@ -704,12 +705,16 @@ void say_one_view(SQLGCB* gcb, sql_node* view) {
   sql_node* query = text_child(view, 1);
   const auto* ident = static_cast<const table_ident*>(view->extra);
   if (ident != nullptr && (view->flags & NF_VIEW_ASSOC) == 0) {
+    enter_view_text(view);
     say_special(gcb, query, nullptr, 0, nullptr);
+    leave_view_text();
     if (ident->alias_given) xpsn(" %s %*s", "as", static_cast<int>(ident->alias_length), ident->alias);
     say_view_columns(gcb, view);
     return;
   }
+  enter_view_text(view);
   say_expr(gcb, query, 0);
+  leave_view_text();
   sql_node* alias = text_child(view, 3);
   if (view->kind == NK_ILVW && present(alias))
     xpsn(" %s %*s", "as", static_cast<int>(as_name(alias)->length), as_name(alias)->name);

@@ -10,6 +10,9 @@
 // runtime/blot_text.h.
 #include "ddl/sqltext.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <strings.h>
 
 #include <cstring>
@@ -286,11 +289,27 @@ void say_leaf(SQLGCB* gcb, sql_node* leaf) {
   }
 }
 
+// Inline views whose queries are being written, outermost first. The tables of a view
+// nested in another belong to both views' tag sets; a reference inside the outer view's
+// query sees the inner view, so the views being written are passed over.
+namespace {
+thread_local std::vector<const sql_node*> views_being_written;
+bool being_written(const sql_node* view) {
+  return std::find(views_being_written.begin(), views_being_written.end(), view) !=
+         views_being_written.end();
+}
+}  // namespace
+
+void enter_view_text(const sql_node* view) { views_being_written.push_back(view); }
+void leave_view_text() {
+  if (!views_being_written.empty()) views_being_written.pop_back();
+}
+
 void say_name(SQLGCB* gcb, const char* name, int32_t length, const ds_ref* ref, uint32_t flags) {
   if (flags & kNameQualifyView) {
     if (ref != nullptr) {
       for (const view_association* v = gcb->view_list_head; v != nullptr; v = v->next) {
-        if (v->kind != 96 || !xowxtgc(&v->tags, &ref->tags)) continue;
+        if (v->kind != 96 || being_written(v->node) || !xowxtgc(&v->tags, &ref->tags)) continue;
         sqlpma(gcb, (ref->flags & DSREF_KEEP_CASE) != 0, v->name.alias_length, v->name.alias);
         xpsn(".");
         break;

@@ -26,3 +26,10 @@ create table c (s char(8));
 insert into c values ('smith'), ('jones');
 select s from c where s =* 'smyth';
 select s from c where s not =* 'smyth';
+/* NULLIF is written as NULLIF, not as the COALESCE whose node kind it shares: 1 and 3
+   stay, 2 becomes missing. */
+select nullif(k, 2) as nk from p order by k;
+/* A column of an inline view nested in another is qualified by the inner view inside the
+   outer view's query, and by the outer view outside it. */
+select w.z from (select x * 10 as z from (select k as x from p where k > 1) as u
+  where x < 3) as w;

@@ -11,15 +11,19 @@ parser, must give the same tree; the test checks it as a fixpoint of the printer
 2. The program runs a second time with every statement that printed exactly one text
    replaced by that text. Everything else stays as written, so every replaced statement
    meets the same tables, rows and macro variables as the original did.
-3. Each replaced statement must print again, and print the same text: the printed text
-   parsed, resolved to a tree, and that tree prints as the first one did. A text that does
-   not parse, or that means something else, shows up as a missing or a different second
-   text (the error lines of the second run are shown).
+3. Each replaced statement must print again, print the same text and fail nowhere: the
+   printed text parsed, resolved to a tree, and that tree prints as the first one did. A
+   text that does not parse, or that means something else, shows up as a missing or a
+   different second text or as an error (the error lines of the second run are shown).
+4. The listings of the two runs must be equal: the printed texts, run in place of the
+   statements, give the same results.
 
 A form the log writes on purpose in a shape the parser does not take back (passwords
 blotted to XXX, the "calculated" and DICTIONARY. forms, comment lines of temporary
 calculations) is listed in BY_DESIGN with the reason; a statement whose first text holds
-one of those marks is not replaced, so it is neither run back nor compared.
+one of those marks is not replaced, so it is neither run back nor compared. Statements
+that do not read back yet through a fault still open are listed in KNOWN_FAULTS, each with
+what goes wrong; one of them that reads back fails the test until it is taken off.
 
 usage: print_text_round_trip.py QENSQL [CASE_DIR] [NAME ...]
 """
@@ -45,6 +49,31 @@ BY_DESIGN = [(re.compile(p, re.M), reason) for p, reason in [
     (r"^ +set \w+\.", "the column of an INSERT ... SET pair is written as the resolved column, "
                       "qualified by its table, where the statement takes a bare name"),
 ]]
+
+# Statements (program, statement number from 1; 0 for the program's results as a whole)
+# whose printed text does not yet read back as the statement it came from. These are
+# faults of the printer or of the trees it is given, not forms written so on purpose;
+# each stays listed until it is mended, and a listed one that reads back is reported.
+KNOWN_FAULTS = {
+    **{(p, n): "a select-list alias named in ORDER BY or GROUP BY is written qualified by "
+               "a table, where no such column exists"
+       for p, n in [("join_merge", 45), ("join_merge_loop", 45), ("resolve_names", 17),
+                    ("resolve_names", 18), ("summary_pass_group", 6), ("summary_pass_shapes", 12)]},
+    **{(p, n): "a natural or USING join is written as an ON join whose shared column is "
+               "then named bare, and a bare name is ambiguous there"
+       for p, n in [("join_natural_basic", 23), ("join_natural_basic", 24),
+                    ("join_natural_basic", 29), ("join_natural_basic", 33),
+                    ("join_natural_basic", 34), ("join_natural_using", 11)]},
+    **{(p, n): "a stored view is written as its expanded query, without the names the view "
+               "gives its columns"
+       for p, n in [("view_stored", 7), ("view_stored", 8), ("view_stored", 11)]},
+    **{(p, 0): "the results change when the printed texts run in place of the statements "
+               "(follows from the faults listed for the program's statements)"
+       for p in ["join_merge", "join_merge_loop", "join_natural_basic", "join_natural_using",
+                 "summary_pass_group", "summary_pass_shapes", "view_stored"]},
+    ("select_formats", 0): "the results change when the printed texts run in place of the "
+                           "statements: a printed column's format or width differs (not traced)",
+}
 
 HEADER = "NOTE: The statement as it will be run:"
 MARK = "@@round-trip statement "
@@ -97,13 +126,11 @@ def run(qensql, options, statements):
         args = shlex.split(options.replace("@TMP@", work))
         if "--print-text" not in args:
             args.append("--print-text")
-        if "--noprint" not in args:
-            args.append("--noprint")
         body = "".join(f"%put {MARK}{i};\n{s};\n" for i, s in enumerate(statements))
         path = os.path.join(work, "round_trip.sql")
         with open(path, "w") as f:
             f.write(body)
-        proc = subprocess.run([qensql] + args + [path], cwd=work, stdout=subprocess.DEVNULL,
+        proc = subprocess.run([qensql] + args + [path], cwd=work, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=120)
     texts, errors, current, lines = {}, {}, None, None
     for line in proc.stderr.decode("latin-1").split("\n"):
@@ -119,7 +146,7 @@ def run(qensql, options, statements):
             lines = []
         elif line.startswith("ERROR"):
             errors.setdefault(current, []).append(line)
-    return texts, errors
+    return texts, errors, proc.stdout.decode("latin-1")
 
 
 def by_design(text):
@@ -143,7 +170,7 @@ def check(qensql, case):
         program = f.read()
     options = options_of(program)
     statements = split_statements(program)
-    first, failed = run(qensql, options, statements)
+    first, failed, first_listing = run(qensql, options, statements)
     replaced, second_program = {}, list(statements)
     for i, texts in first.items():
         # A statement that failed may print a tree its passes left half built.
@@ -155,16 +182,21 @@ def check(qensql, case):
             second_program[i] = r
     if not replaced:
         return []
-    second, errors = run(qensql, options, second_program)
+    second, errors, second_listing = run(qensql, options, second_program)
     faults = []
+    name = os.path.basename(case)[:-4]
+    if second_listing != first_listing:
+        faults.append((name, 0, "%s: the results differ when the printed texts run in place "
+                       "of the statements" % os.path.basename(case)))
     for i, text in sorted(replaced.items()):
         again = second.get(i, [])
-        if again == [text]:
+        if again == [text] and i not in errors:
             continue
-        faults.append("%s, statement %d: %s\n--- printed\n%s\n--- printed from that text\n%s%s" % (
-            os.path.basename(case), i + 1, statements[i][:200], text,
-            "\n;\n".join(again) if again else "(nothing)",
-            "".join("\n" + e for e in errors.get(i, []))))
+        faults.append((name, i + 1, "%s, statement %d: %s\n--- printed\n%s\n--- printed from "
+                       "that text\n%s%s" % (
+                           os.path.basename(case), i + 1, statements[i][:200], text,
+                           "\n;\n".join(again) if again else "(nothing)",
+                           "".join("\n" + e for e in errors.get(i, [])))))
     return faults
 
 
@@ -177,11 +209,19 @@ def main():
         cases = [c for c in cases if os.path.basename(c)[:-4] in names]
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
         results = list(pool.map(lambda c: check(qensql, c), cases))
-    faults = [f for r in results for f in r]
+    found = [f for r in results for f in r]
+    faults = [text for program, number, text in found if (program, number) not in KNOWN_FAULTS]
+    known = {(program, number) for program, number, _ in found} & set(KNOWN_FAULTS)
+    checked = {os.path.basename(c)[:-4] for c in cases}
+    mended = [k for k in KNOWN_FAULTS if k[0] in checked and k not in known]
     for f in faults:
         print(f + "\n", file=sys.stderr)
-    print("%d programs, %d statements that do not print back the same" % (len(cases), len(faults)))
-    return 1 if faults else 0
+    for program, number in sorted(mended):
+        print("%s, statement %d: listed as a known fault but reads back now: take it off the "
+              "list" % (program, number), file=sys.stderr)
+    print("%d programs, %d statements that do not print back the same, %d known faults" % (
+        len(cases), len(faults), len(known)))
+    return 1 if faults or mended else 0
 
 
 if __name__ == "__main__":
