@@ -267,7 +267,12 @@ void say_leaf(SQLGCB* gcb, sql_node* leaf) {
         xpsn("calculated ");
         say_plain_name(gcb, s->name, s->name_length);
       } else {
-        const bool table_column = s->kind == SYMK_V || s->kind == SYMK_M;
+        // A carried-up column with a name of its own (an alias of the select list named
+        // again in ORDER BY or GROUP BY) is no column of its table: it goes unqualified,
+        // unless it is an inline view's column, which the view's alias qualifies.
+        const bool table_column =
+            s->kind == SYMK_V ||
+            (s->kind == SYMK_M && ((s->symbol_class & 0x1) == 0 || (leaf->flags & kNameQualifyView) != 0));
         say_name(gcb, s->name, s->name_length, table_column ? static_cast<const ds_ref*>(s->owner) : nullptr,
                  leaf->flags);
       }

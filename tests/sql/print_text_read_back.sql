@@ -33,3 +33,7 @@ select nullif(k, 2) as nk from p order by k;
    outer view's query, and by the outer view outside it. */
 select w.z from (select x * 10 as z from (select k as x from p where k > 1) as u
   where x < 3) as w;
+/* A select-list alias named again in ORDER BY or GROUP BY is written bare: it is no column
+   of the table. */
+select x as kx from p order by kx desc;
+select k > 1 as big, count(*) as n from p group by big;

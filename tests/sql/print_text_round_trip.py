@@ -55,10 +55,6 @@ BY_DESIGN = [(re.compile(p, re.M), reason) for p, reason in [
 # faults of the printer or of the trees it is given, not forms written so on purpose;
 # each stays listed until it is mended, and a listed one that reads back is reported.
 KNOWN_FAULTS = {
-    **{(p, n): "a select-list alias named in ORDER BY or GROUP BY is written qualified by "
-               "a table, where no such column exists"
-       for p, n in [("join_merge", 45), ("join_merge_loop", 45), ("resolve_names", 17),
-                    ("resolve_names", 18), ("summary_pass_group", 6), ("summary_pass_shapes", 12)]},
     **{(p, n): "a natural or USING join is written as an ON join whose shared column is "
                "then named bare, and a bare name is ambiguous there"
        for p, n in [("join_natural_basic", 23), ("join_natural_basic", 24),
@@ -69,8 +65,7 @@ KNOWN_FAULTS = {
        for p, n in [("view_stored", 7), ("view_stored", 8), ("view_stored", 11)]},
     **{(p, 0): "the results change when the printed texts run in place of the statements "
                "(follows from the faults listed for the program's statements)"
-       for p in ["join_merge", "join_merge_loop", "join_natural_basic", "join_natural_using",
-                 "summary_pass_group", "summary_pass_shapes", "view_stored"]},
+       for p in ["join_natural_basic", "join_natural_using", "view_stored"]},
     ("select_formats", 0): "the results change when the printed texts run in place of the "
                            "statements: a printed column's format or width differs (not traced)",
 }
