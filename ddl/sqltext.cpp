@@ -15,6 +15,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ddl/sqltrep.h"
@@ -123,9 +125,16 @@ void say_table(SQLGCB* gcb, sql_node* leaf) {
   xpsn(")");
 }
 
+// A number is written with as few digits as give the same value back when read: six
+// significant digits alone would turn 123456.7 into 123457.
 void say_number(double value) {
   if (!is_missing(value)) {
-    xpsn("%g", value);
+    char text[40];
+    for (int digits = 6; digits <= 17; ++digits) {
+      std::snprintf(text, sizeof text, "%.*g", digits, value);
+      if (std::strtod(text, nullptr) == value) break;
+    }
+    xpsn("%s", text);
     return;
   }
   xpsn(".");

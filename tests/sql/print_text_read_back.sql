@@ -37,3 +37,6 @@ select w.z from (select x * 10 as z from (select k as x from p where k > 1) as u
    of the table. */
 select x as kx from p order by kx desc;
 select k > 1 as big, count(*) as n from p group by big;
+/* Numbers keep every digit that tells them apart: 19.999999 is not 20 (rows 20 and 30),
+   and 123456.7 is not 123457. */
+select k from p where x > 19.999999 and x * 0.1 < 123456.7 order by k;

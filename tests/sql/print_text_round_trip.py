@@ -66,8 +66,6 @@ KNOWN_FAULTS = {
     **{(p, 0): "the results change when the printed texts run in place of the statements "
                "(follows from the faults listed for the program's statements)"
        for p in ["join_natural_basic", "join_natural_using", "view_stored"]},
-    ("select_formats", 0): "the results change when the printed texts run in place of the "
-                           "statements: a printed column's format or width differs (not traced)",
 }
 
 HEADER = "NOTE: The statement as it will be run:"
