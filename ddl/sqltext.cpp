@@ -10,9 +10,6 @@
 // runtime/blot_text.h.
 #include "ddl/sqltext.h"
 
-#include <algorithm>
-#include <vector>
-
 #include <strings.h>
 
 #include <cstdio>
@@ -168,6 +165,23 @@ void say_plain_name(SQLGCB* gcb, const char* name, int32_t length) {
   xpsn("\"%*s\"", n, doubled);
 }
 
+// Inline views whose queries are being written, outermost first. The tables of a view
+// nested in another belong to both views' tag sets; a reference inside the outer view's
+// query sees the inner view, so the views being written are passed over.
+// The list is plain thread-local data with nothing to destroy, so that unloading the
+// module leaves no thread-exit work behind; views nested past its room are not recorded.
+namespace {
+constexpr int32_t kViewRoom = 64;
+thread_local const sql_node* views_being_written[kViewRoom];
+thread_local int32_t views_open = 0;
+bool being_written(const sql_node* view) {
+  const int32_t n = views_open < kViewRoom ? views_open : kViewRoom;
+  for (int32_t i = 0; i < n; ++i)
+    if (views_being_written[i] == view) return true;
+  return false;
+}
+}  // namespace
+
 int32_t sqltext(SQLGCB* gcb, sql_node* tree) {
   say_tree(gcb, tree);
   return 0;
@@ -175,6 +189,7 @@ int32_t sqltext(SQLGCB* gcb, sql_node* tree) {
 
 void say_tree(SQLGCB* gcb, sql_node* tree) {
   gcb->negated_list = 0;
+  views_open = 0;
   gcb->subcall_top = -1;
   gcb->subcall_stack = static_cast<sql_node**>(sqlmem(gcb, kSubcallDepth * static_cast<int32_t>(sizeof(sql_node*)), 0));
   gcb->select_level = 0;
@@ -303,20 +318,12 @@ void say_leaf(SQLGCB* gcb, sql_node* leaf) {
   }
 }
 
-// Inline views whose queries are being written, outermost first. The tables of a view
-// nested in another belong to both views' tag sets; a reference inside the outer view's
-// query sees the inner view, so the views being written are passed over.
-namespace {
-thread_local std::vector<const sql_node*> views_being_written;
-bool being_written(const sql_node* view) {
-  return std::find(views_being_written.begin(), views_being_written.end(), view) !=
-         views_being_written.end();
+void enter_view_text(const sql_node* view) {
+  if (views_open < kViewRoom) views_being_written[views_open] = view;
+  ++views_open;
 }
-}  // namespace
-
-void enter_view_text(const sql_node* view) { views_being_written.push_back(view); }
 void leave_view_text() {
-  if (!views_being_written.empty()) views_being_written.pop_back();
+  if (views_open > 0) --views_open;
 }
 
 void say_name(SQLGCB* gcb, const char* name, int32_t length, const ds_ref* ref, uint32_t flags) {
