@@ -181,13 +181,18 @@ const char* join_word(int32_t code) {
 }
 
 // An item that is itself a JOIN without a JTAG gets an empty one, so that it is written
-// in the join form; the tree keeps the leaf.
-void say_join_item(SQLGCB* gcb, sql_node* item) {
-  if (item != nullptr && item->kind == NK_JOIN && !present(text_child(item, 3))) {
+// in the join form; the tree keeps the leaf. A join on the right of another is written in
+// parentheses: "a left outer join b inner join c on .. on .." does not read back as the
+// nesting it came from, "a left outer join (b inner join c on ..) on .." does.
+void say_join_item(SQLGCB* gcb, sql_node* item, bool right) {
+  const bool join = item != nullptr && (item->kind == NK_JOIN || item->kind == NK_OTRJ);
+  if (join && item->kind == NK_JOIN && !present(text_child(item, 3))) {
     sql_node* tag = sqlaloc(gcb, NK_JTAG);
     sqlset(gcb, item, 3, tag);
   }
+  if (join && right) xpsn("(");
   say_expr(gcb, item, 0);
+  if (join && right) xpsn(")");
 }
 
 void say_join(SQLGCB* gcb, sql_node* node) {
@@ -206,7 +211,7 @@ void say_join(SQLGCB* gcb, sql_node* node) {
     }
     return;
   }
-  say_join_item(gcb, text_child(items, 0));
+  say_join_item(gcb, text_child(items, 0), false);
   xpsn(join_word(code));
   const int16_t markers = tagged ? as_jtag(tag)->markers : 0;
   if (markers != 0) {
@@ -215,7 +220,7 @@ void say_join(SQLGCB* gcb, sql_node* node) {
     if (markers & 0x4) xpsn("{only_one}");
     xpsn(" ");
   }
-  say_join_item(gcb, text_child(items, 1));
+  say_join_item(gcb, text_child(items, 1), true);
   if (has_condition && code <= 99) {
     xpsn(" on ");
     say_expr(gcb, condition, 0);
@@ -518,7 +523,8 @@ void say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distin
       say_builtin(gcb, node->kind, node, 0);
       return;
     case NK_FCOA:
-      xpsn("COALESCE(");
+      // NULLIF shares the node kind of COALESCE; its mark keeps the two apart.
+      xpsn((node->flags2 & NF2_NULLIF) != 0 ? "NULLIF(" : "COALESCE(");
       say_children(gcb, node, 0, ", ");
       xpsn(")");
       return;
@@ -645,18 +651,74 @@ void say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distinct)
   release(gcb, q);
 }
 
+// The name a view column or a select item goes by: its alias, its symbol's or its leaf's.
+bool column_name(const sql_node* n, const char** name, int32_t* length) {
+  if (n != nullptr && n->kind == NK_ASGN) n = text_child(const_cast<sql_node*>(n), 0);
+  if (n == nullptr) return false;
+  if (n->kind == NK_SYM) {
+    if (as_sym(n)->symbol == nullptr) return false;
+    *name = as_sym(n)->symbol->name;
+    *length = as_sym(n)->symbol->name_length;
+    return true;
+  }
+  if (n->kind == NK_NAME || n->kind == NK_FNAM || n->kind == NK_WNAM || n->kind == NK_ANAM) {
+    *name = as_name(n)->name;
+    *length = as_name(n)->length;
+    return true;
+  }
+  return false;
+}
+
+// Column names written after an inline view's alias, "as v (x, y)", rename its columns:
+// the view's column list (child 0) then differs from the names of its query's items, and
+// the outer query refers to the columns by the new names. They are written back so that
+// the text reads back; a view whose columns keep the items' names writes none.
+void say_view_columns(SQLGCB* gcb, sql_node* view) {
+  sql_node* columns = text_child(view, 0);
+  sql_node* query = text_child(view, 1);
+  if (query != nullptr && query->kind == NK_SORT) query = text_child(query, 1);
+  sql_node* items = query != nullptr ? text_child(query, 0) : nullptr;
+  if (view->kind != NK_ILVW || !present(columns) || !holds_children(columns) || items == nullptr ||
+      !holds_children(items))
+    return;
+  bool renamed = false;
+  for (int32_t i = 0; i < columns->count && !renamed; ++i) {
+    const char *cn = nullptr, *in = nullptr;
+    int32_t cl = 0, il = 0;
+    if (!column_name(text_child(columns, i), &cn, &cl)) return;
+    renamed = i >= items->count || !column_name(text_child(items, i), &in, &il) || cl != il ||
+              strncasecmp(cn, in, static_cast<size_t>(cl)) != 0;
+  }
+  if (!renamed) return;
+  xpsn(" (");
+  for (int32_t i = 0; i < columns->count; ++i) {
+    const char* cn = nullptr;
+    int32_t cl = 0;
+    column_name(text_child(columns, i), &cn, &cl);
+    if (i > 0) xpsn(", ");
+    say_plain_name(gcb, cn, cl);
+  }
+  xpsn(")");
+}
+
 void say_one_view(SQLGCB* gcb, sql_node* view) {
   sql_node* query = text_child(view, 1);
   const auto* ident = static_cast<const table_ident*>(view->extra);
   if (ident != nullptr && (view->flags & NF_VIEW_ASSOC) == 0) {
+    enter_view_text(view);
     say_special(gcb, query, nullptr, 0, nullptr);
+    leave_view_text();
     if (ident->alias_given) xpsn(" %s %*s", "as", static_cast<int>(ident->alias_length), ident->alias);
+    say_view_columns(gcb, view);
     return;
   }
+  enter_view_text(view);
   say_expr(gcb, query, 0);
+  leave_view_text();
   sql_node* alias = text_child(view, 3);
   if (view->kind == NK_ILVW && present(alias))
     xpsn(" %s %*s", "as", static_cast<int>(as_name(alias)->length), as_name(alias)->name);
+  say_view_columns(gcb, view);
 }
 
 void say_update(SQLGCB* gcb, sql_node* supd) {

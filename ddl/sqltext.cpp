@@ -12,6 +12,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/double_quotes.h"
@@ -122,9 +124,16 @@ void say_table(SQLGCB* gcb, sql_node* leaf) {
   xpsn(")");
 }
 
+// A number is written with as few digits as give the same value back when read: six
+// significant digits alone would turn 123456.7 into 123457.
 void say_number(double value) {
   if (!is_missing(value)) {
-    xpsn("%g", value);
+    char text[40];
+    for (int digits = 6; digits <= 17; ++digits) {
+      std::snprintf(text, sizeof text, "%.*g", digits, value);
+      if (std::strtod(text, nullptr) == value) break;
+    }
+    xpsn("%s", text);
     return;
   }
   xpsn(".");
@@ -154,6 +163,23 @@ void say_plain_name(SQLGCB* gcb, const char* name, int32_t length) {
   xpsn("\"%*s\"", n, doubled);
 }
 
+// Inline views whose queries are being written, outermost first. The tables of a view
+// nested in another belong to both views' tag sets; a reference inside the outer view's
+// query sees the inner view, so the views being written are passed over.
+// The list is plain thread-local data with nothing to destroy, so that unloading the
+// module leaves no thread-exit work behind; views nested past its room are not recorded.
+namespace {
+constexpr int32_t kViewRoom = 64;
+thread_local const sql_node* views_being_written[kViewRoom];
+thread_local int32_t views_open = 0;
+bool being_written(const sql_node* view) {
+  const int32_t n = views_open < kViewRoom ? views_open : kViewRoom;
+  for (int32_t i = 0; i < n; ++i)
+    if (views_being_written[i] == view) return true;
+  return false;
+}
+}  // namespace
+
 int32_t sqltext(SQLGCB* gcb, sql_node* tree) {
   say_tree(gcb, tree);
   return 0;
@@ -161,6 +187,7 @@ int32_t sqltext(SQLGCB* gcb, sql_node* tree) {
 
 void say_tree(SQLGCB* gcb, sql_node* tree) {
   gcb->negated_list = 0;
+  views_open = 0;
   gcb->subcall_top = -1;
   gcb->subcall_stack = static_cast<sql_node**>(sqlmem(gcb, kSubcallDepth * static_cast<int32_t>(sizeof(sql_node*)), 0));
   gcb->select_level = 0;
@@ -262,7 +289,12 @@ void say_leaf(SQLGCB* gcb, sql_node* leaf) {
         xpsn("calculated ");
         say_plain_name(gcb, s->name, s->name_length);
       } else {
-        const bool table_column = s->kind == SYMK_V || s->kind == SYMK_M;
+        // A carried-up column with a name of its own (an alias of the select list named
+        // again in ORDER BY or GROUP BY) is no column of its table: it goes unqualified,
+        // unless it is an inline view's column, which the view's alias qualifies.
+        const bool table_column =
+            s->kind == SYMK_V ||
+            (s->kind == SYMK_M && ((s->symbol_class & 0x1) == 0 || (leaf->flags & kNameQualifyView) != 0));
         say_name(gcb, s->name, s->name_length, table_column ? static_cast<const ds_ref*>(s->owner) : nullptr,
                  leaf->flags);
       }
@@ -284,11 +316,19 @@ void say_leaf(SQLGCB* gcb, sql_node* leaf) {
   }
 }
 
+void enter_view_text(const sql_node* view) {
+  if (views_open < kViewRoom) views_being_written[views_open] = view;
+  ++views_open;
+}
+void leave_view_text() {
+  if (views_open > 0) --views_open;
+}
+
 void say_name(SQLGCB* gcb, const char* name, int32_t length, const ds_ref* ref, uint32_t flags) {
   if (flags & kNameQualifyView) {
     if (ref != nullptr) {
       for (const view_association* v = gcb->view_list_head; v != nullptr; v = v->next) {
-        if (v->kind != 96 || !xowxtgc(&v->tags, &ref->tags)) continue;
+        if (v->kind != 96 || being_written(v->node) || !xowxtgc(&v->tags, &ref->tags)) continue;
         sqlpma(gcb, (ref->flags & DSREF_KEEP_CASE) != 0, v->name.alias_length, v->name.alias);
         xpsn(".");
         break;

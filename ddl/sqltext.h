@@ -37,6 +37,10 @@ void say_subc(SQLGCB* gcb, int32_t number, int32_t depth);
 // A plain name, between double quotes when names are quoted, else as a name literal
 // when it is not a plain name.
 void say_plain_name(SQLGCB* gcb, const char* name, int32_t length);
+// The inline view whose query is being written: a column named through an inline view is
+// qualified by a view visible where it stands, never by one that encloses it.
+void enter_view_text(const sql_node* view);
+void leave_view_text();
 
 // Special forms.
 void say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct, sql_node* libnames);

@@ -126,11 +126,11 @@ int32_t define_columns(SQLGCB* gcb, crta_state* s, QxSt* in) {
       continue;
     }
     if (rc < 0) return rc;
-    // A copy: the name the host hands back lives in the table's description, which a
-    // later read of the statement may reload.
+    // The name is kept in statement memory: the descriptor's text belongs to the source
+    // table's description, which the host may rebuild while the rows are read.
     char* name = static_cast<char*>(sqlmem(gcb, d.name_length + 1, 2));
-    std::memcpy(name, d.name, static_cast<size_t>(d.name_length));
-    name[d.name_length] = 0;
+    if (d.name != nullptr && d.name_length > 0) std::memcpy(name, d.name, static_cast<size_t>(d.name_length));
+    name[d.name_length > 0 ? d.name_length : 0] = '\0';
     s->names[i] = name;
     s->name_lengths[i] = d.name_length;
   }

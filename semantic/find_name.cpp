@@ -109,7 +109,7 @@ sql_node* find_name(SQLGCB* gcb, const char* name, int32_t length, sql_node* ste
 }
 
 int32_t find_in_source(SQLGCB* gcb, sql_node* source, const char* name, int32_t length,
-                       sql_node* target, int32_t outer, int32_t qualified) {
+                       sql_node* target, int32_t outer) {
   switch (source->kind) {
     case NK_TABL:
       return find_in_table(gcb, as_tabl(source)->ref, name, length, target, outer);
@@ -125,7 +125,10 @@ int32_t find_in_source(SQLGCB* gcb, sql_node* source, const char* name, int32_t 
   if (!is_step(source)) return 0;
   sql_node* item = find_name(gcb, name, length, source, nullptr);
   if (item == nullptr) return 0;
-  const bool mark = qualified && source->kind == NK_ILVW;
+  // A column found in an inline view, named with or without the view's alias, is the
+  // view's column: the statement text writes it through the view's alias, never through
+  // a table inside the view that the outer query cannot see.
+  const bool mark = source->kind == NK_ILVW;
   if (mark) item->flags |= NF_ILVW_ITEM;
   // A named item is referred to by its name node: copying the ASGN itself would leave
   // the reference sharing the item's children.

@@ -128,7 +128,11 @@ void copy_obj(SQLGCB* gcb, sql_node* source, sql_node* list) {
         sql_node* item = sqwget(items, i);
         if (item == nullptr) continue;
         if (item->kind == NK_ASGN && node_child(item, 0) != nullptr) item = node_child(item, 0);
-        list_append(gcb, list, sqlcpy(gcb, item));
+        sql_node* copy = sqlcpy(gcb, item);
+        // A column of an inline view is the view's column, as if the star had named it
+        // through the view's alias: the statement text qualifies it so.
+        if (n->kind == NK_ILVW) copy->flags |= NF_ILVW_ITEM;
+        list_append(gcb, list, copy);
       }
     } else {
       xpmlog(396);

@@ -76,7 +76,7 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags);
 // Column lookup and stars (find_name.cpp, rslv_step_star.cpp).
 sql_node* find_name(SQLGCB* gcb, const char* name, int32_t length, sql_node* step, int32_t* count);
 int32_t find_in_source(SQLGCB* gcb, sql_node* source, const char* name, int32_t length,
-                       sql_node* target, int32_t outer, int32_t qualified);
+                       sql_node* target, int32_t outer);
 void rslv_step_star(rslv_scope* scope, sql_node* step);
 sql_node* make_newobj(SQLGCB* gcb, sql_node* list, int32_t last);
 void copy_obj(SQLGCB* gcb, sql_node* source, sql_node* list);

@@ -204,7 +204,7 @@ int32_t look_name(SQLGCB* gcb, const char* qualifier, int32_t qlength, const cha
       named_source = true;
       if (c->source->kind == NK_TABL && named_table == nullptr) named_table = as_tabl(c->source)->ref;
       if (*matches > 0 && natural && c->source->kind == NK_TABL) continue;
-      if (find_in_source(gcb, c->source, name, length, target, outer, qualifier != nullptr))
+      if (find_in_source(gcb, c->source, name, length, target, outer))
         ++*matches;
     }
     free_candidates(gcb, list);

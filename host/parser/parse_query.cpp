@@ -489,6 +489,14 @@ sql_node* parser::predicate() {
       x = make(negated ? NK_NSDX : NK_SDX, {x, comparison_operand()});
       continue;
     }
+    // "x not = y" and "x not =* y": the negated equality and sounds-like, the forms the
+    // log's statement text writes for them.
+    if (negated && (is_sp("=*") || is_sp("="))) {
+      const uint16_t kind = is_sp("=*") ? NK_NSDX : NK_CNE;
+      advance();
+      x = make(kind, {x, comparison_operand()});
+      continue;
+    }
     if (negated) {
       reseek(save);
       break;

@@ -271,12 +271,12 @@ TEST_F(ViewColumnsTest, AWrittenColumnIsFoundByItsNameNode) {
   const sql_node* column = sqwget(columns(v), 0);
   ASSERT_EQ(column->kind, NK_ASGN);
   sql_node* target = name_leaf(NK_NAME, "P");
-  EXPECT_EQ(find_in_source(gcb, v, "P", 1, target, 0, 0), 1);
+  EXPECT_EQ(find_in_source(gcb, v, "P", 1, target, 0), 1);
   // The reference becomes the column's alias name, never a second ASGN over its children.
   EXPECT_EQ(target->kind, NK_ANAM);
   EXPECT_EQ(text_of(target), "p");
   EXPECT_EQ(as_name(target)->number, as_name(node_child(column, 0))->number);
-  EXPECT_EQ(find_in_source(gcb, v, "a", 1, name_leaf(NK_NAME, "a"), 0, 0), 0) << "the written name hides the item's";
+  EXPECT_EQ(find_in_source(gcb, v, "a", 1, name_leaf(NK_NAME, "a"), 0), 0) << "the written name hides the item's";
 }
 
 class ViewTreeTest : public TreeTest {

@@ -1,0 +1,42 @@
+-- qensql: --print-text
+/* Statement texts that read back as the statement they came from: a join nested on the
+   right of another keeps its parentheses, a column of an inline view is written through
+   the view's alias (bare, starred or qualified), an inline view's renamed columns follow
+   its alias, and the negated equality "not =" is taken back by the parser. */
+create table p (k num, x num);
+insert into p values (1, 10), (2, 20), (3, 30);
+create table q (k num, y num);
+insert into q values (1, 100), (2, 200);
+create table r (k num, z num);
+insert into r values (2, 2000), (3, 3000);
+
+/* The right operand of the outer join is itself a join: only key 2 is in both q and r. */
+select p.k, x, y, z from p left join (q join r on r.k = q.k) on p.k = q.k order by p.k;
+/* The same nesting written back by the log text, and the negated equality as it writes it. */
+select p.k, x from p where x not = 20 order by p.k;
+select p.k from p where not (x not = 20);
+/* Inline views: starred, bare and qualified references all go through the view's alias. */
+select * from (select k, x from p) as v, (select k as qk, y from q) as w where v.k = qk order by y;
+select x from (select k, x from p where k > 1) as v where k < 3;
+/* Renamed columns of an inline view; the outer query sees only the new names. */
+select * from (select k, x from p) as v (kk, xx) where kk = 3;
+select n from (select k, x from p) as v (kk, n) where kk <> 1 order by n;
+/* Sounds-like and its negation, written "=*" and "not =*": smith sounds like smyth. */
+create table c (s char(8));
+insert into c values ('smith'), ('jones');
+select s from c where s =* 'smyth';
+select s from c where s not =* 'smyth';
+/* NULLIF is written as NULLIF, not as the COALESCE whose node kind it shares: 1 and 3
+   stay, 2 becomes missing. */
+select nullif(k, 2) as nk from p order by k;
+/* A column of an inline view nested in another is qualified by the inner view inside the
+   outer view's query, and by the outer view outside it. */
+select w.z from (select x * 10 as z from (select k as x from p where k > 1) as u
+  where x < 3) as w;
+/* A select-list alias named again in ORDER BY or GROUP BY is written bare: it is no column
+   of the table. */
+select x as kx from p order by kx desc;
+select k > 1 as big, count(*) as n from p group by big;
+/* Numbers keep every digit that tells them apart: 19.999999 is not 20 (rows 20 and 30),
+   and 123456.7 is not 123457. */
+select k from p where x > 19.999999 and x * 0.1 < 123456.7 order by k;
