@@ -1,6 +1,6 @@
 // The places where planning calls its other passes: a hook calls the pass where it is
-// built, and does nothing (or the least that keeps a plan runnable) where it is not yet
-// (the implicit pass-through, the view-updatability test, sort and hash optimisation).
+// built; the implicit pass-through takes nothing yet (planning goes on without it), and the
+// updatability test of a view the engine opens refuses.
 #include "records/qxst.h"
 #include "records/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
@@ -12,6 +12,7 @@
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
+#include "host/abi/m197_debug.h"
 #include "records/sql_node.h"
 
 // Implicit pass-through of the query (sqlpsel).
@@ -31,8 +32,13 @@ list_ops* plan_hook_list_ops(SQLGCB* gcb) {
   return table;
 }
 
-// View-updatability test of an opened view's statement (sqlpupd).
-int32_t plan_hook_view_update(SQLGCB*) { return 0; }
+// View-updatability test of a view the engine opens (sqlpupd). The engine cannot open a
+// view yet, so no such statement is planned; one that came would be refused.
+int32_t plan_hook_view_update(SQLGCB* gcb) {
+  xebug("The updatability test of a view opened by the view engine is not built; the view cannot be planned.");
+  gcb->status_flags |= SQ_ERROR;
+  return 1;
+}
 
 // A comparison with an ANY or ALL subquery becomes a SUBA step (do_anyall).
 int32_t do_anyall(SQLGCB* gcb, sql_node* comparison, sql_node* item);
