@@ -247,6 +247,18 @@ int32_t process_constraint_ADDs_and_DROPs(SQLGCB* gcb, sql_node* clause, handle*
 
 namespace {
 
+// Calls f(item, name) for each column definition of an ADD/MODIFY clause, in order, while
+// f answers true; true when every call did.
+template <class F>
+bool each_column_item(sql_node* clause, F f) {
+  for (int32_t j = 0; j < clause->count; ++j) {
+    sql_node* item = def_child(clause, j);
+    if (item == nullptr || item->kind != NK_CDEF) continue;
+    if (!f(item, cdef_name(item))) return false;
+  }
+  return true;
+}
+
 // In place: 0 the change needs a rebuild, 1 made, 2 failure.
 int32_t alt_modify(alter_state& s) {
   SQLGCB* gcb = s.gcb;
@@ -273,25 +285,19 @@ int32_t alt_modify(alter_state& s) {
   for (int32_t i = 1; i < s.salt->count; ++i) {
     sql_node* clause = def_child(s.salt, i);
     if (clause == nullptr || clause->kind != NK_ALTA) continue;
-    for (int32_t j = 0; j < clause->count; ++j) {
-      sql_node* item = def_child(clause, j);
-      if (item == nullptr || item->kind != NK_CDEF) continue;
-      const leaf_name* n = cdef_name(item);
-      if (modify_var(gcb, item, &s.find(n->name, n->length)->d, 0) != 0) return 2;
-    }
+    const bool refused = !each_column_item(clause, [&](sql_node* item, const leaf_name* n) {
+      return modify_var(gcb, item, &s.find(n->name, n->length)->d, 0) == 0;
+    });
+    if (refused) return 2;
   }
   for (int32_t i = 1; i < s.salt->count; ++i) {
     sql_node* clause = def_child(s.salt, i);
     if (clause == nullptr) continue;
-    if (clause->kind == NK_ALTA) {
-      for (int32_t j = 0; j < clause->count; ++j) {
-        sql_node* item = def_child(clause, j);
-        if (item == nullptr || item->kind != NK_CDEF) continue;
-        const leaf_name* n = cdef_name(item);
-        const alter_column* c = s.find(n->name, n->length);
-        if (sqlxvmm(gcb, xvnameu(s.old, c->old_number, &c->d)) != 0) return 2;
-      }
-    }
+    const bool written = clause->kind != NK_ALTA || each_column_item(clause, [&](sql_node*, const leaf_name* n) {
+      const alter_column* c = s.find(n->name, n->length);
+      return sqlxvmm(gcb, xvnameu(s.old, c->old_number, &c->d)) == 0;
+    });
+    if (!written) return 2;
     // Constraints, the column constraints of MODIFY included, go through the constraint code.
     if (process_constraint_ADDs_and_DROPs(gcb, clause, s.old) != 0) return 2;
   }

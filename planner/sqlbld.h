@@ -58,8 +58,8 @@ void convert_to_EMTY(SQLGCB* gcb, sql_node* node, int32_t* changed);
 // An AND after conjuncts were taken out: none left gives null, one gives that conjunct.
 sql_node* simp_and(SQLGCB* gcb, sql_node* node);
 
-// The other passes of planning, called through hooks (planner/sqlbld_hooks.cpp); a hook of
-// a pass not built yet does nothing.
+// The other passes of planning, called through hooks (planner/sqlbld_hooks.cpp); the
+// implicit pass-through takes nothing yet, and planning goes on without it.
 void plan_hook_pass_through(SQLGCB* gcb);
 int32_t plan_hook_in_lookup(SQLGCB* gcb);
 void plan_hook_join_determination(SQLGCB* gcb);
