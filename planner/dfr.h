@@ -74,6 +74,13 @@ void release_assoc_arrays(SQLGCB* gcb);
 // A list that loses items, or is about to be freed, must drop its array first (the
 // array would still name the removed leaves); the next search rebuilds it.
 void drop_assoc_array(SQLGCB* gcb, sql_node* list);
+// The first M item after `start` (from the top when null) on `list` that modifies the
+// symbol, as get_matching_modvar answers, through an index of the list (dfr_modifiers.cpp).
+sql_node* find_modifier(SQLGCB* gcb, const sql_symbol* symbol, sql_node* list, const sql_node* start);
+// Tells the index that `item` was put on `list` (appended, or in place of another item).
+void note_list_item(SQLGCB* gcb, const sql_node* list, const sql_node* item);
+void forget_list_index(SQLGCB* gcb, const sql_node* list);
+void release_modifier_index(SQLGCB* gcb);
 void dfr_push(SQLGCB* gcb, sql_node* step, sql_node* input, int32_t top_flag);
 // The kind table: demands one reference by its symbol's kind.
 void push_by_kind(SQLGCB* gcb, sql_node* sym_node, sql_symbol* symbol, sql_node* input, sql_node* step,

@@ -158,6 +158,7 @@ int32_t insert_into_assoc_array(SQLGCB* gcb, sql_node* list, sql_node* item) {
     gcb->status_flags |= SQ_ERROR;
     return static_cast<int32_t>(0x80000000u);
   }
+  note_list_item(gcb, list, item);
   if (type_child_count(list) < gcb->opts.long_list_threshold - 1) return 0;
   if (list->link == nullptr) {
     // The new array takes every item, the new one among them.
@@ -172,6 +173,7 @@ int32_t insert_into_assoc_array(SQLGCB* gcb, sql_node* list, sql_node* item) {
 }
 
 void drop_assoc_array(SQLGCB* gcb, sql_node* list) {
+  if (list != nullptr) forget_list_index(gcb, list);
   if (list == nullptr || !has_array(list)) return;
   each_bagged(gcb, [&](bagged_array* record) {
     if (record->list != list) return true;
@@ -183,6 +185,7 @@ void drop_assoc_array(SQLGCB* gcb, sql_node* list) {
 }
 
 void release_assoc_arrays(SQLGCB* gcb) {
+  release_modifier_index(gcb);
   if (gcb->select_list_bag == nullptr) return;
   each_bagged(gcb, [&](bagged_array* record) {
     if (record->list == nullptr) return true;

@@ -163,7 +163,7 @@ void push_expr(SQLGCB* gcb, sql_node* sym_node, sql_node* expression, sql_node* 
     }
     sql_symbol* x = sym_of(n);
     if (x == nullptr) continue;
-    if (sql_node* modifier = get_matching_modvar(x, list, sym_node)) {
+    if (sql_node* modifier = find_modifier(gcb, x, list, sym_node)) {
       demand(modifier);
       continue;
     }

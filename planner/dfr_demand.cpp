@@ -142,7 +142,7 @@ void push_sym(SQLGCB* gcb, sql_node* sym_node, sql_symbol* symbol, sql_node* inp
   if (list == nullptr) return;
   sql_node* hit = find_sym(gcb, wanted, list);
   if (hit == nullptr) {
-    sql_node* modifier = get_matching_modvar(wanted, list, nullptr);
+    sql_node* modifier = find_modifier(gcb, wanted, list, nullptr);
     const sql_symbol* own = sym_of(sym_node);
     if (modifier != nullptr && (own == nullptr || own->kind != SYMK_M || names_agree(own, sym_of(modifier))))
       hit = modifier;

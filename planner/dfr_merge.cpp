@@ -33,7 +33,7 @@ void move_association(SQLGCB* gcb, sql_node* kept, sql_node* replaced, sql_node*
 
 // A column of `list` missing from `into` and not modified by one of its M items.
 bool lacks(SQLGCB* gcb, sql_node* into, sql_node* sym) {
-  return find_sym(gcb, as_sym(sym)->symbol, into) == nullptr && !matching_modvar(as_sym(sym)->symbol, into, nullptr);
+  return find_sym(gcb, as_sym(sym)->symbol, into) == nullptr && find_modifier(gcb, as_sym(sym)->symbol, into, nullptr) == nullptr;
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ int32_t junk_step(SQLGCB* gcb, sql_node* step, sql_node* top_node, int32_t top_f
       if (sym == nullptr) continue;
       sql_node* found = find_sym(gcb, as_sym(sym)->symbol, list);
       if (found == nullptr) {
-        if (carry && !matching_modvar(as_sym(sym)->symbol, list, nullptr)) {
+        if (carry && find_modifier(gcb, as_sym(sym)->symbol, list, nullptr) == nullptr) {
           const bool bare = sqwget(in_list, i) == sym;
           if (bare) sqlset(gcb, in_list, i, nullptr);
           dfr::append_item(gcb, list, bare ? sym : sqlcpy(gcb, sym));

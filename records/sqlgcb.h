@@ -284,6 +284,7 @@ struct SQLGCB {
   int32_t last_check;
   int32_t step_trace;
   void* select_list_bag;
+  void* modifier_index;        // the data-flow pass's index of modified-column items
   int32_t prev_kind;
   int32_t prev_undo_policy;
   int32_t prev_keep_insert;
