@@ -5,13 +5,8 @@
 
 sql_node* sqwget(sql_node* node, int32_t i) {
   if (node == nullptr || i < 0 || i >= node->count) return nullptr;
-  sql_node* block = node;
-  while (i >= 15) {
-    block = block->continuation;
-    if (block == nullptr) return nullptr;
-    i -= 15;
-  }
-  return block->child[i];
+  const sql_node* block = chain_block(node, i / kNodeSlots);
+  return block != nullptr ? block->child[i % kNodeSlots] : nullptr;
 }
 
 namespace {

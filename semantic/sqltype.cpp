@@ -239,13 +239,8 @@ void type_pattern(SQLGCB* gcb, sql_node* n, int32_t message) {
 
 sql_node* type_child(const sql_node* n, int32_t i) {
   if (n == nullptr || !holds_children(n) || i < 0 || i >= n->count) return nullptr;
-  const sql_node* block = n;
-  while (i >= kNodeSlots) {
-    block = block->continuation;
-    if (block == nullptr) return nullptr;
-    i -= kNodeSlots;
-  }
-  return block->child[i];
+  const sql_node* block = chain_block(n, i / kNodeSlots);
+  return block != nullptr ? block->child[i % kNodeSlots] : nullptr;
 }
 
 int32_t type_child_count(const sql_node* n) {

@@ -68,8 +68,7 @@ int32_t block_count(int32_t count) { return count <= 0 ? 0 : (count - 1) / kNode
 sql_node** slot_of(sql_node* n, int32_t i) {
   bool in_link = i == n->count && i > 0 && i % kNodeSlots == 0;
   int32_t block = in_link ? i / kNodeSlots - 1 : i / kNodeSlots;
-  sql_node* b = n;
-  for (int32_t k = 0; k < block && b; ++k) b = b->continuation;
+  sql_node* b = chain_block(n, block);
   if (b == nullptr) return nullptr;
   return in_link ? &b->continuation : &b->child[i % kNodeSlots];
 }
@@ -122,8 +121,7 @@ namespace {
 sql_node* append_at_end(SQLGCB* gcb, sql_node* parent, sql_node* last, sql_node* child) {
   const int32_t index = parent->count;
   if (last == nullptr) {
-    last = parent;
-    for (int32_t k = block_count(index); k > 0 && last; --k) last = last->continuation;
+    last = chain_block(parent, block_count(index));
     if (last == nullptr) return nullptr;
   }
   if (index > 0 && index % kNodeSlots == 0) {
@@ -148,8 +146,7 @@ sql_node* append_at_end(SQLGCB* gcb, sql_node* parent, sql_node* last, sql_node*
 
 sql_node* get(const sql_node* n, int32_t i) {
   if (n == nullptr || !holds_children(n) || i < 0 || i >= n->count) return nullptr;
-  const sql_node* b = n;
-  for (int32_t k = i / kNodeSlots; k > 0 && b; --k) b = b->continuation;
+  const sql_node* b = chain_block(n, i / kNodeSlots);
   return b ? b->child[i % kNodeSlots] : nullptr;
 }
 
