@@ -145,33 +145,39 @@ inline sql_node* node_child(const sql_node* n, int32_t i) {
 }
 
 // Block k (0 the node itself) of a node's chain of continuation blocks, null on a broken
-// chain. The block last reached is remembered: reading a long list child by child, or
-// appending to it, walks from there instead of from the node, so that a pass over a list
-// costs its length rather than its square. The remembered block serves only the same node
-// with the same first continuation block, no fewer children, and the same first child in
-// that block (a node rebuilt in place fails one of these); the process is single-threaded.
+// chain. The block last reached is remembered per node (for a few nodes at a time, so that
+// moving items from one long list to another keeps both): reading a long list child by
+// child, or appending to it, walks from there instead of from the node, so that a pass
+// over a list costs its length rather than its square. A remembered block serves only the
+// same node with the same first continuation block, no fewer children, and the same first
+// child in that block (a node rebuilt in place fails one of these); the process is
+// single-threaded.
 inline sql_node* chain_block(const sql_node* n, int32_t k) {
-  static struct {
+  struct remembered {
     const sql_node* node;
     const sql_node* first;
     int32_t count;
     int32_t index;
     sql_node* block;
     const sql_node* probe;
-  } last{};
+  };
+  static remembered table[16]{};
   const sql_node* b = n;
   int32_t at = 0;
-  if (k >= 2 && last.node == n && last.first == n->continuation && last.count <= n->count && last.index <= k &&
+  if (k < 2) {
+    for (; at < k && b != nullptr; ++at) b = b->continuation;
+    return const_cast<sql_node*>(b);
+  }
+  const auto address = reinterpret_cast<uintptr_t>(n);
+  remembered& last = table[((address >> 4) ^ (address >> 10)) & 15];
+  if (last.node == n && last.first == n->continuation && last.count <= n->count && last.index <= k &&
       last.block->child[0] == last.probe) {
     b = last.block;
     at = last.index;
   }
-  while (at < k && b != nullptr) {
-    b = b->continuation;
-    ++at;
-  }
+  for (; at < k && b != nullptr; ++at) b = b->continuation;
   auto* block = const_cast<sql_node*>(b);
-  if (block != nullptr && k >= 2) last = {n, n->continuation, n->count, k, block, block->child[0]};
+  if (block != nullptr) last = {n, n->continuation, n->count, k, block, block->child[0]};
   return block;
 }
 

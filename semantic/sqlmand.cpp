@@ -9,8 +9,7 @@ namespace {
 
 sql_node* slot(sql_node* n, int32_t i) {
   if (n == nullptr || i < 0 || i >= n->count) return nullptr;
-  const sql_node* block = n;
-  for (int32_t b = i / kNodeSlots; b > 0 && block != nullptr; --b) block = block->continuation;
+  const sql_node* block = chain_block(n, i / kNodeSlots);
   return block != nullptr ? block->child[i % kNodeSlots] : nullptr;
 }
 

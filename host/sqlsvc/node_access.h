@@ -39,9 +39,8 @@ inline int32_t nchildren(const node* n) { return is_leaf(n) || n->count < 0 ? 0 
 // Child i through the continuation chain; null at or past the count or on a broken chain.
 inline node* child_at(const node* n, int32_t i) {
   if (i < 0 || i >= nchildren(n)) return nullptr;
-  const node* b = n;
-  for (int32_t k = i / 15; k > 0 && b; --k) b = b->continuation;
-  return b ? b->child[i % 15] : nullptr;
+  const node* b = chain_block(n, i / kNodeSlots);
+  return b ? b->child[i % kNodeSlots] : nullptr;
 }
 
 // Every child of n appended to `out` in order, one block after the other: a loop over

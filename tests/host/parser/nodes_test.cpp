@@ -202,3 +202,31 @@ TEST_F(Nodes, TextLeavesOwnLongTextsAndCopiesTakeTheirOwn) {
 }
 
 }  // namespace
+
+// Children of long lists read in the orders the passes read them: forward, backward, two
+// lists in turn while one grows, and a list freed and made again at the same address. The
+// remembered block of each list must never answer for another list or an older chain.
+TEST_F(Nodes, LongListsReadInAnyOrderGiveEveryChild) {
+  sql_node* a = with_children(100);
+  sql_node* b = with_children(70);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(value(a, i), i);
+  for (int i = 99; i >= 0; --i) ASSERT_EQ(value(a, i), i);
+  for (int i = 0; i < 200; ++i) {
+    // Moving items from one list to the end of another, as conditions are moved.
+    ASSERT_EQ(value(a, i % 100), i % 100);
+    ASSERT_EQ(value(b, i % 70), i % 70);
+    sql_node* c = sqlaloc(nullptr, NK_LITN);
+    as_litn(c)->value = 70 + i;
+    sqlset(nullptr, b, -1, c);
+  }
+  for (int i = 0; i < b->count; ++i) ASSERT_EQ(value(b, i), i);
+  sql_node* old = a;
+  sqlfret(nullptr, &a);
+  for (int round = 0; round < 3; ++round) {
+    sql_node* again = with_children(100 - 10 * round);
+    for (int i = 0; i < again->count; ++i) ASSERT_EQ(value(again, i), i) << round << (again == old ? " same" : "");
+    for (int i = again->count - 1; i >= 0; --i) ASSERT_EQ(value(again, i), i);
+    sqlfret(nullptr, &again);
+  }
+  sqlfret(nullptr, &b);
+}
