@@ -219,6 +219,44 @@ int32_t do_update(SQLGCB* gcb, sql_node* stmt) {
   return 0;
 }
 
+// The VALUES form adds constants as they stand; a row holding any other value (an
+// expression left after folding, a subquery) is evaluated, so such a list is planned as
+// the SET form: each row becomes a SET group assigning its values to the listed columns.
+bool values_need_evaluation(sql_node* rows) {
+  for (int32_t r = 0; r < rows->count; ++r) {
+    sql_node* row = sqwget(rows, r);
+    for (int32_t v = 0; row != nullptr && v < row->count; ++v)
+      if (sql_node* value = sqwget(row, v); value != nullptr && value->kind != NK_LITN && value->kind != NK_LITC)
+        return true;
+  }
+  return false;
+}
+
+void values_as_sets(SQLGCB* gcb, sql_node* columns, sql_node* rows) {
+  rows->kind = NK_USET;
+  for (int32_t r = 0; r < rows->count; ++r) {
+    sql_node* row = sqwget(rows, r);
+    if (row == nullptr) continue;
+    row->kind = NK_USET;
+    for (int32_t v = 0; v < row->count && v < columns->count; ++v) {
+      sql_node* value = sqwget(row, v);
+      sql_node* asgn = sqlaloc(gcb, NK_ASGN);
+      sqlset(gcb, asgn, -1, sqlcpy(gcb, sqwget(columns, v)));
+      sqlset(gcb, asgn, -1, value);
+      asgn->type = value != nullptr ? value->type : 0;
+      if (value != nullptr) asgn->tags = value->tags;
+      // As in a SET clause, a longer character value is cut to the column.
+      const sql_node* column = sqwget(columns, v);
+      const sql_symbol* c = column != nullptr && column->kind == NK_SYM ? as_sym(column)->symbol : nullptr;
+      if (c != nullptr && c->type == 2 && value != nullptr && value->type > c->length) {
+        if ((gcb->opts.option_bits & 0x1000) == 0) xpmlog(220, static_cast<int>(c->name_length), c->name);
+        gcb->status_flags |= SQ_NOTE;
+      }
+      sqlset(gcb, row, v, asgn);
+    }
+  }
+}
+
 int32_t do_insert(SQLGCB* gcb) {
   sql_node* stmt = gcb->current_stmt;
   if (recursion_present(gcb, stmt)) {
@@ -235,7 +273,7 @@ int32_t do_insert(SQLGCB* gcb) {
   sql_node* columns = sqwget(ins, 0);
   sql_node* scan = sqwget(ins, 1);
   sql_node* source = sqwget(ins, 2);
-  const uint16_t form = source != nullptr ? source->kind : 0;
+  uint16_t form = source != nullptr ? source->kind : 0;
 
   if (form == NK_IVAL || form == NK_SUBC) {
     int32_t failed = 0;
@@ -248,6 +286,10 @@ int32_t do_insert(SQLGCB* gcb) {
       failed = 1;
     }
     if (failed) return 1;
+  }
+  if (form == NK_IVAL && columns != nullptr && values_need_evaluation(source)) {
+    values_as_sets(gcb, columns, source);
+    form = NK_USET;
   }
 
   if (scan != nullptr && scan->kind == NK_SRC) {
