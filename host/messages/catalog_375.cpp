@@ -369,7 +369,7 @@ const catalog_entry k375[] = {
     {514, "NOTE: The output-row limit of %lld rows was reached; no more rows were written."},
     {516, "NOTE: The output-row limit of %lld rows was reached; no more rows were deleted."},
     {517, "ERROR: The first column of a DELETE step is not a record id."},
-    {519, "ERROR: The table could not be reopened to delete rows."},
+    {519, "ERROR: No rows were deleted: the deletions of the statement were undone."},
     {520, "NOTE: %lld row was deleted from %*s."},
     {521, "NOTE: %lld rows were deleted from %*s."},
     {523, "NOTE: The SQL statement was interrupted by the user."},
