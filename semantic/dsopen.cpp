@@ -39,16 +39,19 @@ void name_block(SQLGCB* gcb, int32_t first, const ds_ref* ref, int32_t last) {
   xpselec(0, 0);
 }
 
-void no_member(const ds_ref* ref, const qen::ds::open_request& request) {
-  unsigned char block[64] = {};
-  const bool lib_given = request.libref[0] != ' ' && request.libref[0] != '\0';
-  std::memcpy(block, lib_given ? request.libref : ref->libref, 8);
-  int16_t length = ref->name.name_length;
-  std::memcpy(block + 20, &length, 2);
-  std::memcpy(block + 22, ref->name.name, static_cast<size_t>(length));
+void no_member(SQLGCB* gcb, const ds_ref* ref, const qen::ds::open_request& request) {
   if (ref->physical_length > 0) {
     wrmksub(1, ref->physical_name, ref->physical_length);
   } else {
+    // Named as the statement's other messages name a table: libref.NAME, a one-level
+    // name in WORK.
+    char libref[8];
+    const bool lib_given = request.libref[0] != ' ' && request.libref[0] != '\0';
+    const char* given = lib_given ? request.libref : ref->libref;
+    if (given[0] == ' ' || given[0] == '\0') std::memcpy(libref, "WORK    ", 8);
+    else std::memcpy(libref, given, 8);
+    char block[64] = {};
+    sqlpfn3(gcb, libref, ref->name.name, ref->name.name_length, block);
     wrmksub(1, block, 64);
   }
   xprrlog(0, static_cast<int32_t>(kNoSuchMember));
@@ -142,7 +145,16 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
     if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == static_cast<uint32_t>(qen::ds::kNoMember)) {
       // The host's code for a missing member has no text of its own: name the table.
       h = nullptr;
-      no_member(ref, request);
+      no_member(gcb, ref, request);
+      failed = true;
+    } else if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == static_cast<uint32_t>(qen::ds::kNoLibrary)) {
+      // Nor for a libref that is not assigned: name the library.
+      h = nullptr;
+      int32_t n = 0;
+      while (n < 8 && request.libref[n] != ' ' && request.libref[n] != '\0') ++n;
+      wrmksub(1, request.libref, n);
+      xprrlog(0, rc);
+      wrmksub(1, nullptr, 0);
       failed = true;
     }
     if (h != nullptr) {
