@@ -51,8 +51,6 @@ int32_t fail(SQLGCB* gcb, delete_state* s) {
     if (rc != 0) sqlxver(rc);
     s->target->handle = nullptr;
     s->h = nullptr;
-    // Nothing this statement deleted stays deleted: SQLOBS says so too.
-    gcb->counters.rows_processed = 0;
     xpmlog(519);
   }
   return QX_ERROR;

@@ -181,9 +181,21 @@ int32_t commit_code(const lib::library& l, int rc) {
   return lib::store_code(rc);
 }
 
+// A write transaction that a refused write left unusable: LMDB answers every further
+// request of it with MDB_BAD_TXN. This tells which library a refusal came from.
+bool txn_refused(const lib::library& l) {
+  if (!l.txn || !l.txn_writes) return false;
+  MDB_val key{0, nullptr}, data{0, nullptr};
+  return mdb_get(l.txn, l.members, &key, &data) == MDB_BAD_TXN;
+}
+
+bool space_code(int32_t code) { return code == ds::kDiskFull || code == ds::kMapFull; }
+
 int32_t finish(lib::library& l, bool commit, std::vector<std::string>* notes) {
   if (!l.txn) return 0;
   int32_t code = 0;
+  // Only a library whose own write found its disk or map full gets the space note.
+  const bool refused_here = reg().space_failure && txn_refused(l);
   if (!l.txn_writes) {
     // A statement that only read: nothing to keep.
     mdb_txn_abort(l.txn);
@@ -199,9 +211,8 @@ int32_t finish(lib::library& l, bool commit, std::vector<std::string>* notes) {
       mdb_txn_abort(l.txn);
       ++l.aborts;
     }
-    if (code < 0 || !commit || l.doomed) {
-      if (reg().space_failure) notes->push_back(give_space_back(l));
-    }
+    if (space_code(code) || (refused_here && (code < 0 || !commit || l.doomed)))
+      notes->push_back(give_space_back(l));
   }
   l.txn = nullptr;
   l.txn_writes = false;
@@ -455,6 +466,13 @@ int32_t store_code(int rc) {
   if (rc == MDB_NOTFOUND) return ds::kNoMember;
   if (rc == MDB_MAP_FULL || rc == ENOSPC) {
     reg().space_failure = true;
+    // Refused during a statement: the message printed next names the library whose
+    // write it was (at the end of a statement the failed commit names it).
+    for (auto& [name, l] : reg().libs)
+      if (txn_refused(*l)) {
+        set_message_subject("library " + l->libref);
+        break;
+      }
     return rc == ENOSPC ? ds::kDiskFull : ds::kMapFull;
   }
   if (rc == EROFS) return ds::kLibraryReadOnly;  // the media turned read-only under us

@@ -61,7 +61,7 @@ run_case() {
   grep -q '^NEXT SQLOBS=1 SQLRC=0$' "$log" || fail "$label: the next write: $(grep '^NEXT' "$log")"
   refuse_log "$log" "$note" "$label"
   if [ "$kind" = map ]; then
-    expect_log "$log" "ERROR: The library store's map is full: the change does not fit." "$label"
+    expect_log "$log" "ERROR: The store's map is full: the change to library F does not fit." "$label"
   else
     expect_log "$log" "ERROR: The disk is full: the change to library F could not be written." "$label"
   fi

@@ -155,13 +155,35 @@ TEST_F(LibraryStore, FullMapUndoesTheStatement) {
   ASSERT_EQ(xvputt(h, 1, d.data()), 0);
   ASSERT_EQ(add(h, {"kept"}), 0);
   ASSERT_EQ(xoclose(h, 0), 0);
+  handle* other = nullptr;
+  ASSERT_EQ(open("Q", 0x2000002, &other, "T"), 0);
+  ASSERT_EQ(xvputt(other, 1, d.data()), 0);
+  ASSERT_EQ(xoclose(other, 0), 0);
+  // The statement also writes library T, which has room: only M's write is refused.
   ASSERT_EQ(qen::host::begin_statement(), 0);
+  ASSERT_EQ(open("Q", 0x11000008, &other, "T"), 0);
+  ASSERT_EQ(add(other, {"other"}), 0);
   ASSERT_EQ(open("P", 0x11000008, &h, "M"), 0);
   int32_t code = 0;
   for (int i = 0; i < 100000 && code == 0; ++i) code = add(h, {"filler"});
   EXPECT_EQ(code, kMapFull);
+  // Refused on the way, the message names the library whose write it was.
+  EXPECT_EQ(qen::host::return_code_message(code), "ERROR: The store's map is full: the change to library M does not fit.");
+  qen::host::set_message_subject("");
   xoclose(h, kCloseAbandon);
+  xoclose(other, kCloseAbandon);
+  std::vector<std::string> log;
+  qen::host::set_log_sink([](void* to, std::string_view text) { static_cast<std::vector<std::string>*>(to)->emplace_back(text); }, &log);
   EXPECT_EQ(qen::host::end_statement(false), 0);
+  qen::host::set_log_sink(nullptr, nullptr);
+  // The space note is of M alone.
+  int notes_m = 0, notes_t = 0;
+  for (const std::string& line : log) {
+    notes_m += line.find("library M") != std::string::npos && line.find("undone statement") != std::string::npos;
+    notes_t += line.find("library T") != std::string::npos;
+  }
+  EXPECT_EQ(notes_m, 1) << ::testing::PrintToString(log);
+  EXPECT_EQ(notes_t, 0) << ::testing::PrintToString(log);
   EXPECT_EQ(rows("P", "M"), std::vector<std::string>{"kept"});
   add_row("P", {"next"}, "M");
   EXPECT_EQ(rows("P", "M"), (std::vector<std::string>{"kept", "next"}));
