@@ -28,7 +28,7 @@ program() {  # SHAPE N
     in_texts)   echo "select a from t where s in ($(list "$2" , txt));" ;;
     and_chain)  echo "select a from t where $(list "$2" '&' cmp);" ;;
     select_list) echo "select $(list "$2" , col) from t;" ;;
-    values)     echo "insert into t (a) values $(list "$2" ' ' row);" ;;
+    values)     echo "insert into t (a) values $(list "$2" , row);" ;;
     sum_chain)  echo "select $(list "$2" + term) as s from t;" ;;
   esac
 }
@@ -46,9 +46,6 @@ printf '%-12s %8s %10s %8s\n' shape items seconds ratio
 for shape in in_numbers in_texts and_chain select_list values; do
   last=""
   sizes="1000 10000 100000"
-  # The select list is still far from linear (each item is looked up in the whole list,
-  # child by child): 10^4 items take about a minute, 10^5 would take hours.
-  [ $shape = select_list ] && sizes="1000 3000 10000"
   for n in $sizes; do
     program $shape $n >"$work/p.sql"
     s=$(time_of "$work/p.sql")
