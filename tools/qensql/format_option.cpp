@@ -92,13 +92,13 @@ bool define_format_option(const std::string& text, std::string* error) {
     // A range is split at the "-" that is not a sign: after its first character.
     size_t dash = std::string::npos;
     char q = 0;
-    for (size_t i = 1; i < range.size(); ++i) {
+    for (size_t i = 0; i < range.size(); ++i) {
       if (q) {
         if (range[i] == q) q = 0;
         continue;
       }
       if (range[i] == '\'' || range[i] == '"') q = range[i];
-      else if (range[i] == '-' && range[i - 1] != 'e' && range[i - 1] != 'E') {
+      else if (i > 0 && range[i] == '-' && range[i - 1] != 'e' && range[i - 1] != 'E') {
         dash = i;
         break;
       }
