@@ -65,7 +65,8 @@ bool is_missing_number(double v);
 double missing_number(char c);
 
 // The date and time path: 0 with r->result written, or an answer above.
-int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_t width, void* handle);
+int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_t width, int32_t decimals,
+                          void* handle);
 // Whether a format of that name (upper case) reads back through a date or time picture.
 bool is_date_format_name(const std::string& name);
 

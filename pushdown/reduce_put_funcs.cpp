@@ -143,12 +143,8 @@ void trace(const std::string& subject, const std::string& format, const std::str
   xpslog("reduce_put_funcs: %*s%n", static_cast<int32_t>(text.size()), text.data());
 }
 
-// The parsed condition with every name standing for the column replaced by it, typed.
-void splice_column(SQLGCB* gcb, sql_node* tree, const sql_node* column) {
-  std::vector<sql_node*> names;
-  for (tree_walk w(gcb, tree, TRAV_PRE); sql_node* n = w.next();)
-    if (n->kind == NK_NAME) names.push_back(n);
-  for (sql_node* n : names) std::memcpy(static_cast<void*>(n), column, sizeof(sql_node));
+// Types the nodes of a parsed condition that are not typed yet, bottom-up.
+void type_new_nodes(SQLGCB* gcb, sql_node* tree) {
   std::vector<sql_node*> order;
   for (tree_walk w(gcb, tree, TRAV_POST); sql_node* n = w.next();) order.push_back(n);
   for (sql_node* n : order) {
@@ -159,15 +155,68 @@ void splice_column(SQLGCB* gcb, sql_node* tree, const sql_node* column) {
   }
 }
 
+// Replaces every name of the parsed condition (they all stand for PUT's argument): by a
+// copy of the column's node, or, for an expression, by a deep copy of it.
+void splice(SQLGCB* gcb, sql_node** tree, sql_node* put, bool expression) {
+  sql_node* argument = child(put, 1);
+  if ((*tree)->kind == NK_NAME) {  // a condition that is the bare name
+    sql_node* holder = sqlaloc(gcb, NK_NULL);
+    sqlset(gcb, holder, 0, *tree);
+    splice(gcb, &holder, put, expression);
+    *tree = child(holder, 0);
+    sqlset(gcb, holder, 0, nullptr);
+    sqlfree(gcb, &holder);
+    return;
+  }
+  std::vector<site> names;
+  std::vector<sql_node*> stack{*tree};
+  while (!stack.empty()) {
+    sql_node* n = stack.back();
+    stack.pop_back();
+    for (int32_t i = 0; i < children(n); ++i) {
+      sql_node* c = child(n, i);
+      if (c == nullptr) continue;
+      if (c->kind == NK_NAME) names.push_back({n, i, c});
+      else if (holds_children(c)) stack.push_back(c);
+    }
+  }
+  for (const site& s : names) {
+    if (expression) {
+      sqlcpyt(gcb, put, 1, s.parent, s.slot);  // frees the name node it replaces
+    } else {
+      std::memcpy(static_cast<void*>(s.node), argument, sizeof(sql_node));
+    }
+  }
+  type_new_nodes(gcb, *tree);
+}
+
+// The column of an expression argument: its one table column; null when the expression
+// holds anything a copy of it could not stand for (a subquery, a summary, another table).
+const sql_symbol* expression_column(SQLGCB* gcb, sql_node* argument) {
+  const sql_symbol* column = nullptr;
+  for (tree_walk w(gcb, argument, TRAV_PRE); sql_node* n = w.next();) {
+    if (kind_in(n->kind, NK_STLO, NK_STHI) || n->kind == NK_SUBQ || n->kind == NK_SUBP) return nullptr;
+    if (n->kind != NK_SYM) continue;
+    const sql_symbol* s = as_sym(n)->symbol;
+    if (s == nullptr) return nullptr;
+    if (s->kind == SYMK_F) continue;
+    if (s->kind != SYMK_V || s->owner == nullptr) return nullptr;
+    if (column != nullptr && column->owner != s->owner) return nullptr;
+    if (column == nullptr) column = s;
+  }
+  return column;
+}
+
 // Rewrites one comparison; true when it was replaced.
 bool rewrite(SQLGCB* gcb, const site& s) {
   candidate c;
   if (!examine(s.node, &c)) return false;
   sql_node* argument = child(c.put, 1);
-  // Only a table column is reduced: its table decides whether, and its name stands for it.
-  if (argument->kind != NK_SYM || as_sym(argument)->symbol == nullptr) return false;
-  const sql_symbol* column = as_sym(argument)->symbol;
-  if (column->kind != SYMK_V || column->owner == nullptr) return false;
+  // The column's table decides whether the comparison is reduced; the column's name, or
+  // "expr" for an expression, stands for PUT's argument in the text.
+  const bool expression = argument->kind != NK_SYM;
+  const sql_symbol* column = expression ? expression_column(gcb, argument) : as_sym(argument)->symbol;
+  if (column == nullptr || column->kind != SYMK_V || column->owner == nullptr) return false;
   const auto* table = static_cast<const ds_ref*>(column->owner);
   uint32_t table_flags = 0;
   const int64_t limit = reduce_put_allowance(gcb, table, &table_flags);
@@ -175,8 +224,13 @@ bool rewrite(SQLGCB* gcb, const site& s) {
   fmt_reduce_request r;
   r.environment = qen::binding::g_global ? qen::binding::g_global->environment : nullptr;
   r.format = format_text(as_fmt(child(c.put, 2))->spec);
-  r.subject.assign(column->name, column->name_length);
-  r.subject_length = column->length;
+  if (expression) {
+    r.subject = "expr";
+    r.subject_length = argument->type > 0 ? argument->type : -1;
+  } else {
+    r.subject.assign(column->name, column->name_length);
+    r.subject_length = column->length;
+  }
   r.subject_numeric = argument->type < 0;
   r.value_limit = limit;
   const uint16_t k = s.node->kind;
@@ -204,7 +258,7 @@ bool rewrite(SQLGCB* gcb, const site& s) {
     }
     return false;
   }
-  splice_column(gcb, tree, argument);
+  splice(gcb, &tree, c.put, expression);
   sql_node* old = s.node;
   sqlset(gcb, s.parent, s.slot, tree);
   sqlfret(gcb, &old);

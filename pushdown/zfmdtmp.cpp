@@ -332,12 +332,13 @@ struct reader {
   fmt_reduce_request* r;
   void* handle;
   int32_t width;
+  int32_t decimals;
   bool datetime;
 };
 
 bool shows(const reader& rd, double v) {
   std::string out(static_cast<size_t>(rd.width), ' ');
-  if (xfxpn(v, rd.width, 0, rd.handle, out.data()) < 0) return false;
+  if (xfxpn(v, rd.width, rd.decimals, rd.handle, out.data()) < 0) return false;
   return label_satisfies(*rd.r, out);
 }
 
@@ -412,7 +413,8 @@ std::string literal_condition(const reader& rd, const char* picture, const std::
 
 bool is_date_format_name(const std::string& name) { return pictures().count(name) != 0; }
 
-int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_t width, void* handle) {
+int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_t width, int32_t decimals,
+                          void* handle) {
   if ((r->flags & (RF_BETWEEN | RF_LIKE | RF_CONTAINS)) != 0) return LR_NOT_SUPPORTED;
   const picture_set& set = pictures().at(name);
   const char* picture = nullptr;
@@ -422,7 +424,7 @@ int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_
       break;
     }
   if (picture == nullptr) return LR_BAD_WIDTH;
-  const reader rd{r, handle, width, set.datetime};
+  const reader rd{r, handle, width, decimals, set.datetime};
   std::string text;
   int32_t terms = 0;
   for (const auto& literal : r->literals) {

@@ -77,7 +77,7 @@ std::string quoted(const std::string& text) {
 }
 
 // The format text split into name and width (0 when none): "DATE9." is DATE and 9.
-bool split_format(const std::string& text, std::string* name, int32_t* width) {
+bool split_format(const std::string& text, std::string* name, int32_t* width, int32_t* decimals) {
   std::string t = rtrim(text);
   size_t point = t.find('.');
   std::string head = point == std::string::npos ? t : t.substr(0, point);
@@ -86,6 +86,7 @@ bool split_format(const std::string& text, std::string* name, int32_t* width) {
   if (digits == 0) return false;
   *name = upper(head.substr(0, digits));
   *width = digits < head.size() ? std::atoi(head.c_str() + digits) : 0;
+  *decimals = point != std::string::npos ? std::atoi(t.c_str() + point + 1) : 0;
   return true;
 }
 
@@ -399,6 +400,10 @@ std::string number_text(double v) {
     return c == '.' ? "." : "." + std::string(1, c);
   }
   char buffer[40];
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+    std::snprintf(buffer, sizeof buffer, "%.0f", v);
+    return buffer;
+  }
   for (int precision = 1; precision <= 17; ++precision) {
     std::snprintf(buffer, sizeof buffer, "%.*g", precision, v);
     if (std::strtod(buffer, nullptr) == v) break;
@@ -434,8 +439,8 @@ int32_t zfmlbsm(fmt_reduce_request* r) {
   r->list.clear();
   r->list_count = 0;
   std::string name;
-  int32_t width = 0;
-  if (!split_format(r->format, &name, &width)) return LR_NOT_FOUND;
+  int32_t width = 0, decimals = 0;
+  if (!split_format(r->format, &name, &width, &decimals)) return LR_NOT_FOUND;
   if ((r->flags & RF_UPCASE) != 0 && (r->flags & RF_BETWEEN) == 0 && !r->literals.empty()) {
     bool all_lower = true;
     for (const auto& l : r->literals) all_lower = all_lower && upper(l) != l;
@@ -455,7 +460,7 @@ int32_t zfmlbsm(fmt_reduce_request* r) {
   if ((r->flags & RF_BETWEEN) != 0 && r->literals.size() != 2) return LR_NOT_SUPPORTED;
   if (r->literals.empty()) return LR_NOT_SUPPORTED;
   if (info.user_defined != 1) {
-    if (is_date_format_name(name)) return reduce_date_label(r, name, width, handle);
+    if (is_date_format_name(name)) return reduce_date_label(r, name, width, decimals, handle);
     return LR_NOT_SUPPORTED;
   }
   fmt_value_table table;
