@@ -76,6 +76,7 @@ struct fmt_value_entry {
   std::string start_text, end_text; // character tables
   bool start_excluded = false, end_excluded = false, low = false, high = false;
   bool other = false;
+  int32_t other_state = 0;          // OTHER: 1 its gaps are loaded, 2 that failed
   bool first_label = true;          // false for the further labels of a multilabel range
   std::string label;
   int32_t label_kind = 2;           // 1 value, 2 text, 3 picture, 4 another format
@@ -89,3 +90,17 @@ struct fmt_value_table {
 // 0 built; 2 the handle is not a user-defined format; 4 its kind is not in the mask
 // (1 numeric, 2 character, 64 any).
 int32_t zfmtval(const qen::format_handle* handle, int32_t mask, fmt_value_table* table);
+// Entry i's label into a blank-padded field: 0, or 4 unless the table's kind is 1 or 11.
+int32_t zfmtval_label(const fmt_value_table& table, int32_t i, char* field, int32_t field_length);
+// The lowest / highest value entry i covers, stepping over excluded bounds: 8 bytes (a
+// double) for numeric tables, width bytes for character ones. 0; 4 unless kind 1 or 11;
+// 5 when an excluded bound cannot be stepped; 6 when OTHER has no gap, or its gaps
+// failed before. OTHER's bounds span every gap at once: they describe no predicate.
+int32_t zfmtval_low(fmt_value_table& table, int32_t i, void* out, int32_t width);
+int32_t zfmtval_high(fmt_value_table& table, int32_t i, void* out, int32_t width);
+// The next value up / down: numbers by the fuzz and one unit in the last place, missing
+// values through ._ . .A ... .Z; texts as big-endian numbers. 0, or 5 at the end.
+int32_t incrDbl(double value, double fuzz, double* out);
+int32_t decrDbl(double value, double fuzz, double* out);
+int32_t incrCharA(uint8_t* text, int32_t n);
+int32_t decrCharA(uint8_t* text, int32_t n);
