@@ -104,6 +104,13 @@ const std::map<std::string, picture_set>& pictures() {
     add("E8601TM", {{8, 15, "%P%0H:%0M:%0S"}});
     add("IS8601DT", {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}}, true);
     add("E8601DT", {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}}, true);
+    // Locale formats: the session's locale writes them with English names through the
+    // pictures of their fixed formats.
+    for (const auto& [locale, fixed] : {std::pair{"NLDATE", "WORDDATE"}, std::pair{"NLDATEW", "WEEKDATE"},
+                                        std::pair{"NLDATEMN", "MONNAME"}, std::pair{"NLDATEWN", "DOWNAME"},
+                                        std::pair{"NLDATEYM", "YYMM"}, std::pair{"NLDATM", "DATETIME"},
+                                        std::pair{"NLTIME", "TIME"}, std::pair{"NLTIMAP", "TIMEAMPM"}})
+      t[locale] = t.at(fixed);
     struct stem {
       const char* name;
       const char* order;
