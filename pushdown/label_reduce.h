@@ -4,6 +4,7 @@
 // value tables (zfmtval.cpp).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ enum : int32_t {
   LR_PARTIAL = 6,
   LR_TOO_MANY = 7,
   LR_NOT_REDUCIBLE = 8,
+  LR_TRIAL_FAILED = 9,
   LR_UPCASE_LOWER = 10,
 };
 
@@ -50,6 +52,10 @@ struct fmt_reduce_request {
   std::string result;              // out: the condition text
   std::string list;                // out: the same as subject IN(...), or empty
   int32_t list_count = 0;
+  // The expression pass: no literals; a label satisfies the condition when this trial
+  // evaluation of it answers 1 (0 false, 2 the evaluation failed).
+  std::function<int32_t(const std::string& label)> trial;
+  mutable bool trial_failed = false;
 };
 
 int32_t zfmlbsm(fmt_reduce_request* request);

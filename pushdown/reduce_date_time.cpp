@@ -13,6 +13,7 @@
 #include "host/abi/m040_macro.h"
 #include "host/abi/m155_datetime.h"
 #include "host/abi/m477_sqx.h"
+#include "pushdown/put_rewrite.h"
 #include "pushdown/reduce_put.h"
 #include "records/sql_node.h"
 
@@ -57,14 +58,7 @@ int32_t reduce_date_time(SQLGCB* gcb, sql_node* call) {
     gcb->datetime_constants[2] = wzdttme();
     gcb->datetime_taken = 1;
   }
-  for (int32_t i = 0; i < call->count; ++i) {
-    sql_node* c = node_child(call, i);
-    if (c != nullptr) sqlfret(gcb, &c);
-  }
-  std::memset(call->child, 0, sizeof call->child);
-  call->continuation = nullptr;
-  std::memset(leaf_payload(call), 0, kLeafPayloadBytes);
-  call->kind = NK_LITN;
+  put_rewrite::become_leaf(gcb, call, NK_LITN);
   call->type = -8;
   as_litn(call)->value = gcb->datetime_constants[which];
   as_litn(call)->datetime = which == 0 ? LITN_DATE : which == 1 ? LITN_TIME : LITN_DATETIME;

@@ -8,6 +8,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
+#include "pushdown/put_rewrite.h"
 #include "pushdown/reduce_put.h"
 #include "records/sql_node.h"
 #include "runtime/wzstcmp.h"
@@ -37,14 +38,7 @@ int32_t reduce_put(SQLGCB* gcb, sql_node* call) {
   }
   if (rc != 0) return 0;
   const int32_t n = result.current_length > 0 ? result.current_length : 1;
-  for (int32_t i = 0; i < call->count; ++i) {
-    sql_node* c = node_child(call, i);
-    if (c != nullptr) sqlfret(gcb, &c);
-  }
-  std::memset(call->child, 0, sizeof call->child);
-  call->continuation = nullptr;
-  std::memset(leaf_payload(call), 0, kLeafPayloadBytes);
-  call->kind = NK_LITC;
+  put_rewrite::become_leaf(gcb, call, NK_LITC);
   leaf_text* t = as_text(call);
   char* place = n < kLeafInlineText ? t->inline_text : static_cast<char*>(sqlmem(gcb, n + 1, 2));
   std::memcpy(place, buffer.data(), static_cast<size_t>(n));

@@ -22,5 +22,6 @@ int32_t isaBrevEng(const ds_ref* ref);
 int64_t reduce_put_allowance(SQLGCB* gcb, const ds_ref* table, uint32_t* flags);
 
 void reduce_put_funcs(SQLGCB* gcb);
+void reduce_put_funcs2(SQLGCB* gcb);
 int32_t reduce_put(SQLGCB* gcb, sql_node* call);
 int32_t reduce_date_time(SQLGCB* gcb, sql_node* call);

@@ -173,29 +173,46 @@ struct udf_context {
   int32_t decimals;
 };
 
+// The ranges of a table as PUT shows them (the first label of each, cut or padded to the
+// width), which of them satisfy the comparison, and OTHER.
+struct matched_ranges {
+  std::vector<const fmt_value_entry*> ranges;
+  std::vector<bool> matched;
+  const fmt_value_entry* other = nullptr;
+  bool other_matched = false;
+  int64_t matches = 0;
+};
+
+std::string shown_label(const std::string& label, int32_t width) {
+  std::string s = label.substr(0, static_cast<size_t>(width));
+  s.resize(static_cast<size_t>(width), ' ');
+  return s;
+}
+
+matched_ranges match_ranges(const fmt_reduce_request& r, const fmt_value_table& t, int32_t width) {
+  matched_ranges m;
+  for (const auto& e : t.entries) {
+    if (e.other) m.other = &e;
+    else if (e.first_label) m.ranges.push_back(&e);  // PUT shows the first label only
+  }
+  for (const auto* e : m.ranges) {
+    m.matched.push_back(label_satisfies(r, shown_label(e->label, width)));
+    if (m.matched.back()) ++m.matches;
+  }
+  m.other_matched = m.other != nullptr && label_satisfies(r, shown_label(m.other->label, width));
+  return m;
+}
+
 // A numeric user-defined format.
 int32_t reduce_numeric(const udf_context& c, const fmt_value_table& t) {
   fmt_reduce_request& r = *c.r;
   const std::string& x = r.subject;
-  std::vector<const fmt_value_entry*> ranges;
-  const fmt_value_entry* other = nullptr;
-  for (const auto& e : t.entries) {
-    if (e.other) other = &e;
-    else if (e.first_label) ranges.push_back(&e);  // PUT shows the first label only
-  }
-  auto shown = [&](const std::string& label) {
-    std::string s = label.substr(0, static_cast<size_t>(c.width));
-    s.resize(static_cast<size_t>(c.width), ' ');
-    return s;
-  };
-  std::vector<bool> matched;
-  int64_t matches = 0;
-  for (const auto* e : ranges) {
-    matched.push_back(label_satisfies(r, shown(e->label)));
-    if (matched.back()) ++matches;
-  }
-  if (r.value_limit > 0 && matches > r.value_limit) return LR_TOO_MANY;
-  const bool other_matched = other != nullptr && label_satisfies(r, shown(other->label));
+  const matched_ranges m = match_ranges(r, t, c.width);
+  if (r.value_limit > 0 && m.matches > r.value_limit) return LR_TOO_MANY;
+  const auto& ranges = m.ranges;
+  const auto& matched = m.matched;
+  const fmt_value_entry* other = m.other;
+  const bool other_matched = m.other_matched;
   if (other == nullptr) {
     // Values outside every range are shown as numbers: a literal that a number's text
     // may equal, or a pattern, cannot be decided from the labels.
@@ -275,24 +292,11 @@ int32_t reduce_numeric(const udf_context& c, const fmt_value_table& t) {
 int32_t reduce_character(const udf_context& c, const fmt_value_table& t) {
   fmt_reduce_request& r = *c.r;
   const std::string& x = r.subject;
-  std::vector<const fmt_value_entry*> ranges;
-  const fmt_value_entry* other = nullptr;
-  for (const auto& e : t.entries) {
-    if (e.other) other = &e;
-    else if (e.first_label) ranges.push_back(&e);
-  }
-  auto shown = [&](const std::string& label) {
-    std::string s = label.substr(0, static_cast<size_t>(c.width));
-    s.resize(static_cast<size_t>(c.width), ' ');
-    return s;
-  };
-  std::vector<bool> matched;
-  int64_t matches = 0;
-  for (const auto* e : ranges) {
-    matched.push_back(label_satisfies(r, shown(e->label)));
-    if (matched.back()) ++matches;
-  }
-  if (r.value_limit > 0 && matches > r.value_limit) return LR_TOO_MANY;
+  const matched_ranges m = match_ranges(r, t, c.width);
+  if (r.value_limit > 0 && m.matches > r.value_limit) return LR_TOO_MANY;
+  const auto& ranges = m.ranges;
+  const auto& matched = m.matched;
+  const fmt_value_entry* other = m.other;
   for (size_t i = 0; i < ranges.size(); ++i)
     for (size_t j = i + 1; j < ranges.size(); ++j)
       if (matched[i] != matched[j] && text_overlaps(*ranges[i], *ranges[j])) return LR_NOT_SUPPORTED;
@@ -320,7 +324,7 @@ int32_t reduce_character(const udf_context& c, const fmt_value_table& t) {
   int32_t written = 0;
   for (size_t i = 0; i < ranges.size(); ++i)
     if (matched[i]) text += (written++ ? " OR " : "") + term(i);
-  if (other != nullptr && label_satisfies(r, shown(other->label))) {
+  if (m.other_matched) {
     std::string rest;
     for (size_t i = 0; i < ranges.size(); ++i) rest += (i ? " AND NOT" : "NOT") + term(i);
     text += (written++ ? " OR " : "") + (ranges.empty() ? std::string("(1)") : "(" + rest + ")");
@@ -412,6 +416,11 @@ std::string number_text(double v) {
 }
 
 bool label_satisfies(const fmt_reduce_request& r, const std::string& displayed) {
+  if (r.trial) {
+    const int32_t answer = r.trial(displayed);
+    if (answer == 2) r.trial_failed = true;
+    return answer == 1;
+  }
   std::string label = displayed;
   if (r.flags & RF_STRIP) label = rtrim(ltrim(label));
   if (r.flags & RF_UPCASE) label = upper(label);
@@ -449,7 +458,9 @@ int32_t zfmlbsm(fmt_reduce_request* r) {
       return LR_DONE;
     }
   }
-  if (int32_t rc = handle_best_and_dollar(r, name, width); rc != 1) return rc;
+  if (r->trial == nullptr) {
+    if (int32_t rc = handle_best_and_dollar(r, name, width); rc != 1) return rc;
+  }
   qen::format_info info{};
   void* handle = nullptr;
   if (xfrname(r->environment, name.data(), static_cast<int32_t>(name.size()), qen::kFormatKind, &info, &handle) < 0 ||
@@ -458,8 +469,9 @@ int32_t zfmlbsm(fmt_reduce_request* r) {
   if (width != 0 && (width < info.min_width || width > info.max_width)) return LR_BAD_WIDTH;
   if (width == 0) width = info.default_width;
   if ((r->flags & RF_BETWEEN) != 0 && r->literals.size() != 2) return LR_NOT_SUPPORTED;
-  if (r->literals.empty()) return LR_NOT_SUPPORTED;
+  if (r->literals.empty() && r->trial == nullptr) return LR_NOT_SUPPORTED;
   if (info.user_defined != 1) {
+    if (r->trial) return LR_NOT_FOUND;  // only a user-defined format lists its labels
     if (is_date_format_name(name)) return reduce_date_label(r, name, width, decimals, handle);
     return LR_NOT_SUPPORTED;
   }
@@ -469,10 +481,13 @@ int32_t zfmlbsm(fmt_reduce_request* r) {
   for (const auto& e : table.entries)
     if (e.label_kind != 2) return LR_NOT_SUPPORTED;
   const udf_context c{r, handle, width, 0};
-  if (table.kind == 1) {
-    if (!r->subject_numeric) return LR_NOT_SUPPORTED;
-    return reduce_numeric(c, table);
-  }
-  if (r->subject_numeric) return LR_NOT_SUPPORTED;
-  return reduce_character(c, table);
+  bool has_other = false;
+  for (const auto& e : table.entries) has_other = has_other || e.other;
+  // Without OTHER, values outside the ranges show as themselves: no list of labels
+  // holds them.
+  if (r->trial && !has_other) return LR_NOT_REDUCIBLE;
+  int32_t rc;
+  if (table.kind == 1) rc = r->subject_numeric ? reduce_numeric(c, table) : LR_NOT_SUPPORTED;
+  else rc = r->subject_numeric ? LR_NOT_SUPPORTED : reduce_character(c, table);
+  return r->trial_failed ? LR_TRIAL_FAILED : rc;
 }

@@ -416,4 +416,5 @@ void sqltype(SQLGCB* gcb) {
   if (stmt->kind == NK_SINS) type_insert(gcb, type_child(stmt, 0));
   else if (stmt->kind == NK_SUPD) chk_upd_set(gcb, type_child(stmt, 0));
   reduce_put_funcs(gcb);
+  reduce_put_funcs2(gcb);
 }

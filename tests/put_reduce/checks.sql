@@ -56,3 +56,11 @@ select id from t where put(tm, time5.) = '10:30' and put(dt, date9.) in ('05MAR2
 select id from t where put(dt, date9.) = '05MAR2005' or put(x, grade.) = 'B';
 select id from t where put(id, grade.) = 'A' and id in (select id from t where put(x, grade.) = 'A');
 select id, count(*) as n from t group by id having put(id, grade.) = 'B';
+/* The expression pass: PUT inside a condition is tried with every label. */
+select id from t where substr(put(x, grade.), 1, 1) = 'A';
+select id from t where put(x, grade.) || 'x' = 'Cx';
+select id from t where lowcase(put(x, grade.)) in ('a', 'b');
+select id from t where put(c, $kind.) || '!' = 'other!';
+select id from t where put(x + 1, grade.) || '' ne 'B';
+select id from t where case when put(x, grade.) = 'A' then 1 else 0 end = 1;
+select id from t where put(x, lowfmt.) || '' = 'MISS' and put(dt, date9.) || '' = '05MAR2005';

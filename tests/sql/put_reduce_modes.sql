@@ -22,8 +22,8 @@ select x from t where put(x, grade.) in ('A', 'B');
 select x from t where put(x, grade.) in ('A', 'B');
 %let SYS_SQLREDUCEPUTVALUES=0;
 select x from t where put(x, grade.) in ('A', 'B');
-/* PUT over a literal folds while reduction is on; a comparison with a number, a column or
-   a TRIM without LEFT is left alone. */
+/* PUT over a literal folds while reduction is on. A TRIM without LEFT is no wrapper the
+   comparison pass peels: the expression pass tries every label through it instead. */
 select x, put(5, grade.) as g from t where put(x, grade.) = put(2, grade.);
 select x from t where trim(put(x, grade.)) = 'A';
 select x from t where upcase(strip(put(x, grade.))) = 'B';
