@@ -64,3 +64,7 @@ select id from t where put(c, $kind.) || '!' = 'other!';
 select id from t where put(x + 1, grade.) || '' ne 'B';
 select id from t where case when put(x, grade.) = 'A' then 1 else 0 end = 1;
 select id from t where put(x, lowfmt.) || '' = 'MISS' and put(dt, date9.) || '' = '05MAR2005';
+/* PUT over a character literal folds before the comparison is reduced; an empty table. */
+select id from t where put(c, $char2.) = put('AB', $char2.);
+create table e (x num, c char(3));
+select x from e where put(x, grade.) in ('A', 'C') or put(c, $kind.) = 'low';
