@@ -359,7 +359,13 @@ std::string literal_condition(const reader& rd, const char* picture, const std::
   if ((rd.r->flags & RF_STRIP) == 0 && static_cast<int32_t>(text.size()) != rd.width &&
       std::strstr(picture, "%P") != nullptr)
     return "0";  // the format right-aligns its text in the whole width
-  if (text.empty() || !derive_components(picture, text, &c)) return "0";
+  if (text.empty() || !derive_components(picture, text, &c)) {
+    // Stars (a value the width cannot hold) and negative times are shown without the
+    // picture: such a label is left to PUT itself.
+    const size_t first = text.find_first_not_of(' ');
+    if (text.find('*') != std::string::npos || (first != std::string::npos && text[first] == '-')) return "";
+    return "0";
+  }
   const bool date_part = c.has[Y] && (c.has[MO] || c.has[J]) && (c.has[D] || c.has[J]);
   const bool time_part = c.has[H] || c.has[MI] || c.has[S];
   const std::string fy = rd.datetime ? "DTEXTYEAR" : "YEAR", fm = rd.datetime ? "DTEXTMONTH" : "MONTH",

@@ -141,6 +141,8 @@ TEST_F(LabelReduction, RefusesWhatTheLabelsCannotDecide) {
       {"OPEN1.", {"A"}, RF_LIKE, LR_NOT_REDUCIBLE},
       {"DATE9.", {"05MAR2005", "06MAR2005"}, RF_BETWEEN, LR_NOT_SUPPORTED},
       {"DATE9.", {"%MAR%"}, RF_LIKE, LR_NOT_SUPPORTED},
+      {"DATE9.", {"*********"}, 0, LR_NOT_SUPPORTED},  // a date the width cannot hold
+      {"TIME6.", {"-10:30"}, 0, LR_NOT_SUPPORTED},     // a negative time
       {"NOSUCHFMT.", {"A"}, 0, LR_NOT_FOUND},
       {"GRADE99.", {"A"}, 0, LR_BAD_WIDTH},
   };

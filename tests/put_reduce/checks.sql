@@ -11,7 +11,8 @@ insert into t
   values (7, ., '05MAR2019'd, ., 'C')
   values (8, .A, '05MAR1921'd, '23:59:59't, 'c')
   values (9, 1.5, '05MAR1919'd, '10:30:30't, 'A')
-  values (10, -2, ., 124200, 'D');
+  values (10, -2, ., 124200, 'D')
+  values (11, 2, 1e7, -37800, 'B');
 select id from t where put(dt, date9.) = '05MAR2005';
 select id from t where put(dt, date9.) ne '05MAR2005';
 select id from t where put(dt, date9.) in ('05MAR2005', '30JUN2005', 'nonsense');
@@ -68,3 +69,6 @@ select id from t where put(x, lowfmt.) || '' = 'MISS' and put(dt, date9.) || '' 
 select id from t where put(c, $char2.) = put('AB', $char2.);
 create table e (x num, c char(3));
 select x from e where put(x, grade.) in ('A', 'C') or put(c, $kind.) = 'low';
+/* Shown without the picture: a date the width cannot hold, a negative time. */
+select id from t where put(dt, date9.) = '*********';
+select id from t where put(tm, time6.) = '-10:30';
