@@ -9,6 +9,7 @@
 
 struct sql_node;
 struct sql_symbol;
+struct char_descriptor;
 struct step_column;
 
 // Codes of the host and of this system.
@@ -69,6 +70,9 @@ void sqfncrc(sql_symbol* function, int32_t code);
 
 // Tree child access and copying.
 sql_node* sqwget(sql_node* node, int32_t i);
+// PUT of a number or a character value through the call's format (driver/sqxputn.cpp).
+int32_t sqxputn(sql_node* call, sql_symbol* symbol, void* unused, double number, char_descriptor* result);
+int32_t sqxputc(sql_node* call, sql_symbol* symbol, const char_descriptor* text, char_descriptor* result);
 void* sqlsetx(sql_node* node, void* pointer);
 void* sqlgetx(sql_node* node);
 void sqlcopo(const sql_node* source, sql_node* target);

@@ -95,7 +95,7 @@ void* sqxtbl[91] = {
     QEN_ENTRY(sqzmsiz),  // 82
     QEN_ENTRY(sqzmwrt),  // 83
     QEN_ENTRY(sqsmem),  // 84
-    QEN_NOT_BUILT,  // 85 sqxputn
-    QEN_NOT_BUILT,  // 86 sqxputc
+    QEN_ENTRY(sqxputn),  // 85
+    QEN_ENTRY(sqxputc),  // 86
     QEN_ENTRY(sqxsig),  // 87
 };// clang-format on

@@ -14,6 +14,7 @@
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
 #include "records/sql_node.h"
+#include "pushdown/reduce_put.h"
 #include "semantic/sqlslst.h"
 #include "semantic/sqlsym.h"
 #include "semantic/sqltrav.h"
@@ -26,22 +27,7 @@ namespace {
 constexpr uint32_t kAliasKeepFlag = 0x800;
 constexpr uint32_t kAliasFromView = 0x40000;
 constexpr uint32_t kSymbolFromView = 0x400;
-constexpr int32_t kReduceNone = 3;
-
-// The statement's PUT-reduction mode; only NONE (3) matters here.
-int32_t reduce_put_mode(SQLGCB* gcb) {
-  if (gcb->opts.reduce_put_mode != 0) return gcb->opts.reduce_put_mode;
-  const char* value = nullptr;
-  int32_t length = 0;
-  int32_t mode = 1;
-  if (xjsymgc(gcb->source_track, "SYS_SQLREDUCEPUT", 16, &value, &length, 78, 0) >= 0 && value != nullptr) {
-    if (length == 4 && wzsteqn(value, 4, "NONE", 4)) mode = kReduceNone;
-    else if (length == 4 && wzsteqn(value, 4, "BREV", 4)) mode = 2;
-    else if (length == 3 && wzsteqn(value, 3, "ALL", 3)) mode = 4;
-    xjsymfr(gcb->source_track, value);
-  }
-  return mode;
-}
+constexpr int32_t kReduceNone = REDUCE_NONE;
 
 sql_node* ensure_list(SQLGCB* gcb, sql_node* step, int32_t slot, uint16_t kind) {
   sql_node* list = type_child(step, slot);
@@ -66,7 +52,7 @@ void take_over(SQLGCB* gcb, sql_node* step, sql_node* source, int32_t slot) {
 }
 
 // PUT(column, $.) and PUT(column, $CHAR.) are the column itself.
-sql_node* reduce_put(SQLGCB* gcb, sql_node* value) {
+sql_node* reduce_put_column(SQLGCB* gcb, sql_node* value) {
   if (value == nullptr || value->kind != NK_FLST) return value;
   const sql_node* name = type_child(value, 0);
   sql_node* column = type_child(value, 1);
@@ -189,7 +175,7 @@ void make_m_symbol(SQLGCB* gcb, alias_index& aliases, sql_node* step, sql_node* 
 }  // namespace
 
 void build_assign(SQLGCB* gcb, sql_node* step, int32_t flag) {
-  const int32_t mode = reduce_put_mode(gcb);
+  const int32_t mode = sqlReducePut(gcb);
   sql_node* input = type_child(step, 1);
   for (int32_t slot : {SLOT_CLST, SLOT_ALST, SLOT_MLST}) {
     if (input == nullptr) break;
@@ -210,7 +196,7 @@ void build_assign(SQLGCB* gcb, sql_node* step, int32_t flag) {
     sql_node* name = type_child(asgn, 0);
     sql_node* value = type_child(asgn, 1);
     if (mode != kReduceNone && value != nullptr) {
-      sql_node* reduced = reduce_put(gcb, value);
+      sql_node* reduced = reduce_put_column(gcb, value);
       if (reduced != value) {
         value = reduced;
         asgn->child[1] = value;

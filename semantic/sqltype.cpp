@@ -14,6 +14,7 @@
 #include "host/abi/m477_sqx.h"
 #include "records/global.h"
 #include "records/sql_node.h"
+#include "pushdown/reduce_put.h"
 #include "semantic/sqltrav.h"
 
 namespace {
@@ -409,4 +410,6 @@ void sqltype(SQLGCB* gcb) {
     if (is_step(n)) type_step(gcb, n);
   if (stmt->kind == NK_SINS) type_insert(gcb, type_child(stmt, 0));
   else if (stmt->kind == NK_SUPD) chk_upd_set(gcb, type_child(stmt, 0));
+  reduce_put_funcs(gcb);
+  reduce_put_funcs2(gcb);
 }

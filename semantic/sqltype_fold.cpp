@@ -15,6 +15,7 @@
 #include "host/abi/m477_sqx.h"
 #include "records/global.h"
 #include "records/sql_node.h"
+#include "pushdown/reduce_put.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltree.h"
 #include "semantic/sqltype.h"
@@ -97,7 +98,11 @@ int32_t constant_func(SQLGCB* gcb, sql_node* call, const char* name, int32_t len
   if (s == nullptr || s->kind != SYMK_F || (s->symbol_class != FCLASS_NUM && s->symbol_class != FCLASS_CHAR))
     return 0;
   int32_t code = 0;
-  if (sqlsafe(gcb, leaf, &code) == 0 || code != 0) return 0;
+  if (sqlsafe(gcb, leaf, &code) == 0 || code != 0) {
+    // DATE, TODAY, TIME and DATETIME are not deterministic, yet fold once per statement.
+    reduce_date_time(gcb, call);
+    return 0;
+  }
   for (int32_t i = 1; i < call->count; ++i) {
     sql_node* a = sqwget(call, i);
     if (a == nullptr || (a->kind != NK_LITN && a->kind != NK_LITC)) return 0;

@@ -13,6 +13,7 @@
 #include "host/abi/m477_sqx.h"
 #include "records/global.h"
 #include "records/sql_node.h"
+#include "pushdown/reduce_put.h"
 #include "semantic/sqlsym.h"
 #include "semantic/sqltype.h"
 
@@ -254,7 +255,10 @@ void type_input(SQLGCB* gcb, sql_node* call, int32_t code) {
   record->width = width;
   record->decimals = decimals;
   record->task = qen::binding::g_global ? qen::binding::g_global->current_task : nullptr;
-  if (sql_symbol* sym = sqlsymf(gcb, call, type, record, handle, cls)) sym->format = f;
+  if (sql_symbol* sym = sqlsymf(gcb, call, type, record, handle, cls)) {
+    sym->format = f;
+    if (code == 70) reduce_put(gcb, call);
+  }
 }
 
 void type_biltin(SQLGCB* gcb, sql_node* call, int32_t kind) {

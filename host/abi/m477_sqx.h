@@ -13,6 +13,7 @@ struct var_desc;
 struct SQLGCB;
 struct sql_node;
 struct sql_symbol;
+struct char_descriptor;
 struct open_file_entry;
 struct QxSt;
 struct limit_counter;
@@ -77,6 +78,10 @@ struct paged_buffer;       // driver/sqxbuf.h
   X(477, 48, int32_t, sqlxver, (int32_t code), (code))                                                     \
   X(477, 49, int32_t, sqlxvmm, (SQLGCB * gcb, int32_t code), (gcb, code))                                  \
   X(477, 50, sql_node*, sqwget, (sql_node * node, int32_t i), (node, i))                                   \
+  X(477, 85, int32_t, sqxputn, (sql_node * call, sql_symbol * symbol, void* unused, double number,         \
+                                char_descriptor* result), (call, symbol, unused, number, result))          \
+  X(477, 86, int32_t, sqxputc, (sql_node * call, sql_symbol * symbol, const char_descriptor* text,         \
+                                char_descriptor* result), (call, symbol, text, result))                    \
   X(477, 55, int32_t, sqlxodn, (SQLGCB * gcb, ::qen::ds::handle* table, char* buffer, int32_t plain),      \
     (gcb, table, buffer, plain))                                                                           \
   X(477, 56, void, sqfncrc, (sql_symbol * function, int32_t code), (function, code))                      \

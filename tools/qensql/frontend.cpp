@@ -186,6 +186,16 @@ int run(const settings& s) {
       return 3;
     }
 #endif
+  for (const auto& text : s.formats) {
+    std::string problem;
+    if (!define_format_option(text, &problem)) {
+      std::fprintf(stderr, "qensql: --format: %s\n", problem.c_str());
+#ifdef QEN_HAVE_LIBRARIES
+      host::remove_work_library();
+#endif
+      return 3;
+    }
+  }
 #ifdef QEN_HAVE_OUTPUT
   if (s.csv) host::set_listing_format(host::listing_format::csv);
 #endif

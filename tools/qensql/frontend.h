@@ -29,7 +29,11 @@ struct settings {
   int32_t allow_syntax_check = 1;
   std::string sortseq;
   std::string debug_text;
+  std::vector<std::string> formats;  // --format definitions
 };
+
+// Defines one --format user-defined format; false with the reason.
+bool define_format_option(const std::string& text, std::string* error);
 
 // Runs the program; returns the process exit status.
 int run(const settings& s);

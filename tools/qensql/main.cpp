@@ -34,6 +34,8 @@ void usage(FILE* f) {
       "  --set NAME=VALUE         define macro variable NAME before the program runs\n"
       "  --option NAME=VALUE      set a host option (NOTES, LABEL, SORTSEQ, MSGLEVEL, ...)\n"
       "  --csv                    write result tables to the listing as CSV\n"
+      "  --format 'NAME R=L, ...' define a user-defined value format (R a value, a range\n"
+      "                           such as 1-3, low-<0, 10-high, or OTHER; repeatable)\n"
       "Statement options:\n"
       "  --input-row-limit N      rows read from any one input (default: none)\n"
       "  --output-row-limit N     rows written by a result, INSERT or CREATE TABLE AS\n"
@@ -156,6 +158,8 @@ int parse_args(int argc, char** argv, settings* s) {
     } else if (std::strcmp(a, "--set") == 0) {
       if (!split_pair(v, &kv)) return bad(a, "expected NAME=VALUE");
       s->macros.push_back(kv);
+    } else if (std::strcmp(a, "--format") == 0) {
+      s->formats.push_back(v);
     } else if (std::strcmp(a, "--option") == 0) {
       if (!split_pair(v, &kv)) return bad(a, "expected NAME=VALUE");
       s->host_options.push_back(kv);

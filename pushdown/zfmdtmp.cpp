@@ -1,0 +1,467 @@
+// Label reduction for date and time formats: each literal is read back through the
+// picture the format writes at its width (the directive vocabulary of the host's date
+// and time writers), the components it fixes are worked out, and the label becomes a
+// date, time or datetime literal, a half-open range of them, or a conjunction of
+// component tests (YEAR, MONTH, ...) when the label does not fix a complete value.
+//
+// A label with a two-digit year names that year in every century, so it is tested by
+// components with the year taken modulo 100. Every reading is checked by asking the
+// format how it displays the value the reading stands for: a literal the format would
+// not display that way matches nothing. Missing values are decided by the format's own
+// display of each of them.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/abi/m030_formats.h"
+#include "host/abi/m155_datetime.h"
+#include "pushdown/label_reduce.h"
+
+namespace {
+
+struct row {
+  int16_t min_width, max_width;
+  const char* picture;
+};
+struct picture_set {
+  std::vector<row> rows;
+  bool datetime = false;  // the format applies to datetime values
+};
+
+std::vector<row> family(const char* order, char sep) {
+  auto part = [](char c, bool four) -> std::string { return c == 'm' ? "%0m" : c == 'd' ? "%0d" : four ? "%Y" : "%0y"; };
+  static std::vector<std::string> kept;
+  kept.reserve(512);
+  auto keep = [](std::string s) {
+    kept.push_back(std::move(s));
+    return kept.back().c_str();
+  };
+  const bool year_first = order[0] == 'y';
+  const std::string a = part(order[0], false), b = part(order[1], false), c = part(order[2], false);
+  const std::string a4 = part(order[0], true), c4 = part(order[2], true);
+  const std::string s = sep ? std::string(1, sep) : "";
+  std::vector<row> r;
+  r.push_back({2, 3, keep("%P" + a)});
+  if (sep) {
+    r.push_back({4, 4, keep("%P" + a + b)});
+    r.push_back({5, 5, keep("%P" + a + s + b)});
+    r.push_back({6, 7, keep("%P" + a + b + c)});
+    r.push_back({8, 9, keep("%P" + a + s + b + s + c)});
+    r.push_back({10, 10, keep("%P" + (year_first ? a4 : a) + s + b + s + (year_first ? c : c4))});
+  } else {
+    r.push_back({4, 5, keep("%P" + a + b)});
+    r.push_back({6, 7, keep("%P" + a + b + c)});
+    r.push_back({8, 8, keep("%P" + (year_first ? a4 : a) + b + (year_first ? c : c4))});
+  }
+  return r;
+}
+
+// The pictures of the host's date and time formats, by width.
+const std::map<std::string, picture_set>& pictures() {
+  static const std::map<std::string, picture_set> table = [] {
+    std::map<std::string, picture_set> t;
+    auto add = [&](const char* name, std::vector<row> rows, bool datetime = false) { t[name] = {std::move(rows), datetime}; };
+    add("DATE", {{5, 6, "%P%0d%ub"}, {7, 8, "%P%0d%ub%0y"}, {9, 10, "%P%0d%ub%Y"}, {11, 11, "%P%0d-%ub-%Y"}});
+    add("DATETIME", {{7, 8, "%Z%P%0d%ub%0y"}, {9, 9, "%Z%P%0d%ub%Y"}, {10, 12, "%Z%P%0d%ub%0y:%0H"},
+                     {13, 15, "%Z%P%0d%ub%0y:%0H:%0M"}, {16, 18, "%Z%P%0d%ub%0y:%0H:%0M:%0S"},
+                     {19, 40, "%Z%P%0d%ub%Y:%0H:%0M:%0S"}}, true);
+    add("TIME", {{2, 4, "%P%i"}, {5, 7, "%P%i:%0M"}, {8, 20, "%P%i:%0M:%0S"}});
+    add("TIMEAMPM", {{2, 4, "%P%p"}, {5, 8, "%P%i %p"}, {9, 10, "%P%i:%0M %p"}, {11, 20, "%P%i:%0M:%0S %p"}});
+    add("TOD", {{2, 4, "%P%0H"}, {5, 7, "%P%0H:%0M"}, {8, 20, "%P%0H:%0M:%0S"}});
+    add("HHMM", {{2, 4, "%P%i"}, {5, 20, "%P%i:%0M"}});
+    add("MONYY", {{5, 6, "%P%ub%0y"}, {7, 7, "%P%ub%Y"}});
+    add("WORDDATE", {{3, 8, "%P%b"}, {9, 11, "%P%B"}, {12, 17, "%P%b %d, %Y"}, {18, 32, "%P%B %d, %Y"}});
+    add("WORDDATX", {{3, 8, "%P%u1b"}, {9, 11, "%P%B"}, {12, 17, "%P%d %u1b %Y"}, {18, 32, "%P%d %B %Y"}});
+    add("WEEKDATE", {{3, 8, "%P%a"}, {9, 14, "%P%A"}, {15, 16, "%P%a, %b %d, %0y"}, {17, 22, "%P%a, %b %d, %Y"},
+                     {23, 28, "%P%A, %b %d, %Y"}, {29, 37, "%P%A, %B %d, %Y"}});
+    add("WEEKDATX", {{3, 8, "%P%a"}, {9, 14, "%P%A"}, {15, 16, "%P%a, %d %u1b %0y"}, {17, 22, "%P%a, %d %u1b %Y"},
+                     {23, 28, "%P%A, %d %u1b %Y"}, {29, 37, "%P%A, %d %B %Y"}});
+    add("JULIAN", {{5, 6, "%P%0y%0j"}, {7, 7, "%P%Y%0j"}});
+    add("JULDATE", {{5, 6, "%P%0y%0j"}, {7, 32, "%P%Y%0j"}});
+    add("YEAR", {{2, 3, "%P%0y"}, {4, 32, "%P%Y"}});
+    add("MONTH", {{1, 32, "%P%m"}});
+    add("QTR", {{1, 32, "%P%q"}});
+    add("QTRR", {{3, 32, "%P%r"}});
+    add("DAY", {{2, 32, "%P%d"}});
+    add("WEEKDAY", {{1, 32, "%P%w"}});
+    add("DOWNAME", {{1, 32, "%P%A"}});
+    add("MONNAME", {{1, 32, "%P%B"}});
+    add("YYQ", {{4, 5, "%P%0yQ%q"}, {6, 32, "%P%YQ%q"}});
+    add("YYQR", {{6, 32, "%P%xyQ%r"}});
+    add("YYMM", {{5, 6, "%P%0yM%0m"}, {7, 32, "%P%YM%0m"}});
+    add("MMYY", {{5, 6, "%P%0mM%0y"}, {7, 32, "%P%0mM%Y"}});
+    add("YYMON", {{5, 6, "%P%0y%ub"}, {7, 32, "%P%Y%ub"}});
+    add("DTDATE", {{5, 6, "%Z%P%0d%ub"}, {7, 8, "%Z%P%0d%ub%0y"}, {9, 9, "%Z%P%0d%ub%Y"}}, true);
+    add("DTMONYY", {{5, 6, "%Z%P%ub%0y"}, {7, 7, "%Z%P%ub%Y"}}, true);
+    add("DTYEAR", {{2, 3, "%Z%P%0y"}, {4, 4, "%Z%P%Y"}}, true);
+    add("IS8601DA", {{10, 10, "%P%Y-%0m-%0d"}});
+    add("E8601DA", {{10, 10, "%P%Y-%0m-%0d"}});
+    add("IS8601TM", {{8, 15, "%P%0H:%0M:%0S"}});
+    add("E8601TM", {{8, 15, "%P%0H:%0M:%0S"}});
+    add("IS8601DT", {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}}, true);
+    add("E8601DT", {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}}, true);
+    // Locale formats: the session's locale writes them with English names through the
+    // pictures of their fixed formats.
+    for (const auto& [locale, fixed] : {std::pair{"NLDATE", "WORDDATE"}, std::pair{"NLDATEW", "WEEKDATE"},
+                                        std::pair{"NLDATEMN", "MONNAME"}, std::pair{"NLDATEWN", "DOWNAME"},
+                                        std::pair{"NLDATEYM", "YYMM"}, std::pair{"NLDATM", "DATETIME"},
+                                        std::pair{"NLTIME", "TIME"}, std::pair{"NLTIMAP", "TIMEAMPM"}})
+      t[locale] = t.at(fixed);
+    struct stem {
+      const char* name;
+      const char* order;
+      char separator;
+    };
+    static const stem stems[] = {{"MMDDYY", "mdy", '/'}, {"DDMMYY", "dmy", '/'}, {"YYMMDD", "ymd", '-'}};
+    static const char letters[] = "BCDNPS";
+    static const char separators[] = {' ', ':', '-', 0, '.', '/'};
+    for (const auto& s : stems)
+      for (int k = -1; k < 6; ++k)
+        t[std::string(s.name) + (k < 0 ? "" : std::string(1, letters[k]))] = {
+            family(s.order, k < 0 ? s.separator : separators[k]), false};
+    return t;
+  }();
+  return table;
+}
+
+const char* const kMonthNames[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                     "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char* const kDayNames[7] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+const char kMonth3[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+
+enum { Y, MO, D, H, MI, S, W, J, Q, kParts };
+
+struct components {
+  int32_t value[kParts] = {0};
+  bool has[kParts] = {false};
+  int32_t fraction = 0, fraction_digits = 0;
+  bool two_digit_year = false;
+  char ampm = 0;  // 'A' or 'P'
+};
+
+// Reads one literal through a picture: false when it does not fit.
+bool derive_components(const char* picture, const std::string& text, components* c) {
+  size_t at = 0;
+  const size_t n = text.size();
+  auto digits = [&](size_t exact, int32_t* out) {
+    size_t k = 0;
+    int64_t v = 0;
+    while (at + k < n && std::isdigit(static_cast<unsigned char>(text[at + k])) && (exact == 0 || k < exact)) {
+      v = v * 10 + (text[at + k] - '0');
+      if (v > 100000000) return false;
+      ++k;
+    }
+    if (k == 0 || (exact != 0 && k != exact)) return false;
+    at += k;
+    *out = static_cast<int32_t>(v);
+    return true;
+  };
+  auto word = [&](std::string* out) {
+    size_t k = at;
+    while (k < n && std::isalpha(static_cast<unsigned char>(text[k]))) ++k;
+    if (k == at) return false;
+    *out = text.substr(at, k - at);
+    for (char& ch : *out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    at = k;
+    return true;
+  };
+  for (const char* p = picture; *p;) {
+    if (*p != '%') {
+      if (at >= n || text[at] != *p) return false;
+      ++at, ++p;
+      continue;
+    }
+    ++p;
+    std::string mod;
+    while (*p == '0' || *p == 'x' || *p == 'u' || *p == '1' || *p == '.') mod += *p++;
+    const char letter = *p ? *p++ : 0;
+    if (letter == 'w' && *p == '1') ++p, mod += "w1";
+    const bool zero = mod == "0";
+    int32_t v = 0;
+    std::string w;
+    switch (letter) {
+      case 'Z': break;
+      case 'P':
+        while (at < n && text[at] == ' ') ++at;
+        break;
+      case 'd': case 'e':
+        if (!digits(zero ? 2 : 0, &v)) return false;
+        c->value[D] = v, c->has[D] = true;
+        break;
+      case 'm':
+        if (!digits(zero ? 2 : 0, &v)) return false;
+        c->value[MO] = v, c->has[MO] = true;
+        break;
+      case 'y':
+        if (!digits(zero ? 2 : 0, &v)) return false;
+        c->value[Y] = v, c->has[Y] = true;
+        c->two_digit_year = zero;
+        break;
+      case 'Y':
+        if (!digits(4, &v)) return false;
+        c->value[Y] = v, c->has[Y] = true;
+        break;
+      case 'H': case 'i': case 'I':
+        if (!digits(zero ? 2 : 0, &v)) return false;
+        c->value[H] = v, c->has[H] = true;
+        break;
+      case 'M':
+        if (!digits(2, &v)) return false;
+        c->value[MI] = v, c->has[MI] = true;
+        break;
+      case 'S':
+        if (!digits(2, &v)) return false;
+        c->value[S] = v, c->has[S] = true;
+        if (at < n && text[at] == '.' && at + 1 < n && std::isdigit(static_cast<unsigned char>(text[at + 1]))) {
+          ++at;
+          const size_t start = at;
+          if (!digits(0, &v) || at - start > 4) return false;
+          c->fraction = v, c->fraction_digits = static_cast<int32_t>(at - start);
+        }
+        break;
+      case 'j':
+        if (!digits(0, &v)) return false;
+        c->value[J] = v, c->has[J] = true;
+        break;
+      case 'q':
+        if (!digits(1, &v) || v < 1 || v > 4) return false;
+        c->value[Q] = v, c->has[Q] = true;
+        break;
+      case 'w':
+        if (!digits(1, &v) || v < 1 || v > 7) return false;
+        c->value[W] = mod == "w1" ? (v == 7 ? 1 : v + 1) : v, c->has[W] = true;
+        break;
+      case 'r': {
+        static const char* const roman[] = {"III", "IV", "II", "I"};
+        static const int32_t quarter[] = {3, 4, 2, 1};
+        bool found = false;
+        for (int k = 0; k < 4 && !found; ++k)
+          if (text.compare(at, std::strlen(roman[k]), roman[k]) == 0) {
+            at += std::strlen(roman[k]);
+            c->value[Q] = quarter[k], c->has[Q] = true, found = true;
+          }
+        if (!found) return false;
+        break;
+      }
+      case 'b': case 'B': {
+        if (!word(&w)) return false;
+        int32_t month = 0;
+        for (int k = 0; k < 12 && month == 0; ++k)
+          if (letter == 'b' ? w == std::string(kMonth3 + 3 * k, 3) : w == kMonthNames[k]) month = k + 1;
+        if (month == 0) return false;
+        c->value[MO] = month, c->has[MO] = true;
+        break;
+      }
+      case 'a': case 'A': {
+        if (!word(&w)) return false;
+        int32_t day = 0;
+        for (int k = 0; k < 7 && day == 0; ++k)
+          if (letter == 'a' ? w == std::string(kDayNames[k], 3) : w == kDayNames[k]) day = k + 1;
+        if (day == 0) return false;
+        c->value[W] = day, c->has[W] = true;
+        break;
+      }
+      case 'p':
+        if (!word(&w) || (w != "AM" && w != "PM")) return false;
+        c->ampm = w[0];
+        break;
+      default:
+        return false;
+    }
+  }
+  if (at != n) return false;
+  if (c->has[H] && c->ampm) {
+    if (c->value[H] < 1 || c->value[H] > 12) return false;
+    if (c->ampm == 'A' && c->value[H] == 12) c->value[H] = 0;
+    if (c->ampm == 'P' && c->value[H] < 12) c->value[H] += 12;
+  }
+  if (c->has[MI] && c->value[MI] > 59) return false;
+  if (c->has[S] && c->value[S] > 59) return false;
+  if (c->has[MO] && (c->value[MO] < 1 || c->value[MO] > 12)) return false;
+  return true;
+}
+
+// A year for building a value: a two-digit year in the current century's window is as
+// good as any, the tests take it modulo 100.
+int32_t full_year(const components& c) {
+  if (!c.has[Y]) return 2000;
+  return c.two_digit_year ? 2000 + c.value[Y] : c.value[Y];
+}
+
+// The date the components stand for (the first one that shows them all), or missing.
+double representative_date(const components& c) {
+  const int32_t year = full_year(c);
+  if (c.has[J]) {
+    int32_t month = 0, day = 0;
+    if (zymdjul(year * 1000 + c.value[J], &month, &day) < 0) return NAN;
+    return zmdy(month, day, year);
+  }
+  int32_t month = c.has[MO] ? c.value[MO] : c.has[Q] ? 3 * c.value[Q] - 2 : 1;
+  double date = zmdy(month, c.has[D] ? c.value[D] : 1, year);
+  if (is_missing_number(date) || std::isnan(date)) return NAN;
+  if (c.has[W] && !c.has[D]) {
+    // Weekday 1 is Sunday; the host's day 0 (1 January 1960) was a Friday (6).
+    for (int k = 0; k < 7; ++k) {
+      const int64_t wd = (((static_cast<int64_t>(date + k) + 5) % 7) + 7) % 7 + 1;
+      if (wd == c.value[W]) return date + k;
+    }
+  }
+  return date;
+}
+
+std::string date_literal(double date) {
+  const int32_t y = static_cast<int32_t>(zyear(date, 0)), m = static_cast<int32_t>(zmonth(date, 0)),
+                d = static_cast<int32_t>(zday(date, 0));
+  if (y < 1000 || y > 9999) return number_text(date);
+  char b[32];
+  std::snprintf(b, sizeof b, "%02d%.3s%04d", d, kMonth3 + 3 * (m - 1), y);
+  return b;
+}
+
+std::string time_text(double seconds, int32_t fraction_digits) {
+  const int64_t whole = static_cast<int64_t>(std::floor(seconds + 1e-9));
+  char b[48];
+  std::snprintf(b, sizeof b, "%lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
+                static_cast<long long>((whole / 60) % 60), static_cast<long long>(whole % 60));
+  std::string s = b;
+  if (fraction_digits > 0) {
+    std::snprintf(b, sizeof b, "%.*f", fraction_digits, seconds - static_cast<double>(whole));
+    s += b + 1;  // ".295"
+  }
+  return s;
+}
+
+struct reader {
+  fmt_reduce_request* r;
+  void* handle;
+  int32_t width;
+  int32_t decimals;
+  bool datetime;
+};
+
+bool shows(const reader& rd, double v) {
+  std::string out(static_cast<size_t>(rd.width), ' ');
+  if (xfxpn(v, rd.width, rd.decimals, rd.handle, out.data()) < 0) return false;
+  return label_satisfies(*rd.r, out);
+}
+
+// The condition for one literal: a text, "0" when no value shows it, or empty when the
+// literal cannot be reduced exactly.
+std::string literal_condition(const reader& rd, const char* picture, const std::string& literal) {
+  const std::string& x = rd.r->subject;
+  components c;
+  std::string text = literal;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if ((rd.r->flags & RF_STRIP) == 0 && static_cast<int32_t>(text.size()) != rd.width &&
+      std::strstr(picture, "%P") != nullptr)
+    return "0";  // the format right-aligns its text in the whole width
+  if (text.empty() || !derive_components(picture, text, &c)) {
+    // Stars (a value the width cannot hold) and negative times are shown without the
+    // picture: such a label is left to PUT itself.
+    const size_t first = text.find_first_not_of(' ');
+    if (text.find('*') != std::string::npos || (first != std::string::npos && text[first] == '-')) return "";
+    return "0";
+  }
+  const bool date_part = c.has[Y] && (c.has[MO] || c.has[J]) && (c.has[D] || c.has[J]);
+  const bool time_part = c.has[H] || c.has[MI] || c.has[S];
+  const std::string fy = rd.datetime ? "DTEXTYEAR" : "YEAR", fm = rd.datetime ? "DTEXTMONTH" : "MONTH",
+                    fd = rd.datetime ? "DTEXTDAY" : "DAY", fw = rd.datetime ? "DTEXTWEEKDAY" : "WEEKDAY";
+  double lower = 0, upper = 0;
+  if (time_part) {
+    if (c.two_digit_year || (rd.datetime && !date_part) || (!rd.datetime && date_part)) return "";
+    double date = 0;
+    if (rd.datetime) {
+      date = representative_date(c);
+      if (std::isnan(date)) return "0";
+    }
+    const double unit = c.has[S] ? (c.fraction_digits ? std::pow(10.0, -c.fraction_digits) : 1.0) : c.has[MI] ? 60.0 : 3600.0;
+    const double secs = c.value[H] * 3600.0 + c.value[MI] * 60.0 + c.value[S] +
+                        (c.fraction_digits ? c.fraction * unit : 0.0);
+    lower = rd.datetime ? zdhms(date, 0, 0, secs) : secs;
+    if (c.fraction_digits) lower -= unit / 2;
+    upper = lower + unit;
+    if (!shows(rd, lower) || (c.fraction_digits == 0 && !shows(rd, upper - unit / 1000))) return "0";
+    const int32_t digits = c.fraction_digits ? c.fraction_digits + 1 : 0;
+    auto literal_of = [&](double v) {
+      if (!rd.datetime)
+        return v < 24 * 3600.0 && v >= 0 ? "'" + time_text(v, digits) + "'T" : number_text(v);
+      const double day = std::floor(v / 86400.0);
+      return "'" + date_literal(day) + ":" + time_text(v - day * 86400.0, digits) + "'DT";
+    };
+    return "(" + literal_of(lower) + " <= " + x + " AND " + x + " < " + literal_of(upper) + ")";
+  }
+  const double date = representative_date(c);
+  if (std::isnan(date) || is_missing_number(date)) return "0";
+  if (c.has[D] && !c.has[J] && static_cast<int32_t>(zday(date, 0)) != c.value[D]) return "0";  // 31FEB
+  const double shown_value = rd.datetime ? zdhms(date, 0, 0, 0) : date;
+  if (!shows(rd, shown_value)) return "0";
+  if (date_part && !c.two_digit_year && !rd.datetime) return "(" + x + " = '" + date_literal(date) + "'D)";
+  if (date_part && !c.two_digit_year && rd.datetime)
+    return "('" + date_literal(date) + ":0:00:00'DT <= " + x + " AND " + x + " < '" + date_literal(date + 1) +
+           ":0:00:00'DT)";
+  std::string tests;
+  auto add = [&](const std::string& t) { tests += (tests.empty() ? "" : " AND ") + t; };
+  if (c.has[Y]) add(c.two_digit_year ? "MOD(" + fy + "(" + x + "),100)=" + std::to_string(c.value[Y])
+                                     : fy + "(" + x + ")=" + std::to_string(c.value[Y]));
+  if (c.has[J]) {
+    if (rd.datetime) return "";
+    add("MOD(JULDATE(" + x + "),1000)=" + std::to_string(c.value[J]));
+  }
+  if (c.has[MO]) add(fm + "(" + x + ")=" + std::to_string(c.value[MO]));
+  if (c.has[Q] && !c.has[MO]) {
+    const int32_t q = c.value[Q];
+    add(fm + "(" + x + ") IN(" + std::to_string(3 * q - 2) + "," + std::to_string(3 * q - 1) + "," +
+        std::to_string(3 * q) + ")");
+  }
+  if (c.has[D]) add(fd + "(" + x + ")=" + std::to_string(c.value[D]));
+  if (c.has[W]) add(fw + "(" + x + ")=" + std::to_string(c.value[W]));
+  return tests.empty() ? "" : "(" + tests + ")";
+}
+
+}  // namespace
+
+bool is_date_format_name(const std::string& name) { return pictures().count(name) != 0; }
+
+int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_t width, int32_t decimals,
+                          void* handle) {
+  if ((r->flags & (RF_BETWEEN | RF_LIKE | RF_CONTAINS)) != 0) return LR_NOT_SUPPORTED;
+  const picture_set& set = pictures().at(name);
+  const char* picture = nullptr;
+  for (const auto& row : set.rows)
+    if (width >= row.min_width && width <= row.max_width) {
+      picture = row.picture;
+      break;
+    }
+  if (picture == nullptr) return LR_BAD_WIDTH;
+  const reader rd{r, handle, width, decimals, set.datetime};
+  std::string text;
+  int32_t terms = 0;
+  for (const auto& literal : r->literals) {
+    std::string literal_text = literal;
+    if (r->flags & RF_UPCASE) {
+      for (char& ch : literal_text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    std::string condition = literal_condition(rd, picture, literal_text);
+    if (condition.empty()) return LR_NOT_SUPPORTED;
+    if (condition == "0") continue;
+    text += (terms++ ? " OR " : "") + condition;
+  }
+  // Missing values, as the format shows them.
+  static const char kLetters[] = "_.ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string missing;
+  int32_t shown = 0;
+  for (const char* m = kLetters; *m; ++m) {
+    const double v = missing_number(*m);
+    if (!shows(rd, v)) continue;
+    missing += std::string(shown++ ? " OR " : "") + r->subject + " = " + number_text(v);
+  }
+  if (shown == static_cast<int32_t>(std::strlen(kLetters))) missing = r->subject + " IS MISSING";
+  if (shown > 0) text += (terms++ ? " OR " : "") + ("(" + missing + ")");
+  r->result = terms ? "(" + text + ")" : "0";
+  r->flags |= RF_MISSING_DECIDED;
+  return LR_DONE;
+}

@@ -1,0 +1,74 @@
+/* Comparisons on PUT that the reduction rewrites. The table holds the values the labels
+   name, their neighbours, missing values and a date outside the two-digit-year window. */
+create table t (id num, x num, dt num format=date9., tm num format=time8., c char(3));
+insert into t
+  values (1, 1, '05MAR2005'd, '10:30:00't, 'A')
+  values (2, 3, '06MAR2005'd, '10:30:59't, 'B')
+  values (3, 3.5, '04MAR2005'd, '10:31:00't, 'b')
+  values (4, 4, '01APR2005'd, '10:29:59't, 'AB')
+  values (5, 6, '30JUN2005'd, '22:30:00't, ' A')
+  values (6, 7, '01JUL2005'd, 0, '')
+  values (7, ., '05MAR2019'd, ., 'C')
+  values (8, .A, '05MAR1921'd, '23:59:59't, 'c')
+  values (9, 1.5, '05MAR1919'd, '10:30:30't, 'A')
+  values (10, -2, ., 124200, 'D')
+  values (11, 2, 1e7, -37800, 'B');
+select id from t where put(dt, date9.) = '05MAR2005';
+select id from t where put(dt, date9.) ne '05MAR2005';
+select id from t where put(dt, date9.) in ('05MAR2005', '30JUN2005', 'nonsense');
+select id from t where put(dt, date9.) = '5MAR2005';
+select id from t where put(tm, time5.) = '10:30';
+select id from t where put(tm, time5.) = '34:30';
+select id from t where put(dt, monyy7.) = 'MAR2005';
+select id from t where put(dt, yyq6.) = '2005Q2';
+select id from t where put(dt, date7.) = '05MAR19';
+select id from t where put(dt, date7.) = '05MAR21';
+select id from t where put(dt, weekdate3.) = 'Sat';
+select id from t where upcase(put(dt, worddate18.)) = '    MARCH 5, 2005';
+select id from t where put(x, grade.) = 'A';
+select id from t where put(x, grade.) = 'B';
+select id from t where put(x, grade.) = 'C';
+select id from t where put(x, grade.) ne 'A';
+select id from t where put(x, grade.) ne 'C';
+select id from t where put(x, grade.) in ('A', 'C');
+select id from t where put(x, grade.) not in ('A', 'B');
+select id from t where put(x, grade.) between 'B' and 'C';
+select id from t where put(x, grade.) like '_';
+select id from t where upcase(put(x, grade.)) = 'a';
+select id from t where put(x, lowfmt.) = 'NEG';
+select id from t where put(x, lowfmt.) ne 'NEG';
+select id from t where put(x, lowfmt.) = 'MISS';
+select id from t where put(c, $kind.) = 'letter A';
+select id from t where put(c, $kind.) = 'other';
+select id from t where put(c, $kind.) ne 'letter A';
+select id from t where put(c, $kindb.) = 'C';
+select id from t where put(c, $kindb.) = 'x';
+select id from t where strip(put(x, best12.)) = '1.50';
+select id from t where strip(put(x, best12.)) = '1.5';
+select id from t where strip(put(x, best12.)) = 'A';
+select id from t where put(x, best12.) = '1.5';
+select id from t where put(c, $char2.) = 'A';
+select id from t where strip(put(c, $char3.)) = 'A';
+select id from t where put(5, grade.) = 'B' and put(x, grade.) = 'B';
+select id from t where put(x + 1, grade.) = 'A';
+select id from t where put(x * 2, grade.) ne 'B';
+select id from t where put(dt - 1, date9.) = '05MAR2005';
+select id from t where put(tm, time5.) = '10:30' and put(dt, date9.) in ('05MAR2005', '06MAR2005');
+select id from t where put(dt, date9.) = '05MAR2005' or put(x, grade.) = 'B';
+select id from t where put(id, grade.) = 'A' and id in (select id from t where put(x, grade.) = 'A');
+select id, count(*) as n from t group by id having put(id, grade.) = 'B';
+/* The expression pass: PUT inside a condition is tried with every label. */
+select id from t where substr(put(x, grade.), 1, 1) = 'A';
+select id from t where put(x, grade.) || 'x' = 'Cx';
+select id from t where lowcase(put(x, grade.)) in ('a', 'b');
+select id from t where put(c, $kind.) || '!' = 'other!';
+select id from t where put(x + 1, grade.) || '' ne 'B';
+select id from t where case when put(x, grade.) = 'A' then 1 else 0 end = 1;
+select id from t where put(x, lowfmt.) || '' = 'MISS' and put(dt, date9.) || '' = '05MAR2005';
+/* PUT over a character literal folds before the comparison is reduced; an empty table. */
+select id from t where put(c, $char2.) = put('AB', $char2.);
+create table e (x num, c char(3));
+select x from e where put(x, grade.) in ('A', 'C') or put(c, $kind.) = 'low';
+/* Shown without the picture: a date the width cannot hold, a negative time. */
+select id from t where put(dt, date9.) = '*********';
+select id from t where put(tm, time6.) = '-10:30';

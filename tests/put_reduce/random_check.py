@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Randomized check of the PUT reduction: random numeric values (missing ones included),
+random user-defined formats (ranges with excluded bounds, LOW, HIGH, OTHER) and random
+literals, then random dates and times under date and time formats with labels taken
+from values near them; every query is run reduced (ALL, SYS_SQLREDUCEPUTOBS=0) and
+unreduced (NONE), and the two listings must be the same.
+Usage: random_check.py QENSQL [SEED]."""
+import datetime, os, random, subprocess, sys, tempfile
+
+qensql = sys.argv[1]
+seed = int(sys.argv[2]) if len(sys.argv) > 2 else 27
+rng = random.Random(seed)
+labels = ["A", "B", "C", "LOW", "HI", "x y"]
+
+def make_format(name):
+    points = sorted(rng.sample(range(-5, 15), 6))
+    items = []
+    for k in range(0, 6, 2):
+        lo, hi = points[k], points[k + 1]
+        lo_s = "low" if rng.random() < 0.15 and k == 0 else str(lo)
+        hi_s = "high" if rng.random() < 0.15 and k == 4 else str(hi)
+        sep = rng.choice(["-", "<-", "-<", "<-<"])
+        items.append(f"{lo_s}{sep}{hi_s}={rng.choice(labels)}")
+    if rng.random() < 0.3:
+        items.append(f"{rng.choice(['.', '.A'])}={rng.choice(labels)}")
+    items.append(f"other={rng.choice(labels)}")
+    return f"{name} " + ", ".join(items)
+
+def value():
+    r = rng.random()
+    if r < 0.1:
+        return rng.choice([".", ".A", ".Z", "._"])
+    if r < 0.5:
+        return str(rng.randint(-6, 16))
+    return str(rng.randint(-60, 160) / 10)
+
+def literal():
+    return "'" + rng.choice(labels + ["Q", ""]) + "'"
+
+def date_labels(days):
+    d = datetime.date(1960, 1, 1) + datetime.timedelta(days=days)
+    q = (d.month - 1) // 3 + 1
+    return [("date9.", d.strftime("%d%b%Y").upper()), ("date7.", d.strftime("%d%b%y").upper()),
+            ("monyy7.", d.strftime("%b%Y").upper()), ("yyq6.", f"{d.year}Q{q}"),
+            ("weekdate3.", d.strftime("%a")), ("year4.", str(d.year)), ("mmddyy10.", d.strftime("%m/%d/%Y"))]
+
+def time_labels(seconds):
+    h, m = seconds // 3600, (seconds // 60) % 60
+    return [("time5.", f"{h:>2}:{m:02d}".rjust(5)), ("time2.", f"{h:>2}")]
+
+def run(work, program, formats, extra=()):
+    path = os.path.join(work, "p.sql")
+    with open(path, "w") as fh:
+        fh.write(program)
+    args = [qensql, "--set", "SYS_SQLREDUCEPUTOBS=0", *extra]
+    for f in formats:
+        args += ["--format", f]
+    out = {}
+    for mode in ("NONE", "ALL"):
+        p = subprocess.run(args + ["--set", f"SYS_SQLREDUCEPUT={mode}", path], cwd=work, capture_output=True, text=True)
+        out[mode] = (p.returncode, p.stdout)
+    return out
+
+fail = 0
+with tempfile.TemporaryDirectory() as work:
+    for round_ in range(4):
+        days = [rng.randint(-25000, 50000) for _ in range(30)]
+        secs = [rng.randint(0, 100000) for _ in range(30)]
+        rows = " ".join(f"values ({i}, {d if rng.random() > 0.1 else '.'}, {t if rng.random() > 0.1 else '.A'})"
+                        for i, (d, t) in enumerate(zip(days, secs)))
+        queries = []
+        for _ in range(20):
+            near = rng.choice(days) + rng.choice([0, 0, 1, -1, 36525])
+            f, label = rng.choice(date_labels(near))
+            op = rng.choice(["=", "ne", "in"])
+            rhs = f"('{label}', '{rng.choice(date_labels(rng.choice(days)))[1]}')" if op == "in" else f"'{label}'"
+            queries.append(f"select id from t where put(dt, {f}) {op} {rhs};")
+            f, label = rng.choice(time_labels(rng.choice(secs) + rng.choice([0, 59, 60, -1])))
+            queries.append(f"select id from t where put(tm, {f}) {rng.choice(['=', 'ne'])} '{label}';")
+        program = "create table t (id num, dt num, tm num);\ninsert into t " + rows + ";\n" + "\n".join(queries) + "\n"
+        out = run(work, program, [], ["--option", "YEARCUTOFF=1920"])
+        if out["NONE"] != out["ALL"] or out["NONE"][0] != 0:
+            fail = 1
+            print(f"dates round {round_}: reduced and unreduced differ (status {out['NONE'][0]}, {out['ALL'][0]})")
+            print(program)
+            break
+    for round_ in range(12):
+        formats = [make_format(f"RF{chr(65 + i)}") for i in range(3)]
+        rows = " ".join(f"values ({i}, {value()})" for i in range(40))
+        queries = []
+        for _ in range(15):
+            f = rng.choice(["rfa", "rfb", "rfc"])
+            op = rng.choice(["=", "ne", "in", "not in", "between"])
+            wrap = rng.choice(["put(x, %s.)", "strip(put(x, %s.))", "upcase(put(x, %s.))"]) % f
+            if op in ("in", "not in"):
+                rhs = "(" + ", ".join(literal() for _ in range(rng.randint(1, 3))) + ")"
+            elif op == "between":
+                rhs = literal() + " and " + literal()
+            else:
+                rhs = literal()
+            queries.append(f"select id from t where {wrap} {op} {rhs};")
+        program = "create table t (id num, x num);\ninsert into t " + rows + ";\n" + "\n".join(queries) + "\n"
+        out = run(work, program, formats)
+        if out["NONE"] != out["ALL"] or out["NONE"][0] != 0:
+            fail = 1
+            print(f"round {round_}: reduced and unreduced differ (status {out['NONE'][0]}, {out['ALL'][0]})")
+            print("formats:", formats)
+            print(program)
+            break
+sys.exit(fail)
