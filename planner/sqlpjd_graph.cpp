@@ -308,6 +308,7 @@ void pjd_construct_graph(SQLGCB* gcb, graph_ops* ops, graph** out, sql_node* joi
       }
     }
   }
+  pjd_derive_conditions(gcb, join);
   *out = g;
 }
 
