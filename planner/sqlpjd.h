@@ -50,6 +50,9 @@ inline constexpr uint32_t kDerived = 0x8;
 // join and its inputs turned column first; then, for each comparison of columns of two
 // inputs, the constant restrictions of either column copied to the other input.
 void pjd_derive_conditions(SQLGCB* gcb, sql_node* join);
+// An implied comparison of two columns of one table (inside one input of the join) ANDed
+// into the lowest step of that input that has both columns: true when placed.
+bool pjd_place_implied(SQLGCB* gcb, sql_node* join, sql_node* comparison);
 // The composition of comparison kinds: from u p v and v q w follows u r w; negative: none.
 int32_t inferred_comp(int32_t p, int32_t q);
 // 1 when the expression refers to no column, no subquery and no function that is not

@@ -452,3 +452,22 @@ void pjd_derive_conditions(SQLGCB* gcb, sql_node* join) {
     propagate_str(gcb, join, a, b, c);
   }
 }
+
+bool pjd_place_implied(SQLGCB* gcb, sql_node* join, sql_node* comparison) {
+  sql_node* l = kid(comparison, 0);
+  sql_node* r = kid(comparison, 1);
+  if (!derivable_column(l) || !derivable_column(r) || !xowxtge(&resolved(l)->tags, &resolved(r)->tags)) return false;
+  // `inv_cc`: the step where each side can be tested; both must be the same step below
+  // the join.
+  sql_node* t0 = find_dqc(gcb, resolved(l)->tags, nullptr, join, l, comparison);
+  sql_node* t1 = find_dqc(gcb, resolved(r)->tags, nullptr, join, r, comparison);
+  if (t0 == nullptr || t0 == join || t0 != t1 || t0->kind == NK_SOB) return false;
+  if (t0->kind == NK_SRC) {
+    if (resolved(l)->kind != SYMK_V || resolved(r)->kind != SYMK_V) return false;
+    sqws2w(gcb, l);
+    sqws2w(gcb, r);
+  }
+  if (isa_duplicate(t0, 2, comparison)) return false;
+  sqlmand(gcb, comparison, -1, t0, 2);
+  return true;
+}

@@ -4,7 +4,8 @@
    b.y = 6: a's scan tests x = 6. a.x < b.y with a.x = 6: b's scan tests y > 6. A join
    with an outer reference (a correlated subquery): the copy of s.k = l.k goes into r's
    scan with the outer reference, among the conditions installed again for every outer
-   row. */
+   row. a.x = b.y and b.y < a.p imply a.x < a.p, two columns of one table: a's scan
+   tests it. */
 create table a (x num, p num);
 create table b (y num, q num);
 insert into a values (6, 1);
@@ -12,4 +13,5 @@ insert into b values (6, 2), (7, 3);
 select p, q from a, b where a.x = b.y and a.x > 5;
 select p, q from a, b where b.y = a.x and b.y = 6;
 select p, q from a, b where a.x < b.y and a.x = 6;
+select p, q from a, b where a.x = b.y and b.y < a.p;
 select p, (select count(*) from a r, b s where r.x = s.y and s.y = l.p) as n from a l;
