@@ -589,6 +589,30 @@ int32_t sqxgsor(sqxzsrt* c, void** record) {
   return 0;
 }
 
+void sqxznot(const sqxzsrt* c, sqxz_position* p) {
+  p->page = c->result != nullptr ? sqxbnot(c->result) : 0;
+  p->slot_offset = c->slot_offset;
+  p->slot_index = c->slot_index;
+  p->end_flag = c->end_flag;
+  p->delivered = c->delivered;
+}
+
+int32_t sqxzpnt(sqxzsrt* c, const sqxz_position* p) {
+  if (c->result == nullptr) return QX_ERROR;
+  if (p->page > 0) {
+    c->current_page = sqxbpnt(c->result, p->page);
+    if (c->current_page == nullptr) {
+      xpmlog(728);
+      return QX_ERROR;
+    }
+  }
+  c->slot_offset = p->slot_offset;
+  c->slot_index = p->slot_index;
+  c->end_flag = p->end_flag;
+  c->delivered = p->delivered;
+  return 0;
+}
+
 int32_t sqxzspf(SQLGCB*, sqxzsrt* c) {
   if (c != nullptr && c->result != nullptr) sqxbtrm(c->result);
   if (c != nullptr) {

@@ -73,5 +73,19 @@ int64_t sqxzssp(QxSt* step, sqxzsrt* control);
 // The next sorted record: 0 and its address (valid until the next call), 1 at the end
 // (and at every later call), -3 when a result page cannot be read back.
 int32_t sqxgsor(sqxzsrt* control, void** record);
+// A read position in the sorted records, so that a reader can go back to a record it
+// has read and read on from there (a grouped summary replays a group this way).
+struct sqxz_position {
+  int32_t page;
+  int32_t slot_offset;
+  int32_t slot_index;
+  int32_t end_flag;
+  int64_t delivered;
+};
+static_assert(sizeof(sqxz_position) == 24);
+// The position after the record last handed back.
+void sqxznot(const sqxzsrt* control, sqxz_position* position);
+// Back to a noted position: 0, or -3 when its page cannot be read back.
+int32_t sqxzpnt(sqxzsrt* control, const sqxz_position* position);
 // Frees the result buffer.
 int32_t sqxzspf(SQLGCB* gcb, sqxzsrt* control);

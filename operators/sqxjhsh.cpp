@@ -7,17 +7,22 @@
 // When the build side outgrows the table's capacity, each full table is written as an
 // image to a utility spill file and the table starts again empty; the probe rows are
 // then kept in a paged stash and probed against every image in turn, so each pair is
-// still produced once.
+// still produced once. The magic set (sqxjhsh_magic.cpp) collects the distinct values of
+// one character key while the build side is read and hands them to a table-scan probe
+// input as an IN list, reopening the scan before the probe pass.
 #include "operators/sqxjhsh.h"
 
 #include <cstring>
+#include <vector>
 
 #include "driver/sqxbuf.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m039_utilfile.h"
+#include "operators/sqxjhsh_magic.h"
 #include "operators/sqxjoin_rows.h"
+#include "operators/sqxsrc.h"
 #include "operators/sqxop.h"
 #include "records/hash_join_params.h"
 #include "records/join_keys.h"
@@ -118,6 +123,7 @@ struct hash_join_state {
   cache_node pool[kCacheNodes];
   cache_node* heads[kCacheBuckets];
   int32_t nodes_in_use;
+  magic_set magic;
 };
 
 hash_join_state* state_of(sql_node* node) { return static_cast<hash_join_state*>(qx_step(node)->op_state); }
@@ -242,6 +248,7 @@ int32_t flush_hash_aux(QxSt* step, hash_join_state* s) {
 // One build row into the table (a full table is written out first).
 int32_t put_inner_rec(QxSt* step, hash_join_state* s, const char* row) {
   const uint32_t h = build_hash_key(s, row, false);
+  if (int32_t r = magic_collect(step->gcb, &s->magic, row); r != 0) return r;
   if (s->rows_in_table >= s->capacity)
     if (int32_t r = flush_hash_aux(step, s); r != 0) return r;
   const int32_t slot = free_slot(s, h);
@@ -431,6 +438,35 @@ int32_t end_probe_pass(hash_join_state* s) {
   return next_image(s);
 }
 
+// The build is complete: the probe scan is reopened with the IN list of the collected
+// key values and its first row read again. 0 with a probe row in hand, QX_EOF when the
+// scan has none, or a stop or error result.
+int32_t apply_magic(hash_join_state* s) {
+  QxSt* probe = qx_step(s->probe);
+  SQLGCB* gcb = probe->gcb;
+  if (probe->keyed_access == nullptr) {
+    probe->keyed_access = static_cast<qx_keyed_access*>(sqlmem(gcb, static_cast<int32_t>(sizeof(qx_keyed_access)), 2));
+    std::memset(probe->keyed_access, 0, sizeof(qx_keyed_access));
+  }
+  probe->keyed_access->magic_where = do_inClause(gcb, &s->magic);
+  int32_t r = sqx_reopen(s->probe, 0);
+  if (r != 0) {
+    const auto* scan = static_cast<const scan_state*>(probe->op_state);
+    const auto masked = [](int32_t code) { return static_cast<uint32_t>(code) & 0x803FFFFFu; };
+    if (scan != nullptr && masked(scan->last_code) == masked(qen::ds::kMemberNotAvailable)) {
+      // The scan cannot be had again: this run goes on without the list.
+      probe->keyed_access->magic_where = nullptr;
+      return 0;
+    }
+    if (qx_passes_up(r)) return r;
+  }
+  r = sqx_call(s->probe, &qx_methods::attach_magic_set_where, 0);
+  if (qx_passes_up(r)) return r;
+  r = sqx_get_next(s->probe, 0);
+  if (r == QX_EOF || qx_passes_up(r)) return r;
+  return 0;
+}
+
 int32_t run(sql_node* node, hash_join_state* s, int32_t status) {
   QxSt* step = qx_step(node);
   for (;;) {
@@ -443,6 +479,8 @@ int32_t run(sql_node* node, hash_join_state* s, int32_t status) {
       }
       case PH_BUILD: {
         if (int32_t r = build(node, s); r != 0) return r;
+        if (magic_applies(&s->magic))
+          if (int32_t r = apply_magic(s); r != 0) return r;
         const int32_t n = put_outer_rec(step, s, static_cast<const char*>(s->probe_row));
         if (n < 0) return n;
         s->phase = n > 0 ? PH_EMIT : PH_PROBE;
@@ -519,6 +557,14 @@ int32_t setup_keys(QxSt* step, hash_join_state* s) {
     total += key.width;
   }
   if (s->disq_count == 0) s->disq = nullptr;
+  std::vector<magic_candidate> candidates;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t probe_operand = s->probe_slot == QX_ROW_LEFT ? 0 : 1;
+    const hash_key& key = s->keys[k];
+    candidates.push_back({sqwget(jk->conditions[k], probe_operand), key.build.offset, key.build.length,
+                          key.build.numeric ? 0 : 1});
+  }
+  do_magicSet(step, &s->magic, s->probe, candidates.data(), n);
   s->key_bytes = (total + 3) / 4 * 4;
   s->key_buffer = static_cast<unsigned char*>(sqlmem(gcb, s->key_bytes == 0 ? 4 : s->key_bytes, 2));
   return 0;
@@ -586,6 +632,16 @@ int32_t sqxjhsh_reopen(sql_node* node, int32_t status) {
       t->entries = t->pages = t->pages_read = t->in_page = 0;
     }
     restore_rows(node, s);
+    // The list of the last run goes; the next build collects again.
+    QxSt* probe = qx_step(s->probe);
+    const bool attached = s->magic.tree != nullptr && probe->keyed_access != nullptr;
+    if (attached) probe->keyed_access->magic_where = nullptr;
+    if (magic_reset(step->gcb, &s->magic) != 0) return QX_ERROR;
+    if (attached) {
+      const int32_t a = sqx_call(s->probe, &qx_methods::attach_magic_set_where, status);
+      if (qx_passes_up(a)) return a;
+      status = a;
+    }
     s->phase = PH_READY;
   }
   const int32_t r = sqx_reopen(qx_right(node), status);
@@ -619,6 +675,9 @@ int32_t free_all(sql_node* node, hash_join_state* s) {
   if (s->stash != nullptr && s->stash->buffer != nullptr) sqxbtrm(s->stash->buffer);
   s->stash = nullptr;
   if (s->spill != nullptr && sqxcclo(qx_step(node)->gcb, &s->spill, qen::kXcDelete) == 0) r = QX_ERROR;
+  if (s->magic.tree != nullptr && s->probe != nullptr && qx_step(s->probe)->keyed_access != nullptr)
+    qx_step(s->probe)->keyed_access->magic_where = nullptr;
+  if (magic_end(qx_step(node)->gcb, &s->magic) != 0) r = QX_ERROR;
   s->spill = nullptr;
   s->table = nullptr;
   return r;

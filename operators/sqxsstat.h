@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/sqxzsrt.h"
 #include "records/qxst.h"
 #include "records/sqlgcb.h"
 
@@ -117,6 +118,13 @@ struct summary_state {
   int32_t page_slot;   // replay: next slot in the page
   int32_t pages_read;
   int32_t row_size;
+  // remerge by repositioning the input sort's result: the sort's control (null when the
+  // rows are kept in the paged buffer), 1 while the next read goes through the sort
+  // step, and the positions after the group's first row and after the break row
+  sqxzsrt* sort;
+  int32_t through_sort;
+  sqxz_position after_first;
+  sqxz_position after_break;
   // COUNT(*) from the table's row count
   int32_t fast_path;
   int64_t table_rows;

@@ -1,15 +1,18 @@
 // The grouped summary (AGGR steps with GROUP BY): reads an input ordered by the group
 // keys, finds each group by a control break, and delivers one row per group filtered by
 // HAVING. With remerge every row of the group is delivered again with the group's
-// summary values beside it; the group's rows are kept in a paged buffer while they are
-// accumulated and replayed from there.
-// Remerge always replays from the paged buffer, also over a sort: repositioning the
-// sort's own result would tie this operator to the sort's internal read positions.
+// summary values beside it. When the input is a sort whose rows are exactly the records
+// it sorted, the group is read again from the sort's result by repositioning it: the
+// group's first row is kept aside, the sort goes back to the record after it, and after
+// the replay on to the record after the row that broke the group. Any other input's
+// rows are kept in a paged buffer while they are accumulated and replayed from there.
 #include <cstring>
+#include <initializer_list>
 
 #include "driver/sqxbuf.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
+#include "driver/sqxzsrt.h"
 #include "operators/sqxop.h"
 #include "operators/sqxsstat.h"
 #include "records/sql_node.h"
@@ -99,6 +102,58 @@ char* next_replayed(summary_state* s) {
   return s->page + 4 + static_cast<ptrdiff_t>(s->page_slot++) * s->row_size;
 }
 
+// ---- remerge from the input sort ----
+
+bool same_name8(const sql_symbol* a, const sql_symbol* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  const int32_t na = a->name_length < 8 ? a->name_length : 8;
+  const int32_t nb = b->name_length < 8 ? b->name_length : 8;
+  if (na != nb) return false;
+  for (int32_t i = 0; i < na; ++i) {
+    const auto x = static_cast<unsigned char>(a->name[i]);
+    const auto y = static_cast<unsigned char>(b->name[i]);
+    if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y)) return false;
+  }
+  return true;
+}
+
+// The sort's control when the input is a sort whose produced rows are its records as
+// sorted: no WHERE, no assignment lists, and its columns those of its own input one for
+// one (name, offset, length and type); else null.
+sqxzsrt* rereadable_sort(sql_node* input) {
+  if (input == nullptr || input->kind != NK_SORT) return nullptr;
+  for (int32_t slot : {2, 5, 6})
+    if (slot < input->count && sqwget(input, slot) != nullptr) return nullptr;
+  const QxSt* sort = qx_step(input);
+  const QxSt* below = qx_step(qx_input(input));
+  if (sort == nullptr || below == nullptr || sort->produced_count != below->produced_count ||
+      sort->row_length != below->row_length)
+    return nullptr;
+  for (int32_t i = 0; i < sort->produced_count; ++i) {
+    const step_column& a = sort->produced[i];
+    const step_column& b = below->produced[i];
+    if (!same_name8(a.symbol, b.symbol) || a.offset != b.offset || a.length != b.length || a.type != b.type)
+      return nullptr;
+  }
+  // The sort operator's state is its sort control.
+  if (sort->installer == nullptr || sort->installer != sort->gcb->op_installers[QXI_SORT]) return nullptr;
+  return static_cast<sqxzsrt*>(sort->op_state);
+}
+
+// The next input row: through the input step, or straight from the sort's result once
+// the sort has run (the record itself, not a copy). 0 and the row, QX_EOF, or a stop or
+// error result.
+int32_t read_input(sql_node* input, summary_state* s, int32_t status, void** row) {
+  if (s->sort == nullptr || s->through_sort != 0) {
+    const int32_t r = sqx_get_next(input, status);
+    if (r == QX_EOF || qx_passes_up(r)) return r;
+    s->through_sort = 0;
+    *row = qx_step(input)->produced_row;
+    return 0;
+  }
+  return sqxgsor(s->sort, row);
+}
+
 // ---- groups ----
 
 int32_t accumulate(sql_node* node, summary_state* s, void* row) {
@@ -168,7 +223,8 @@ int32_t sqxsumg_open(sql_node* node, int32_t status) {
     s->row_length = in->row_length > 0 ? in->row_length : 0;
     for (char*& b : s->first_row) b = static_cast<char*>(sqlmem(step->gcb, s->row_length > 0 ? s->row_length : 1, 2));
     if (int32_t g = make_group_keys(node, s); g != 0) return g;
-    if (s->planner_flags & SUMF_REMERGE) {
+    if (s->planner_flags & SUMF_REMERGE) s->sort = rereadable_sort(input);
+    if ((s->planner_flags & SUMF_REMERGE) != 0 && s->sort == nullptr) {
       s->row_size = round4(s->row_length > 0 ? s->row_length : 1);
       s->page_size = s->row_size + 4;
       s->xbuf = sqxbini(step, 1, &s->page_size);
@@ -190,6 +246,7 @@ int32_t sqxsumg_open(sql_node* node, int32_t status) {
   s->rows_read = s->group_rows = s->replayed = s->to_replay = 0;
   s->replaying = s->end_of_input = s->done = s->first_call = 0;
   s->current = 0;
+  s->through_sort = 1;
   return r;
 }
 
@@ -202,8 +259,17 @@ int32_t sqxsumg_get_next(sql_node* node, int32_t status) {
   for (;;) {
     if (s->replaying != 0) {
       if (s->replayed < s->to_replay) {
-        char* row = next_replayed(s);
-        if (row == nullptr) return QX_ERROR;
+        void* row = nullptr;
+        if (s->sort == nullptr) {
+          row = next_replayed(s);
+          if (row == nullptr) return QX_ERROR;
+        } else if (s->replayed == 0) {
+          row = s->first_row[s->current];
+        } else if (const int32_t g = sqxgsor(s->sort, &row); g != 0) {
+          // The group's rows were read once already: an end here is an inconsistency.
+          if (g == QX_EOF) xebug("SQL detected an internal inconsistency: a remerged group ended early.");
+          return g == QX_EOF ? QX_INTERNAL : g;
+        }
         step->rows[QX_ROW_LEFT] = row;
         ++s->replayed;
         const int32_t r = deliver(node);
@@ -218,17 +284,24 @@ int32_t sqxsumg_get_next(sql_node* node, int32_t status) {
     if (s->first_call != 0) {
       s->first_call = 0;
       if (s->end_of_input != 0) return finish(step, s);
+      if (s->sort != nullptr) {
+        // On from the row that broke the group, which opens the next one.
+        if (int32_t p = sqxzpnt(s->sort, &s->after_break); p != 0) return xpmlog(513), p;
+        sqxznot(s->sort, &s->after_first);
+      }
       if (int32_t r = start_next_group(node, s); r != 0) return r;
     }
     if (s->end_of_input != 0) return finish(step, s);
-    const int32_t r = sqx_get_next(input, status);
+    void* row = nullptr;
+    const int32_t r = read_input(input, s, status, &row);
     if (qx_passes_up(r)) return r;
     const bool at_end = r == QX_EOF;
-    void* row = in->produced_row;
+    (void)in;
     if (!at_end && s->group_rows == 0) {
       // The input's first row opens the first group.
       if (s->row_length > 0) std::memcpy(s->first_row[s->current], row, static_cast<size_t>(s->row_length));
       if (s->xbuf != nullptr && s->rows_read == 0 && start_buffer(s) != 0) return QX_ERROR;
+      if (s->sort != nullptr) sqxznot(s->sort, &s->after_first);
       if (int32_t a = accumulate(node, s, row); a != 0) return a;
       continue;
     }
@@ -248,6 +321,15 @@ int32_t sqxsumg_get_next(sql_node* node, int32_t status) {
       if (int32_t p = prepare_replay(s); p != 0) return p;
       continue;
     }
+    if (s->sort != nullptr) {
+      // Back to the group's second row; the first is delivered from its copy.
+      if (!at_end) sqxznot(s->sort, &s->after_break);
+      if (int32_t p = sqxzpnt(s->sort, &s->after_first); p != 0) return xpmlog(513), p;
+      s->replayed = 0;
+      s->to_replay = s->group_rows;
+      s->replaying = 1;
+      continue;
+    }
     const int32_t d = deliver(node);
     s->first_call = 1;
     if (d == QX_FALSE) continue;
@@ -265,6 +347,7 @@ int32_t sqxsumg_reopen(sql_node* node, int32_t status) {
     s->rows_read = s->group_rows = s->replayed = s->to_replay = 0;
     s->replaying = s->end_of_input = s->done = s->first_call = 0;
     s->current = 0;
+    s->through_sort = 1;
     r = sqxscin(s, node, 0, r);
     if (qx_passes_up(r)) return r;
     QxSt* in = qx_step(qx_input(node));

@@ -42,6 +42,27 @@ inline constexpr uint32_t kKeptAsWritten = 0x2;
 // implied by them, so it may go wherever it is not needed as a key).
 inline constexpr uint32_t kInferred = 0x4;
 
+// Second flags word of a condition derived from a restriction of another input's column
+// (planner/sqlpjd_derive.cpp); it is never the source of another derivation.
+inline constexpr uint32_t kDerived = 0x8;
+
+// Derived conditions (planner/sqlpjd_derive.cpp): comparisons with a constant in the
+// join and its inputs turned column first; then, for each comparison of columns of two
+// inputs, the constant restrictions of either column copied to the other input.
+void pjd_derive_conditions(SQLGCB* gcb, sql_node* join);
+// An implied comparison of two columns of one table (inside one input of the join) ANDed
+// into the lowest step of that input that has both columns: true when placed.
+bool pjd_place_implied(SQLGCB* gcb, sql_node* join, sql_node* comparison);
+// The composition of comparison kinds: from u p v and v q w follows u r w; negative: none.
+int32_t inferred_comp(int32_t p, int32_t q);
+// 1 when the expression refers to no column, no subquery and no function that is not
+// deterministic.
+int32_t isa_const_expr(SQLGCB* gcb, sql_node* e);
+void place_in_cf(SQLGCB* gcb, sql_node* step);
+// The derived conditions between the inputs at positions a < b of the join, through the
+// comparison whose left side is of input a: the number made.
+int32_t propagate_str(SQLGCB* gcb, sql_node* join, int32_t a, int32_t b, sql_node* comparison);
+
 // Equality rearrangement (planner/sqlpjd_ej.cpp): 1 when the equality now has each side
 // in one input of the list (rewritten in place; the written form waits for
 // pjd_flush_written to join the join's conditions), else 0.

@@ -282,9 +282,25 @@ void pjd_construct_graph(SQLGCB* gcb, graph_ops* ops, graph** out, sql_node* joi
     for (int32_t x = 0; x < n; ++x) {
       for (int32_t y = x + 1; y < n; ++y) {
         const int32_t implied = at2(x, y) & ~at(x, y);
-        // Only comparisons between two inputs that deliver their columns are added;
-        // one inside a single input is left to that input.
-        if (implied == 0 || vs[x].input == vs[y].input) continue;
+        if (implied == 0) continue;
+        // A comparison of two columns of one table goes into that table's input, into
+        // the lowest step that has both columns; one of two tables inside one input is
+        // left to that input.
+        if (vs[x].input == vs[y].input) {
+          for (int32_t bit = R_EQ; bit <= R_GE; bit <<= 1) {
+            if ((implied & bit) == 0) continue;
+            sql_node* c = sqlaloc(gcb, kind_of(bit));
+            sqlset(gcb, c, 0, sqlcpy(gcb, vs[x].column));
+            sqlset(gcb, c, 1, sqlcpy(gcb, vs[y].column));
+            c->tags = vs[x].column->tags;
+            xowxtgu(&c->tags, &vs[y].column->tags);
+            c->type = -8;
+            c->flags2 |= kInferred;
+            if (!pjd_place_implied(gcb, join, c)) sqlfret(gcb, &c);
+          }
+          continue;
+        }
+        // Only comparisons between two inputs that deliver their columns are added.
         if (!delivered(sqwget(from, vs[x].input), vs[x].column) || !delivered(sqwget(from, vs[y].input), vs[y].column))
           continue;
         for (int32_t bit = R_EQ; bit <= R_GE; bit <<= 1) {
@@ -308,6 +324,7 @@ void pjd_construct_graph(SQLGCB* gcb, graph_ops* ops, graph** out, sql_node* joi
       }
     }
   }
+  pjd_derive_conditions(gcb, join);
   *out = g;
 }
 

@@ -80,7 +80,10 @@ int env_open(lib::library& l, unsigned flags) {
   int rc = mdb_env_create(&l.env);
   if (rc == 0) rc = mdb_env_set_maxdbs(l.env, 8);
   if (rc == 0) rc = mdb_env_set_mapsize(l.env, map_size(l));
-  // NOTLS: a read of one library may run while another library's write is open.
+  // NOTLS: a read of one library may run while another library's write is open. The
+  // temporary WORK library is removed at the end, so nothing in it must survive a crash:
+  // its commits are not synced to the disk.
+  if (l.dir == reg().work_dir) flags |= MDB_NOSYNC;
   if (rc == 0) rc = mdb_env_open(l.env, l.dir.c_str(), MDB_NOTLS | flags, 0664);
   if (rc != 0 && l.env) {
     mdb_env_close(l.env);
