@@ -307,7 +307,8 @@ int32_t say_format(SQLGCB* gcb, sql_node* fmt) {
   if ((rc = txt_put(gcb, "'%.*s", length, f.name)) < 0) return rc;
   if (f.width > 0 && (rc = txt_put(gcb, "%d", f.width)) < 0) return rc;
   if ((rc = txt_put(gcb, ".")) < 0) return rc;
-  if ((f.decimals > 0 || (f.decimals == 0 && f.width > 0)) && (rc = txt_put(gcb, "%d", f.decimals)) < 0) return rc;
+  // Decimals are written when given: the parser keeps 0 for none.
+  if (f.decimals > 0 && (rc = txt_put(gcb, "%d", f.decimals)) < 0) return rc;
   const uint32_t align = fmt->flags;
   const char* side = (align & 0x200) != 0 ? "-L" : (align & 0x400) != 0 ? "-R" : (align & 0x800) != 0 ? "-C" : "";
   if ((rc = txt_put(gcb, "%s'", side)) < 0) return rc;

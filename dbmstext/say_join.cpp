@@ -81,7 +81,9 @@ int32_t say_source(SQLGCB* gcb, sql_node* side) {
   }
 }
 
-bool column_operand(const sql_node* n) { return n != nullptr && (n->kind == NK_NAME || n->kind == NK_SYM); }
+bool column_operand(const sql_node* n) {
+  return n != nullptr && (n->kind == NK_NAME || n->kind == NK_SYM || n->kind == NK_VDOT || n->kind == NK_TDOT);
+}
 
 // The conjuncts of an old-style outer join's condition: each a comparison of a column of
 // one side with a column of the other (only equalities for " *= "). Marks the operands.
@@ -229,13 +231,15 @@ int32_t say_outer_join(SQLGCB* gcb, sql_node* otrj) {
   }
   if (int32_t rc = say_source(gcb, kid(from, first)); rc < 0) return rc;
   const int32_t written_type = type;
+  // Old style first: its condition goes into the WHERE clause, so no keyword may be
+  // written that would want an ON after it.
   const char* word = nullptr;
-  if (has_cap(gcb, kOuterKeyword)) {
-    word = written_type == JT_LEFT ? " left outer join " : written_type == JT_RIGHT ? " right outer join "
-         : written_type == JT_FULL ? " full outer join " : nullptr;
-  } else if (has_cap(gcb, kOldStyle)) {
+  if (has_cap(gcb, kOldStyle)) {
     if (written_type == JT_RIGHT && has_cap(gcb, kNoRightOldStyle)) return kRefused;
     word = written_type >= JT_LEFT && written_type <= JT_FULL ? ", " : nullptr;
+  } else if (has_cap(gcb, kOuterKeyword)) {
+    word = written_type == JT_LEFT ? " left outer join " : written_type == JT_RIGHT ? " right outer join "
+         : written_type == JT_FULL ? " full outer join " : nullptr;
   } else {
     word = written_type == JT_LEFT ? " left join " : written_type == JT_RIGHT ? " right join "
          : written_type == JT_FULL ? " full join " : nullptr;
