@@ -58,9 +58,15 @@ class Tree {
     for (size_t i = 0; i < order.size(); ++i) {
       key_node* n = order[i];
       keys.push_back(key(n));
-      if (i > 0) EXPECT_LT(std::memcmp(order[i - 1]->key, n->key, kKeyLength), 0);
-      if (n->left & 2) EXPECT_EQ(reinterpret_cast<key_node*>(n->left & ~uintptr_t{3}), i > 0 ? order[i - 1] : nullptr) << key(n);
-      if (n->right & 2) EXPECT_EQ(reinterpret_cast<key_node*>(n->right & ~uintptr_t{3}), i + 1 < order.size() ? order[i + 1] : nullptr) << key(n);
+      if (i > 0) {
+        EXPECT_LT(std::memcmp(order[i - 1]->key, n->key, kKeyLength), 0);
+      }
+      if (n->left & 2) {
+        EXPECT_EQ(reinterpret_cast<key_node*>(n->left & ~uintptr_t{3}), i > 0 ? order[i - 1] : nullptr) << key(n);
+      }
+      if (n->right & 2) {
+        EXPECT_EQ(reinterpret_cast<key_node*>(n->right & ~uintptr_t{3}), i + 1 < order.size() ? order[i + 1] : nullptr) << key(n);
+      }
     }
     return keys;
   }
@@ -131,7 +137,9 @@ TEST(AvlCharp, InsertAndDeleteKeepTheTreeSound) {
       EXPECT_EQ(t.check(), sorted(want));
       EXPECT_EQ(t.find(k), nullptr);
     }
-    if (want.empty()) EXPECT_EQ(t.header.root, nullptr);
+    if (want.empty()) {
+      EXPECT_EQ(t.header.root, nullptr);
+    }
   }
 }
 
@@ -200,7 +208,9 @@ TEST(AvlCharp, LongMixedRunMatchesAReferenceSet) {
       t.add(k);
       want.insert(k);
     }
-    if (i % 97 == 0) ASSERT_EQ(t.check(), sorted(want));
+    if (i % 97 == 0) {
+      ASSERT_EQ(t.check(), sorted(want));
+    }
   }
   EXPECT_EQ(t.check(), sorted(want));
 }

@@ -143,7 +143,9 @@ TEST_F(TextTest, TextBufferGrowsWhenTheNextPieceDoesNotFit) {
     const std::string text = say(condition(where));
     EXPECT_EQ(text, "\"s\" = '" + std::string(static_cast<size_t>(c.literal), 'q') + "'");
     auto* run = static_cast<dbtext::txt2_run*>(gcb->text_state.words[0]);
-    if (c.cap != 0) EXPECT_EQ(run->text_cap, c.cap);
+    if (c.cap != 0) {
+      EXPECT_EQ(run->text_cap, c.cap);
+    }
     EXPECT_EQ(run->text_room, run->text_cap - static_cast<int32_t>(text.size()) - 1);
   }
 }

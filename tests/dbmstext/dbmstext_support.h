@@ -49,7 +49,7 @@ inline int32_t test_callback(int32_t mode, dbms_caps* caps) {
         out += c;
       }
       out += q;
-      if (mode == NAMECB_COLUMN) caps->callback_word = in.rfind("d_", 0) == 0 ? NAMECB_LIT_DATE : 0;
+      if (mode == NAMECB_COLUMN) caps->callback_word = in.rfind("d_", 0) == 0 ? static_cast<int32_t>(NAMECB_LIT_DATE) : 0;
       break;
     }
     case NAMECB_DATE:
@@ -124,7 +124,9 @@ class TextTest : public ::testing::Test {
     int32_t length = 0;
     const int32_t rc = sqltxt2(gcb, tree, &text, &length, &caps);
     std::string out = text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string();
-    if (text != nullptr) EXPECT_EQ(text[length], 0);
+    if (text != nullptr) {
+      EXPECT_EQ(text[length], 0);
+    }
     return rc == 0 ? out : "refused: " + out;
   }
   sql_node* node(uint16_t kind, std::vector<sql_node*> children = {}) {
