@@ -15,6 +15,9 @@
 #include <cstring>
 
 #include "dbmstext/txt2.h"
+#include "ddl/sqlcode.h"
+#include "ddl/sqltrep.h"
+#include "host/abi/m037_services.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m477_sqx.h"
@@ -22,6 +25,7 @@
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
 #include "records/sqlgcb.h"
+#include "records/view_assoc.h"
 
 namespace dbtext {
 namespace {
@@ -80,6 +84,58 @@ int32_t choose_op_table(SQLGCB* gcb, txt2_run* run) {
   for (const auto& p : kPatches)
     if (has_cap(gcb, static_cast<uint32_t>(p[0]))) std::snprintf(row->text, sizeof row->text, "%s", kConcatTexts[p[1]]);
   return 0;
+}
+
+constexpr uint32_t kDebugListings = 0x400;  // debug bit: listings before each run
+constexpr uint32_t kPushedMarks[] = {0x1000, 0x2000};
+
+void each_node(sql_node* node, void (*visit)(SQLGCB*, sql_node*, int32_t*), SQLGCB* gcb, int32_t* count) {
+  if (node == nullptr) return;
+  visit(gcb, node, count);
+  if (!holds_children(node)) return;
+  const int32_t n = kid_count(node);
+  for (int32_t i = 0; i < n; ++i) each_node(kid(node, i), visit, gcb, count);
+}
+
+void show_association(SQLGCB* gcb, sql_node* node, int32_t* count) {
+  if ((node->flags & NF_VIEW_ASSOC) == 0) return;
+  ++*count;
+  for (const view_association* v = gcb->view_list_head; v != nullptr; v = v->next) {
+    if (v->skip != 0 || std::memcmp(&v->tags, &node->tags, sizeof v->tags) != 0) continue;
+    char buffer[65] = {};
+    const char* tags = xowxtgp(&node->tags, gcb->table_count, buffer, sizeof buffer);
+    if (tags == nullptr) tags = "";
+    const char* name = sqlcode(gcb, node->kind);
+    const int length = static_cast<int>(std::strlen(name));
+    xpslog("view_association: node = %*s, %*s node_tag = %s, level = %2d, vw_tag=%4x, vw_alias = \"%*v\"", length, name,
+           length < 10 ? 10 - length : 0, "          ", tags, v->step_level, v->step_level, static_cast<int>(v->name.alias_length),
+           v->name.alias);
+  }
+}
+
+void show_pushed(SQLGCB* gcb, sql_node* node, int32_t* count) {
+  for (uint32_t mark : kPushedMarks) {
+    if ((node->flags & mark) == 0) continue;
+    ++*count;
+    xpslog("QEN_SQL: marked predicate node");
+    sqltrep(gcb, node);
+  }
+}
+
+// The debug listings of a run: the tree, its view associations, its pushed predicates.
+void debug_listings(SQLGCB* gcb, sql_node* root) {
+  xpmlog(482);
+  sqltrep(gcb, root);
+  xpmlog(482);
+  sqltrep(gcb, root);
+  int32_t associations = 0;
+  each_node(root, &show_association, gcb, &associations);
+  xpslog("QEN_SQL: %d nodes with view associations", associations);
+  xpmlog(482);
+  int32_t pushed = 0;
+  each_node(root, &show_pushed, gcb, &pushed);
+  xpslog("QEN_SQL: %d predicates pushed down from a where or on clause", pushed);
+  sqltrep(gcb, root);
 }
 
 }  // namespace
@@ -203,6 +259,7 @@ int32_t say_tree(SQLGCB* gcb, sql_node* root) {
   r->lit_flags = 0;
   r->field_type = 0;
   push_frame(gcb, &r->bottom, nullptr, 0);
+  if ((gcb->opts.debug_bits & kDebugListings) != 0) debug_listings(gcb, root);
   r->say_root = root;
   const int32_t rc = root == nullptr ? txt_put(gcb, " .null. ") : say_expr(gcb, root, 0);
   r->frame = nullptr;

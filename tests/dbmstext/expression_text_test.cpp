@@ -2,6 +2,8 @@
 // parentheses, missing values, IN lists, LIKE with ESCAPE, CASE, BETWEEN bounds, quoted
 // literals, round-trip numbers, names quoted the dialect's way, functions through the
 // map; and the refusals with their reasons under the trace switch.
+#include "host/abi/m037_services.h"
+#include "records/view_assoc.h"
 #include "tests/dbmstext/dbmstext_support.h"
 
 namespace {
@@ -122,6 +124,40 @@ TEST_F(TextTest, NoTraceWithoutTheSwitch) {
   log.clear();
   EXPECT_EQ(say(c).rfind("refused: ", 0), 0u);
   EXPECT_EQ(joined().find("QEN_SQL"), std::string::npos) << joined();
+}
+
+}  // namespace
+
+namespace {
+
+// Debug bit 0x400: the tree, its view associations and its pushed predicates are listed
+// before the text is written.
+TEST_F(TextTest, DebugListingsBeforeTheRun) {
+  sql_node* c = condition("a = 1 and b = 2");
+  sql_node* first = c->child[0];
+  first->flags |= 0x1000;
+  sql_node* column = first->child[0];
+  column->flags |= NF_VIEW_ASSOC;
+  xowxtgs(&column->tags, 1);
+  view_association v{};
+  xowxtgs(&v.tags, 1);
+  v.step_level = 3;
+  std::memcpy(v.name.alias, "vv", 2);
+  v.name.alias_length = 2;
+  gcb->view_list_head = gcb->view_list_tail = &v;
+  gcb->table_count = 1;
+  gcb->opts.debug_bits = 0x400;
+  log.clear();
+  EXPECT_EQ(say(c), "(\"a\" = 1) and (\"b\" = 2)");
+  const std::string all = joined();
+  EXPECT_NE(all.find("NOTE: Debug listing of the database text generator:"), std::string::npos) << all;
+  EXPECT_NE(all.find("view_association: node = NAME,        node_tag = 1, level =  3, vw_tag=   3, vw_alias = \"vv\""),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("QEN_SQL: 1 nodes with view associations"), std::string::npos) << all;
+  EXPECT_NE(all.find("QEN_SQL: marked predicate node"), std::string::npos) << all;
+  EXPECT_NE(all.find("QEN_SQL: 1 predicates pushed down from a where or on clause"), std::string::npos) << all;
+  gcb->view_list_head = gcb->view_list_tail = nullptr;
 }
 
 }  // namespace
