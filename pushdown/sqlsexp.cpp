@@ -13,6 +13,7 @@
 #include "host/abi/m477_sqx.h"
 #include "planner/dfl_tests.h"
 #include "pushdown/sqlfvew.h"
+#include "pushdown/tree_walk.h"
 #include "pushdown/sym_cache.h"
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
@@ -24,33 +25,12 @@ constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80000803u);
 constexpr uint32_t kExpressionMark = 0x4;  // SYM leaf: write the defining expression
 constexpr uint32_t kAliasFlag = 0x1;       // symbol class of an M symbol: needs its expression
 
-bool is_step(const sql_node* n) { return n != nullptr && kind_in(n->kind, NK_STLO, NK_STHI); }
-
-sql_node* child_at(sql_node* n, int32_t i) {
-  if (n == nullptr || !holds_children(n) || i < 0 || i >= n->count) return nullptr;
-  return sqwget(n, i);
-}
-
-sql_node* parent_of(sql_node* root, const sql_node* target) {
-  const int32_t n = holds_children(root) ? root->count : 0;
-  for (int32_t i = 0; i < n; ++i) {
-    sql_node* c = child_at(root, i);
-    if (c == target) return root;
-    if (c != nullptr && !is_leaf(c)) {
-      if (sql_node* p = parent_of(c, target)) return p;
-    }
-  }
-  return nullptr;
-}
-
-sql_symbol* symbol_of(const sql_node* n) { return n != nullptr && n->kind == NK_SYM ? as_sym(n)->symbol : nullptr; }
-
 // Whether an enclosing step of `step` (below `root`) selects `symbol`: walking up over FROM
 // lists and over joins without a view association; any other node ends the search.
 bool findSymInParent(SQLGCB* gcb, sql_node* root, sql_node* step, const sql_symbol* symbol) {
   for (sql_node* p = parent_of(root, step); p != nullptr; p = parent_of(root, p)) {
     if (p->kind == NK_FROM) continue;
-    if (!is_step(p)) return false;
+    if (!is_step_node(p)) return false;
     sql_node* list = child_at(p, 0);
     const int32_t n = list != nullptr && holds_children(list) ? list->count : 0;
     for (int32_t i = 0; i < n; ++i)
@@ -123,7 +103,7 @@ int32_t walk_steps(SQLGCB* gcb, sql_node* part, sql_node* node, sym_cache* cache
   const int32_t n = node->count;
   for (int32_t i = 0; i < n; ++i)
     if (int32_t rc = walk_steps(gcb, part, child_at(node, i), cache); rc < 0) return rc;
-  return is_step(node) ? mark_step(gcb, part, node, cache) : 0;
+  return is_step_node(node) ? mark_step(gcb, part, node, cache) : 0;
 }
 
 // Marks every use of the symbol, except on tables of the scalable-server engine.

@@ -9,6 +9,7 @@
 
 #include "host/abi/m477_sqx.h"
 #include "pushdown/sqlfvew.h"
+#include "pushdown/tree_walk.h"
 #include "pushdown/sqlsexp.h"
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
@@ -19,28 +20,11 @@ namespace {
 
 constexpr uint32_t kExpressionMark = 0x4;
 
-bool is_step(const sql_node* n) { return n != nullptr && kind_in(n->kind, NK_STLO, NK_STHI); }
-sql_node* child_at(sql_node* n, int32_t i) {
-  if (n == nullptr || !holds_children(n) || i < 0 || i >= n->count) return nullptr;
-  return sqwget(n, i);
-}
-sql_node* parent_of(sql_node* root, const sql_node* target) {
-  const int32_t n = holds_children(root) ? root->count : 0;
-  for (int32_t i = 0; i < n; ++i) {
-    sql_node* c = child_at(root, i);
-    if (c == target) return root;
-    if (c != nullptr && !is_leaf(c)) {
-      if (sql_node* p = parent_of(c, target)) return p;
-    }
-  }
-  return nullptr;
-}
 bool tags_empty(const tagset_bits& t) {
   for (uint32_t w : t.w)
     if (w != 0) return false;
   return true;
 }
-sql_symbol* symbol_of(const sql_node* n) { return n != nullptr && n->kind == NK_SYM ? as_sym(n)->symbol : nullptr; }
 
 // Whether node `y` names the column `x`.
 bool match_alias(const sql_symbol* x, const sql_node* y) {
@@ -92,8 +76,8 @@ sql_node* region_of(SQLGCB* gcb, sql_node* part, sql_node* s) {
       sql_node* up = sqlfvew(gcb, owner) != nullptr ? parent_of(part, owner) : nullptr;
       return up != nullptr && up->kind == NK_SORT ? up : owner;
     }
-    if (is_step(p) || p->kind == NK_SUBC) {
-      if (is_step(p) && sqlfvew(gcb, p) != nullptr) {
+    if (is_step_node(p) || p->kind == NK_SUBC) {
+      if (is_step_node(p) && sqlfvew(gcb, p) != nullptr) {
         sql_node* up = parent_of(part, p);
         if (up != nullptr && up->kind == NK_SORT) return up;
       }
@@ -109,7 +93,7 @@ void link_view_columns(SQLGCB* gcb, sql_node* part, sql_node* view, sql_node* no
   if (node->kind == NK_SYM) {
     if (tags_empty(node->tags)) return;
     sql_node* s = node;
-    while (s != nullptr && !is_step(s)) s = parent_of(part, s);
+    while (s != nullptr && !is_step_node(s)) s = parent_of(part, s);
     view_association* a = s != nullptr ? sqlfvew(gcb, s) : nullptr;
     if (a == nullptr) return;
     link_job job{gcb, a, s};

@@ -25,23 +25,18 @@ struct key_node {
 class Tree {
  public:
   Tree() { header = {nullptr, static_cast<int32_t>(offsetof(key_node, key)), kKeyLength, nullptr}; }
-  key_node* make(const std::string& k) {
-    nodes.emplace_back();
-    key_node* n = &nodes.back();
-    std::memset(n->bytes, ' ', sizeof n->bytes);
-    std::memcpy(n->bytes, k.data(), k.size() < 8 ? k.size() : 8);
-    n->key = reinterpret_cast<const uint8_t*>(n->bytes);
-    return n;
-  }
+  key_node* make(const std::string& k) { return fill(nodes, k); }
   key_node* add(const std::string& k) { return static_cast<key_node*>(avl_charp.adder(&header, make(k))); }
   key_node* find(const std::string& k) { return static_cast<key_node*>(avl_charp.finder(&header, &probe(k)->key)); }
   key_node* kill(const std::string& k) { return static_cast<key_node*>(avl_charp.killer(&header, &probe(k)->key)); }
   key_node* fuzzy(const std::string& k, key_node** lower, key_node** higher) {
     return static_cast<key_node*>(avl_charp.fuzzier(&header, &probe(k)->key, reinterpret_cast<void**>(lower), reinterpret_cast<void**>(higher)));
   }
-  key_node* probe(const std::string& k) {
-    probes.emplace_back();
-    key_node* n = &probes.back();
+  key_node* probe(const std::string& k) { return fill(probes, k); }
+  // A new node of `store` holding the key blank-padded.
+  static key_node* fill(std::deque<key_node>& store, const std::string& k) {
+    store.emplace_back();
+    key_node* n = &store.back();
     std::memset(n->bytes, ' ', sizeof n->bytes);
     std::memcpy(n->bytes, k.data(), k.size() < 8 ? k.size() : 8);
     n->key = reinterpret_cast<const uint8_t*>(n->bytes);
