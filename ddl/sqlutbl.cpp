@@ -7,6 +7,7 @@
 #include "ddl/sqltext.h"
 #include "ddl/sqltrep.h"
 #include "ddl/sqlubind.h"
+#include "dbmstext/sqltxt2.h"
 #include "runtime/module_entry.h"
 
 // clang-format off
@@ -20,7 +21,7 @@ void* sqlutbl[19] = {
     QEN_ENTRY(sqltrep),  // 6
     QEN_ENTRY(sqlcrea),  // 7
     QEN_ENTRY(sqldrop),  // 8
-    QEN_NOT_BUILT,  // 9 sqltxt2
+    QEN_ENTRY(sqltxt2),  // 9
     QEN_NOT_BUILT,  // 10 sqldbwh
     QEN_NOT_BUILT,  // 11 sqludf
     QEN_ENTRY(sqltme),  // 12

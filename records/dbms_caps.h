@@ -69,6 +69,10 @@ struct dbms_caps {
   char libref[8];              // mode 10
   char saved_name[100];        // name-out text of the table being created
   int32_t saved_name_len;
+  // The engine's name callback (mode, this descriptor): 0 with name_out filled, nonzero
+  // when the database has no form for what was asked. Filled by the engine with the
+  // descriptor; a descriptor without one makes every name unsayable.
+  int32_t (*name_callback)(int32_t mode, dbms_caps* caps);
 };
 
 // Name callback modes.

@@ -3,6 +3,7 @@
 #include "semantic/sqlpbind.h"
 #include "pushdown/sqlpnas.h"
 #include "pushdown/sqlfvew.h"
+#include "pushdown/sqlsexp.h"
 #include "planner/sqlcarg.h"
 #include "semantic/sqltrav.h"
 #include "semantic/sqltree.h"
@@ -37,12 +38,12 @@ void* sqlptbl[32] = {
     QEN_ENTRY(sqlsafe),  // 17
     QEN_ENTRY(sqlpnas),  // 18
     QEN_ENTRY(sqooian),  // 19
-    QEN_NOT_BUILT,  // 20 sqlsexp
-    QEN_NOT_BUILT,  // 21 sqlupal
-    QEN_NOT_BUILT,  // 22 sqlcal
-    QEN_NOT_BUILT,  // 23 sqlgexp
-    QEN_NOT_BUILT,  // 24 sqlmva
-    QEN_NOT_BUILT,  // 25 sqlclre
+    QEN_ENTRY(sqlsexp),  // 20
+    QEN_ENTRY(sqlupal),  // 21
+    QEN_ENTRY(sqlcal),  // 22
+    QEN_ENTRY(sqlgexp),  // 23
+    QEN_ENTRY(sqlmva),  // 24
+    QEN_ENTRY(sqlclre),  // 25
     QEN_ENTRY(sqlcarg),  // 26
     QEN_ENTRY(sqlfvew),  // 27
     QEN_ENTRY(sqllsti),  // 28

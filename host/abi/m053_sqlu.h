@@ -5,6 +5,7 @@
 
 struct SQLGCB;
 struct sql_node;
+struct dbms_caps;
 
 #define QEN_M053_SERVICES(X)                                                           \
   X(53, 2, int32_t, sqldesc, (SQLGCB * gcb), (gcb))                                    \
@@ -12,6 +13,8 @@ struct sql_node;
   X(53, 4, const char*, sqlcode, (SQLGCB * gcb, int32_t kind), (gcb, kind))            \
   X(53, 6, int32_t, sqltrep, (SQLGCB * gcb, sql_node * node), (gcb, node))             \
   X(53, 7, int32_t, sqlcrea, (SQLGCB * gcb), (gcb))                                    \
-  X(53, 8, int32_t, sqldrop, (SQLGCB * gcb), (gcb))
+  X(53, 8, int32_t, sqldrop, (SQLGCB * gcb), (gcb))                                    \
+  X(53, 9, int32_t, sqltxt2, (SQLGCB * gcb, sql_node * tree, char** text, int32_t* length, dbms_caps* dbms), \
+    (gcb, tree, text, length, dbms))
 
 QEN_DECLARE_STUBS(QEN_M053_SERVICES)

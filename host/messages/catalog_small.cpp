@@ -71,6 +71,13 @@ const catalog_entry k578[] = {
     {111, "The operands of the join condition do not come from the two sides of the join."},
     {113, "The function call cannot be written for the database."},
     {114, "A column of the join condition is of a kind the database cannot take."},
+    {115, "A part of the statement has no text form for the database."},
+    {116, "The operator is evaluated by the host: the database has no equivalent."},
+    {117, "A comparison with a missing value means something else in the database."},
+    {118, "The subqueries are nested too deeply to be written for the database."},
+    {119, "An item of the IN list cannot be written for the database."},
+    {120, "The number cannot be written for the database."},
+    {121, "This form of query is not written for a database yet."},
 };
 
 }  // namespace

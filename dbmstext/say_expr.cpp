@@ -1,0 +1,336 @@
+// Expressions in DBMS text: the operator text table `sqloprep_txt2`, `say_expr` with its
+// parenthesis rule, the outer-join marks on operands, the typing of numeric literals that
+// meet date and time columns (`get_symbol_fieldtype`, `force_literal_fieldtype`) and the
+// date arithmetic the database may not share with the host.
+//
+// Comparisons with a missing value follow the host's rules (a missing value is smaller
+// than every number and equals itself), which SQL's NULL logic does not share: only
+// `x = .` and `x ^= .` have an SQL form ("is null", "is not null"); any other comparison
+// with a missing value stays with the host unless the database compares missing values
+// the host's way (capability 0x400000). Operators that only the host knows (SOUNDS-LIKE,
+// the truncated comparisons, the range and pairing operators) are never written.
+#include <strings.h>
+
+#include <cstring>
+
+#include "dbmstext/txt2.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
+#include "records/sqlgcb.h"
+
+namespace dbtext {
+
+// clang-format off
+const optext2_entry sqloprep_txt2[kOpRows] = {
+    {".", NK_TDOT, TXT_INFIX, 0},            {".", NK_VDOT, TXT_INFIX, 0},
+    {", ", NK_OBJ, TXT_INFIX, 0},            {", ", NK_FROM, TXT_INFIX, 0},
+    {", ", NK_GRP, TXT_INFIX, 0},            {", ", NK_ORDR, TXT_INFIX, 0},
+    {" or ", NK_LOR, TXT_INFIX, 1},          {" and ", NK_LAND, TXT_INFIX, 1},
+    {" thru ", NK_RANB, TXT_INFIX, 0},       {" ^thru^ ", NK_RANN, TXT_INFIX, 0},
+    {" thru^ ", NK_RANL, TXT_INFIX, 0},      {" ^thru ", NK_RANH, TXT_INFIX, 0},
+    {"not ", NK_LNOT, TXT_PREFIX, 1},        {" is null", NK_ISNL, TXT_POSTFIX, 1},
+    {" is not null", NK_NTNL, TXT_POSTFIX, 1}, {"exists", NK_EXST, TXT_PREFIX, 0},
+    {"not exists", NK_NEXS, TXT_PREFIX, 0},  {", ", NK_SET, TXT_INFIX, 1},
+    {" =* ", NK_SDX, TXT_INFIX, 1},          {" not =* ", NK_NSDX, TXT_INFIX, 1},
+    {" = ", NK_CEQ, TXT_INFIX, 1},           {" <> ", NK_CNE, TXT_INFIX, 1},
+    {" < ", NK_CLT, TXT_INFIX, 1},           {" <= ", NK_CLE, TXT_INFIX, 1},
+    {" > ", NK_CGT, TXT_INFIX, 1},           {" >= ", NK_CGE, TXT_INFIX, 1},
+    {" + ", NK_AADD, TXT_INFIX, 1},          {" - ", NK_ASUB, TXT_INFIX, 1},
+    {" * ", NK_AMUL, TXT_INFIX, 1},          {" / ", NK_ADIV, TXT_INFIX, 1},
+    {" -", NK_ANEG, TXT_PREFIX, 0},          {" || ", NK_CONC, TXT_INFIX, 1},
+    {" asc", NK_ASC, TXT_POSTFIX, 0},        {" desc", NK_DESC, TXT_POSTFIX, 0},
+    {" then ", NK_SPRD, TXT_INFIX, 0},       {" then ", NK_FCAT, TXT_INFIX, 0},
+    {"validate ", NK_SVAL, TXT_PREFIX, 0},   {" eqt ", NK_CTEQ, TXT_INFIX, 1},
+    {" net ", NK_CTNE, TXT_INFIX, 1},        {" ltt ", NK_CTLT, TXT_INFIX, 1},
+    {" let ", NK_CTLE, TXT_INFIX, 1},        {" gtt ", NK_CTGT, TXT_INFIX, 1},
+    {" get ", NK_CTGE, TXT_INFIX, 1},        {"            ", 29999, TXT_SPECIAL, 0},
+};
+// clang-format on
+
+namespace {
+
+constexpr int32_t kNoTextForm = 115;       // reason: a part of the tree has no text form
+constexpr int32_t kHostOperator = 116;     // reason: an operator only the host knows
+constexpr int32_t kMissingCompare = 117;   // reason: a comparison with a missing value
+constexpr uint32_t kPowerAsFunction = 0xc3c0000;
+
+const optext2_entry* row_of(SQLGCB* gcb, uint16_t kind) {
+  const optext2_entry* e = txt2_of(gcb)->op_table;
+  while (e->kind != kind && e->kind != 29999) ++e;
+  return e;
+}
+
+// Kinds that have a row but no SQL form: the host keeps them.
+bool host_only(uint16_t kind) {
+  switch (kind) {
+    case NK_SDX: case NK_NSDX: case NK_RANB: case NK_RANN: case NK_RANL: case NK_RANH:
+    case NK_SPRD: case NK_FCAT: case NK_SVAL:
+      return true;
+    default:
+      return kind_in(kind, NK_CTLO, NK_CTHI);
+  }
+}
+
+bool is_comparison(uint16_t kind) { return kind_in(kind, NK_CLO, NK_CHI) || kind_in(kind, NK_CTLO, NK_CTHI); }
+
+bool temporary_item(const sql_symbol* s) {
+  return s != nullptr && s->kind == SYMK_A && s->name_length >= 4 && strncasecmp(s->name, "#TEM", 4) == 0 &&
+         s->word1 != nullptr;
+}
+
+// A carried-up column whose chain of M symbols ends at a table column.
+bool modtrav(const sql_node* sym) {
+  const sql_symbol* s = as_sym(sym)->symbol;
+  for (int guard = 0; s != nullptr && s->kind == SYMK_M && guard < 64; ++guard) s = stood_for(s);
+  return s != nullptr && s->kind == SYMK_V && as_sym(sym)->symbol->kind == SYMK_M;
+}
+
+bool is_column(const sql_node* n) {
+  if (n == nullptr) return false;
+  if (n->kind == NK_NAME) return true;
+  if (n->kind != NK_SYM || as_sym(n)->symbol == nullptr) return false;
+  return as_sym(n)->symbol->kind == SYMK_V || modtrav(n);
+}
+
+bool plain_number(const sql_node* n) { return n != nullptr && n->kind == NK_LITN && as_litn(n)->datetime == LITN_NUMBER; }
+bool datetime_literal(const sql_node* n) { return n != nullptr && n->kind == NK_LITN && as_litn(n)->datetime != LITN_NUMBER; }
+
+uint32_t set_literal_interval(int32_t field_type) {
+  switch (field_type) {
+    case 1: return LF_INTERVAL | LF_DAYS;
+    case 2: return LF_INTERVAL | LF_TIMES;
+    case 3: return LF_INTERVAL | LF_DATETIMES;
+    case -1: return 0;
+    default: return LF_INTERVAL;
+  }
+}
+
+// Date and time arithmetic of an addition or subtraction: 0 and the interval flags for a
+// plain number, or kRefused.
+int32_t date_arithmetic(SQLGCB* gcb, sql_node* a, sql_node* b, uint32_t* interval) {
+  *interval = 0;
+  if (datetime_literal(a) && datetime_literal(b)) return kRefused;
+  if (is_column(a) && is_column(b)) {
+    const int32_t ta = get_symbol_fieldtype(gcb, a);
+    const int32_t tb = get_symbol_fieldtype(gcb, b);
+    if (ta == 1 || ta == 2) return kRefused;
+    if (ta == 3 && (tb == 1 || tb == 2 || tb == 3)) return kRefused;
+    return 0;
+  }
+  sql_node* number = plain_number(a) ? a : plain_number(b) ? b : nullptr;
+  sql_node* other = number == a ? b : a;
+  if (number != nullptr && other != nullptr) {
+    if (is_column(other)) *interval = set_literal_interval(get_symbol_fieldtype(gcb, other));
+    else if (datetime_literal(other)) *interval = set_literal_interval(as_litn(other)->datetime);
+    return 0;
+  }
+  sql_node* lit = datetime_literal(a) ? a : datetime_literal(b) ? b : nullptr;
+  sql_node* col = is_column(a) ? a : is_column(b) ? b : nullptr;
+  if (lit != nullptr && col != nullptr) {
+    const int32_t t = get_symbol_fieldtype(gcb, col);
+    if (t >= 1 && t <= 3 && !(as_litn(lit)->datetime == 1 && t == 1 && has_cap(gcb, DBCAP_DATE_ARITH))) return kRefused;
+  }
+  return 0;
+}
+
+// A leaf, after following the chain of temporary select items to what they stand for.
+int32_t say_leaf_operand(SQLGCB* gcb, sql_node* node, int32_t depth) {
+  sql_node* target = node;
+  for (int guard = 0; target != nullptr && target->kind == NK_SYM && temporary_item(as_sym(target)->symbol) && guard < 64; ++guard)
+    target = static_cast<sql_node*>(as_sym(target)->symbol->word1);
+  if (target == nullptr || is_leaf(target)) return say_leaf(gcb, node);
+  if (kid_count(target) == 0) return txt_refuse(gcb, kNoTextForm);
+  const optext2_entry* row = row_of(gcb, target->kind);
+  const bool paren = row->paren == 2 || (row->paren == 1 && depth > 0);
+  if (paren) {
+    if (int32_t rc = txt_put(gcb, "("); rc < 0) return rc;
+  }
+  if (int32_t rc = say_leaf(gcb, node); rc < 0) return rc;
+  return paren ? txt_put(gcb, ")") : 0;
+}
+
+int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth) {
+  const int32_t n = kid_count(node);
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* operand = kid(node, i);
+    if (int32_t rc = txt_put(gcb, "%s", row->text); rc < 0) return rc;
+    const bool wrap = node->kind == NK_ANEG && operand != nullptr && operand->kind == NK_APOW && !has_cap(gcb, kPowerAsFunction);
+    if (wrap) {
+      if (int32_t rc = txt_put(gcb, "("); rc < 0) return rc;
+    }
+    if (int32_t rc = say_expr(gcb, operand, depth + row->paren); rc < 0) return rc;
+    if (wrap) {
+      if (int32_t rc = txt_put(gcb, ")"); rc < 0) return rc;
+    }
+  }
+  return 0;
+}
+
+// A comparison whose only missing operand is a literal: "operand is null" or refused.
+int32_t say_missing_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
+  *done = false;
+  if (has_cap(gcb, DBCAP_MISSING_LITERALS) || kid_count(node) != 2) return 0;
+  sql_node* a = kid(node, 0);
+  sql_node* b = kid(node, 1);
+  const bool ma = is_missing_literal(a), mb = is_missing_literal(b);
+  if (!ma && !mb) return 0;
+  if (ma && mb) return txt_refuse(gcb, kMissingCompare);
+  if (node->kind != NK_CEQ && node->kind != NK_CNE) return txt_refuse(gcb, kMissingCompare);
+  sql_node* operand = ma ? b : a;
+  sql_node* missing = ma ? a : b;
+  if (int32_t rc = say_expr(gcb, operand, depth + 1); rc < 0) return rc;
+  if (int32_t rc = txt_put(gcb, node->kind == NK_CEQ ? " is " : " is not "); rc < 0) return rc;
+  *done = true;
+  return say_expr(gcb, missing, depth + 1);
+}
+
+int32_t say_operand(SQLGCB* gcb, sql_node* node, sql_node* operand, int32_t depth) {
+  txt2_run* r = txt2_of(gcb);
+  if (operand != nullptr && operand->kind == NK_SYM && as_sym(operand)->symbol != nullptr) {
+    const sql_symbol* s = as_sym(operand)->symbol;
+    if ((s->kind == SYMK_A && (s->name_length == 0 || s->name[0] != '#')) || s->kind == SYMK_M)
+      return say_sym(gcb, operand, r->frame->query);
+  }
+  if (node->kind == NK_FROM && operand != nullptr && operand->kind == NK_UNIQ) return txt_refuse(gcb, kNoTextForm);
+  sql_node* first = kid(node, 0);
+  const bool set_concat = operand != nullptr && operand->kind == NK_LITC && first != nullptr &&
+                          (first->kind == NK_FLST || first->kind == NK_CONC) && (frame_context(gcb) & CTX_CONCAT) == 0;
+  if (set_concat) frame_context(gcb) |= CTX_CONCAT;
+  const int32_t rc = say_expr(gcb, operand, depth);
+  if (set_concat) frame_context(gcb) &= ~CTX_CONCAT;
+  return rc;
+}
+
+int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth) {
+  txt2_run* r = txt2_of(gcb);
+  const int32_t n = kid_count(node);
+  if (node->kind == NK_CONC && has_cap(gcb, DBCAP_CONCAT_FUNC)) {
+    if (int32_t rc = txt_put(gcb, " CONCAT("); rc < 0) return rc;
+  }
+  if (is_comparison(node->kind) && n == 2) {
+    sql_node* a = kid(node, 0);
+    sql_node* b = kid(node, 1);
+    sql_node* lit = plain_number(a) ? a : plain_number(b) ? b : nullptr;
+    sql_node* col = lit == a ? b : a;
+    if (lit != nullptr && is_column(col)) force_literal_fieldtype(lit, get_symbol_fieldtype(gcb, col));
+  }
+  uint32_t interval = 0;
+  if ((node->kind == NK_AADD || node->kind == NK_ASUB) && n == 2) {
+    if (int32_t rc = date_arithmetic(gcb, kid(node, 0), kid(node, 1), &interval); rc < 0) return rc;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* operand = kid(node, i);
+    if (interval != 0 && plain_number(operand)) r->lit_flags = interval;
+    else r->lit_flags &= ~LF_INTERVAL;
+    if (operand != nullptr && operand->kind == NK_LITC && (r->lit_flags & NAMECB_LIT_NONE) == 0 &&
+        hexq(leaf_text_of(operand), leaf_text_length(operand), gcb) == 0)
+      r->lit_flags |= LF_PLAIN_CHAR;
+    if (operand != nullptr && operand->kind == NK_LITN) r->lit_flags |= LF_NUMBER_OPERAND;
+    if (int32_t rc = say_operand(gcb, node, operand, depth + row->paren); rc < 0) return rc;
+    const uint32_t marks = operand != nullptr ? operand->flags & (NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT) : 0;
+    if (i == n - 1 && marks == 0) break;
+    if (row->form == TXT_POSTFIX) {
+      if (i < n - 1) {
+        if (int32_t rc = txt_put(gcb, "%s", row->text); rc < 0) return rc;
+      }
+      continue;
+    }
+    const char* op = i < n - 1 ? row->text : "";
+    if ((marks & NODE_OJ_PLUS) != 0) {
+      if (int32_t rc = txt_put(gcb, " (+)"); rc < 0) return rc;
+      if (i > 0) op = "";
+    }
+    if ((marks & NODE_OJ_STAR_LEFT) != 0) op = " *= ";
+    if ((marks & NODE_OJ_STAR_RIGHT) != 0) op = " =* ";
+    if (int32_t rc = txt_put(gcb, "%s", op); rc < 0) return rc;
+  }
+  if (row->form == TXT_POSTFIX) {
+    if (int32_t rc = txt_put(gcb, "%s", row->text); rc < 0) return rc;
+  }
+  r->lit_flags &= ~LF_INTERVAL;
+  if (node->kind == NK_CONC && has_cap(gcb, DBCAP_CONCAT_FUNC)) return txt_put(gcb, ") ");
+  return 0;
+}
+
+}  // namespace
+
+void force_literal_fieldtype(sql_node* literal, int32_t field_type) {
+  if (literal == nullptr || literal->kind != NK_LITN || as_litn(literal)->datetime != LITN_NUMBER) return;
+  if (field_type >= 1 && field_type <= 3) as_litn(literal)->datetime = field_type;
+}
+
+int32_t say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
+  if (node == nullptr) return txt_refuse(gcb, kNoTextForm);
+  if (is_leaf(node) && node->kind != NK_NULL) return say_leaf_operand(gcb, node, depth);
+  if (node->kind == NK_NULL && kid_count(node) == 0) return say_leaf(gcb, node);
+  const bool concat = node->kind == NK_CONC;
+  const uint32_t saved_concat = frame_context(gcb) & CTX_CONCAT;
+  if (concat) frame_context(gcb) |= CTX_CONCAT;
+  const optext2_entry* row = row_of(gcb, node->kind);
+  int32_t rc = 0;
+  if (kid_count(node) == 0) {
+    rc = txt_refuse(gcb, kNoTextForm);
+  } else if (host_only(node->kind)) {
+    rc = txt_refuse(gcb, kHostOperator);
+  } else {
+    const bool paren = row->paren == 2 || (row->paren == 1 && depth > 0);
+    if (paren) rc = txt_put(gcb, "(");
+    if (rc >= 0) {
+      switch (row->form) {
+        case TXT_SPECIAL: rc = say_special(gcb, node, nullptr, 0); break;
+        case TXT_PREFIX: rc = say_prefix(gcb, node, row, depth); break;
+        case TXT_INFIX:
+        case TXT_POSTFIX: {
+          bool done = false;
+          if (is_comparison(node->kind)) rc = say_missing_comparison(gcb, node, depth + row->paren, &done);
+          if (rc >= 0 && !done) rc = say_infix(gcb, node, row, depth);
+          break;
+        }
+        default: rc = txt_refuse(gcb, kNoTextForm); break;
+      }
+    }
+    if (rc >= 0 && paren) rc = txt_put(gcb, ")");
+  }
+  if (concat && saved_concat == 0) frame_context(gcb) &= ~CTX_CONCAT;
+  return rc;
+}
+
+int32_t get_symbol_fieldtype(SQLGCB* gcb, sql_node* node) {
+  txt2_run* r = txt2_of(gcb);
+  if (node == nullptr) return -1;
+  if (node->kind == NK_LITN && as_litn(node)->datetime != LITN_NUMBER) return as_litn(node)->datetime;
+  if (!is_column(node)) return -1;
+  const char* name = nullptr;
+  int32_t length = 0;
+  ds_ref* ref = nullptr;
+  if (node->kind == NK_NAME) {
+    ref = static_cast<ds_ref*>(as_name(node)->value);
+    name = as_name(node)->name;
+    length = as_name(node)->length;
+    r->field_type = as_name(node)->number;
+  } else {
+    const sql_symbol* s = as_sym(node)->symbol;
+    const sql_symbol* column = s->kind == SYMK_M ? stood_for(s) : s;
+    if (column == nullptr) return -1;
+    ref = static_cast<ds_ref*>(s->owner);
+    name = column->name;
+    length = column->name_length;
+    r->field_type = column->attribute;
+  }
+  for (ds_ref* d = gcb->ds_list_head; ref == nullptr && d != nullptr; d = d->next)
+    if (std::memcmp(&d->tags, &node->tags, sizeof d->tags) == 0) ref = d;
+  dbms_caps* dbms = r->dbms;
+  if (dbms == nullptr) return -1;
+  dbms->callback_word = r->field_type;
+  dbms->table_handle = ref != nullptr ? ref->handle : nullptr;
+  if (txt_ask(gcb, NAMECB_COLUMN, name, length) < 0) return -1;
+  r->lit_flags = static_cast<uint32_t>(dbms->callback_word);
+  switch (r->lit_flags) {
+    case NAMECB_LIT_DATE: return 1;
+    case NAMECB_LIT_TIME: return 2;
+    case NAMECB_LIT_DATETIME: return 3;
+    default: return -1;
+  }
+}
+
+}  // namespace dbtext

@@ -1,0 +1,394 @@
+// Special forms in DBMS text: every node kind the operator table does not carry. IN lists
+// with value ranges, BETWEEN, LIKE with ESCAPE, CASE, the power operator, aliases and
+// assignments, and the dispatch of function calls and joins to their writers.
+//
+// Where the host's meaning and SQL's differ the text keeps the host's: BETWEEN in the host
+// takes its bounds in either order, so literal bounds are ordered and any other pair is
+// written both ways round; an IN list holding a missing value becomes comparisons with
+// "is null"; CONTAINS stays with the host. An item the writer cannot spell refuses the
+// whole tree: nothing is dropped from a list and no marker text reaches the database.
+#include <cstring>
+
+#include "dbmstext/txt2.h"
+#include "host/abi/m037_nodes.h"
+#include "records/sql_node.h"
+#include "records/sqlgcb.h"
+
+namespace dbtext {
+
+namespace {
+
+constexpr int32_t kNoTextForm = 115, kHostOperator = 116, kMissingCompare = 117, kSubcallDepth = 118;
+constexpr int32_t kListItem = 119, kQueryNotWritten = 121;
+constexpr uint32_t kPowerNamedPower = 0x83c0000, kPowerNamedPow = 0x04000000;
+
+bool is_range(const sql_node* n) { return n != nullptr && kind_in(n->kind, NK_RANB, NK_RANN); }
+bool is_literal(const sql_node* n) { return n != nullptr && (n->kind == NK_LITN || n->kind == NK_LITC); }
+bool computed(const sql_node* n) { return n != nullptr && (n->kind == NK_FLST || n->kind == NK_CONC); }
+
+// Writes `node` with the frame's concatenation flag set when `on`.
+int32_t say_in_concat(SQLGCB* gcb, sql_node* node, bool on) {
+  const bool was = (frame_context(gcb) & CTX_CONCAT) != 0;
+  if (on) frame_context(gcb) |= CTX_CONCAT;
+  const int32_t rc = say_expr(gcb, node, 1);
+  if (on && !was) frame_context(gcb) &= ~CTX_CONCAT;
+  return rc;
+}
+
+// Literal marks of an operand of a comparison (0x40 a character literal without the
+// hexadecimal form, 0x20 a number).
+void mark_literal(SQLGCB* gcb, const sql_node* item) {
+  txt2_run* r = txt2_of(gcb);
+  if (item->kind == NK_LITC && hexq(leaf_text_of(item), leaf_text_length(item), gcb) == 0) r->lit_flags |= LF_PLAIN_CHAR;
+  if (item->kind == NK_LITN) r->lit_flags |= LF_NUMBER_OPERAND;
+}
+
+int32_t say_in_comparisons(SQLGCB* gcb, sql_node* operand, sql_node* list, bool negated, bool concat) {
+  const int32_t n = kid_count(list);
+  bool first = true;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* item = kid(list, i);
+    if (!is_literal(item)) continue;
+    if (!first) {
+      if (int32_t rc = txt_put(gcb, negated ? " and " : " or "); rc < 0) return rc;
+    }
+    first = false;
+    const bool missing = is_missing_literal(item) && !has_cap(gcb, DBCAP_MISSING_LITERALS);
+    if (int32_t rc = say_expr(gcb, operand, 1); rc < 0) return rc;
+    const char* op = missing ? (negated ? " is not " : " is ") : (negated ? " <> " : " = ");
+    if (int32_t rc = txt_put(gcb, "%s", op); rc < 0) return rc;
+    mark_literal(gcb, item);
+    if (int32_t rc = say_in_concat(gcb, item, concat); rc < 0) return rc;
+  }
+  return 0;
+}
+
+int32_t say_range(SQLGCB* gcb, sql_node* operand, sql_node* range, bool negated, int32_t field_type, bool concat) {
+  sql_node* low = kid(range, 0);
+  sql_node* high = kid(range, 1);
+  if (low == nullptr || high == nullptr) return txt_refuse(gcb, kListItem);
+  if (is_missing_literal(low) || is_missing_literal(high)) return txt_refuse(gcb, kMissingCompare);
+  force_literal_fieldtype(low, field_type);
+  force_literal_fieldtype(high, field_type);
+  auto put = [&](const char* text) { return txt_put(gcb, "%s", text); };
+  auto side = [&](sql_node* n) { return say_in_concat(gcb, n, concat); };
+  int32_t rc = 0;
+  switch (range->kind) {
+    case NK_RANB:
+      if ((rc = say_expr(gcb, operand, 1)) < 0 || (rc = put(negated ? " not between " : " between ")) < 0 ||
+          (rc = side(low)) < 0 || (rc = put(" and ")) < 0 || (rc = side(high)) < 0)
+        return rc;
+      return 0;
+    case NK_RANL:
+    case NK_RANH: {
+      const bool l = range->kind == NK_RANL;
+      if ((negated && (rc = put(" not (")) < 0) || (rc = say_expr(gcb, operand, 1)) < 0 || (rc = put(l ? " >= " : " > ")) < 0 ||
+          (rc = side(low)) < 0 || (rc = put(" and ")) < 0 || (rc = say_expr(gcb, operand, 1)) < 0 ||
+          (rc = put(l ? " < " : " <= ")) < 0 || (rc = side(high)) < 0 || (negated && (rc = put(")")) < 0))
+        return rc;
+      return 0;
+    }
+    default:  // RANN
+      if ((rc = put(" (( ")) < 0 || (rc = say_expr(gcb, operand, 1)) < 0 || (rc = put(negated ? " <= " : " > ")) < 0 ||
+          (rc = side(low)) < 0 || (rc = put(negated ? " ) or ( " : " ) and ( ")) < 0 || (rc = say_expr(gcb, operand, 1)) < 0 ||
+          (rc = put(negated ? " >= " : " < ")) < 0 || (rc = side(high)) < 0 || (rc = put(" )) ")) < 0)
+        return rc;
+      return 0;
+  }
+}
+
+int32_t say_in_set(SQLGCB* gcb, sql_node* node, sql_node* operand, sql_node* list) {
+  const bool negated = gcb->negated_list != 0;
+  gcb->negated_list = 0;
+  const int32_t field_type = get_symbol_fieldtype(gcb, operand);
+  const int32_t n = kid_count(list);
+  if (n == 0) return txt_refuse(gcb, kListItem);
+  // Every item is a literal of one kind or a range: a list the writer would thin out is refused.
+  int32_t literal_kind = -1;
+  bool any_missing = false;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* item = kid(list, i);
+    if (is_range(item)) continue;
+    if (!is_literal(item)) return txt_refuse(gcb, kListItem);
+    if (literal_kind >= 0 && item->kind != literal_kind) return txt_refuse(gcb, kListItem);
+    literal_kind = item->kind;
+    if (is_missing_literal(item)) {
+      any_missing = true;
+      uint64_t bits;
+      std::memcpy(&bits, &as_litn(item)->value, sizeof bits);
+      const bool special = static_cast<int8_t>((bits >> 40) & 0xFF) != -2;
+      if (special && !has_cap(gcb, DBCAP_MISSING_LITERALS)) return txt_refuse(gcb, kMissingCompare);
+    }
+  }
+  const bool concat = computed(operand);
+  const bool several = n > 1;
+  if (several) {
+    if (int32_t rc = txt_put(gcb, "( "); rc < 0) return rc;
+  }
+  bool literals_written = false;
+  int32_t written = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* item = kid(list, i);
+    if (is_literal(item) && literals_written) continue;
+    if (written > 0) {
+      if (int32_t rc = txt_put(gcb, negated ? " and " : " or "); rc < 0) return rc;
+    }
+    ++written;
+    const bool wrap = several && (i > 0 || !is_literal(item));
+    if (wrap) {
+      if (int32_t rc = txt_put(gcb, "("); rc < 0) return rc;
+    }
+    int32_t rc;
+    if (is_literal(item)) {
+      literals_written = true;
+      for (int32_t k = i; k < n; ++k) force_literal_fieldtype(kid(list, k), field_type);
+      if (any_missing) {
+        rc = say_in_comparisons(gcb, operand, list, negated, concat);
+      } else {
+        rc = say_expr(gcb, operand, 1);
+        if (rc >= 0) rc = txt_put(gcb, negated ? " not in " : " in ");
+        if (rc >= 0) {
+          const bool was = (frame_context(gcb) & CTX_CONCAT) != 0;
+          if (concat) frame_context(gcb) |= CTX_CONCAT;
+          rc = say_inclause(gcb, list, n, i, field_type);
+          if (concat && !was) frame_context(gcb) &= ~CTX_CONCAT;
+        }
+      }
+    } else {
+      rc = say_range(gcb, operand, item, negated, field_type, concat);
+    }
+    if (rc < 0) return rc;
+    if (wrap) {
+      if (rc = txt_put(gcb, ")"); rc < 0) return rc;
+    }
+  }
+  (void)node;
+  return several ? txt_put(gcb, " )") : 0;
+}
+
+int32_t say_in(SQLGCB* gcb, sql_node* node) {
+  if (node->kind == NK_NIN) gcb->negated_list = 1;
+  sql_node* operand = kid(node, 0);
+  sql_node* right = kid(node, 1);
+  if (operand == nullptr || right == nullptr) return txt_refuse(gcb, kNoTextForm);
+  if (right->kind == NK_SET) return say_in_set(gcb, node, operand, right);
+  const bool negated = gcb->negated_list != 0;
+  gcb->negated_list = 0;
+  if (int32_t rc = say_expr(gcb, operand, 1); rc < 0) return rc;
+  if (int32_t rc = txt_put(gcb, negated ? " not in " : " in "); rc < 0) return rc;
+  return say_expr(gcb, right, 1);
+}
+
+int32_t say_inot(SQLGCB* gcb, sql_node* node) {
+  sql_node* inner = kid(node, 1);
+  if (kid(node, 0) == nullptr || inner == nullptr) return txt_refuse(gcb, kNoTextForm);
+  gcb->negated_list = 1;
+  sql_node* made = sqlaloc(gcb, inner->kind);
+  sqlset(gcb, made, 0, kid(node, 0));
+  const int32_t n = kid_count(inner);
+  for (int32_t i = 0; i < n; ++i) sqlset(gcb, made, i + 1, kid(inner, i));
+  const int32_t rc = say_special(gcb, made, nullptr, 0);
+  gcb->negated_list = 0;
+  sqlfree(gcb, &made);
+  return rc;
+}
+
+// Whether two numeric literal bounds can be ordered, and whether they must be swapped.
+bool ordered_bounds(const sql_node* low, const sql_node* high, bool* swap) {
+  *swap = false;
+  if (low->kind != NK_LITN || high->kind != NK_LITN) return false;
+  *swap = as_litn(low)->value > as_litn(high)->value;
+  return true;
+}
+
+int32_t say_between(SQLGCB* gcb, sql_node* node) {
+  if (node->kind == NK_NBTW) gcb->negated_list = 1;
+  const bool negated = gcb->negated_list != 0;
+  gcb->negated_list = 0;
+  sql_node* operand = kid(node, 0);
+  sql_node* low = kid(node, 1);
+  sql_node* high = kid(node, 2);
+  if (operand == nullptr || low == nullptr || high == nullptr) return txt_refuse(gcb, kNoTextForm);
+  if (is_missing_literal(low) || is_missing_literal(high)) return txt_refuse(gcb, kMissingCompare);
+  const int32_t field_type = get_symbol_fieldtype(gcb, operand);
+  force_literal_fieldtype(low, field_type);
+  force_literal_fieldtype(high, field_type);
+  auto one = [&](sql_node* a, sql_node* b) {
+    int32_t rc;
+    if ((rc = say_expr(gcb, operand, 1)) < 0 || (rc = txt_put(gcb, negated ? " not between " : " between ")) < 0 ||
+        (rc = say_expr(gcb, a, 1)) < 0 || (rc = txt_put(gcb, " and ")) < 0 || (rc = say_expr(gcb, b, 1)) < 0)
+      return rc;
+    return 0;
+  };
+  bool swap = false;
+  if (ordered_bounds(low, high, &swap)) return swap ? one(high, low) : one(low, high);
+  // The host takes the bounds in either order; SQL only low to high.
+  int32_t rc;
+  if ((rc = txt_put(gcb, "(")) < 0 || (rc = one(low, high)) < 0 || (rc = txt_put(gcb, negated ? " and " : " or ")) < 0 ||
+      (rc = one(high, low)) < 0)
+    return rc;
+  return txt_put(gcb, ")");
+}
+
+int32_t say_like(SQLGCB* gcb, sql_node* node) {
+  if (node->kind == NK_CONT || node->kind == NK_NCON) return txt_refuse(gcb, kHostOperator);
+  if (node->kind == NK_NLKE) gcb->negated_list = 1;
+  const bool negated = gcb->negated_list != 0;
+  gcb->negated_list = 0;
+  sql_node* operand = kid(node, 0);
+  sql_node* pattern = kid(node, 1);
+  if (operand == nullptr || pattern == nullptr) return txt_refuse(gcb, kNoTextForm);
+  int32_t rc;
+  if ((rc = say_expr(gcb, operand, 1)) < 0 || (rc = txt_put(gcb, negated ? " not like " : " like ")) < 0) return rc;
+  mark_literal(gcb, pattern);
+  if ((rc = say_in_concat(gcb, pattern, computed(operand))) < 0) return rc;
+  if (kid_count(node) >= 3 && kid(node, 2) != nullptr) {
+    if ((rc = txt_put(gcb, " escape ")) < 0) return rc;
+    mark_literal(gcb, kid(node, 2));
+    return say_expr(gcb, kid(node, 2), 1);
+  }
+  return 0;
+}
+
+int32_t say_case(SQLGCB* gcb, sql_node* node) {
+  const uint32_t kept = frame_context(gcb) & (CTX_CASE | CTX_SEARCHED_CASE | CTX_CASE_RESULT);
+  frame_context(gcb) &= ~(CTX_CASE | CTX_SEARCHED_CASE | CTX_CASE_RESULT);
+  frame_context(gcb) |= CTX_CASE;
+  auto finish = [&](int32_t rc) {
+    frame_context(gcb) &= ~(CTX_CASE | CTX_SEARCHED_CASE | CTX_CASE_RESULT);
+    frame_context(gcb) |= kept;
+    return rc;
+  };
+  int32_t rc = txt_put(gcb, "case ");
+  if (rc < 0) return finish(rc);
+  sql_node* operand = kid(node, 0);
+  if (operand != nullptr) {
+    if ((rc = say_expr(gcb, operand, 1)) < 0) return finish(rc);
+  } else {
+    frame_context(gcb) |= CTX_SEARCHED_CASE;
+  }
+  const int32_t n = kid_count(node);
+  for (int32_t i = 1; i < n; ++i) {
+    sql_node* when = kid(node, i);
+    if (when == nullptr || when->kind != NK_WHEN) return finish(txt_refuse(gcb, kNoTextForm));
+    sql_node* condition = kid(when, 0);
+    const bool otherwise = condition == nullptr || (condition->kind == NK_NULL && kid_count(condition) == 0);
+    if (!otherwise) {
+      if ((rc = txt_put(gcb, " when ")) < 0 || (rc = say_expr(gcb, condition, 1)) < 0 || (rc = txt_put(gcb, " then ")) < 0)
+        return finish(rc);
+    } else if ((rc = txt_put(gcb, " else ")) < 0) {
+      return finish(rc);
+    }
+    if (operand == nullptr) frame_context(gcb) |= CTX_CASE_RESULT;
+    if ((rc = say_expr(gcb, kid(when, 1), 1)) < 0) return finish(rc);
+  }
+  return finish(txt_put(gcb, " end"));
+}
+
+int32_t say_power(SQLGCB* gcb, sql_node* node) {
+  sql_node* value = kid(node, 0);
+  sql_node* exponent = kid(node, 1);
+  if (value == nullptr || exponent == nullptr) return txt_refuse(gcb, kNoTextForm);
+  const char* open = has_cap(gcb, kPowerNamedPower) ? "(POWER(" : has_cap(gcb, kPowerNamedPow) ? "(POW(" : "(";
+  const char* middle = has_cap(gcb, kPowerNamedPower | kPowerNamedPow) ? "," : ")**(";
+  const char* close = has_cap(gcb, kPowerNamedPower | kPowerNamedPow) ? "))" : ")";
+  int32_t rc;
+  if ((rc = txt_put(gcb, "%s", open)) < 0 || (rc = say_expr(gcb, value, 0)) < 0 || (rc = txt_put(gcb, "%s", middle)) < 0 ||
+      (rc = say_expr(gcb, exponent, 0)) < 0)
+    return rc;
+  return txt_put(gcb, "%s", close);
+}
+
+int32_t say_asgn(SQLGCB* gcb, sql_node* node) {
+  if (int32_t rc = say_expr(gcb, kid(node, 1), 0); rc < 0) return rc;
+  sql_node* alias = kid(node, 0);
+  if (alias == nullptr || alias->kind == NK_NULL) return 0;
+  if (alias->kind == NK_SYM) {
+    const sql_symbol* s = as_sym(alias)->symbol;
+    if (s == nullptr || s->name_length == 0 || s->name[0] == '#') return 0;
+    if (int32_t rc = txt_put(gcb, " as "); rc < 0) return rc;
+    return say_column_alias(gcb, s->name, s->name_length);
+  }
+  if (!is_leaf(alias)) return txt_refuse(gcb, kNoTextForm);
+  if (as_name(alias)->length > 0 && as_name(alias)->name[0] == '#') return 0;
+  if (int32_t rc = txt_put(gcb, " as "); rc < 0) return rc;
+  return say_column_alias(gcb, as_name(alias)->name, as_name(alias)->length);
+}
+
+// The subquery call: a nesting deeper than the stack holds refuses the tree.
+int32_t say_subcall(SQLGCB* gcb, sql_node* node) {
+  if (gcb->subcall_top + 1 >= kSubcallSlots) return txt_refuse(gcb, kSubcallDepth);
+  gcb->subcall_stack[++gcb->subcall_top] = node;
+  const int32_t rc = txt_refuse(gcb, kQueryNotWritten);  // subquery text is written by the query writer
+  --gcb->subcall_top;
+  return rc;
+}
+
+}  // namespace
+
+int32_t say_inclause(SQLGCB* gcb, sql_node* list, int32_t count, int32_t start, int32_t field_type) {
+  sql_node* first = kid(list, start);
+  if (int32_t rc = txt_put(gcb, "("); rc < 0) return rc;
+  bool any = false;
+  for (int32_t i = start; i < count; ++i) {
+    sql_node* item = kid(list, i);
+    if (item == nullptr || item->kind != first->kind) continue;
+    if (any) {
+      if (int32_t rc = txt_put(gcb, ", "); rc < 0) return rc;
+    }
+    any = true;
+    force_literal_fieldtype(item, field_type);
+    mark_literal(gcb, item);
+    if (int32_t rc = say_expr(gcb, item, 0); rc < 0) return rc;
+  }
+  return txt_put(gcb, ")");
+}
+
+int32_t say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct) {
+  switch (node->kind) {
+    case NK_IN:
+    case NK_NIN: return say_in(gcb, node);
+    case NK_INOT: return say_inot(gcb, node);
+    case NK_BETW:
+    case NK_NBTW: return say_between(gcb, node);
+    case NK_LIKE:
+    case NK_NLKE:
+    case NK_CONT:
+    case NK_NCON: return say_like(gcb, node);
+    case NK_APOW: return say_power(gcb, node);
+    case NK_CASE: return say_case(gcb, node);
+    case NK_FLST: return say_function(gcb, node);
+    case NK_FCOA: return say_coalesce(gcb, node);
+    case NK_LTON:
+    case NK_XTOC:
+    case NK_XTOL: return say_expr(gcb, kid(node, 0), 0);
+    case NK_ALIA: {
+      int32_t rc;
+      if ((rc = say_expr(gcb, kid(node, 0), 0)) < 0 || (rc = txt_put(gcb, " ")) < 0) return rc;
+      return say_expr(gcb, kid(node, 1), 0);
+    }
+    case NK_ASGN: return say_asgn(gcb, node);
+    case NK_SALL:
+    case NK_SANY:
+      if (int32_t rc = txt_put(gcb, node->kind == NK_SALL ? " all" : " any"); rc < 0) return rc;
+      return say_expr(gcb, kid(node, 0), 0);
+    case NK_SUBC: return say_subcall(gcb, node);
+    case NK_JOIN: return say_join(gcb, node);
+    case NK_OTRJ: return say_outer_join(gcb, node);
+    case NK_SORT: {
+      sql_node* input = kid(node, 1);
+      if (input == nullptr) return txt_refuse(gcb, kNoTextForm);
+      return say_special(gcb, input, kid(node, 3), distinct);
+    }
+    default:
+      (void)order_by;
+      // Query blocks, set operations and whole statements are written by the query and
+      // statement writers; every other kind has no text form.
+      if (kind_in(node->kind, NK_STLO, NK_STHI) || kind_in(node->kind, NK_STML, NK_STMH) || node->kind == NK_CTBL ||
+          node->kind == NK_CVEW || node->kind == NK_DVEW)
+        return txt_refuse(gcb, kQueryNotWritten);
+      return txt_refuse(gcb, kNoTextForm);
+  }
+}
+
+}  // namespace dbtext

@@ -1,0 +1,152 @@
+// Test support for the DBMS text generator: the host started with the driver module
+// loaded, a control block with a statement pool, trees parsed from real SQL by the host's
+// parser, and a test engine whose name callback spells names the way a dialect quotes
+// them ("..." or `...`), answers date literals, and has no form for names that begin
+// with "bad".
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbmstext/sqltxt2.h"
+#include "host/abi/m000_kernel.h"
+#include "host/abi/m037_nodes.h"
+#include "host/kernel/kernel.h"
+#include "host/parser/parser.h"
+#include "host/sqlsvc/nodes.h"
+#include "records/dbms_caps.h"
+#include "records/global.h"
+#include "records/sql_node.h"
+#include "records/sqlgcb.h"
+
+namespace dbmstext_test {
+
+// The quote character of the current test dialect.
+inline char& quote_char() {
+  static char q = '"';
+  return q;
+}
+
+inline int32_t test_callback(int32_t mode, dbms_caps* caps) {
+  const std::string in(caps->name_in, static_cast<size_t>(caps->name_in_len));
+  std::string out;
+  switch (mode) {
+    case NAMECB_COLUMN:
+    case NAMECB_TABLE:
+    case NAMECB_ALIAS:
+    case NAMECB_TABLE_LIBREF:
+    case NAMECB_TABLE_MISSING: {
+      if (in.rfind("bad", 0) == 0) return 1;
+      const char q = quote_char();
+      out += q;
+      for (char c : in) {
+        if (c == q) out += q;
+        out += c;
+      }
+      out += q;
+      if (mode == NAMECB_COLUMN) caps->callback_word = in.rfind("d_", 0) == 0 ? static_cast<int32_t>(NAMECB_LIT_DATE) : 0;
+      break;
+    }
+    case NAMECB_DATE:
+    case NAMECB_DAYS: {
+      char text[64];
+      std::snprintf(text, sizeof text, "%s %g", mode == NAMECB_DATE ? "DATE" : "DAYS", caps->literal_value);
+      out = text;
+      break;
+    }
+    default: return 1;
+  }
+  if (out.size() > sizeof caps->name_out) return 1;
+  std::memcpy(caps->name_out, out.data(), out.size());
+  caps->name_out_len = static_cast<int32_t>(out.size());
+  return 0;
+}
+
+inline void capture(void* context, std::string_view text) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(text);
+}
+
+class TextTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qen::host::start_options o;
+    o.module_dir = QEN_MODULE_DIR;
+    qen::host::start(o);
+    static bool loaded = false;
+    if (!loaded) {
+      qen::host::module_image* image = nullptr;
+      ASSERT_EQ(qen::host::load_module("qensqx", &image), 0);
+      loaded = true;
+    }
+  }
+  void SetUp() override {
+    gcb = static_cast<SQLGCB*>(std::calloc(1, sizeof(SQLGCB)));
+    std::memcpy(gcb->tag, "SQLGCB", 6);
+    gcb->host_task = qen::host::task();
+    gcb->proc_pool = qen::host::pool_create(0, 1024, 258);
+    gcb->stmt_pool = qen::host::pool_create(0, 4096, 258);
+    gcb->aux_stmt_pool = gcb->stmt_pool;
+    std::memset(gcb->opts.sortseq_name, ' ', 8);
+    qen::host::set_log_sink(&capture, &log);
+    std::memset(&caps, 0, sizeof caps);
+    std::memset(&dialect, 0, sizeof dialect);
+    caps.capabilities = &dialect;
+    caps.name_callback = &test_callback;
+    quote_char() = '"';
+  }
+  void TearDown() override {
+    qen::host::global()->trace_switch = 0;
+    sqltxt2_release(gcb);
+    for (sql_node*& t : trees) qen::host::nodes::free_tree(nullptr, &t);
+    qen::host::set_log_sink(nullptr, nullptr);
+    qen::host::pool_delete(gcb->stmt_pool);
+    qen::host::pool_delete(gcb->proc_pool);
+    std::free(gcb);
+  }
+
+  // The WHERE condition of `select * from t where <condition>` as the parser builds it.
+  sql_node* condition(const std::string& text) {
+    qen::host::parser::parse_error_info e;
+    sql_node* t = qen::host::parser::parse_statement_text(nullptr, "select * from t where " + text, &e);
+    EXPECT_NE(t, nullptr) << text << ": " << e.message;
+    if (t == nullptr) return nullptr;
+    trees.push_back(t);
+    return t->child[0]->child[2];
+  }
+  // The text of a tree, or "refused: <partial text>".
+  std::string say(sql_node* tree) {
+    char* text = nullptr;
+    int32_t length = 0;
+    const int32_t rc = sqltxt2(gcb, tree, &text, &length, &caps);
+    std::string out = text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string();
+    if (text != nullptr) {
+      EXPECT_EQ(text[length], 0);
+    }
+    return rc == 0 ? out : "refused: " + out;
+  }
+  sql_node* node(uint16_t kind, std::vector<sql_node*> children = {}) {
+    sql_node* n = sqlaloc(gcb, kind);
+    for (sql_node* c : children) sqlset(gcb, n, -1, c);
+    return n;
+  }
+  // The refused mark the run leaves in the control block's text state.
+  uint32_t txt_flags_of() const { return gcb->text_state.flags & 0x100; }
+  std::string joined() const {
+    std::string all;
+    for (const auto& l : log) all += l + "\n";
+    return all;
+  }
+
+  SQLGCB* gcb = nullptr;
+  dbms_caps caps{};
+  dbms_capabilities dialect{};
+  std::vector<std::string> log;
+  std::vector<sql_node*> trees;
+};
+
+}  // namespace dbmstext_test

@@ -1,0 +1,163 @@
+// Golden texts of conditions parsed from real SQL, per dialect: operators and their
+// parentheses, missing values, IN lists, LIKE with ESCAPE, CASE, BETWEEN bounds, quoted
+// literals, round-trip numbers, names quoted the dialect's way, functions through the
+// map; and the refusals with their reasons under the trace switch.
+#include "host/abi/m037_services.h"
+#include "records/view_assoc.h"
+#include "tests/dbmstext/dbmstext_support.h"
+
+namespace {
+
+using dbmstext_test::TextTest;
+
+struct golden {
+  const char* where;
+  uint32_t caps;
+  char quote;
+  const char* text;
+};
+
+// The dialect words: 0 plain ANSI (double quotes), 0x400000 missing values compared the
+// host's way, 0x8000 / 0x80 concatenation as CONCAT( , ) and +, 0x04000000 POW.
+const golden kGolden[] = {
+    {"a + b*c", 0, '"', "\"a\" + (\"b\" * \"c\")"},
+    {"not (x < 1)", 0, '"', "not (\"x\" < 1)"},
+    {"x = .", 0, '"', "\"x\" is  NULL "},
+    {"x ^= .", 0, '"', "\"x\" is not  NULL "},
+    {". = x", 0, '"', "\"x\" is  NULL "},
+    {"x = .", DBCAP_MISSING_LITERALS, '"', "\"x\" =  . "},
+    {"x in (1, 2, 3)", 0, '"', "( \"x\" in (1, 2, 3) )"},
+    {"x in (5)", 0, '"', "\"x\" in (5)"},
+    {"x in (1, .)", 0, '"', "( \"x\" = 1 or \"x\" is  NULL  )"},
+    {"x not in (1, .)", 0, '"', "( \"x\" <> 1 and \"x\" is not  NULL  )"},
+    {"s like 'a\\_%' escape '\\'", 0, '"', "\"s\" like 'a\\_%' escape '\\'"},
+    {"s not like 'a%'", 0, '"', "\"s\" not like 'a%'"},
+    {"case when x > 1 then 'big' else 'small' end = 'big'", 0, '"',
+     "case  when (\"x\" > 1) then 'big' else 'small' end = 'big'"},
+    {"x between 10 and 1", 0, '"', "\"x\" between 1 and 10"},
+    {"x between 1 and 10", 0, '"', "\"x\" between 1 and 10"},
+    {"x not between 10 and 1", 0, '"', "\"x\" not between 1 and 10"},
+    {"x between y and z", 0, '"', "(\"x\" between \"y\" and \"z\" or \"x\" between \"z\" and \"y\")"},
+    {"x not between y and 3", 0, '"', "(\"x\" not between \"y\" and 3 and \"x\" not between 3 and \"y\")"},
+    {"s = 'O''Brien'", 0, '"', "\"s\" = 'O''Brien'"},
+    {"s = 'x\\'' or 1=1 -- '", 0, '`', "`s` = 'x\\'' or 1=1 -- '"},
+    {"x = 1e-20", 0, '"', "\"x\" = 1e-20"},
+    {"x = 2147483648", 0, '"', "\"x\" = 2147483648"},
+    {"x = -2147483647", 0, '"', "\"x\" =  -2147483647"},
+    {"x = 3.25", 0, '"', "\"x\" = 3.25"},
+    {"x = 0.1", 0, '"', "\"x\" = 0.1"},
+    {"x = 123456789.123456789", 0, '"', "\"x\" = 123456789.12345679"},
+    {"x = 1", 0, '`', "`x` = 1"},
+    {"\"odd name\"n = 1", 0, '"', "\"odd name\" = 1"},
+    {"\"odd `name\"n = 1", 0, '`', "`odd ``name` = 1"},
+    {"\"a\"\"b\"n = 1", 0, '"', "\"a\"\"b\" = 1"},
+    {"a || b = 'x'", 0, '"', "(\"a\" || \"b\") = 'x'"},
+    {"a || b = 'x'", DBCAP_CONCAT_FUNC, '"', "( CONCAT(\"a\" , \"b\") ) = 'x'"},
+    {"a || b = 'x'", DBCAP_CONCAT_PLUS, '"', "(\"a\" + \"b\") = 'x'"},
+    {"a || b = 'x'", DBCAP_CONCAT_PLUS | DBCAP_CONCAT_WORD, '"', "(\"a\" + \"b\") = 'x'"},
+    {"x ** 2 > 4", 0, '"', "(\"x\")**(2) > 4"},
+    {"x ** 2 > 4", 0x04000000, '"', "(POW(\"x\",2)) > 4"},
+    {"x ** 2 > 4", 0x80000, '"', "(POWER(\"x\",2)) > 4"},
+    {"-(x ** 2) > 4", 0, '"', " -((\"x\")**(2)) > 4"},
+    {"-(x ** 2) > 4", 0x80000, '"', " -(POWER(\"x\",2)) > 4"},
+    {"x > .a", DBCAP_MISSING_LITERALS, '"', "\"x\" >  .A"},
+    {"x is null and y is not missing", 0, '"', "(\"x\" is null) and (\"y\" is not null)"},
+};
+
+TEST_F(TextTest, GoldenTexts) {
+  for (const golden& g : kGolden) {
+    SCOPED_TRACE(g.where);
+    dialect.cap_flags = g.caps;
+    dbmstext_test::quote_char() = g.quote;
+    sql_node* c = condition(g.where);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(say(c), g.text);
+  }
+}
+
+struct refusal {
+  const char* where;
+  uint32_t caps;
+  int32_t entry;  // the reason's entry of catalog 578
+};
+
+// Each refused tree and the reason the trace gives for it.
+const refusal kRefusals[] = {
+    {"x < .", 0, 117},                     // the host orders missing below every number
+    {"x = .a", 0, 0},                      // special missing values: no SQL form
+    {"x in (1, .b)", 0, 117},
+    {"bad_col = 1", 0, 98},                // the engine has no spelling for the name
+    {"s = 'caf\xe9\xe9'", 0, 105},          // would need the host's hexadecimal literal
+    {"s =* 'smith'", 0, 116},              // SOUNDS-LIKE stays with the host
+    {"s contains 'ab'", 0, 116},
+    {"s eqt 'ab'", 0, 116},
+    {"upcase(s) = 'A'", 0, 99},            // not in the function map
+    {"upcase(s) = 'A'", DBCAP_NO_FUNCTIONS, 99},
+    {"x in (select y from u)", 0, 121},     // subqueries are written by the query writer
+    {"x in (1, 'a')", 0, 119},              // mixed lists would lose items
+};
+
+TEST_F(TextTest, RefusalsGiveTheirReasonUnderTheTraceSwitch) {
+  for (const refusal& r : kRefusals) {
+    SCOPED_TRACE(r.where);
+    dialect.cap_flags = r.caps;
+    sql_node* c = condition(r.where);
+    ASSERT_NE(c, nullptr);
+    qen::host::global()->trace_switch = 1;
+    log.clear();
+    const std::string text = say(c);
+    EXPECT_EQ(text.rfind("refused: ", 0), 0u) << text;
+    EXPECT_NE(txt_flags_of(), 0u);
+    const std::string all = joined();
+    EXPECT_NE(all.find("QEN_SQL:  The statement cannot be written in the dialect of this database."), std::string::npos) << all;
+    if (r.entry != 0) {
+      char reason[600];
+      int32_t length = 512;
+      ASSERT_EQ(wkread(578, r.entry, reason, &length), 0);
+      EXPECT_NE(all.find(std::string(reason, static_cast<size_t>(length))), std::string::npos) << all;
+    }
+  }
+}
+
+TEST_F(TextTest, NoTraceWithoutTheSwitch) {
+  sql_node* c = condition("x < .");
+  log.clear();
+  EXPECT_EQ(say(c).rfind("refused: ", 0), 0u);
+  EXPECT_EQ(joined().find("QEN_SQL"), std::string::npos) << joined();
+}
+
+}  // namespace
+
+namespace {
+
+// Debug bit 0x400: the tree, its view associations and its pushed predicates are listed
+// before the text is written.
+TEST_F(TextTest, DebugListingsBeforeTheRun) {
+  sql_node* c = condition("a = 1 and b = 2");
+  sql_node* first = c->child[0];
+  first->flags |= 0x1000;
+  sql_node* column = first->child[0];
+  column->flags |= NF_VIEW_ASSOC;
+  xowxtgs(&column->tags, 1);
+  view_association v{};
+  xowxtgs(&v.tags, 1);
+  v.step_level = 3;
+  std::memcpy(v.name.alias, "vv", 2);
+  v.name.alias_length = 2;
+  gcb->view_list_head = gcb->view_list_tail = &v;
+  gcb->table_count = 1;
+  gcb->opts.debug_bits = 0x400;
+  log.clear();
+  EXPECT_EQ(say(c), "(\"a\" = 1) and (\"b\" = 2)");
+  const std::string all = joined();
+  EXPECT_NE(all.find("NOTE: Debug listing of the database text generator:"), std::string::npos) << all;
+  EXPECT_NE(all.find("view_association: node = NAME,        node_tag = 1, level =  3, vw_tag=   3, vw_alias = \"vv\""),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("QEN_SQL: 1 nodes with view associations"), std::string::npos) << all;
+  EXPECT_NE(all.find("QEN_SQL: marked predicate node"), std::string::npos) << all;
+  EXPECT_NE(all.find("QEN_SQL: 1 predicates pushed down from a where or on clause"), std::string::npos) << all;
+  gcb->view_list_head = gcb->view_list_tail = nullptr;
+}
+
+}  // namespace
