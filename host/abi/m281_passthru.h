@@ -15,6 +15,9 @@
 //   sqpisex (gcb, connection name, name length, text, length)
 //                          checks that a statement text may go to an open connection:
 //                          0, or a negative code after a message
+//   sqpinit (gcb)          readies the pass-through's memory (module and connection records)
+//   sqpmem  (gcb, size)    a zeroed block of it, or null
+//   sqpmfr  (gcb, block)   gives a block back
 //   sqpissl (gcb, connection name, name length, text, length)
 //                          1 when the text is a query the database answers with rows
 //                          (it is prepared and described there), 0 when not, negative
@@ -98,6 +101,9 @@ inline constexpr int32_t kProducedUnbound = -99;
     (gcb, name, name_length, text, length))                                                   \
   X(281, 15, int32_t, sqpissl, (SQLGCB * gcb, const char* name, int32_t name_length,          \
                                 const char* text, int32_t length),                            \
-    (gcb, name, name_length, text, length))
+    (gcb, name, name_length, text, length))                                                   \
+  X(281, 16, int32_t, sqpinit, (SQLGCB * gcb), (gcb))                                         \
+  X(281, 17, void*, sqpmem, (SQLGCB * gcb, int32_t size), (gcb, size))                        \
+  X(281, 18, int32_t, sqpmfr, (SQLGCB * gcb, void* block), (gcb, block))
 
 QEN_DECLARE_STUBS(QEN_M281_PASSTHRU)

@@ -235,6 +235,28 @@ bool open_connection(connection* c, const std::string& connect_string, std::stri
   return true;
 }
 
+bool execute_statement(connection* c, const std::string& text, int64_t* rows, std::string* message, int32_t* native) {
+  *rows = -1;
+  *native = -1;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(c->handle), &st))) {
+    *message = diagnostic(SQL_HANDLE_DBC, c->handle, c, native);
+    return false;
+  }
+  std::string copy = text;
+  SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(copy.data()), static_cast<SQLINTEGER>(copy.size()));
+  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+    *message = diagnostic(SQL_HANDLE_STMT, st, c, native);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return false;
+  }
+  SQLLEN n = 0;
+  if (SQL_SUCCEEDED(SQLRowCount(st, &n))) *rows = n;
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  *native = 0;
+  return true;
+}
+
 void close_connection(connection* c) {
   if (c->handle == nullptr) return;
   SQLHDBC dbc = static_cast<SQLHDBC>(c->handle);

@@ -32,6 +32,10 @@ bool connection_string(const std::string& options, std::string* out, std::string
 bool open_connection(connection* c, const std::string& connect_string, std::string* error, int32_t* native);
 void close_connection(connection* c);
 
+// Runs a statement that returns no rows; false with the database's message and code.
+// `rows` receives the count of rows it changed when the database tells it (else -1).
+bool execute_statement(connection* c, const std::string& text, int64_t* rows, std::string* message, int32_t* native);
+
 // The named connections of the process.
 connection* find_connection(const std::string& name);
 connection* add_connection(connection c);

@@ -2,9 +2,6 @@
 // database's answer sets SQLXRC and SQLXMSG. Also the check that a text may go to a
 // connection at all (sqpisex) and the setting of the status macro variables after the
 // rows of a pass-through query (sqpmacr).
-#include <sql.h>
-#include <sqlext.h>
-
 #include <string>
 
 #include "host/abi/m281_passthru.h"
@@ -43,23 +40,13 @@ int32_t h_sqpexe(SQLGCB* gcb) {
   int32_t rc = h_sqpisex(gcb, name.data(), static_cast<int32_t>(name.size()), leaf_text_of(text), leaf_text_length(text));
   if (rc < 0) return rc;
   connection* c = find_connection(name);
-  SQLHSTMT st = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(c->handle), &st))) {
-    int32_t native = 0;
-    std::string m = diagnostic(SQL_HANDLE_DBC, c->handle, c, &native);
-    return fail("The database of connection " + c->name + " gave no statement: " + m, native, m);
-  }
-  std::string statement(leaf_text_of(text), static_cast<size_t>(leaf_text_length(text)));
-  SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(statement.data()), static_cast<SQLINTEGER>(statement.size()));
-  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
-    int32_t native = 0;
-    std::string message = diagnostic(SQL_HANDLE_STMT, st, c, &native);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
+  const std::string statement(leaf_text_of(text), static_cast<size_t>(leaf_text_length(text)));
+  int64_t rows = -1;
+  int32_t native = 0;
+  std::string message;
+  if (!execute_statement(c, statement, &rows, &message, &native))
     return fail("The database of connection " + c->name + " refused the statement: " + message, native, message);
-  }
-  SQLLEN rows = 0;
-  if (SQL_SUCCEEDED(SQLRowCount(st, &rows)) && rows > 0) gcb->counters.rows_processed = rows;
-  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  if (rows > 0) gcb->counters.rows_processed = rows;
   set_status_macros(0, "");
   return 0;
 }

@@ -15,6 +15,9 @@
 # (skipped).
 set -uo pipefail
 qensql=${1:?usage: servers.sh QENSQL}
+# Two runs on one machine take turns: one must not stop a server the other still uses.
+exec 9>"${TMPDIR:-/tmp}/qen-dbms-servers.lock"
+flock 9
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 run_id=qen$$_$RANDOM
