@@ -77,6 +77,7 @@ struct statement {
   int32_t renamed;           // the source's column list renamed the columns
   int16_t alias_length;      // the source's alias (0: none), which qualifies its columns
   char alias[34];
+  char* scratch;             // the fetch's buffer: the widest column and its NUL
 };
 
 inline constexpr int32_t kFetchEnd = 0x801;

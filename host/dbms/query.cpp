@@ -71,13 +71,14 @@ int32_t fetch(statement* s, int32_t) {
       if (SQL_SUCCEEDED(r)) std::memcpy(col.fetch_address, &v, sizeof v);
     } else {
       // The driver ends the text with a NUL, so it gets one byte more than the column.
-      std::string buffer(static_cast<size_t>(col.length) + 1, '\0');
-      r = SQLGetData(st, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buffer.data(),
-                     static_cast<SQLLEN>(buffer.size()), &indicator);
+      char* buffer = s->scratch;
+      buffer[0] = 0;
+      r = SQLGetData(st, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buffer, static_cast<SQLLEN>(col.length) + 1,
+                     &indicator);
       if (SQL_SUCCEEDED(r)) {
-        size_t n = indicator == SQL_NULL_DATA ? 0 : std::strlen(buffer.c_str());
+        size_t n = indicator == SQL_NULL_DATA ? 0 : strnlen(buffer, static_cast<size_t>(col.length));
         n = std::min<size_t>(n, static_cast<size_t>(col.length));
-        std::memcpy(col.fetch_address, buffer.data(), n);
+        std::memcpy(col.fetch_address, buffer, n);
         std::memset(col.fetch_address + n, ' ', static_cast<size_t>(col.length) - n);
         if (r == SQL_SUCCESS_WITH_INFO && indicator != SQL_NULL_DATA &&
             (indicator == SQL_NO_TOTAL || indicator > col.length)) {
@@ -168,6 +169,9 @@ statement* prepare_query(connection* c, const std::string& text, const allocator
       col.length = size == 0 || size > kMaxCharacter ? kMaxCharacter : static_cast<int32_t>(size);
     }
   }
+  int32_t widest = 0;
+  for (int32_t i = 0; i < s->column_count; ++i) widest = std::max(widest, s->columns[i].length);
+  s->scratch = static_cast<char*>(a.alloc(a.context, static_cast<size_t>(widest) + 1));
   describe_columns(s);
   return s;
 }
