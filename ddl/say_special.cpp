@@ -12,6 +12,7 @@
 #include "ddl/sqltext.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
+#include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
 #include "records/ds_ref.h"
 #include "records/sql_node.h"
@@ -766,6 +767,20 @@ void say_extr(SQLGCB* gcb, sql_node* extr, int32_t column) {
   if (sql_node* alias = text_child(extr, 3); present(alias)) {
     xpsn(" as ");
     say_leaf(gcb, alias);
+  } else if (source != nullptr && source->kind == NK_EXTL && as_extl(source)->alias_length > 0) {
+    // A resolved source keeps its alias in the leaf, and its column list as the names of
+    // the described columns.
+    xpsn(" as ");
+    say_plain_name(gcb, as_extl(source)->alias, as_extl(source)->alias_length);
+    const auto* s = static_cast<const qen::passthru::statement*>(source->extra);
+    if (s != nullptr && s->renamed) {
+      xpsn("(");
+      for (int32_t i = 0; i < s->column_count; ++i) {
+        if (i > 0) xpsn(", ");
+        say_plain_name(gcb, s->columns[i].name, s->columns[i].name_length);
+      }
+      xpsn(")");
+    }
   }
   if (sql_node* columns = text_child(extr, 4); present(columns)) {
     xpsn("(");

@@ -19,6 +19,7 @@
 #include "runtime/double_quotes.h"
 
 #include "ddl/sqltrep.h"
+#include "host/abi/m281_passthru.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
@@ -292,6 +293,14 @@ void say_leaf(SQLGCB* gcb, sql_node* leaf) {
         // A carried-up column with a name of its own (an alias of the select list named
         // again in ORDER BY or GROUP BY) is no column of its table: it goes unqualified,
         // unless it is an inline view's column, which the view's alias qualifies.
+        const auto* source = s->kind == SYMK_E ? static_cast<const qen::passthru::statement*>(s->owner) : nullptr;
+        if (source != nullptr && source->alias_length > 0) {
+          // A column of a pass-through source goes through the source's alias.
+          say_plain_name(gcb, source->alias, source->alias_length);
+          xpsn(".");
+          say_plain_name(gcb, s->name, s->name_length);
+          return;
+        }
         const bool table_column =
             s->kind == SYMK_V ||
             (s->kind == SYMK_M && ((s->symbol_class & 0x1) == 0 || (leaf->flags & kNameQualifyView) != 0));

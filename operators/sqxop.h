@@ -81,4 +81,5 @@ qx_installer sqx_installer(const SQLGCB* gcb, int index);
 
 // Installers of the operators built here.
 void sqxemty(sql_node* node);
+void sqxextr(sql_node* node);
 void sqxjtre(sql_node* node);

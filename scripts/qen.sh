@@ -16,8 +16,11 @@ done
 
 # libbenchmark-dev and libsqlite3-dev serve only the bench_dataset benchmark; python3 and
 # sqlite3 run the differential test against SQLite (tests/difftest); clang-14 (with its
-# libFuzzer runtime) only scripts/fuzz.sh.
-packages=(cmake g++ make libgtest-dev liblmdb-dev libbenchmark-dev libsqlite3-dev python3 sqlite3 clang-14 libclang-rt-14-dev)
+# libFuzzer runtime) only scripts/fuzz.sh. unixODBC and the three ODBC drivers serve the
+# pass-through; the PostgreSQL and MariaDB servers only its tests (tests/dbms/servers.sh).
+packages=(cmake g++ make libgtest-dev liblmdb-dev libbenchmark-dev libsqlite3-dev python3 sqlite3 clang-14 libclang-rt-14-dev
+          unixodbc unixodbc-dev odbcinst odbc-postgresql odbc-mariadb libsqliteodbc mariadb-server mariadb-client
+          postgresql-15)
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do

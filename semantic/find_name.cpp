@@ -5,9 +5,11 @@
 
 #include "records/sqlgcb.h"
 #include "host/abi/m030_supervisor.h"
+#include "host/abi/m037_services.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m272_dictionary.h"
+#include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
 #include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
@@ -79,6 +81,23 @@ int32_t find_in_sobt(SQLGCB* gcb, sql_node* sobt, const char* name, int32_t leng
   return 0;
 }
 
+// A column of a pass-through source: the column descriptions that the pass-through
+// module hung on the source when it described the query.
+int32_t find_in_extr(SQLGCB* gcb, sql_node* extr, const char* name, int32_t length, sql_node* target,
+                     int32_t outer) {
+  sql_node* leaf = node_child(extr, 1);
+  auto* s = leaf != nullptr && leaf->kind == NK_EXTL ? static_cast<qen::passthru::statement*>(leaf->extra) : nullptr;
+  if (s == nullptr) return 0;
+  for (int32_t i = 0; i < s->column_count; ++i) {
+    qen::passthru::column& c = s->columns[i];
+    if (!same_name(c.name, c.name_length, name, length)) continue;
+    sql_symbol* e = sqlsyme(gcb, target, s, &c.desc, outer, nullptr);
+    xowxtga(&e->tags, &leaf->tags);  // the source's table number
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 sql_node* find_name(SQLGCB* gcb, const char* name, int32_t length, sql_node* step, int32_t* count) {
@@ -116,9 +135,7 @@ int32_t find_in_source(SQLGCB* gcb, sql_node* source, const char* name, int32_t 
     case NK_SOBT:
       return find_in_sobt(gcb, source, name, length, target, outer);
     case NK_EXTR:
-      // The column descriptors of a pass-through source come from the pass-through
-      // module, which is not part of this build: such a source has no columns yet.
-      return 0;
+      return find_in_extr(gcb, source, name, length, target, outer);
     default:
       break;
   }

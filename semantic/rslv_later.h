@@ -49,6 +49,3 @@ int32_t dup_check(SQLGCB* gcb, sql_node* join);
 void rslv_nj_step_arg(SQLGCB* gcb, const char* name, int32_t length, sql_node* list, int32_t slot,
                       sql_node* sources);
 void copy_obj_nj(SQLGCB* gcb, sql_node* join, sql_node* list);
-// Pass-through sources (the explicit pass-through module): 0 means the check failed.
-int32_t sqprsem(SQLGCB* gcb, sql_node* extr);
-int32_t sqprslv(SQLGCB* gcb, sql_node* extr);

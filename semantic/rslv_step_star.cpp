@@ -7,11 +7,13 @@
 #include "records/sqlgcb.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m030_supervisor.h"
+#include "host/abi/m037_services.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m272_dictionary.h"
+#include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/rslv_later.h"
 #include "records/sql_node.h"
@@ -94,6 +96,19 @@ void allvar_sobt(SQLGCB* gcb, sql_node* list, sql_node* sobt) {
   }
 }
 
+// Every result column of a pass-through source, in the order of its query.
+void allvar_extr(SQLGCB* gcb, sql_node* list, sql_node* extr) {
+  sql_node* leaf = node_child(extr, 1);
+  auto* s = leaf != nullptr && leaf->kind == NK_EXTL ? static_cast<qen::passthru::statement*>(leaf->extra) : nullptr;
+  if (s == nullptr || !room_for(gcb, list, s->column_count)) return;
+  for (int32_t i = 0; i < s->column_count; ++i) {
+    sql_node* item = sqlaloc(gcb, NK_NULL);
+    list_append(gcb, list, item);
+    sql_symbol* e = sqlsyme(gcb, item, s, &s->columns[i].desc, 0, nullptr);
+    xowxtga(&e->tags, &leaf->tags);  // the source's table number
+  }
+}
+
 // The sources are taken in order; a FROM list or a bare join opens its members in place.
 void copy_obj(SQLGCB* gcb, sql_node* source, sql_node* list) {
   std::vector<sql_node*> pending{source};
@@ -113,6 +128,8 @@ void copy_obj(SQLGCB* gcb, sql_node* source, sql_node* list) {
       allvar_tabl(gcb, list, as_tabl(n)->ref);
     } else if (n->kind == NK_SOBT) {
       allvar_sobt(gcb, list, n);
+    } else if (n->kind == NK_EXTR) {
+      allvar_extr(gcb, list, n);
     } else if (n->kind == NK_FROM) {
       for (int32_t i = n->count - 1; i >= 0; --i) pending.push_back(sqwget(n, i));
     } else if (is_step(n)) {

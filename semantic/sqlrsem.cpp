@@ -13,6 +13,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m053_sqlu.h"
+#include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
 #include "semantic/rslv_later.h"
 #include "records/sql_node.h"

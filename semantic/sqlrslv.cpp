@@ -11,6 +11,7 @@
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m053_sqlu.h"
+#include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
 #include "runtime/wzstcmp.h"
 #include "semantic/kept_target.h"
@@ -169,7 +170,9 @@ void rslv_tables(SQLGCB* gcb) {
         rslv_ds(gcb, n, pool, &tree, &freed);
         break;
       case NK_EXTR:
-        sqprslv(gcb, n);
+        // The pass-through module has logged why the source cannot be read; like a table
+        // that cannot be opened, it ends the resolution.
+        if (sqprslv(gcb, n) == 0) gcb->status_flags |= SQ_ERROR | SQ_OPEN_FAILED;
         break;
       case NK_ASGN:
         rslv_asgn(gcb, n);

@@ -158,20 +158,17 @@ TEST_F(Framework, InstallerTable) {
   EXPECT_EQ(sqx_installer(gcb, QXI_JTRE), &sqxjtre);
 }
 
-// An operator that is not built yet fails cleanly: its method names the operator once and
-// stops the statement, which ends as an ordinary error (SQLRC 8).
-TEST_F(Framework, OperatorNotBuiltYetFailsTheStatement) {
-  sql_node* root = step_node(600, "");
-  std::memset(qx_step(root)->name, 0, 8);
-  sqx_installer(gcb, QXI_EXTR)(root);
+// The pass-through row source installs exactly the six methods of a row source.
+TEST_F(Framework, PassThroughSourceFillsItsSlots) {
+  sql_node* root = step_node(97, "sqxextr");
+  EXPECT_EQ(sqx_installer(gcb, QXI_EXTR), &sqxextr);
+  sqxextr(root);
   QxSt* st = qx_step(root);
-  EXPECT_EQ(std::string(st->name, 7), "sqxextr");
-  for (qx_slot slot : kQxSlots) EXPECT_EQ(st->m.*slot == nullptr, slot == &qx_methods::unused17);
-  gcb->current_stmt = root;
-  EXPECT_EQ(sqxexec(gcb, QX_BIND | QX_FINISH, 0), QX_STOP);
-  EXPECT_EQ(stmt_rc(gcb->status_flags), 8);
-  ASSERT_EQ(record.debug.size(), 1u);
-  EXPECT_NE(record.debug[0].find("sqxextr is not built"), std::string::npos);
+  for (qx_slot slot : kQxSlots) {
+    const bool filled = slot == &qx_methods::init || slot == &qx_methods::open || slot == &qx_methods::reopen ||
+                        slot == &qx_methods::get_next || slot == &qx_methods::close || slot == &qx_methods::term;
+    EXPECT_EQ(st->m.*slot != nullptr, filled);
+  }
 }
 
 TEST_F(Framework, EmptySourceFillsItsSlots) {

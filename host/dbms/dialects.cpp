@@ -1,0 +1,185 @@
+// The dialects of the databases the pass-through reaches: the capability flags and the
+// function map that the SQL text generator reads, and the name callback that spells a
+// name or a literal the way the database takes it (see dialects.h).
+//
+// All three take identifiers in double quotes (MariaDB because every connection sets
+// ANSI_QUOTES), outer joins with the ANSI keywords, DELETE statements, and character
+// literals only in their plain quoted form. Host character values are blank padded and
+// their trailing blanks do not count: compared literals lose them.
+#include "host/dbms/dialects.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/dbms/odbc_link.h"
+
+namespace qen::host::dbms {
+namespace {
+
+constexpr uint32_t kCommonFlags = 0x4 | DBCAP_DELETE | DBCAP_NO_HEX_LITERALS;
+
+fnmap_entry entry(const char* host, const char* dbms) {
+  fnmap_entry e{};
+  e.host_name_len = static_cast<int32_t>(std::strlen(host));
+  std::memcpy(e.host_name, host, static_cast<size_t>(e.host_name_len));
+  e.dbms_name_len = static_cast<int32_t>(std::strlen(dbms));
+  std::memcpy(e.dbms_name, dbms, static_cast<size_t>(e.dbms_name_len));
+  return e;
+}
+
+// Host functions whose result the database's function gives for every argument the host
+// accepts (the natural logarithm is LN in both servers).
+const fnmap_entry kSqliteFunctions[] = {entry("ABS", "ABS"), entry("UPCASE", "UPPER"), entry("LOWCASE", "LOWER"),
+                                        entry("COALESCE", "COALESCE")};
+const fnmap_entry kServerFunctions[] = {entry("ABS", "ABS"),     entry("UPCASE", "UPPER"), entry("LOWCASE", "LOWER"),
+                                        entry("COALESCE", "COALESCE"), entry("SQRT", "SQRT"), entry("EXP", "EXP"),
+                                        entry("LOG", "LN"),      entry("LOG10", "LOG10"),   entry("FLOOR", "FLOOR"),
+                                        entry("CEIL", "CEIL")};
+
+template <size_t N>
+constexpr int32_t count(const fnmap_entry (&)[N]) {
+  return static_cast<int32_t>(N);
+}
+
+const dbms_capabilities kSqlite{kCommonFlags, 0, 0, count(kSqliteFunctions), kSqliteFunctions};
+const dbms_capabilities kPostgresql{kCommonFlags, 0, 0, count(kServerFunctions), kServerFunctions};
+const dbms_capabilities kMariadb{kCommonFlags, 0, 0, count(kServerFunctions), kServerFunctions};
+// A database the driver does not name: the plainest text, no functions.
+const dbms_capabilities kOther{kCommonFlags | DBCAP_NO_FUNCTIONS, 0, 0, 0, nullptr};
+
+dialect dialect_of(const dbms_caps* caps) {
+  if (caps->capabilities == &kSqlite) return dialect::sqlite;
+  if (caps->capabilities == &kPostgresql) return dialect::postgresql;
+  if (caps->capabilities == &kMariadb) return dialect::mariadb;
+  return dialect::other;
+}
+
+bool put(dbms_caps* caps, const std::string& text) {
+  if (text.size() > sizeof caps->name_out) return false;
+  std::memcpy(caps->name_out, text.data(), text.size());
+  caps->name_out_len = static_cast<int32_t>(text.size());
+  return true;
+}
+
+// The name in, without the blanks that pad it.
+std::string name_in(const dbms_caps* caps) {
+  int32_t n = caps->name_in_len;
+  if (n < 0) n = 0;
+  if (n > static_cast<int32_t>(sizeof caps->name_in)) n = static_cast<int32_t>(sizeof caps->name_in);
+  while (n > 0 && caps->name_in[n - 1] == ' ') --n;
+  return std::string(caps->name_in, static_cast<size_t>(n));
+}
+
+// Days since 1960-01-01 as a civil date.
+void civil(int64_t days, int* y, int* m, int* d) {
+  int64_t z = days - 3653 + 719468;  // 1970-01-01 is day 3653
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(yoe + era * 400 + (*m <= 2 ? 1 : 0));
+}
+
+std::string date_text(double days) {
+  int y, m, d;
+  civil(static_cast<int64_t>(std::floor(days)), &y, &m, &d);
+  char b[32];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
+  return b;
+}
+
+std::string time_text(double seconds) {
+  const double whole = std::floor(seconds);
+  const int64_t s = static_cast<int64_t>(whole);
+  char b[48];
+  std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  std::string t = b;
+  const double fraction = seconds - whole;
+  if (fraction > 0) {
+    std::snprintf(b, sizeof b, "%.6f", fraction);
+    t += b + 1;  // ".ffffff"
+  }
+  return t;
+}
+
+// A literal value that can be written: finite and not a missing value.
+bool writable(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
+
+}  // namespace
+
+const dbms_capabilities* capabilities_of(dialect d) {
+  switch (d) {
+    case dialect::sqlite: return &kSqlite;
+    case dialect::postgresql: return &kPostgresql;
+    case dialect::mariadb: return &kMariadb;
+    default: return &kOther;
+  }
+}
+
+std::string quoted_identifier(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+int32_t name_callback(int32_t mode, dbms_caps* caps) {
+  if (caps == nullptr) return 1;
+  const dialect d = dialect_of(caps);
+  const double v = caps->literal_value;
+  // Dates from year 1 to 9999, times within a day, datetimes in the same years.
+  constexpr double kFirstDay = -715509, kLastDay = 2936549;  // 0001-01-01, 9999-12-31
+  switch (mode) {
+    case NAMECB_COLUMN:
+    case NAMECB_TABLE:
+    case NAMECB_ALIAS:
+    case NAMECB_TABLE_LIBREF:
+    case NAMECB_TABLE_MISSING: {
+      const std::string name = name_in(caps);
+      if (name.empty() || name.find('\0') != std::string::npos) return 1;
+      if (mode == NAMECB_COLUMN) caps->callback_word = NAMECB_LIT_TRIM;
+      return put(caps, quoted_identifier(name)) ? 0 : 1;
+    }
+    case NAMECB_DATE:
+      if (!writable(v, kFirstDay, kLastDay)) return 1;
+      caps->callback_word = NAMECB_LIT_DATE;
+      return put(caps, (d == dialect::sqlite ? "'" : "DATE '") + date_text(v) + "'") ? 0 : 1;
+    case NAMECB_TIME:
+      if (!writable(v, 0, 86400 - 1e-6)) return 1;
+      caps->callback_word = NAMECB_LIT_TIME;
+      return put(caps, (d == dialect::sqlite ? "'" : "TIME '") + time_text(v) + "'") ? 0 : 1;
+    case NAMECB_DATETIME: {
+      if (!writable(v, kFirstDay * 86400, (kLastDay + 1) * 86400 - 1)) return 1;
+      const double day = std::floor(v / 86400);
+      caps->callback_word = NAMECB_LIT_DATETIME;
+      const std::string text = date_text(day) + " " + time_text(v - day * 86400);
+      return put(caps, (d == dialect::sqlite ? "'" : "TIMESTAMP '") + text + "'") ? 0 : 1;
+    }
+    case NAMECB_DAYS:
+    case NAMECB_TIMES:
+    case NAMECB_DATETIMES: {
+      // An interval of whole days, or of seconds.
+      if (!std::isfinite(v) || std::fabs(v) > 1e15) return 1;
+      const bool days = mode == NAMECB_DAYS;
+      char b[64];
+      if (d == dialect::postgresql) std::snprintf(b, sizeof b, "INTERVAL '%.17g %s'", v, days ? "days" : "seconds");
+      else if (d == dialect::mariadb) std::snprintf(b, sizeof b, "INTERVAL %.17g %s", v, days ? "DAY" : "SECOND");
+      else return 1;
+      return put(caps, b) ? 0 : 1;
+    }
+    default:
+      // No function handlers and no pieces of CREATE TABLE text: the text generator keeps
+      // such parts with the host.
+      return 1;
+  }
+}
+
+}  // namespace qen::host::dbms

@@ -1,0 +1,60 @@
+// The pass-through module's link to external databases: ODBC environments, named
+// connections and their dialects, the database's messages with secrets masked, and the
+// status macro variables SQLXRC and SQLXMSG. Every other file of the module reaches the
+// databases through this one.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qen::host::dbms {
+
+// The database behind a connection, as the driver reports it.
+enum class dialect { other, sqlite, postgresql, mariadb };
+
+struct connection {
+  std::string name;          // upper case; the alias of CONNECT TO, else the DBMS name
+  std::string dbms;          // upper case: ODBC or MYSQL
+  dialect kind = dialect::other;
+  std::string product;       // the driver's product name
+  void* handle = nullptr;    // the ODBC connection handle
+  std::vector<std::string> secrets;  // option values that never reach the log
+};
+
+// The options of CONNECT TO as an ODBC connection string, or an error text. Options are
+// NAME=VALUE items separated by blanks or commas; a value may be quoted ('...' or "...").
+// `secrets` receives the values of password options.
+bool connection_string(const std::string& options, std::string* out, std::string* error,
+                       std::vector<std::string>* secrets);
+
+// Opens a connection; false with the database's (masked) message and code.
+bool open_connection(connection* c, const std::string& connect_string, std::string* error, int32_t* native);
+void close_connection(connection* c);
+
+// Runs a statement that returns no rows; false with the database's message and code.
+// `rows` receives the count of rows it changed when the database tells it (else -1).
+bool execute_statement(connection* c, const std::string& text, int64_t* rows, std::string* message, int32_t* native);
+
+// The named connections of the process.
+connection* find_connection(const std::string& name);
+connection* add_connection(connection c);
+void remove_connection(const std::string& name);
+std::vector<std::string> connection_names();
+
+// The diagnostic of the last call on a handle (type as SQLGetDiagRec takes it), secrets
+// replaced by XXXXX, and the database's native code.
+std::string diagnostic(int16_t handle_type, void* handle, const connection* c, int32_t* native);
+
+// SQLXRC and SQLXMSG.
+void set_status_macros(int32_t code, const std::string& message);
+
+// Logs "ERROR: " and the text, and sets SQLXRC to the database's code and SQLXMSG to its
+// message (the text itself when the database said nothing). Returns the pass-through's
+// failure code.
+int32_t refuse(const std::string& text, int32_t native = -1, const std::string& database_message = "");
+
+// Upper-cased copy of a name.
+std::string upper(std::string s);
+
+}  // namespace qen::host::dbms

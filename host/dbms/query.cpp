@@ -1,0 +1,200 @@
+// Preparing, describing, running and fetching pass-through queries (see query.h).
+#include "host/dbms/query.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/kernel/kernel.h"
+#include "records/global.h"
+
+namespace qen::host::dbms {
+
+using passthru::column;
+using passthru::statement;
+
+namespace {
+
+constexpr int32_t kMaxCharacter = 32767;
+
+void fail(const std::string& text, int32_t native, const std::string& message) { refuse(text, native, message); }
+void fail(const std::string& text) { refuse(text); }
+
+bool numeric_type(SQLSMALLINT t) {
+  switch (t) {
+    case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: case SQL_TINYINT: case SQL_BIT:
+    case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_DECIMAL: case SQL_NUMERIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+connection* connection_of(statement* s) {
+  return find_connection(std::string(s->connection_name, static_cast<size_t>(s->connection_name_length)));
+}
+
+// One row into the columns' fetch addresses; the query runs on the first call.
+int32_t fetch(statement* s, int32_t) {
+  SQLHSTMT st = static_cast<SQLHSTMT>(s->identifier);
+  connection* c = connection_of(s);
+  if (st == SQL_NULL_HSTMT || c == nullptr) {
+    return refuse("The connection of the pass-through query is no longer open.");
+  }
+  int32_t native = 0;
+  if (s->tag[7] == '!') {  // prepared, not yet run
+    SQLRETURN r = SQLExecute(st);
+    if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+      std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
+      return refuse("The database of connection " + c->name + " refused the query: " + m, native, m);
+    }
+    s->tag[7] = '+';  // running
+  }
+  SQLRETURN r = SQLFetch(st);
+  if (r == SQL_NO_DATA) return passthru::kFetchEnd;
+  if (!SQL_SUCCEEDED(r)) {
+    std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
+    return refuse("The database of connection " + c->name + " gave no row: " + m, native, m);
+  }
+  bool truncated = false;
+  const double missing = global()->std_missing;
+  for (int32_t i = 0; i < s->column_count; ++i) {
+    column& col = s->columns[i];
+    if (col.fetch_address == nullptr) continue;
+    SQLLEN indicator = 0;
+    if (col.type == 1) {
+      double v = 0;
+      r = SQLGetData(st, static_cast<SQLUSMALLINT>(i + 1), SQL_C_DOUBLE, &v, sizeof v, &indicator);
+      if (SQL_SUCCEEDED(r) && indicator == SQL_NULL_DATA) v = missing;
+      if (SQL_SUCCEEDED(r)) std::memcpy(col.fetch_address, &v, sizeof v);
+    } else {
+      // The driver ends the text with a NUL, so it gets one byte more than the column.
+      char* buffer = s->scratch;
+      buffer[0] = 0;
+      r = SQLGetData(st, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buffer, static_cast<SQLLEN>(col.length) + 1,
+                     &indicator);
+      if (SQL_SUCCEEDED(r)) {
+        size_t n = indicator == SQL_NULL_DATA ? 0 : strnlen(buffer, static_cast<size_t>(col.length));
+        n = std::min<size_t>(n, static_cast<size_t>(col.length));
+        std::memcpy(col.fetch_address, buffer, n);
+        std::memset(col.fetch_address + n, ' ', static_cast<size_t>(col.length) - n);
+        if (r == SQL_SUCCESS_WITH_INFO && indicator != SQL_NULL_DATA &&
+            (indicator == SQL_NO_TOTAL || indicator > col.length)) {
+          col.truncated = 1;
+          truncated = true;
+          // The rest of the value is read and dropped.
+          char rest[256];
+          while (SQLGetData(st, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, rest, sizeof rest, &indicator) ==
+                 SQL_SUCCESS_WITH_INFO) {
+          }
+        }
+      }
+    }
+    if (!SQL_SUCCEEDED(r)) {
+      std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
+      return refuse("The database of connection " + c->name + " gave no value for column " +
+                        std::string(col.name, static_cast<size_t>(col.name_length)) + ": " + m,
+                    native, m);
+    }
+  }
+  ++s->rows_fetched;
+  return truncated ? passthru::kFetchTruncated : 0;
+}
+
+}  // namespace
+
+void set_column_name(column* c, const char* text, size_t length) {
+  length = std::min<size_t>(length, 32);
+  std::memcpy(c->name, text, length);
+  c->name[length] = 0;
+  c->name_length = static_cast<int16_t>(length);
+}
+
+statement* prepare_query(connection* c, const std::string& text, const allocator& a) {
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  int32_t native = 0;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(c->handle), &st))) {
+    std::string m = diagnostic(SQL_HANDLE_DBC, c->handle, c, &native);
+    fail("The database of connection " + c->name + " gave no statement: " + m, native, m);
+    return nullptr;
+  }
+  std::string copy = text;
+  SQLRETURN r = SQLPrepare(st, reinterpret_cast<SQLCHAR*>(copy.data()), static_cast<SQLINTEGER>(copy.size()));
+  SQLSMALLINT count = 0;
+  if (SQL_SUCCEEDED(r)) r = SQLNumResultCols(st, &count);
+  if (!SQL_SUCCEEDED(r)) {
+    std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    fail("The database of connection " + c->name + " refused the query: " + m, native, m);
+    return nullptr;
+  }
+  if (count <= 0) {
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    fail("The query for connection " + c->name + " returns no columns.");
+    return nullptr;
+  }
+  auto* s = static_cast<statement*>(a.alloc(a.context, sizeof(statement)));
+  std::memcpy(s->tag, "SQPSTMT!", 8);
+  s->fetch = &fetch;
+  s->identifier = st;
+  s->connection_name_length = static_cast<int16_t>(std::min<size_t>(c->name.size(), 32));
+  std::memcpy(s->connection_name, c->name.data(), static_cast<size_t>(s->connection_name_length));
+  s->column_count = count;
+  s->columns = static_cast<column*>(a.alloc(a.context, sizeof(column) * static_cast<size_t>(count)));
+  for (SQLSMALLINT i = 0; i < count; ++i) {
+    SQLCHAR name[256] = {};
+    SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    r = SQLDescribeCol(st, static_cast<SQLUSMALLINT>(i + 1), name, sizeof name, &name_length, &type, &size, &digits,
+                       &nullable);
+    if (!SQL_SUCCEEDED(r)) {
+      std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
+      fail("The database of connection " + c->name + " did not describe column " + std::to_string(i + 1) + ": " + m,
+           native, m);
+      end_query(s);
+      return nullptr;
+    }
+    column& col = s->columns[i];
+    std::string n(reinterpret_cast<char*>(name), static_cast<size_t>(std::max<SQLSMALLINT>(0, std::min<SQLSMALLINT>(name_length, 255))));
+    if (n.empty()) n = "COL" + std::to_string(i + 1);
+    set_column_name(&col, n.data(), n.size());
+    col.produced_offset = passthru::kProducedUnbound;
+    if (numeric_type(type)) {
+      col.type = 1;
+      col.length = 8;
+    } else {
+      col.type = 2;
+      col.length = size == 0 || size > kMaxCharacter ? kMaxCharacter : static_cast<int32_t>(size);
+    }
+  }
+  int32_t widest = 0;
+  for (int32_t i = 0; i < s->column_count; ++i) widest = std::max(widest, s->columns[i].length);
+  s->scratch = static_cast<char*>(a.alloc(a.context, static_cast<size_t>(widest) + 1));
+  describe_columns(s);
+  return s;
+}
+
+void describe_columns(statement* s) {
+  for (int32_t i = 0; i < s->column_count; ++i) {
+    column& col = s->columns[i];
+    ds::var_desc& d = col.desc;
+    std::memcpy(d.tag, "NAME", 4);
+    d.number = i + 1;
+    d.position = i + 1;
+    d.type = col.type;
+    d.length = col.length;
+    d.char_length = col.type == 2 ? col.length : 0;
+    d.name = col.name;
+    d.name_length = col.name_length;
+  }
+}
+
+void end_query(statement* s) {
+  if (s == nullptr || s->identifier == nullptr) return;
+  if (connection_of(s) != nullptr) SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(s->identifier));
+  s->identifier = nullptr;
+}
+
+}  // namespace qen::host::dbms

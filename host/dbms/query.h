@@ -1,0 +1,34 @@
+// Pass-through queries in the database: prepared and described once, run on the first
+// fetch, one row a fetch into the columns' fetch addresses. Explicit CONNECTION TO sources
+// and the engine's prepare method both make their statements here.
+//
+// Numbers of every SQL numeric type arrive as doubles, a NULL as the standard missing
+// value; every other type arrives as blank-padded text of the column's declared size
+// (at most 32767 bytes), a NULL as blanks.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "host/abi/m281_passthru.h"
+#include "host/dbms/odbc_link.h"
+
+namespace qen::host::dbms {
+
+// Where a statement record and its columns are allocated (zeroed memory that lives at
+// least as long as the statement).
+struct allocator {
+  void* (*alloc)(void* context, size_t size);
+  void* context;
+};
+
+// Prepares and describes a query; null after a logged message (SQLXRC and SQLXMSG set).
+passthru::statement* prepare_query(connection* c, const std::string& text, const allocator& a);
+// The columns' descriptions (number, type, length, name) from their fields, after a
+// column list renamed them.
+void describe_columns(passthru::statement* s);
+// A column's name, cut to 32 characters.
+void set_column_name(passthru::column* c, const char* text, size_t length);
+// Ends the database's statement (the record itself stays with its allocator).
+void end_query(passthru::statement* s);
+
+}  // namespace qen::host::dbms

@@ -1,0 +1,172 @@
+// The DBMS engine interface: `yhlload` hands out the engine behind an open explicit
+// connection as a module record ("SQPMODUL") whose methods prepare, release and execute
+// texts in that database, connect a descriptor (its dialect's capabilities and function
+// map) and spell names and literals through the name callback. Push-down and the SQL
+// text generator reach the database only through these methods.
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/abi/m039_dbms.h"
+#include "host/abi/m281_passthru.h"
+#include "host/dbms/dialects.h"
+#include "host/dbms/odbc_link.h"
+#include "host/dbms/query.h"
+#include "host/kernel/kernel.h"
+#include "records/dbms_engine.h"
+
+namespace qen::host::dbms {
+namespace {
+
+using passthru::statement;
+
+// A prepared result with the memory it lives in.
+struct prepared {
+  std::vector<void*> blocks;
+  dbms_description description{};
+  ~prepared() {
+    for (void* b : blocks) std::free(b);
+  }
+};
+
+struct engine_state {
+  std::mutex lock;
+  std::map<void*, std::unique_ptr<prepared>> results;
+  std::map<dbms_module*, std::unique_ptr<dbms_module>> modules;
+};
+
+engine_state& state() {
+  static engine_state s;
+  return s;
+}
+
+void* block_alloc(void* context, size_t size) {
+  void* p = std::calloc(1, size);
+  if (p == nullptr) abort_with(1016, 0x80000803u);
+  static_cast<prepared*>(context)->blocks.push_back(p);
+  return p;
+}
+
+connection* served(const dbms_connection* c) {
+  if (c == nullptr || c->module == nullptr) return nullptr;
+  return find_connection(c->module->connection_name);
+}
+
+int32_t gone() { return refuse("The connection behind the DBMS engine is no longer open."); }
+
+int32_t e_prepare(dbms_connection* c, const char* text, int32_t length, void** result,
+                  dbms_description** description) {
+  *result = nullptr;
+  if (description != nullptr) *description = nullptr;
+  connection* hc = served(c);
+  if (hc == nullptr) return gone();
+  if (text == nullptr || length <= 0) return refuse("The DBMS engine was handed an empty text.");
+  auto p = std::make_unique<prepared>();
+  statement* s = prepare_query(hc, std::string(text, static_cast<size_t>(length)), allocator{&block_alloc, p.get()});
+  if (s == nullptr) return passthru::kPassThroughFailed;
+  p->description = {s->column_count, s->columns};
+  if (description != nullptr) *description = &p->description;
+  *result = s;
+  std::lock_guard<std::mutex> guard(state().lock);
+  state().results[s] = std::move(p);
+  return 0;
+}
+
+int32_t e_release(void* result) {
+  std::unique_ptr<prepared> p;
+  {
+    std::lock_guard<std::mutex> guard(state().lock);
+    auto it = state().results.find(result);
+    if (it == state().results.end()) return passthru::kPassThroughFailed;
+    p = std::move(it->second);
+    state().results.erase(it);
+  }
+  end_query(static_cast<statement*>(result));
+  return 0;
+}
+
+int32_t e_execute(dbms_connection* c, const char* text, int32_t length) {
+  connection* hc = served(c);
+  if (hc == nullptr) return gone();
+  if (text == nullptr || length <= 0) return refuse("The DBMS engine was handed an empty text.");
+  int64_t rows = -1;
+  int32_t native = 0;
+  std::string message;
+  if (!execute_statement(hc, std::string(text, static_cast<size_t>(length)), &rows, &message, &native))
+    return refuse("The database of connection " + hc->name + " refused the statement: " + message, native, message);
+  set_status_macros(0, "");
+  return 0;
+}
+
+int32_t e_control(int32_t code, dbms_caps* descriptor) {
+  // 9 hands over the text kept in the descriptor, 11 ends its use: neither keeps state here.
+  if (code == 9 || code == 11) return descriptor != nullptr ? 0 : passthru::kPassThroughFailed;
+  return refuse("The DBMS engine has no control request " + std::to_string(code) + ".");
+}
+
+int32_t e_connect(dbms_connection* c, void**, dbms_caps* descriptor, int32_t) {
+  connection* hc = served(c);
+  if (hc == nullptr) return gone();
+  if (descriptor == nullptr) return passthru::kPassThroughFailed;
+  descriptor->capabilities = capabilities_of(hc->kind);
+  descriptor->connection = c;
+  c->descriptor = descriptor;
+  return 0;
+}
+
+int32_t e_init(dbms_module* m) {
+  m->prepare = &e_prepare;
+  m->release = &e_release;
+  m->execute = &e_execute;
+  m->control = &e_control;
+  m->connect = &e_connect;
+  m->name = &name_callback;
+  m->issl_gate = lookup(sqpissl_module, sqpissl_slot);
+  m->isex_gate = lookup(sqpisex_module, sqpisex_slot);
+  return 0;
+}
+
+const dbms_engine_methods kMethods{&e_init};
+
+int32_t h_yhlload(const char* name, int32_t flag, dbms_module** out) {
+  *out = nullptr;
+  std::string n(name != nullptr ? name : "", name != nullptr ? strnlen(name, 8) : 0);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  if (n.empty() || upper(n) == "USER") return kDbmsNoUser;
+  connection* hc = find_connection(n);
+  if (hc == nullptr) return kDbmsSkip;
+  auto m = std::make_unique<dbms_module>();
+  std::memcpy(m->tag, "SQPMODUL", 8);
+  const size_t product = std::min<size_t>(hc->product.size(), sizeof m->dbms_name);
+  std::memcpy(m->dbms_name, hc->product.data(), product);
+  m->dbms_name_length = static_cast<int16_t>(product);
+  std::memset(m->record_name, ' ', sizeof m->record_name);
+  std::memcpy(m->record_name, hc->dbms.data(), std::min<size_t>(hc->dbms.size(), sizeof m->record_name));
+  m->methods = &kMethods;
+  std::memcpy(m->connection_name, hc->name.data(), std::min<size_t>(hc->name.size(), sizeof m->connection_name - 1));
+  if (flag == 1) {
+    int32_t rc = kMethods.init(m.get());
+    if (rc < 0) return rc;
+  }
+  *out = m.get();
+  std::lock_guard<std::mutex> guard(state().lock);
+  state().modules[m.get()] = std::move(m);
+  return 0;
+}
+
+int32_t h_yhlunld(dbms_module* module) {
+  std::lock_guard<std::mutex> guard(state().lock);
+  return state().modules.erase(module) == 1 ? 0 : passthru::kPassThroughFailed;
+}
+
+registrar r([] {
+  QEN_PROVIDE(yhlload, &h_yhlload);
+  QEN_PROVIDE(yhlunld, &h_yhlunld);
+});
+
+}  // namespace
+}  // namespace qen::host::dbms

@@ -1,0 +1,9 @@
+-- qensql: --option 4308=3
+/* The pass-through fetch limit (host option 4308) ends the rows of a query quietly. */
+connect to odbc as lt (noprompt="Driver=SQLite3;Database=limit.db");
+execute (create table t(i int)) by lt;
+execute (insert into t values (1),(2),(3),(4)) by lt;
+select * from connection to lt (select i from t order by i);
+%put SQLOBS=&SQLOBS SQLXOBS=&SQLXOBS;
+select count(*) as n from connection to lt (select i from t);
+disconnect from lt;
