@@ -81,6 +81,69 @@ struct open_request_options {
   sqldebug_block* sqldebug;  // null when the open named no SQLDEBUG=
 };
 
+// The host's open request for a view (what the engine reads of it).
+struct open_request {
+  open_request_options options;  // SQLDEBUG=, filled by the option parser
+  char libref[8];
+  int16_t name_length;
+  char name[32];
+  int16_t word40;                // copied into the information block
+  int32_t word52;                // copied into the information block
+  uint32_t open_mode;            // 0x1 input; one of 0x10000008 update; one of 0x5800000 random access
+  int32_t sort_area[2];          // handed to information request 27 at open
+  void* task;                    // the host task whose pool holds the control block
+  const int16_t* attribute_source;  // 48 half-words, or null
+  void* member;                  // the member the host opened, used when the library has no node
+};
+
+// One entry of the host's column list.
+struct column_entry {
+  int32_t offset;
+  int32_t length;
+  int16_t host_word;
+  int16_t type;                  // 1 numeric, 2 character
+};
+static_assert(sizeof(column_entry) == 12);
+
+// The host's open record, filled by the open.
+struct open_record {
+  int32_t row_length;
+  uint32_t flag_word;            // 0x2: a table under the view loses characters
+  column_entry* column_list;     // the host's, filled by the column list
+  void** descriptors;            // the host's, one slot per column
+  void* esdcb;
+  int32_t column_count;
+  int32_t longest_name;
+  int32_t record_id_length;
+  char blanks[8];
+  int16_t label_length;
+  char label[256];
+  void* info_words[2];
+  void* row;                     // the host's row for add and update
+};
+
+// A row request.
+struct row_request {
+  open_record* open;
+  void* record_id_record;        // the view's record id (out)
+  void* record_id_buffer;        // where a noted record id goes
+  void* row;                     // the delivered row (out)
+  int64_t number;                // record number counted from 1
+  uint8_t flags;
+  int32_t kind;
+};
+
+// Row request kinds.
+enum : int32_t {
+  kReqFirst = 1, kReqById = 2, kReqEnd = 3, kReqNumber = 4, kReqPrevious = 5, kReqRelative = 6,
+  kReqCurrent = 7, kReqNext = 9, kReqContinue = 11, kReqByIdPlain = 102,
+};
+
+using esoopen_fn = int32_t (*)(engine_vector* vector, open_record* record, open_request* request);
+using esoclos_fn = int32_t (*)(open_record* record, int32_t flags);
+using esorow_fn = int32_t (*)(row_request* request);
+using esoinfo_fn = int32_t (*)(open_record* record, int32_t item, void* out);
+
 using eshterm_fn = int32_t (*)(engine_vector* vector);
 using eshlasg_fn = int32_t (*)(engine_vector* vector, const char* libref, const char* engine,
                                const char** option_text, int32_t* option_length, int32_t ignored,
@@ -96,5 +159,11 @@ inline constexpr int32_t kOwnEngineName = static_cast<int32_t>(0x8002E003u);
 inline constexpr int32_t kAssigned = 0x0002E003;
 inline constexpr int32_t kUnknownOption = static_cast<int32_t>(0x80003816u);
 inline constexpr int32_t kBadOptionValue = static_cast<int32_t>(0x80003817u);
+inline constexpr int32_t kOpenFailed = static_cast<int32_t>(0x8042E001u);
+inline constexpr int32_t kNotAvailable = static_cast<int32_t>(0x8000080Bu);
+inline constexpr int32_t kNoCurrentRow = static_cast<int32_t>(0x8041F80Bu);
+inline constexpr int32_t kEndOfRows = 0x801;
+inline constexpr int32_t kBeforeFirst = 0x1C801;
+inline constexpr int32_t kOperatorError = static_cast<int32_t>(0x8001C80Bu);
 
 }  // namespace qen::esql
