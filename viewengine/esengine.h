@@ -28,3 +28,5 @@ int32_t esoinfo(qen::esql::open_record* record, int32_t item, void* out);
 int32_t esoget(qen::esql::row_request* request);
 int32_t esonote(qen::esql::row_request* request);
 int32_t esopnt(qen::esql::row_request* request);
+// The SQL statement interface: fills the caller's interface table.
+int32_t esptest(qen::esql::interface_table* table);

@@ -302,7 +302,8 @@ int32_t esoopen(engine_vector* vector, open_record* record, open_request* reques
 
   // The statement's own step: the read driver over the view's plan.
   es->engine_code = 0;
-  QxSt* st = sqxstep(gcb, stmt);
+  // The statement's step, when planning made one, takes the driver in its place.
+  QxSt* st = qx_step(stmt) != nullptr ? qx_step(stmt) : sqxstep(gcb, stmt);
   st->plan_node = stmt;
   st->op_state = es;
   std::memset(st->name, 0, sizeof st->name);

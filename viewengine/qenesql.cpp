@@ -58,8 +58,8 @@ QEN_EXPORT void qenesql(void* /*ignored*/, entry_out* out) {
   vector->words[kEsoget] = reinterpret_cast<void*>(&esoget);
   vector->words[kEsonote] = reinterpret_cast<void*>(&esonote);
   vector->words[kEsopnt] = reinterpret_cast<void*>(&esopnt);
-  // Reopening, updating, WHERE push-down, the column list and the statement interface
-  // are not built yet: their words stay null and the host refuses them.
+  vector->words[kEsptest] = reinterpret_cast<void*>(&esptest);
+  // Reopening, updating, WHERE push-down and the column list are not built yet: their words stay null and the host refuses them.
   out->second_word = vector->words[kSecond];
   out->attributes = esattr;
   out->vector = vector;

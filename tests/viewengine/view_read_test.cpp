@@ -9,46 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "host/abi/esql_engine.h"
-#include "host/abi/image.h"
-#include "host/abi/m031_scanner.h"
-#include "host/kernel/kernel.h"
-#include "host/library/library.h"
-#include "records/global.h"
-
-extern "C" const qen::image_info* qenesql_connect(qen::host_global* global, void* anchor);
-extern "C" void qenesql(void* ignored, qen::esql::entry_out* out);
+#include "tests/viewengine/engine_client.h"
 
 namespace {
 
 using namespace qen::esql;
+using engine_client::submit;
 
-constexpr int kDriver = 477;
-std::vector<std::string> g_log;
-void capture(void*, std::string_view text) { g_log.emplace_back(text); }
-
-template <class F>
-F driver_entry(int slot) {
-  qen::host_global* g = qen::host::global();
-  g->call_module = kDriver;
-  g->call_slot = slot;
-  return reinterpret_cast<F>(g->vector[kDriver][slot + 3]);
-}
-
-class ViewRead : public ::testing::Test {
+class ViewRead : public engine_client::EngineClient {
  protected:
   static void SetUpTestSuite() {
-    qen::host::start({QEN_MODULE_DIR});
-    ASSERT_EQ(qen::host::make_work_library(), 0);
-    ASSERT_EQ(qen::host::load_all_modules(), 0);
-    qen::host::set_log_sink(&capture, nullptr);
-    submit(
+    engine_client::start_host(
         "create table e (id num, sal num, dept char(4), name char(12));\n"
         "insert into e values (1, 100, 'A', 'Ann') values (2, 200, 'B', 'Bob') values (3, 300, 'A', 'Cy')\n"
         "  values (4, 400, 'A', 'Dee') values (5, 500, 'B', 'Eve') values (6, 600, 'A', 'Flo');\n"
         "create view va(label='Dept A') as select id, sal*2 as dbl, name from e where dept = 'A';\n"
         "create view vv as select id, name from va where dbl > 500;\n"
         "create view vj as select a.id, b.name from e a, e b where a.id = b.id and a.sal > 300;\n"
+        "create view vs as select id from e where sal > (select avg(sal) from e);\n"
         "create table gone (x num);\n"
         "insert into gone values (1);\n"
         "create view vg as select x from gone;\n"
@@ -56,39 +34,12 @@ class ViewRead : public ::testing::Test {
         "create table empty (x num);\n"
         "create view ve as select x from empty;\n");
   }
-  static void TearDownTestSuite() {
-    qen::host::set_log_sink(nullptr, nullptr);
-    qen::host::remove_work_library();
-  }
-  static void submit(const std::string& text) {
-    using sqesubi_fn = void* (*)(qen::host_task*);
-    using sqesub_fn = int32_t (*)(void*, void*);
-    using sqesubt_fn = void (*)(void*);
-    void* block = driver_entry<sqesubi_fn>(52)(nullptr);
-    ASSERT_NE(block, nullptr);
-    void* file = xnelines(text.data(), static_cast<int32_t>(text.size()));
-    EXPECT_EQ(driver_entry<sqesub_fn>(51)(block, file), 0);
-    xneclose(file);
-    driver_entry<sqesubt_fn>(53)(block);
-  }
-
-  void SetUp() override {
-    qenesql_connect(qen::host::global(), nullptr);
-    out_.result = &result_;
-    qenesql(nullptr, &out_);
-    ASSERT_EQ(result_, 0);
-    vector_ = out_.vector;
-    g_log.clear();
-  }
+  static void TearDownTestSuite() { engine_client::stop_host(); }
   void TearDown() override {
     if (record_.esdcb != nullptr) {
       EXPECT_GE(at<esoclos_fn>(kEsoclos)(&record_, 0), 0);
     }
-    reinterpret_cast<eshterm_fn>(vector_->words[kEshterm])(vector_);
-  }
-  template <class F>
-  F at(int32_t word) {
-    return reinterpret_cast<F>(vector_->words[word]);
+    EngineClient::TearDown();
   }
 
   int32_t open(const char* name, uint32_t mode = 0x1 | 0x5800000) {
@@ -132,9 +83,6 @@ class ViewRead : public ::testing::Test {
     return ids;
   }
 
-  int32_t result_ = -1;
-  entry_out out_{};
-  engine_vector* vector_ = nullptr;
   open_request request_{};
   open_record record_{};
   char record_id_[12] = {};
@@ -270,7 +218,9 @@ TEST_F(ViewRead, ViewsThatCannotBeOpenedFailWithACode) {
   EXPECT_LT(open("vg"), 0);
   EXPECT_EQ(record_.esdcb, nullptr);
   EXPECT_LT(open("nosuch"), 0);
+  // Views that cannot be updated: a join, a table named again in a subquery.
   EXPECT_EQ(open("vj", 0x10000008), static_cast<int32_t>(0x8041F806u));
+  EXPECT_EQ(open("vs", 0x10000008), static_cast<int32_t>(0x8041F806u));
   EXPECT_EQ(open("va", 0x10000008), kNotAvailable);
   EXPECT_EQ(record_.esdcb, nullptr);
   ASSERT_EQ(open("va"), 0);
@@ -278,13 +228,14 @@ TEST_F(ViewRead, ViewsThatCannotBeOpenedFailWithACode) {
 }
 
 TEST_F(ViewRead, ManyRowsSpanStashPages) {
-  submit(
+  ASSERT_EQ(submit(
       "create table big (n num, pad char(200));\n"
       "create table seed (d num);\n"
       "insert into seed values (0) values (1) values (2) values (3) values (4) values (5) values (6) values (7)"
       " values (8) values (9);\n"
       "insert into big select a.d*1000 + b.d*100 + c.d*10 + f.d, 'x' from seed a, seed b, seed c, seed f;\n"
-      "create view vbig as select n, pad from big where n >= 2000;\n");
+      "create view vbig as select n, pad from big where n >= 2000;\n"),
+            0);
   ASSERT_EQ(open("vbig"), 0);
   std::vector<double> ids = read_all();
   ASSERT_EQ(ids.size(), 8000u);
