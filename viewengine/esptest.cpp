@@ -278,6 +278,8 @@ int32_t si_prepare(espt_vector* caller, const char* text, int32_t length, void**
   bool handed = false;
   if (code == 0 && gcb->current_stmt->kind == NK_SSEL) {
     sql_node* stmt = gcb->current_stmt;
+    // An ORDER BY is a sort over the query; the caller is told that the rows come ordered.
+    const bool ordered = node_child(stmt, 0) != nullptr && node_child(stmt, 0)->kind == NK_SORT;
     sqlprep(gcb, 0);
     sql_node* top = node_child(stmt, 0);
     if ((gcb->status_flags & (SQ_ERROR | SQ_RESOLVE)) == 0 && top != nullptr && qx_step(top) != nullptr) {
@@ -302,6 +304,7 @@ int32_t si_prepare(espt_vector* caller, const char* text, int32_t length, void**
       if (columns != nullptr) *columns = e->column_step->produced_count;
       if (statement != nullptr) *statement = e;
       caller->out_word = 0;
+      if (ordered) code = kSiOrdered;
     }
   } else if (code == 0) {
     // Any other statement runs at once; no statement is handed out.

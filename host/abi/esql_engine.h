@@ -230,5 +230,6 @@ inline constexpr int32_t kSiQueryExecuted = static_cast<int32_t>(0x8002E00Cu);
 inline constexpr int32_t kSiPassThrough = static_cast<int32_t>(0x8002E00Du);
 inline constexpr int32_t kSiFailedWithText = static_cast<int32_t>(0x8002E010u);
 inline constexpr int32_t kSiNoteWithText = 0x0002E011;
+inline constexpr int32_t kSiOrdered = 0x0002E00D;
 
 }  // namespace qen::esql

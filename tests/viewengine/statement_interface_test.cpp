@@ -46,10 +46,10 @@ class StatementInterface : public engine_client::EngineClient {
   std::string rc_text() const { return std::string(caller_.rc_text, static_cast<size_t>(caller_.rc_text_length)); }
 
   // Prepares, describes and fetches a query of (number, 4-character text) rows to the end.
-  std::vector<std::string> rows_of(const std::string& query) {
+  std::vector<std::string> rows_of(const std::string& query, int32_t prepared = 0) {
     void* statement = nullptr;
     int32_t columns = 0;
-    EXPECT_EQ(prepare(query, &statement, &columns), 0) << message();
+    EXPECT_EQ(prepare(query, &statement, &columns), prepared) << message();
     if (statement == nullptr) return {};
     EXPECT_EQ(columns, 2);
     double id = 0;
@@ -93,6 +93,9 @@ TEST_F(StatementInterface, PrepareDescribeAndFetch) {
   EXPECT_EQ(rows_of("select id, dept from e"), (std::vector<std::string>{"1A   ", "2B   ", "3A   "}));
   EXPECT_EQ(rows_of("select id, dept from va"), (std::vector<std::string>{"1A   ", "3A   "}));
   EXPECT_TRUE(rows_of("select id, dept from e where id > 10").empty());
+  // An ORDER BY is reported, and the rows come in its order.
+  EXPECT_EQ(rows_of("select id, dept from e order by id desc", kSiOrdered),
+            (std::vector<std::string>{"3A   ", "2B   ", "1A   "}));
 }
 
 TEST_F(StatementInterface, ExecuteRunsOtherStatements) {
