@@ -31,9 +31,18 @@ int32_t ret_val(const ESDCB* es);
 // The engine code, else the last host code.
 inline int32_t es_answer(const ESDCB* es) { return es->engine_code != 0 ? es->engine_code : es->last_host_code; }
 
-// Calls one method of the view's plan (the step under the driver) the way an operator
-// calls its input: the check first, the trace line, then the method.
-int32_t es_plan_call(ESDCB* es, qx_slot slot, int32_t status);
+// Calls one method of a step the way an operator calls its input: the check first, the
+// trace line, then the method; a missing step or method is an internal inconsistency.
+int32_t es_step_call(SQLGCB* gcb, QxSt* step, qx_slot slot, int32_t status);
+// The same for the view's plan (the step under the driver).
+inline int32_t es_plan_call(ESDCB* es, qx_slot slot, int32_t status) {
+  return es_step_call(&es->common, es->plan_root, slot, status);
+}
+
+// Installs a driver of the engine as the statement's own operator: on the step planning
+// made for the statement when there is one, else on a new one; the driver's state is
+// `state`. The step.
+QxSt* es_install_driver(SQLGCB* gcb, sql_node* stmt, void* state, const char* name, qx_installer installer);
 
 // Runs one operation of the driver step through the execution entry, the request made
 // the one being served; clears the codes first.

@@ -193,11 +193,9 @@ int32_t ret_val(const ESDCB* es) {
   return kOperatorError;
 }
 
-int32_t es_plan_call(ESDCB* es, qx_slot slot, int32_t status) {
-  SQLGCB* gcb = &es->common;
-  QxSt* step = es->plan_root;
+int32_t es_step_call(SQLGCB* gcb, QxSt* step, qx_slot slot, int32_t status) {
   if (step == nullptr || step->m.*slot == nullptr) {
-    xebug("SQL detected an internal inconsistency: a step method of the view's plan is missing.");
+    xebug("SQL detected an internal inconsistency: a step method is missing.");
     gcb->status_flags |= SQ_INTERNAL;
     return QX_INTERNAL;
   }
@@ -206,6 +204,17 @@ int32_t es_plan_call(ESDCB* es, qx_slot slot, int32_t status) {
   if (r != 0) return r;
   if (gcb->step_trace) sqxtrce(step->name, "action");
   return (step->m.*slot)(step->plan_node, status);
+}
+
+QxSt* es_install_driver(SQLGCB* gcb, sql_node* stmt, void* state, const char* name, qx_installer installer) {
+  QxSt* st = qx_step(stmt) != nullptr ? qx_step(stmt) : sqxstep(gcb, stmt);
+  st->plan_node = stmt;
+  st->op_state = state;
+  std::memset(st->name, 0, sizeof st->name);
+  std::memcpy(st->name, name, std::min(std::strlen(name), sizeof st->name));
+  st->installer = installer;
+  installer(stmt);
+  return st;
 }
 
 int32_t es_run(ESDCB* es, row_request* request, int32_t flags, int32_t operation) {
@@ -302,15 +311,8 @@ int32_t esoopen(engine_vector* vector, open_record* record, open_request* reques
 
   // The statement's own step: the read driver over the view's plan.
   es->engine_code = 0;
-  // The statement's step, when planning made one, takes the driver in its place.
-  QxSt* st = qx_step(stmt) != nullptr ? qx_step(stmt) : sqxstep(gcb, stmt);
-  st->plan_node = stmt;
-  st->op_state = es;
-  std::memset(st->name, 0, sizeof st->name);
-  std::memcpy(st->name, "eszdrvr", 7);
-  st->installer = &eszdrvr;
   gcb->driver_mode = 1;
-  st->installer(stmt);
+  es_install_driver(gcb, stmt, es, "eszdrvr", &eszdrvr);
 
   const int32_t e = sqxexec(gcb, kExecBind, 1);
   if (es->engine_code < 0) return fail_open(es, request, es->engine_code);

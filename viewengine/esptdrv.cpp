@@ -5,9 +5,9 @@
 // the end again without reading.
 #include <cstring>
 
-#include "host/abi/m197_debug.h"
 #include "host/abi/m477_sqx.h"
 #include "records/sql_node.h"
+#include "viewengine/esdcb_access.h"
 #include "viewengine/espt.h"
 
 namespace {
@@ -19,18 +19,7 @@ ESPT* espt_of(const sql_node* node) { return static_cast<ESPT*>(qx_step(node)->o
 int32_t& last_host_code(ESPT* e) { return e->last_host_code; }
 
 int32_t query_call(ESPT* e, qx_slot slot, int32_t status) {
-  SQLGCB* gcb = &e->common;
-  QxSt* q = e->column_step;
-  if (q == nullptr || q->m.*slot == nullptr) {
-    xebug("SQL detected an internal inconsistency: a step method of the prepared query is missing.");
-    gcb->status_flags |= SQ_INTERNAL;
-    return QX_INTERNAL;
-  }
-  const int32_t r = sqxintc(gcb);
-  gcb->last_check = r;
-  if (r != 0) return r;
-  if (gcb->step_trace) sqxtrce(q->name, "action");
-  return (q->m.*slot)(q->plan_node, status);
+  return es_step_call(&e->common, e->column_step, slot, status);
 }
 
 // One column into the caller's buffer: characters blank-padded to the described length,

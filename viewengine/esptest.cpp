@@ -21,6 +21,7 @@
 #include "host/abi/m477_sqx.h"
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
+#include "viewengine/esdcb_access.h"
 #include "viewengine/esengine.h"
 #include "viewengine/espt.h"
 
@@ -284,14 +285,7 @@ int32_t si_prepare(espt_vector* caller, const char* text, int32_t length, void**
     sql_node* top = node_child(stmt, 0);
     if ((gcb->status_flags & (SQ_ERROR | SQ_RESOLVE)) == 0 && top != nullptr && qx_step(top) != nullptr) {
       e->column_step = qx_step(top);
-      // The statement's step, when planning made one, takes the driver in its place.
-      QxSt* st = qx_step(stmt) != nullptr ? qx_step(stmt) : sqxstep(gcb, stmt);
-      st->plan_node = stmt;
-      st->op_state = e;
-      std::memset(st->name, 0, sizeof st->name);
-      std::memcpy(st->name, "esptdrv", 7);
-      st->installer = &esptdrv;
-      st->installer(stmt);
+      QxSt* st = es_install_driver(gcb, stmt, e, "esptdrv", &esptdrv);
       e->driver_step = st;
       const int32_t r = sqxexec(gcb, 0x1, 1);
       if (r < 0 || r > 1) code = kSiFailed;

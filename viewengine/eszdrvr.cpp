@@ -264,14 +264,18 @@ bool decode(ESDCB* es, read_stash* s, const row_request* req, bool pointing, int
   }
 }
 
+// The request being served; none refuses the call.
+const row_request* served(ESDCB* es) {
+  const auto* req = static_cast<const row_request*>(es->host_request);
+  if (req == nullptr) es->engine_code = kNotAvailable;
+  return req;
+}
+
 int32_t get_next(sql_node* node, int32_t) {
   ESDCB* es = esdcb_of_step(node);
   read_stash* s = stash_of(es);
-  const auto* req = static_cast<const row_request*>(es->host_request);
-  if (req == nullptr) {
-    es->engine_code = kNotAvailable;
-    return QX_ERROR;
-  }
+  const row_request* req = served(es);
+  if (req == nullptr) return QX_ERROR;
   int32_t refusal = 0;
   if (!decode(es, s, req, false, &refusal)) return refusal;
   es->saved_next = s->target + 1;
@@ -292,11 +296,8 @@ int32_t get_next(sql_node* node, int32_t) {
 int32_t esopnt(sql_node* node, int32_t) {
   ESDCB* es = esdcb_of_step(node);
   read_stash* s = stash_of(es);
-  const auto* req = static_cast<const row_request*>(es->host_request);
-  if (req == nullptr) {
-    es->engine_code = kNotAvailable;
-    return QX_ERROR;
-  }
+  const row_request* req = served(es);
+  if (req == nullptr) return QX_ERROR;
   int32_t refusal = 0;
   if (!decode(es, s, req, true, &refusal)) return refusal;
   if (req->kind == kReqFirst && !s->keep_rows && !s->nothing_read) {
