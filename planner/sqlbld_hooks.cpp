@@ -1,6 +1,6 @@
 // The places where planning calls its other passes: a hook calls the pass where it is
 // built; the implicit pass-through takes nothing yet (planning goes on without it), and the
-// updatability test of a view the engine opens refuses.
+// updatability test of a view the engine opens answers in the engine's block.
 #include "records/qxst.h"
 #include "records/sqlgcb.h"
 #include "host/abi/m477_sqx.h"
@@ -32,13 +32,10 @@ list_ops* plan_hook_list_ops(SQLGCB* gcb) {
   return table;
 }
 
-// View-updatability test of a view the engine opens (sqlpupd). The engine cannot open a
-// view yet, so no such statement is planned; one that came would be refused.
-int32_t plan_hook_view_update(SQLGCB* gcb) {
-  xebug("The updatability test of a view opened by the view engine is not built; the view cannot be planned.");
-  gcb->status_flags |= SQ_ERROR;
-  return 1;
-}
+// View-updatability test of a view the engine opens (sqlpupd): the answer goes into the
+// engine's control block; planning goes on either way.
+int32_t sqlpupd(SQLGCB* gcb, sql_node* stmt);
+int32_t plan_hook_view_update(SQLGCB* gcb) { return sqlpupd(gcb, gcb->current_stmt); }
 
 // A comparison with an ANY or ALL subquery becomes a SUBA step (do_anyall).
 int32_t do_anyall(SQLGCB* gcb, sql_node* comparison, sql_node* item);

@@ -171,9 +171,11 @@ void rslv_ds(SQLGCB* gcb, sql_node* node, qen::host_pool* pool, view_tree** tree
         return;  // the expansion replaced the node
       }
       const uint32_t masked = static_cast<uint32_t>(rc) & qen::ds::kMask;
-      if (masked == kNoSuchMember || masked == kNoSuchLibrary || masked == kViewMember1 ||
+      // A view that exists but cannot be read back fails with its own code, never by
+      // being opened as a table of that name.
+      if (rc < 0 || masked == kNoSuchMember || masked == kNoSuchLibrary || masked == kViewMember1 ||
           masked == kViewMember2 || masked == kViewMember7) {
-        if (masked != kNoSuchMember && masked != kNoSuchLibrary) make_substitution(gcb, ref);
+        if (masked == kViewMember1 || masked == kViewMember2 || masked == kViewMember7) make_substitution(gcb, ref);
         xprrlog(0, rc);
         gcb->status_flags |= SQ_ERROR | SQ_OPEN_FAILED;
         open = false;

@@ -19,3 +19,14 @@ qen::esql::eng_lib_node* eszlib(qen::esql::eng_lib_node* head, const char* libre
 int32_t espars(void* ignored1, void* ignored2, void* scanner, int32_t* token_count,
                qen::esql::open_request_options* request);
 int32_t espfre();
+
+// Opening, closing and information (the open view has its own control block).
+int32_t esoopen(qen::esql::engine_vector* vector, qen::esql::open_record* record, qen::esql::open_request* request);
+int32_t esoclos(qen::esql::open_record* record, int32_t flags);
+int32_t esoinfo(qen::esql::open_record* record, int32_t item, void* out);
+// Row requests.
+int32_t esoget(qen::esql::row_request* request);
+int32_t esonote(qen::esql::row_request* request);
+int32_t esopnt(qen::esql::row_request* request);
+// The SQL statement interface: fills the caller's interface table.
+int32_t esptest(qen::esql::interface_table* table);

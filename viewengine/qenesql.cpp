@@ -52,8 +52,14 @@ QEN_EXPORT void qenesql(void* /*ignored*/, entry_out* out) {
   vector->words[kEshldas] = reinterpret_cast<void*>(&eshldas);
   vector->words[kEspars] = reinterpret_cast<void*>(&espars);
   vector->words[kEspfre] = reinterpret_cast<void*>(&espfre);
-  // Opening, reading, updating, WHERE and column requests are not built yet: their
-  // words stay null and the host refuses them.
+  vector->words[kEsoopen] = reinterpret_cast<void*>(&esoopen);
+  vector->words[kEsoclos] = reinterpret_cast<void*>(&esoclos);
+  vector->words[kEsoinfo] = reinterpret_cast<void*>(&esoinfo);
+  vector->words[kEsoget] = reinterpret_cast<void*>(&esoget);
+  vector->words[kEsonote] = reinterpret_cast<void*>(&esonote);
+  vector->words[kEsopnt] = reinterpret_cast<void*>(&esopnt);
+  vector->words[kEsptest] = reinterpret_cast<void*>(&esptest);
+  // Reopening, updating, WHERE push-down and the column list are not built yet: their words stay null and the host refuses them.
   out->second_word = vector->words[kSecond];
   out->attributes = esattr;
   out->vector = vector;

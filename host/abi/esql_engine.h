@@ -8,6 +8,7 @@
 // 0 holds the tag "ESQL", word 188 the head of the library node list; a word the engine
 // does not fill stays null, and the host refuses a request whose routine is null.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace qen::esql {
@@ -81,6 +82,128 @@ struct open_request_options {
   sqldebug_block* sqldebug;  // null when the open named no SQLDEBUG=
 };
 
+// The host's open request for a view (what the engine reads of it).
+struct open_request {
+  open_request_options options;  // SQLDEBUG=, filled by the option parser
+  char libref[8];
+  int16_t name_length;
+  char name[32];
+  int16_t word40;                // copied into the information block
+  int32_t word52;                // copied into the information block
+  uint32_t open_mode;            // 0x1 input; one of 0x10000008 update; one of 0x5800000 random access
+  int32_t sort_area[2];          // handed to information request 27 at open
+  void* task;                    // the host task whose pool holds the control block
+  const int16_t* attribute_source;  // 48 half-words, or null
+  void* member;                  // the member the host opened, used when the library has no node
+};
+
+// One entry of the host's column list.
+struct column_entry {
+  int32_t offset;
+  int32_t length;
+  int16_t host_word;
+  int16_t type;                  // 1 numeric, 2 character
+};
+static_assert(sizeof(column_entry) == 12);
+
+// The host's open record, filled by the open.
+struct open_record {
+  int32_t row_length;
+  uint32_t flag_word;            // 0x2: a table under the view loses characters
+  column_entry* column_list;     // the host's, filled by the column list
+  void** descriptors;            // the host's, one slot per column
+  void* esdcb;
+  int32_t column_count;
+  int32_t longest_name;
+  int32_t record_id_length;
+  char blanks[8];
+  int16_t label_length;
+  char label[256];
+  void* info_words[2];
+  void* row;                     // the host's row for add and update
+};
+
+// A row request.
+struct row_request {
+  open_record* open;
+  void* record_id_record;        // the view's record id (out)
+  void* record_id_buffer;        // where a noted record id goes
+  void* row;                     // the delivered row (out)
+  int64_t number;                // record number counted from 1
+  uint8_t flags;
+  int32_t kind;
+};
+
+// Row request kinds.
+enum : int32_t {
+  kReqFirst = 1, kReqById = 2, kReqEnd = 3, kReqNumber = 4, kReqPrevious = 5, kReqRelative = 6,
+  kReqCurrent = 7, kReqNext = 9, kReqContinue = 11, kReqByIdPlain = 102,
+};
+
+using esoopen_fn = int32_t (*)(engine_vector* vector, open_record* record, open_request* request);
+using esoclos_fn = int32_t (*)(open_record* record, int32_t flags);
+using esorow_fn = int32_t (*)(row_request* request);
+using esoinfo_fn = int32_t (*)(open_record* record, int32_t item, void* out);
+
+// The SQL statement interface. The caller's interface table: word n is the routine at
+// byte offset 4n (76 connect ... 112 isexecute).
+enum interface_word : int32_t {
+  kSiConnect = 19, kSiDisconnect = 20, kSiTerminate = 21, kSiPrepare = 22, kSiDescribe = 23,
+  kSiFetch = 24, kSiDestroy = 25, kSiExecute = 26, kSiIsSelect = 27, kSiIsExecute = 28,
+};
+struct interface_table {
+  void* words[29];
+};
+
+// The caller's record of a connection.
+struct espt_vector {
+  void* connection;              // out: the connection record
+  int32_t connect_text_length;   // a statement run at connect, or none
+  const char* connect_text;
+  int32_t rc_text_length;        // out: the last code in decimal
+  const char* rc_text;
+  int32_t message_length;        // out: its message
+  const char* message;
+  int64_t out_word;              // out: rows processed after execute, -1 after a failure
+  void* pool_owner;              // the host task whose pool serves the connection, or null
+};
+
+// One column described to the caller (448 bytes).
+struct column_descriptor {
+  int16_t type;                  // 0: 1 numeric, 2 character
+  int16_t pad2;
+  int32_t length;                // 4: the column length for character, 8 for numeric
+  int32_t pad8;
+  int16_t name_length;           // 12
+  char name[32];                 // 14
+  int16_t name_length2;          // 46
+  char name2[32];                // 48
+  int16_t label_length;          // 80
+  char label[256];               // 82
+  int16_t format_length;         // 338
+  char format[32];               // 340
+  int16_t format_width;          // 372
+  int16_t format_decimals;       // 374
+  int16_t informat_length;       // 376
+  char informat[32];             // 378
+  int16_t informat_width;        // 410
+  int16_t informat_decimals;     // 412
+  char pad414[18];
+  void* buffer;                  // 432: where fetch puts the value (set by the caller)
+  char pad440[8];
+};
+static_assert(offsetof(column_descriptor, name) == 14 && offsetof(column_descriptor, label) == 82 &&
+              offsetof(column_descriptor, format) == 340 && offsetof(column_descriptor, informat) == 378 &&
+              offsetof(column_descriptor, buffer) == 432 && sizeof(column_descriptor) == 448);
+
+using esptest_fn = int32_t (*)(interface_table* table);
+using si_connect_fn = int32_t (*)(espt_vector* caller);
+using si_prepare_fn = int32_t (*)(espt_vector* caller, const char* text, int32_t length, void** statement,
+                                  int32_t* columns);
+using si_describe_fn = int32_t (*)(void* statement, column_descriptor* columns);
+using si_statement_fn = int32_t (*)(void* statement);
+using si_execute_fn = int32_t (*)(espt_vector* caller, const char* text, int32_t length);
+
 using eshterm_fn = int32_t (*)(engine_vector* vector);
 using eshlasg_fn = int32_t (*)(engine_vector* vector, const char* libref, const char* engine,
                                const char** option_text, int32_t* option_length, int32_t ignored,
@@ -96,5 +219,17 @@ inline constexpr int32_t kOwnEngineName = static_cast<int32_t>(0x8002E003u);
 inline constexpr int32_t kAssigned = 0x0002E003;
 inline constexpr int32_t kUnknownOption = static_cast<int32_t>(0x80003816u);
 inline constexpr int32_t kBadOptionValue = static_cast<int32_t>(0x80003817u);
+inline constexpr int32_t kOpenFailed = static_cast<int32_t>(0x8042E001u);
+inline constexpr int32_t kNotAvailable = static_cast<int32_t>(0x8000080Bu);
+inline constexpr int32_t kNoCurrentRow = static_cast<int32_t>(0x8041F80Bu);
+inline constexpr int32_t kEndOfRows = 0x801;
+inline constexpr int32_t kBeforeFirst = 0x1C801;
+inline constexpr int32_t kOperatorError = static_cast<int32_t>(0x8001C80Bu);
+inline constexpr int32_t kSiFailed = static_cast<int32_t>(0x8002E00Au);
+inline constexpr int32_t kSiQueryExecuted = static_cast<int32_t>(0x8002E00Cu);
+inline constexpr int32_t kSiPassThrough = static_cast<int32_t>(0x8002E00Du);
+inline constexpr int32_t kSiFailedWithText = static_cast<int32_t>(0x8002E010u);
+inline constexpr int32_t kSiNoteWithText = 0x0002E011;
+inline constexpr int32_t kSiOrdered = 0x0002E00D;
 
 }  // namespace qen::esql

@@ -20,6 +20,7 @@ inline constexpr int32_t kNotAvailable = static_cast<int32_t>(0x8000080Bu);   //
 inline constexpr int32_t kMemberNotAvailable = static_cast<int32_t>(0x8001F84Fu);
 inline constexpr int32_t kNoMember = static_cast<int32_t>(0x80003809u);       // member does not exist
 inline constexpr int32_t kLockRefused = static_cast<int32_t>(0x80003818u);
+inline constexpr int32_t kFolderRefused = static_cast<int32_t>(0x8001F873u);  // a view's USING LIBNAME folder
 inline constexpr int32_t kNoRecord = static_cast<int32_t>(0x8001F831u);       // record id not (or no longer) there
 inline constexpr int32_t kNoCurrent = static_cast<int32_t>(0x8041F80Bu);      // no current record
 inline constexpr int32_t kBadName = static_cast<int32_t>(0x8001F860u);        // libref or member name not valid

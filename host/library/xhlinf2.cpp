@@ -4,8 +4,10 @@
 // The host's two native engines are "QENDSV  " (this store) and "QENBASE " (its name in
 // earlier releases, accepted on assignment); a library of either is native, not DBMS.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "host/abi/m030_supervisor.h"
 #include "host/abi/m039_members.h"
 #include "host/kernel/kernel.h"
 #include "host/library/library.h"
@@ -49,6 +51,22 @@ int32_t xyhlenm_impl(const char* libref, char* engine8) {
   return 0;
 }
 
+// A folder named by a stored view. The view's text is data, possibly written elsewhere or
+// damaged, so it may not make the host put a library store into any folder it names: the
+// path must be absolute and plain (no "." or ".." parts), and the folder must already hold
+// a library store or be empty.
+bool view_folder_allowed(const std::string& dir) {
+  namespace fs = std::filesystem;
+  const fs::path p(dir);
+  if (!p.is_absolute()) return false;
+  for (const fs::path& part : p)
+    if (part == "." || part == "..") return false;
+  std::error_code ec;
+  if (!fs::is_directory(p, ec)) return true;  // refused later as no library
+  if (fs::exists(p / "data.mdb", ec)) return true;
+  return fs::is_empty(p, ec) && !ec;
+}
+
 int32_t xhlasn2_impl(void* environment, const char* libref, const char* engine, const char* path,
                      int32_t path_length, void*) {
   std::string name = libref_text(libref);
@@ -60,6 +78,10 @@ int32_t xhlasn2_impl(void* environment, const char* libref, const char* engine, 
   if (!path || path_length <= 0 || path_length > 4096) return ds::kBadArgument;
   std::string dir(path, path_length);
   if (dir.find('\0') != std::string::npos) return ds::kBadName;
+  if (!view_folder_allowed(dir)) {
+    wrmksub(1, dir.data(), static_cast<int32_t>(dir.size()));
+    return ds::kFolderRefused;
+  }
   return assign_in(environment, name, dir);
 }
 

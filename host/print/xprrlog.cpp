@@ -67,6 +67,8 @@ std::unordered_map<uint32_t, code_text>& texts() {
                      "The library store's map is full: the change does not fit."}},
       {0x8001F872u, {"%s is on read-only media: it can be read but not changed.",
                      "The library is on read-only media: it can be read but not changed."}},
+      {0x8001F873u, {"The library folder %s named by a stored view is refused: a view may only name, by an absolute path, a folder that holds a library or is empty.",
+                     "A library folder named by a stored view is refused."}},
       {0x8001F863u, {"%s is not open for this kind of access.", "The member is not open for this kind of access."}},
       {0x8001F864u, {"The variable %s does not exist.", "The variable does not exist."}},
       {0x8001F865u, {"A value passed for %s is not valid (too long or of the wrong type).",

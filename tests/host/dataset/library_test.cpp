@@ -40,6 +40,40 @@ TEST_F(Library, UsingLibnameLastsAsLongAsItsEnvironment) {
   EXPECT_EQ(xhlasn2(&environment, "V3", "", "/no/such/dir", 12, nullptr), kNoLibrary);
   qen::host::lib::remove_environment(&environment);
   EXPECT_EQ(open("X", 0x2000001, &h, "VLIB"), kNoLibrary);
+}
+
+TEST_F(Library, UsingLibnameFoldersAreConfined) {
+  // A view names only an absolute, plain path of a library folder or of an empty folder:
+  // it never makes the host write a store into a folder that holds anything else.
+  const std::string busy = dir + "/busy";
+  std::filesystem::create_directory(busy);
+  std::FILE* f = std::fopen((busy + "/notes.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const std::string empty = dir + "/empty";
+  std::filesystem::create_directory(empty);
+  struct folder_case {
+    std::string path;
+    int32_t rc;
+  };
+  const folder_case cases[] = {
+      {busy, kFolderRefused},
+      {"relative/sub", kFolderRefused},
+      {dir + "/empty/../busy", kFolderRefused},
+      {dir + "/./empty", kFolderRefused},
+      {empty, 0},
+      {dir, 0},  // the fixture's own library folder
+  };
+  int environment = 0;
+  int n = 0;
+  for (const folder_case& c : cases) {
+    const std::string libref = "VC" + std::to_string(n++);
+    EXPECT_EQ(xhlasn2(&environment, libref.c_str(), "", c.path.c_str(), static_cast<int32_t>(c.path.size()), nullptr),
+              c.rc)
+        << c.path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(busy + "/data.mdb"));
+  qen::host::lib::remove_environment(&environment);
   EXPECT_NE(qen::host::lib::find("T"), nullptr);  // not the environment's
 }
 

@@ -1,0 +1,148 @@
+// Stored view members that were damaged after they were written: lengths that cannot be
+// right, bodies cut short, and every byte of a real member's body overwritten in turn.
+// Reading such a view through a statement or through the engine fails with a message
+// (or, when the damage still reads as a tree, runs), never crashes, and the next
+// statement runs.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/abi/m039_utilfile.h"
+#include "host/macro/macro.h"
+#include "tests/viewengine/engine_client.h"
+
+namespace {
+
+using namespace qen::esql;
+using engine_client::submit;
+
+constexpr int32_t kHeader = 64;
+constexpr int32_t kVersion = 200;
+
+qen::xc_request member_request(const char* name, uint32_t flags) {
+  qen::xc_request r;
+  std::memset(&r, 0, sizeof r);
+  std::memcpy(r.libref, "WORK    ", 8);
+  r.name_length = static_cast<int16_t>(std::strlen(name));
+  std::memset(r.name, ' ', sizeof r.name);
+  std::memcpy(r.name, name, std::strlen(name));
+  std::memcpy(r.member_type, "VIEW    ", 8);
+  r.flags = flags;
+  r.word120 = 4;
+  r.task = qen::host::task();
+  return r;
+}
+
+std::string read_member(const char* name) {
+  qen::xc_request r = member_request(name, 0x2000001);
+  void* h = nullptr;
+  if (xcopen(&r, &h) < 0 || h == nullptr) return {};
+  std::string bytes;
+  char c;
+  while (xcread(h, &c, 1) == 0) bytes += c;
+  xcclose(h, 0);
+  return bytes;
+}
+
+void write_member(const char* name, const std::string& bytes) {
+  qen::xc_request r = member_request(name, 0x2000002);
+  void* h = nullptr;
+  ASSERT_GE(xcopen(&r, &h), 0);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(xcwrite(h, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+  ASSERT_GE(xcclose(h, 0), 0);
+}
+
+std::string length_word(uint32_t n) {
+  std::string w(4, '\0');
+  std::memcpy(w.data(), &n, 4);
+  return w;
+}
+
+class DamagedMember : public engine_client::EngineClient {
+ protected:
+  static void SetUpTestSuite() {
+    engine_client::start_host(
+        "create table e (id num, dept char(4));\n"
+        "insert into e values (1, 'A') values (2, 'B');\n"
+        "create view good as select id, dept from e where dept = 'A';\n");
+    good_ = read_member("good");
+  }
+  static void TearDownTestSuite() { engine_client::stop_host(); }
+
+  static std::string sqlrc() { return qen::host::macro_get("SQLRC").value_or("<none>"); }
+  // The view's select fails; the next statement runs.
+  void expect_refused(const std::string& what) {
+    engine_client::g_log.clear();
+    submit("select * from bad;\n");
+    EXPECT_EQ(sqlrc(), "8") << what;
+    EXPECT_TRUE(logged("ERROR")) << what;
+    expect_next_runs(what);
+  }
+  void expect_next_runs(const std::string& what) {
+    EXPECT_EQ(submit("select count(*) from e;\n"), 0) << what;
+    EXPECT_EQ(sqlrc(), "0") << what;
+  }
+  // Opening through the engine fails with a code and leaves nothing open.
+  void expect_open_refused(const std::string& what) {
+    open_request request{};
+    std::memcpy(request.libref, "WORK    ", 8);
+    request.name_length = 3;
+    std::memset(request.name, ' ', 32);
+    std::memcpy(request.name, "bad", 3);
+    request.open_mode = 0x1;
+    request.task = qen::host::task();
+    open_record record{};
+    EXPECT_LT(at<esoopen_fn>(kEsoopen)(vector_, &record, &request), 0) << what;
+    EXPECT_EQ(record.esdcb, nullptr) << what;
+  }
+
+  static inline std::string good_;
+};
+
+TEST_F(DamagedMember, LengthsAndBodiesThatCannotBeRight) {
+  ASSERT_GT(good_.size(), static_cast<size_t>(kHeader + kVersion + 4));
+  const std::string head = good_.substr(0, kHeader + kVersion);
+  const std::string body = good_.substr(kHeader + kVersion + 4);
+  struct damage {
+    const char* what;
+    std::string bytes;
+  };
+  const damage cases[] = {
+      {"length 0", head + length_word(0) + body},
+      {"length 3", head + length_word(3) + body},
+      {"length over 2^31", head + length_word(0x80000010u) + body},
+      {"length far beyond the body", head + length_word(0x7FFFFFF0u) + body},
+      {"body cut short", head + length_word(static_cast<uint32_t>(body.size())) + body.substr(0, body.size() / 2)},
+      {"no body at all", head + length_word(static_cast<uint32_t>(body.size()))},
+      {"header only", good_.substr(0, kHeader)},
+      {"version cut short", good_.substr(0, kHeader + 10)},
+      {"a bad version", good_.substr(0, kHeader) + "9999" + good_.substr(kHeader + 4)},
+      {"garbage with matching ends", head + length_word(40) + std::string("ABCDE") + std::string(30, '\xFF') + "ABCDE"},
+  };
+  for (const damage& d : cases) {
+    write_member("bad", d.bytes);
+    expect_refused(d.what);
+    expect_open_refused(d.what);
+  }
+}
+
+TEST_F(DamagedMember, EveryByteOfTheBodyOverwritten) {
+  const size_t start = kHeader + kVersion;
+  // Positions spread over the whole body, its length word and end marker included.
+  const size_t stride = std::max<size_t>(1, (good_.size() - start) / 48);
+  for (size_t at = start; at < good_.size(); at += stride) {
+    for (char value : {'\xFF', '\x00', '\x7F'}) {
+      std::string bytes = good_;
+      bytes[at] = value;
+      write_member("bad", bytes);
+      const std::string what = "byte " + std::to_string(at) + " = " + std::to_string(static_cast<int>(value));
+      submit("select * from bad;\n");
+      expect_next_runs(what);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
