@@ -49,9 +49,17 @@ int32_t sqxexpi(QxSt* step, sql_node* node, value_cell** stack, int32_t* used, i
 int32_t sqxexic(QxSt* step);
 int32_t leafexpr(QxSt* step, sql_node* leaf, value_cell* cell);
 void dump_val(const value_cell& c);
-// Interpreted evaluation entries for the operators: a condition and an assignment list.
+// The evaluation entries for the operators: a condition, an assignment list, a step's row
+// move, compiled or interpreted; and their interpreted forms.
 int32_t sqxexpr(QxSt* step, sql_node* root);
 int32_t sqxasgn(QxSt* step, sql_node* list);
+int32_t sqxotb2(QxSt* step, void* row);
+int32_t sqxexpc(QxSt* step);
+int32_t interp_condition(QxSt* step, sql_node* root);
+int32_t interp_assignments(QxSt* step, sql_node* list);
+// Binding and closing of the statement's code unit.
+int32_t sqxcgbd(SQLGCB* gcb);
+void sqxcgcl(SQLGCB* gcb);
 
 // Helpers the interpreter's families share.
 namespace interp {
