@@ -8,9 +8,9 @@
 create table e (x num, y num, s char(5));
 insert into e values (5, 2, 'a_b') values (., 0, 'ab') values (0, ., 'x');
 select x+y as a, x/y as b, x**2 as c, 2**3**2 as d, -x as n, (x between 10 and 1) as f,
-       (x in (1,3,7)) as g, (s like 'a\_%' escape '\') as k, s||'t' as h,
-       case when x>1 then 'big' end as i, coalesce(x,y) as j
+       (x in (1,3,7)) as g, s||'t' as h, case when x>1 then 'big' end as i, coalesce(x,y) as j
   from e;
+select s, (s like 'a\_%' escape '\') as k from e;
 select 1/0 as q, 10**400 as r from e;
 %put SQLRC=&SQLRC;
 select * from e where x;
@@ -37,3 +37,7 @@ select case x when 5 then 'five' when 0 then 'zero' else 'other' end as c1,
   from e;
 /* A calculated column is computed once and used in the WHERE condition. */
 select x, x*x as sq from e where calculated sq > 1;
+/* Calls: a library function, PUT with a format, and a subquery in an expression. */
+select upcase(s) as u, put(x, 5.1) as p, x + (select max(y) from e) as sq from e;
+/* A second query over the same rows runs its own compiled routines. */
+select sum(x * 2) as total, count(*) as n from e where y is not missing or x is missing;
