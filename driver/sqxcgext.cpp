@@ -1,5 +1,6 @@
 // Routines that compiled code calls for what it does not do inline: string containment,
-// the sounds-like test, LIKE pattern matching with the node's kept pattern, and powers.
+// the sounds-like test, LIKE pattern matching with the node's kept pattern, powers, and
+// the report of a library function's code.
 // Character arguments arrive as character descriptors; routines read the current length.
 #include <cstring>
 
@@ -48,3 +49,7 @@ void pow_xyr(double x, double y, double* result) {
   *result = zpower(x, y, &error);
   if (error != 0) *result = standard_missing();
 }
+
+// A library function's nonzero code, reported as the interpreter reports it: -3 ends the
+// routine, 0 goes on with the function's result.
+int32_t func_rc(int32_t code, sql_symbol* function, void*) { return interp::function_code(function, code); }

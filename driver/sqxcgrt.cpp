@@ -19,6 +19,7 @@ int32_t soundslik(const cg_chardesc* a, const cg_chardesc* b);
 int32_t likepat(sql_node* like, const cg_chardesc* text, const cg_chardesc* pattern, const cg_chardesc* escape);
 void pow_xyr(double x, double y, double* result);
 int32_t sq_prolog(QxSt* step, sql_node* subquery, void* cells);
+int32_t func_rc(int32_t code, sql_symbol* function, void* result);
 int32_t sq_matherr(int32_t kind, double* result, int32_t position, void** resume, int32_t unused, void* unit);
 
 namespace {
@@ -93,10 +94,10 @@ int32_t sqxcgbd(SQLGCB* gcb) {
   void* const routines[kCgExternals] = {
       reinterpret_cast<void*>(&contains), reinterpret_cast<void*>(&soundslik), reinterpret_cast<void*>(&sqxlkup),
       reinterpret_cast<void*>(&likepat),  reinterpret_cast<void*>(&pow_xyr),   reinterpret_cast<void*>(&sq_prolog),
-      nullptr, nullptr, nullptr, nullptr, nullptr};
+      nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void*>(&func_rc)};
   int32_t rc = 0;
-  // The PUT and INPUT routines and the function-code report are not built: code
-  // generation keeps every clause that would call them interpreted.
+  // The PUT and INPUT routines are not built: code generation keeps every clause that
+  // would call them interpreted.
   for (int32_t i = 0; i < kCgExternals && rc == 0; ++i)
     if (routines[i] != nullptr) rc = wgexdef(u->expr_stream, u->externals[i], routines[i]);
   if (rc == 0 && u->no_trap == 0)

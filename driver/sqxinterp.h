@@ -73,5 +73,8 @@ int32_t sqlsubstr(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, val
 int32_t sqltrim(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 int32_t checkpat(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, int32_t* result);
 int32_t execfunc(SQLGCB* gcb, sql_node* call, value_cell* cells, int32_t n, value_cell* out);
+// Reports a library function's code: a failure (-3, its message) or, once per function
+// symbol, a note (0).
+int32_t function_code(sql_symbol* s, int32_t code);
 text_work* text_work_of(SQLGCB* gcb, sql_node* node, int32_t need);
 }  // namespace interp

@@ -9,9 +9,12 @@
 #include <deque>
 #include <unordered_map>
 
+#include "host/abi/m030_supervisor.h"
+#include "host/abi/m038_functions.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlcg.h"
 #include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "records/value_cell.h"
 #include "semantic/sqltrav.h"
 
@@ -502,6 +505,9 @@ struct emitter {
       case NK_ASGN:
         assign(n);
         break;
+      case NK_FLST:
+        callfunc(n, b);
+        break;
       default:
         break;
     }
@@ -510,6 +516,66 @@ struct emitter {
     if (b->own & OWN_L) place(b->L);
     if (b->own & OWN_X) place(b->X);
     if (b->own & OWN_Y) place(b->Y);
+  }
+
+  // The argument block of a numeric library function: one 8-byte value per argument,
+  // laid out as the interpreter lays it out (so both may use it).
+  qen::fn_args* arguments_of(sql_symbol* f, sql_node* call) {
+    auto* args = static_cast<qen::fn_args*>(f->word1);
+    const int32_t slots = call->count;
+    if (args != nullptr && args->count >= slots) {
+      for (int32_t i = 1; i < slots; ++i)
+        if (args->slot[i].value == nullptr) args->slot[i].value = sqlmem(ctx.gcb, 8, 2);
+      return args;
+    }
+    args = static_cast<qen::fn_args*>(sqlmem(ctx.gcb, static_cast<int32_t>(qen::fn_args_size(slots)), 2));
+    std::memset(args, 0, qen::fn_args_size(slots));
+    args->environment = ctx.gcb->host_task;
+    args->one = 1;
+    args->seventy_two = 72;
+    args->count = slots;
+    for (int32_t i = 1; i < slots; ++i) {
+      sql_node* a = sqwget(call, i);
+      args->slot[i].code = a != nullptr && a->kind == NK_LITN ? 5 : 1;
+      args->slot[i].value = sqlmem(ctx.gcb, 8, 2);
+    }
+    f->word1 = args;
+    return args;
+  }
+
+  // A library function call: the arguments into their slots, the call of the function's
+  // routine with the result preset missing, and on a nonzero code its report, which ends
+  // the routine with -3 on a failure.
+  void callfunc(sql_node* n, cg_block* b) {
+    sql_symbol* f = as_sym(sqwget(n, 0))->symbol;
+    void* entry = nullptr;
+    if (xfxfp(ctx.gcb->host_task, f->word3, &entry) != 0 || entry == nullptr) {
+      // The function cannot be called: the statement fails, the next one goes on.
+      xpmlog(532, static_cast<int32_t>(f->name_length), f->name);
+      ctx.gcb->status_flags |= SQ_ERROR;
+      return;
+    }
+    int32_t routine = 0;
+    wgintrn(s, entry, &routine);
+    qen::fn_args* args = arguments_of(f, n);
+    for (int32_t i = 1; i < n->count; ++i) {
+      const operand x = address(sqwget(n, i), 1);
+      int32_t slot = 0, slot_mode = 0;
+      addrptr(u, reinterpret_cast<intptr_t>(args->slot[i].value), &slot, &slot_mode, 3, CGO_MOVE);
+      put(CGO_MOVE, CGT_NUM, x.mode | slot_mode, x.v, 0, slot);
+    }
+    put(CGO_MOVE, CGT_NUM, 0, u->const_missing, 0, b->value);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(args));
+    put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
+    put(CGO_CALL, CGT_INT, 0, routine, 0, u->obj_call_word);
+    const int32_t done = label();
+    put(CGO_JEQ, CGT_INT, CGM_IMM_B, u->obj_call_word, 0, done);
+    put(CGO_PUSH, CGT_INT, 0, 0, 0, u->obj_call_word);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(f));
+    put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
+    put(CGO_CALL, CGT_INT, 0, u->externals[CGX_FUNC_RC], 0, u->obj_call_word);
+    put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
+    place(done);
   }
 
   // An assignment: the value into its target in the step's row, a number stored in the

@@ -9,6 +9,7 @@
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlcg.h"
 #include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include <initializer_list>
 
 #include "semantic/sqltrav.h"
@@ -89,6 +90,18 @@ bool handled(const sql_node* n) {
     }
     case NK_WHEN:
       return n->count == 2;
+    case NK_FLST: {
+      // A numeric library function over numeric arguments (PUT, INPUT and character
+      // functions stay interpreted).
+      const sql_node* name = child(0);
+      if (name == nullptr || name->kind != NK_SYM || (n->flags & 0x10000) != 0) return false;
+      const sql_symbol* f = as_sym(name)->symbol;
+      if (f == nullptr || f->kind != SYMK_F || f->symbol_class != FCLASS_NUM || f->word3 == nullptr || is_char(n))
+        return false;
+      for (int32_t i = 1; i < n->count; ++i)
+        if (child(i) == nullptr || is_char(child(i)) || child(i)->kind == NK_CMPS) return false;
+      return true;
+    }
     case NK_ASGN: {
       const sql_node* t = child(0);
       const sql_node* v = child(1);
@@ -132,6 +145,14 @@ bool compilable(SQLGCB* gcb, sql_node* root) {
       const bool in_list = parent != nullptr && (parent->kind == NK_IN || parent->kind == NK_NIN || parent->kind == NK_SET);
       if (!in_list) return false;
       sqlhold(gcb);
+      continue;
+    }
+    if (n->kind == NK_SYM && as_sym(n)->symbol != nullptr && as_sym(n)->symbol->kind == SYMK_F) {
+      // A function's name: its call was checked.
+      sql_node* parent = nullptr;
+      int32_t index = 0;
+      sqlup(gcb, &parent, &index);
+      if (parent == nullptr || parent->kind != NK_FLST || index != 0) return false;
       continue;
     }
     if (!handled(n)) return false;
@@ -203,6 +224,10 @@ void represent(SQLGCB* gcb, sql_node* root) {
         break;
       case NK_CONC:
         n->scratch = REP_CHAR;
+        break;
+      case NK_FLST:
+        makesure(gcb, n, NK_LTON, REP_NUM, 1);
+        n->scratch = by_type(n);
         break;
       case NK_MIN: case NK_MAX:
         makesure(gcb, n, NK_LTON, REP_NUM, 2);

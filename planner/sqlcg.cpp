@@ -160,5 +160,6 @@ int32_t sqlcg(SQLGCB* gcb) {
   }
   wgfail(e, nullptr);
   wgfail(m, nullptr);
-  return 0;
+  // A call that cannot be made has failed the statement (and said why).
+  return (gcb->status_flags & SQ_ERROR) != 0 ? 1 : 0;
 }

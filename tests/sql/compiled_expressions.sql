@@ -41,3 +41,7 @@ select x, x*x as sq from e where calculated sq > 1;
 select upcase(s) as u, put(x, 5.1) as p, x + (select max(y) from e) as sq from e;
 /* A second query over the same rows runs its own compiled routines. */
 select sum(x * 2) as total, count(*) as n from e where y is not missing or x is missing;
+/* Numeric library functions called from compiled code: missing arguments, and invalid
+   ones reported once per function with a missing result (log(0), sqrt(-1)). */
+select mod(x, 3) as m, abs(-x) as ab, sqrt(x - 1) as r, log(y) as lg, max(x, y, 4) as mx3
+  from e;
