@@ -9,7 +9,9 @@
 #include "driver/sqxinterp.h"
 #include "host/abi/m275_match.h"
 #include "host/abi/m346_codegen.h"
+#include "records/global.h"
 #include "records/sql_node.h"
+#include "records/sqxcg.h"
 #include "runtime/wzstsrch.h"
 #include "runtime/zpower.h"
 
@@ -23,21 +25,14 @@ int32_t soundslik(const cg_chardesc* a, const cg_chardesc* b) {
 }
 
 int32_t likepat(sql_node* like, const cg_chardesc* text, const cg_chardesc* pattern, const cg_chardesc* escape) {
-  auto* w = static_cast<like_work*>(sqlgetx(like));
-  if (w == nullptr) return 0;
-  int32_t changed = 1;
-  if (w->literal == 0) {
-    const bool same = w->pattern != nullptr && w->pattern_length == pattern->current &&
-                      std::memcmp(w->pattern, pattern->text, pattern->current) == 0;
-    if (!same) {
-      if (w->pattern == nullptr || w->pattern_capacity < pattern->current) return 0;
-      std::memcpy(w->pattern, pattern->text, pattern->current);
-      w->pattern_length = pattern->current;
-      changed = 2;
-    }
-  }
-  return sqwlike(text->text, text->current, w->pattern, w->pattern_length, changed, &w->state,
-                 like->count == 3 && escape != nullptr ? escape->text : nullptr);
+  SQLGCB* gcb = qen::binding::g_global->current_unit != nullptr
+                    ? static_cast<SQXCGstr*>(qen::binding::g_global->current_unit)->gcb
+                    : nullptr;
+  const bool escaped = like->count == 3 && escape != nullptr;
+  return interp::match_like(gcb, like, text->text, text->current, pattern->text, pattern->current,
+                            escaped ? escape->text : nullptr) != 0
+             ? 1
+             : 0;
 }
 
 void pow_xyr(double x, double y, double* result) {

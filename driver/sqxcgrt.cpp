@@ -11,6 +11,7 @@
 #include "driver/sqxhost.h"
 #include "driver/sqxinterp.h"
 #include "host/abi/m346_codegen.h"
+#include "records/global.h"
 #include "records/sql_node.h"
 #include "records/sqxcg.h"
 
@@ -66,6 +67,8 @@ int32_t run(SQXCGstr* u, void* entry, bool expression, const char* guard, bool d
   } else {
     u->move_entry = entry;
   }
+  // Routines that generated code calls find the unit (and its control block) here.
+  qen::binding::g_global->current_unit = u;
   int32_t r = 0;
   if (direct) {
     s->entry(s);

@@ -72,6 +72,9 @@ double finite_or_noted(sql_node* n, double v);
 int32_t sqlsubstr(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 int32_t sqltrim(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 int32_t checkpat(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, int32_t* result);
+// The match of a LIKE node with its kept pattern (the work record made when missing).
+int32_t match_like(SQLGCB* gcb, sql_node* node, const char* text, int32_t length, const char* pattern,
+                   int32_t pattern_length, const char* escape);
 int32_t execfunc(SQLGCB* gcb, sql_node* call, value_cell* cells, int32_t n, value_cell* out);
 // Reports a library function's code: a failure (-3, its message) or, once per function
 // symbol, a note (0).

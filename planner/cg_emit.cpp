@@ -508,6 +508,9 @@ struct emitter {
       case NK_FLST:
         callfunc(n, b);
         break;
+      case NK_LIKE: case NK_NLKE: case NK_CONT: case NK_NCON: case NK_SDX: case NK_NSDX:
+        match(n, b);
+        break;
       default:
         break;
     }
@@ -576,6 +579,45 @@ struct emitter {
     put(CGO_CALL, CGT_INT, 0, u->externals[CGX_FUNC_RC], 0, u->obj_call_word);
     put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
     place(done);
+  }
+
+  // LIKE, CONTAINS and SOUNDS LIKE: a call of the matching routine, whose result word
+  // decides. The LIKE node's work record (its kept pattern) is made here, large enough
+  // for every pattern the node can meet.
+  void match(sql_node* n, cg_block* b) {
+    const uint16_t k = n->kind;
+    if (k == NK_NLKE || k == NK_NCON || k == NK_NSDX) swaplabel(b);
+    auto push_text = [&](sql_node* c) {
+      const operand o = address(c, 3);
+      put(CGO_PUSH, CGT_CHAR, o.mode & (CGM_PTR_C | CGM_IMM_C), 0, 0, o.v);
+    };
+    int32_t routine = u->externals[k == NK_CONT || k == NK_NCON ? CGX_CONTAINS : k == NK_SDX || k == NK_NSDX ? CGX_SOUNDSLIK : CGX_LIKEPAT];
+    if (k == NK_LIKE || k == NK_NLKE) {
+      auto* w = static_cast<like_work*>(sqlgetx(n));
+      if (w == nullptr) {
+        w = static_cast<like_work*>(sqlmem(ctx.gcb, sizeof(like_work), 2));
+        std::memset(w, 0, sizeof *w);
+        sqlsetx(n, w);
+      }
+      sql_node* p = sqwget(n, 1);
+      w->literal = p->kind == NK_LITC ? 1 : 0;
+      const int32_t longest = p->kind == NK_LITC ? leaf_text_length(p) : (p->type > 0 ? p->type : 32767);
+      if (w->pattern == nullptr || w->pattern_capacity < longest) {
+        w->pattern_capacity = longest > 0 ? longest : 1;
+        w->pattern = static_cast<char*>(sqlmem(ctx.gcb, w->pattern_capacity, 2));
+        w->pattern_length = -1;  // nothing kept yet
+      }
+      put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(n));
+      push_text(sqwget(n, 0));
+      push_text(p);
+      if (n->count == 3) push_text(sqwget(n, 2));
+      else put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, 0);
+    } else {
+      push_text(sqwget(n, 0));
+      push_text(sqwget(n, 1));
+    }
+    put(CGO_CALL, CGT_INT, 0, routine, 0, u->obj_call_word);
+    test_true(b, CGT_INT, operand{u->obj_call_word, 0, false});
   }
 
   // An assignment: the value into its target in the step's row, a number stored in the

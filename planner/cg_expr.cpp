@@ -90,6 +90,29 @@ bool handled(const sql_node* n) {
     }
     case NK_WHEN:
       return n->count == 2;
+    case NK_CONT: case NK_NCON: case NK_SDX: case NK_NSDX:
+      return n->count == 2 && child(0) != nullptr && child(1) != nullptr && is_char(child(0)) && is_char(child(1));
+    case NK_LIKE: case NK_NLKE: {
+      if ((n->count != 2 && n->count != 3) || child(0) == nullptr || child(1) == nullptr || !is_char(child(0)) ||
+          !is_char(child(1)))
+        return false;
+      if (n->count == 2) return true;
+      // With an escape: only a literal escape of one character over a literal pattern
+      // whose escapes are all followed by '_', '%' or the escape itself, so that no
+      // check is left for run time.
+      const sql_node* p = child(1);
+      const sql_node* e = child(2);
+      if (e == nullptr || e->kind != NK_LITC || leaf_text_length(e) != 1 || p->kind != NK_LITC) return false;
+      const char esc = *leaf_text_of(e);
+      const char* t = leaf_text_of(p);
+      const int32_t len = leaf_text_length(p);
+      for (int32_t i = 0; i < len; ++i) {
+        if (t[i] != esc) continue;
+        if (i + 1 >= len || (t[i + 1] != '_' && t[i + 1] != '%' && t[i + 1] != esc)) return false;
+        ++i;
+      }
+      return true;
+    }
     case NK_FLST: {
       // A numeric library function over numeric arguments (PUT, INPUT and character
       // functions stay interpreted).
@@ -208,6 +231,9 @@ void represent(SQLGCB* gcb, sql_node* root) {
       continue;
     }
     switch (n->kind) {
+      case NK_LIKE: case NK_NLKE: case NK_CONT: case NK_NCON: case NK_SDX: case NK_NSDX:
+        n->scratch = REP_LOGIC;
+        break;
       case NK_LOR: case NK_LAND: case NK_LNOT:
         makesure(gcb, n, NK_XTOL, REP_LOGIC, 0);
         break;

@@ -45,3 +45,15 @@ select sum(x * 2) as total, count(*) as n from e where y is not missing or x is 
    ones reported once per function with a missing result (log(0), sqrt(-1)). */
 select mod(x, 3) as m, abs(-x) as ab, sqrt(x - 1) as r, log(y) as lg, max(x, y, 4) as mx3
   from e;
+/* LIKE, CONTAINS and SOUNDS LIKE from compiled code: a literal pattern with an escape,
+   a pattern taken from a column (kept while it repeats, prepared again when it changes),
+   NOT LIKE, and a pattern whose escape is not followed by '_' or '%' (refused, as the
+   interpreter refuses it). */
+create table pat (t char(8), p char(8));
+insert into pat values ('abc', 'a%') values ('abd', 'a%') values ('xbc', '_bc') values ('Abc', 'a%')
+               values ('a%c', 'a%');
+select t, p, (t like p) as lk, (t not like 'a%') as nl, (t contains 'bc') as ct,
+       (t =* 'abd') as sl, (t like 'a!%c' escape '!') as esc
+  from pat;
+select t from pat where t like p and not (t contains 'd');
+select t from pat where t like 'a!bc' escape '!';
