@@ -22,6 +22,7 @@ void pow_xyr(double x, double y, double* result);
 int32_t sq_prolog(QxSt* step, sql_node* subquery, void* cells);
 int32_t func_rc(int32_t code, sql_symbol* function, void* result);
 int32_t sq_matherr(int32_t kind, double* result, int32_t position, void** resume, int32_t unused, void* unit);
+int32_t sqx_move_columns(QxSt* step, void* produced_row);
 
 namespace {
 
@@ -142,10 +143,8 @@ int32_t sqxotb2(QxSt* step, void* row) {
   auto* t = static_cast<cg_thread*>(step->row_builder);
   SQXCGstr* u = step->gcb->code_unit;
   if (t == nullptr) return 0;
-  if (u == nullptr || u->move_stream == nullptr || u->move_stream->entry == nullptr) {
-    xpmlog(539, static_cast<int32_t>(step->plan_node != nullptr ? step->plan_node->kind : 0));
-    return QX_INTERNAL;
-  }
+  // A unit already closed (a plan run again after its close) copies column by column.
+  if (u == nullptr || u->move_stream == nullptr || u->move_stream->entry == nullptr) return sqx_move_columns(step, row);
   if (!rows_present(step, t)) return QX_INTERNAL;
   u->move_destination = row;
   return run(u, t->entry, false, nullptr, t->direct != 0);

@@ -190,6 +190,9 @@ sql_node* wrap(SQLGCB* gcb, sql_node* child, uint16_t kind, int16_t rep) {
   sqlset(gcb, c, 0, child);
   c->count = 1;
   c->tags = child->tags;
+  // The interpreter climbs through the conversion too, should it ever run the clause.
+  c->link = child->link;
+  child->link = c;
   return c;
 }
 
