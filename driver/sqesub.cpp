@@ -62,6 +62,7 @@ SQESUB* sqesubi(qen::host_task* task) {
   std::memset(static_cast<void*>(block), 0, sizeof(SQESUB));
   SQLGCB* gcb = &block->common;
   std::memcpy(gcb->tag, "SQESUB", 6);
+  gcb->move_filler = 0;  // the gap bytes of produced rows are zeros
   gcb->host_task = task;
   block->line_reader = &getline;
   gcb->source_track = xtrakcp(task);

@@ -34,6 +34,8 @@ bool make_pool(SQLGCB* gcb, qen::host_pool** pool) {
 }  // namespace
 
 void sqlinit(SQLGCB* gcb) {
+  // Row moves fill the gap bytes of produced rows from this word: zeros.
+  gcb->move_filler = 0;
   fill_task(gcb);
   if (!make_pool(gcb, &gcb->proc_pool)) return;
   qen::host_pool* p = gcb->proc_pool;

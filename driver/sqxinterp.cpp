@@ -146,6 +146,9 @@ int32_t compute(walk& w, sql_node* n, int32_t forced_count = -1) {
     r.number = 0;
   } else if (k == NK_LNOT || k == NK_NEXS) {
     r.number = count > 0 && cell_true(a[0]) ? 0 : 1;
+  } else if (k == NK_LTON || k == NK_XTOL) {
+    // The conversions code generation inserts: a condition as 1 or 0, a value as a condition.
+    r.number = count > 0 && cell_true(a[0]) ? 1 : 0;
   } else if (k == NK_EXST) {
     r = a[0];
   } else if (k == NK_IN || k == NK_NIN) {

@@ -49,9 +49,17 @@ int32_t sqxexpi(QxSt* step, sql_node* node, value_cell** stack, int32_t* used, i
 int32_t sqxexic(QxSt* step);
 int32_t leafexpr(QxSt* step, sql_node* leaf, value_cell* cell);
 void dump_val(const value_cell& c);
-// Interpreted evaluation entries for the operators: a condition and an assignment list.
+// The evaluation entries for the operators: a condition, an assignment list, a step's row
+// move, compiled or interpreted; and their interpreted forms.
 int32_t sqxexpr(QxSt* step, sql_node* root);
 int32_t sqxasgn(QxSt* step, sql_node* list);
+int32_t sqxotb2(QxSt* step, void* row);
+int32_t sqxexpc(QxSt* step);
+int32_t interp_condition(QxSt* step, sql_node* root);
+int32_t interp_assignments(QxSt* step, sql_node* list);
+// Binding and closing of the statement's code unit.
+int32_t sqxcgbd(SQLGCB* gcb);
+void sqxcgcl(SQLGCB* gcb);
 
 // Helpers the interpreter's families share.
 namespace interp {
@@ -64,6 +72,12 @@ double finite_or_noted(sql_node* n, double v);
 int32_t sqlsubstr(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 int32_t sqltrim(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 int32_t checkpat(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, int32_t* result);
+// The match of a LIKE node with its kept pattern (the work record made when missing).
+int32_t match_like(SQLGCB* gcb, sql_node* node, const char* text, int32_t length, const char* pattern,
+                   int32_t pattern_length, const char* escape);
 int32_t execfunc(SQLGCB* gcb, sql_node* call, value_cell* cells, int32_t n, value_cell* out);
+// Reports a library function's code: a failure (-3, its message) or, once per function
+// symbol, a note (0).
+int32_t function_code(sql_symbol* s, int32_t code);
 text_work* text_work_of(SQLGCB* gcb, sql_node* node, int32_t need);
 }  // namespace interp

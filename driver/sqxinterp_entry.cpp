@@ -1,7 +1,7 @@
-// The interpreter's evaluation entries for the operators: a condition (`sqxexpr`) and an
-// assignment list (`sqxasgn`) evaluated row by row. Until compiled code exists every
-// clause is interpreted; a clause with a code thread is refused rather than guessed at.
-// A subquery met on the way is run and the walk resumed until the clause is done.
+// Interpreted evaluation of a clause for the evaluation entries: a condition and an
+// assignment list evaluated row by row by the expression interpreter, for every clause
+// that has no compiled routine. A subquery met on the way is run and the walk resumed
+// until the clause is done.
 #include <cstring>
 
 #include "driver/sqxdrv.h"
@@ -13,10 +13,6 @@ namespace {
 
 int32_t evaluate(QxSt* step, sql_node* root, value_cell* out) {
   SQLGCB* gcb = step->gcb;
-  if (root != nullptr && root->code_thread != nullptr) {
-    xpmlog(539, static_cast<int32_t>(root->kind));
-    return QX_INTERNAL;
-  }
   int32_t used = 0;
   int32_t rc = sqxexpi(step, root, &gcb->value_stack, &used, 0);
   // Each suspension at a subquery has had its rows fetched by the subquery's step; the
@@ -57,12 +53,12 @@ void store(QxSt* step, sql_node* target, const value_cell& v) {
 
 }  // namespace
 
-int32_t sqxexpr(QxSt* step, sql_node* root) {
+int32_t interp_condition(QxSt* step, sql_node* root) {
   if (root == nullptr) return 0;
   return evaluate(step, root, nullptr);
 }
 
-int32_t sqxasgn(QxSt* step, sql_node* list) {
+int32_t interp_assignments(QxSt* step, sql_node* list) {
   if (list == nullptr) return 0;
   for (int32_t i = 0; i < list->count; ++i) {
     sql_node* item = sqwget(list, i);

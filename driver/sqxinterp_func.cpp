@@ -64,16 +64,26 @@ char_descriptor* result_of(SQLGCB* gcb, sql_symbol* s, int32_t width) {
   return d;
 }
 
-void note_once(sql_symbol* s, int32_t code) {
-  if (s->once_flag) return;
+}  // namespace
+
+int32_t function_code(sql_symbol* s, int32_t code) {
+  if (code < 0) {
+    if (code == qen::kFnCannotCall) {
+      xpmlog(532, static_cast<int32_t>(s->name_length), s->name);
+    } else {
+      xpmlog(774, static_cast<int32_t>(s->name_length), s->name);
+      xprrlog(0, code);
+    }
+    return -3;
+  }
+  if (code == 0 || s->once_flag) return 0;
   s->once_flag = 1;
   if (code == qen::kFnNote) xpmlog(531, static_cast<int32_t>(s->name_length), s->name);
   else if (code > 0x1D803)
     xpmlog(533, code == qen::kFnBadArgument ? 1 : code - qen::kFnBadArgument, static_cast<int32_t>(s->name_length),
            s->name);
+  return 0;
 }
-
-}  // namespace
 
 int32_t execfunc(SQLGCB* gcb, sql_node* call, value_cell* cells, int32_t n, value_cell* out) {
   sql_symbol* s = function_of(sqwget(call, 0));
@@ -121,15 +131,7 @@ int32_t execfunc(SQLGCB* gcb, sql_node* call, value_cell* cells, int32_t n, valu
       out->length = d->current_length;
       out->capacity = d->declared_length;
     }
-    if (rc < 0) {
-      if (rc == qen::kFnCannotCall) {
-        xpmlog(532, static_cast<int32_t>(s->name_length), s->name);
-      } else {
-        xpmlog(774, static_cast<int32_t>(s->name_length), s->name);
-        xprrlog(0, rc);
-      }
-      return -3;
-    }
+    if (rc < 0) return function_code(s, rc);
   } else if (cls == FCLASS_PUTN || cls == FCLASS_PUTC || cls == FCLASS_INPUTN || cls == FCLASS_INPUTC) {
     sql_node* fmt = sqwget(call, 2);
     int32_t width = s->format.width, decimals = s->format.decimals;
@@ -180,8 +182,7 @@ int32_t execfunc(SQLGCB* gcb, sql_node* call, value_cell* cells, int32_t n, valu
     xpmlog(539, static_cast<int32_t>(call->kind));
     return -1;
   }
-  if (rc > 0) note_once(s, rc);
-  return 0;
+  return function_code(s, rc);
 }
 
 }  // namespace interp

@@ -123,6 +123,33 @@ int32_t sqltrim(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value
   return 0;
 }
 
+int32_t match_like(SQLGCB* gcb, sql_node* node, const char* text, int32_t length, const char* pattern,
+                   int32_t pattern_length, const char* escape) {
+  auto* w = static_cast<like_work*>(sqlgetx(node));
+  if (w == nullptr) {
+    w = static_cast<like_work*>(sqlmem(gcb, sizeof(like_work), 2));
+    sql_node* p = sqwget(node, 1);
+    w->literal = p != nullptr && p->kind == NK_LITC;
+    sqlsetx(node, w);
+  }
+  // The kept pattern is prepared again only when the text of a pattern that is not a
+  // literal changes (a pattern length below 0 keeps nothing yet).
+  int32_t changed = 1;
+  if (w->pattern == nullptr || !w->literal || w->pattern_length < 0) {
+    if (w->pattern == nullptr || w->pattern_length != pattern_length ||
+        std::memcmp(w->pattern, pattern, static_cast<size_t>(pattern_length)) != 0) {
+      if (pattern_length > w->pattern_capacity || w->pattern == nullptr) {
+        w->pattern_capacity = pattern_length > 0 ? pattern_length : 1;
+        w->pattern = static_cast<char*>(sqlmem(gcb, w->pattern_capacity, 2));
+      }
+      if (pattern_length > 0) std::memcpy(w->pattern, pattern, static_cast<size_t>(pattern_length));
+      w->pattern_length = pattern_length;
+      changed = 2;
+    }
+  }
+  return sqwlike(text, length, w->pattern, w->pattern_length, changed, &w->state, escape);
+}
+
 int32_t checkpat(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, int32_t* result) {
   const value_cell& text = cells[0];
   const value_cell& pattern = cells[1];
@@ -145,27 +172,7 @@ int32_t checkpat(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, int3
       ++i;
     }
   }
-  auto* w = static_cast<like_work*>(sqlgetx(node));
-  if (w == nullptr) {
-    w = static_cast<like_work*>(sqlmem(gcb, sizeof(like_work), 2));
-    sql_node* p = sqwget(node, 1);
-    w->literal = p != nullptr && p->kind == NK_LITC;
-    sqlsetx(node, w);
-  }
-  int32_t changed = 1;
-  if (w->pattern == nullptr || !w->literal) {
-    if (w->pattern == nullptr || w->pattern_length != pattern.length ||
-        std::memcmp(w->pattern, pattern.text, pattern.length) != 0) {
-      if (pattern.length > w->pattern_capacity || w->pattern == nullptr) {
-        w->pattern_capacity = pattern.length > 0 ? pattern.length : 1;
-        w->pattern = static_cast<char*>(sqlmem(gcb, w->pattern_capacity, 2));
-      }
-      if (pattern.length > 0) std::memcpy(w->pattern, pattern.text, pattern.length);
-      w->pattern_length = pattern.length;
-      changed = 2;
-    }
-  }
-  const int32_t r = sqwlike(text.text, text.length, w->pattern, w->pattern_length, changed, &w->state, escape);
+  const int32_t r = match_like(gcb, node, text.text, text.length, pattern.text, pattern.length, escape);
   *result = r != 0 ? 1 : 0;
   return 0;
 }

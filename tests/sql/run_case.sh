@@ -2,12 +2,15 @@
 # Runs one SQL test program and compares its listing and log with the expected files.
 # Options for a case go on its first line:  -- qensql: --loop-limit 10 ...
 # QEN_REFRESH=1 writes the expected files instead of comparing.
+# A third argument (--interpret) runs the case with that option added; it is compared
+# with the same expected files and never refreshes them.
 # A log never states a placeholder for a message, an internal inconsistency or a raw host
 # code (failed or returned); a case that is about one of them says so on a line of its own:
 #   -- log-may-hold: host service failed with code
 set -uo pipefail
 qensql=$1
 case=$2
+extra=${3:-}
 dir=$(dirname "$case")
 name=$(basename "$case" .sql)
 work=$(mktemp -d)
@@ -16,6 +19,7 @@ trap 'rm -rf "$work"' EXIT
 opts=$(head -n 1 "$case" | sed -n 's/^-- qensql: //p')
 # Libraries named on the options line as DIR are made fresh for every run.
 opts=${opts//@TMP@/$work}
+[ -n "$extra" ] && opts="$extra $opts"
 (cd "$work" && eval "\"$qensql\" $opts \"$case\"" >"$work/out.lst" 2>"$work/out.log")
 echo "exit status $?" >>"$work/out.log"
 
@@ -51,7 +55,7 @@ check_log() {
   return $bad
 }
 
-if [ "${QEN_REFRESH:-}" = "1" ]; then
+if [ "${QEN_REFRESH:-}" = "1" ] && [ -z "$extra" ]; then
   cp "$work/got.lst" "$dir/$name.lst"
   cp "$work/got.log" "$dir/$name.log"
   echo "refreshed $name"

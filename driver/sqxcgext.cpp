@@ -1,0 +1,50 @@
+// Routines that compiled code calls for what it does not do inline: string containment,
+// the sounds-like test, LIKE pattern matching with the node's kept pattern, powers, and
+// the report of a library function's code.
+// Character arguments arrive as character descriptors; routines read the current length.
+#include <cstring>
+
+#include "driver/sqxdrv.h"
+#include "driver/sqxhost.h"
+#include "driver/sqxinterp.h"
+#include "host/abi/m275_match.h"
+#include "host/abi/m346_codegen.h"
+#include "records/global.h"
+#include "records/sql_node.h"
+#include "records/sqxcg.h"
+#include "runtime/wzstsrch.h"
+#include "runtime/zpower.h"
+
+int32_t contains(const cg_chardesc* text, const cg_chardesc* searched) {
+  if (searched->current == 0) return 1;
+  return wzstndx(text->text, text->current, searched->text, searched->current) > 0 ? 1 : 0;
+}
+
+int32_t soundslik(const cg_chardesc* a, const cg_chardesc* b) {
+  return sqwsndx(a->text, a->current, b->text, b->current) != 0 ? 1 : 0;
+}
+
+int32_t likepat(sql_node* like, const cg_chardesc* text, const cg_chardesc* pattern, const cg_chardesc* escape) {
+  SQLGCB* gcb = qen::binding::g_global->current_unit != nullptr
+                    ? static_cast<SQXCGstr*>(qen::binding::g_global->current_unit)->gcb
+                    : nullptr;
+  const bool escaped = like->count == 3 && escape != nullptr;
+  return interp::match_like(gcb, like, text->text, text->current, pattern->text, pattern->current,
+                            escaped ? escape->text : nullptr) != 0
+             ? 1
+             : 0;
+}
+
+void pow_xyr(double x, double y, double* result) {
+  if (missing_order(x) != 0 || missing_order(y) != 0) {
+    *result = standard_missing();
+    return;
+  }
+  int32_t error = 0;
+  *result = zpower(x, y, &error);
+  if (error != 0) *result = standard_missing();
+}
+
+// A library function's nonzero code, reported as the interpreter reports it: -3 ends the
+// routine, 0 goes on with the function's result.
+int32_t func_rc(int32_t code, sql_symbol* function, void*) { return interp::function_code(function, code); }

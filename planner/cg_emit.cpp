@@ -1,0 +1,677 @@
+// Expression code emission: one routine of the expression stream for one prepared clause
+// of one step. Conditions compile into jumps: a logical node computes no value but jumps
+// to a true (T) or false (F) label, and its sense says which of the two its successor
+// expects (1: jump to T when it holds, fall through when it fails; 2: jump to F when it
+// fails). Values go into temporaries of the code unit's segments. A condition routine
+// returns 0 when the condition holds and 2 when it fails; an assignment list stores every
+// value into its target and returns 0.
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+
+#include "host/abi/m030_supervisor.h"
+#include "host/abi/m038_functions.h"
+#include "host/abi/m477_sqx.h"
+#include "planner/sqlcg.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
+#include "records/value_cell.h"
+#include "semantic/sqltrav.h"
+
+namespace {
+
+enum : int16_t { REP_CHAR = 1, REP_NUM = 2, REP_LOGIC = 4 };
+enum : int32_t { OWN_T = 0x1, OWN_F = 0x2, OWN_L = 0x4, OWN_X = 0x8, OWN_Y = 0x10 };
+
+struct operand {
+  int32_t v = 0;
+  int32_t mode = 0;
+  bool pointer = false;  // a pointer item: the value lies at the address it holds
+};
+
+struct cg_block {
+  sql_node* node = nullptr;
+  cg_block* parent = nullptr;
+  int32_t value = 0;  // the value item (0: none)
+  int32_t sense = 0;
+  int32_t own = 0;
+  int32_t T = 0, F = 0, L = 0, X = 0, Y = 0;
+  int32_t pointer = 0;  // CASE and COALESCE: the pointer temporary
+  operand case_operand;
+  bool has_operand = false;
+};
+
+const int32_t kPtrMode[3] = {CGM_PTR_A, CGM_PTR_B, CGM_PTR_C};
+const int32_t kFixMode[3] = {CGM_FIX_A, CGM_FIX_B, CGM_FIX_C};
+const int32_t kLitMode[3] = {CGM_LIT_A, CGM_LIT_B, 0};
+
+bool numeric(const sql_node* n) {
+  if (n->kind == NK_LITC) return false;
+  if (n->kind == NK_LITN) return true;
+  if (n->kind == NK_SYM && as_sym(n)->type_code != 0) return as_sym(n)->type_code == 1;
+  if (!is_leaf(n) && (n->scratch & REP_NUM)) return true;
+  if (!is_leaf(n) && (n->scratch & REP_CHAR)) return false;
+  return n->type <= 0;
+}
+
+struct emitter {
+  cg_step& ctx;
+  SQXCGstr* u;
+  code_stream* s;
+  cg_thread* thread;
+  std::deque<cg_block> blocks;
+  std::unordered_map<sql_node*, cg_block*> of;
+
+  void put(int32_t opcode, int32_t type, int32_t mode, int64_t a, int64_t b, int64_t c) {
+    if ((opcode >= CGO_ADD && opcode <= CGO_NEG) || opcode == CGO_CALL) {
+      thread->direct = 0;
+      u->no_trap = 0;
+    }
+    cg_put(u, s, opcode, type, mode, a, b, c);
+  }
+  int32_t label() { return cg_label(u); }
+  void place(int32_t l) { put(CGO_PLACE, CGT_NONE, 0, 0, 0, l); }
+  void jump(int32_t l) { put(CGO_JUMP, CGT_NONE, 0, 0, 0, l); }
+  int32_t temp(int32_t segment, int32_t type, int32_t length) {
+    int32_t item = 0;
+    wgsegal(s, segment, type, length, 1, &item);
+    return item;
+  }
+  int32_t num_temp() { return temp(u->seg_numwork, CGT_NUM, 8); }
+  int32_t ptr_temp() { return temp(u->seg_ptrwork, CGT_ADDR, 0); }
+  int32_t char_temp(int32_t length) { return temp(u->seg_char, CGT_CHAR, length < 1 ? 1 : length); }
+  // Notes the node whose arithmetic the next instruction is, for the math-error handler.
+  void arith_site(sql_node* n) {
+    if (u->arith_count == u->arith_capacity) {
+      const int32_t bigger = u->arith_capacity < 8 ? 8 : u->arith_capacity * 2;
+      auto* fresh = static_cast<cg_arith_site*>(sqlmem(ctx.gcb, bigger * static_cast<int32_t>(sizeof(cg_arith_site)), 2));
+      if (u->arith_count > 0) std::memcpy(fresh, u->arith_sites, sizeof(cg_arith_site) * static_cast<size_t>(u->arith_count));
+      u->arith_sites = fresh;
+      u->arith_capacity = bigger;
+    }
+    u->arith_sites[u->arith_count++] = cg_arith_site{u->expr_written, n};
+  }
+
+  cg_block* block_of(sql_node* n) {
+    auto it = of.find(n);
+    return it == of.end() ? nullptr : it->second;
+  }
+
+  void getblk(sql_node* n, cg_block* parent) {
+    if (n == nullptr || is_leaf(n) || n->kind == NK_SET) return;
+    blocks.emplace_back();
+    cg_block* b = &blocks.back();
+    b->node = n;
+    b->parent = parent;
+    if (n->kind != NK_WHEN && n->kind != NK_ASGN) {
+      if (n->scratch & REP_NUM) b->value = num_temp();
+      else if (n->scratch & REP_CHAR) b->value = char_temp(n->type);
+    }
+    of[n] = b;
+  }
+
+  static void swaplabel(cg_block* b) {
+    std::swap(b->T, b->F);
+    b->sense = (b->sense & 1) ? 2 : 1;
+  }
+
+  // The operand of node n in position pos (1..3).
+  operand address(sql_node* n, int32_t pos) {
+    operand o;
+    const int32_t p = pos - 1;
+    if (!is_leaf(n)) {
+      cg_block* b = block_of(n);
+      o.v = b != nullptr ? b->value : 0;
+      return o;
+    }
+    if (n->kind == NK_LITN) {
+      const double d = leaf_number(n);
+      int32_t item = 0;
+      wgsegad(s, u->seg_numconst, &d, 8, CGT_NUM, 8, 1, &item);
+      o.v = item;
+      if (missing_order(d) == 0 && !is_missing(d)) o.mode = kLitMode[p];
+      return o;
+    }
+    if (n->kind == NK_LITC) {
+      const int32_t length = leaf_text_length(n);
+      int32_t item = 0;
+      if (length > 0) {
+        wgsegad(s, u->seg_char, leaf_text_of(n), length, CGT_CHAR, length, 1, &item);
+        o.mode = kFixMode[p];
+      } else {
+        item = char_temp(1);  // an empty text: a temporary that holds no character
+      }
+      o.v = item;
+      return o;
+    }
+    // SYM: the column in one of the step's rows.
+    const leaf_sym* sym = as_sym(n);
+    thread->rows_used |= 1u << sym->row;
+    const int32_t row = ctx.rows[sym->row];
+    if (numeric(n)) {
+      if (sym->length == 8) {
+        const int32_t ptr = ptr_temp();
+        put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, sym->offset, ptr);
+        o.v = ptr;
+        o.mode = kPtrMode[p];
+        o.pointer = true;
+      } else {
+        const int32_t t = num_temp();
+        put(CGO_AREA, CGT_NONE, CGM_IMM_B | CGM_IMM_C, row, sym->offset, sym->length);
+        put(CGO_AREA, CGT_NONE, CGM_OWN_A | CGM_IMM_B | CGM_IMM_C, t, 0, 8);
+        put(CGO_COPY, CGT_NUM, 0, 0, 0, 0);
+        o.v = t;
+      }
+      return o;
+    }
+    auto* d = static_cast<cg_chardesc*>(sqlmem(ctx.gcb, sizeof(cg_chardesc), 2));
+    std::memset(d, 0, sizeof *d);
+    d->declared = d->current = sym->length;
+    const int32_t text_word = cg_object(s, &d->text);
+    put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, sym->offset, text_word);
+    o.v = cg_object(s, d);
+    return o;
+  }
+
+  // Points a pointer temporary at the value of n (position 1).
+  void point_at(int32_t pointer, sql_node* n, int32_t type) {
+    const operand x = address(n, 1);
+    if (x.pointer) put(CGO_MOVE, CGT_ADDR, x.mode, x.v, 0, pointer);
+    else put(CGO_ADDR, type, (x.mode & ~kFixMode[0]) | CGM_OWN_A | CGM_IMM_B, x.v, 0, pointer);
+  }
+
+  // Moves the value a pointer temporary points at into v.
+  void move_pointed(int32_t pointer, int32_t value, bool character) {
+    if (character) put(CGO_MOVE, CGT_CHAR, CGM_PTR_A | CGM_TO_RESULT, pointer, 0, value);
+    else put(CGO_MOVE, CGT_NUM, CGM_PTR_A, pointer, 0, value);
+  }
+
+  // A jump on the comparison of a with b: to T under sense 1, to F (negated) under sense 2.
+  void compare(cg_block* b, int32_t opcode, int32_t negated, const operand& x, const operand& y, int32_t type) {
+    const int32_t mode = x.mode | y.mode;
+    if (b->sense & 1) put(opcode, type, mode, x.v, y.v, b->T);
+    else put(negated, type, mode, x.v, y.v, b->F);
+  }
+
+  void test_true(cg_block* b, int32_t type, const operand& x) {
+    if (b->sense & 1) put(CGO_JTRUE, type, x.mode, x.v, 0, b->T);
+    else put(CGO_JFALSE, type, x.mode, x.v, 0, b->F);
+  }
+
+  void pre(sql_node* n) {
+    if (n->kind == NK_SET) {
+      sqlhold(ctx.gcb);
+      return;
+    }
+    cg_block* b = block_of(n);
+    cg_block* pb = b->parent;
+    if ((n->scratch & REP_LOGIC) && pb != nullptr) {
+      b->T = pb->T;
+      b->F = pb->F;
+      b->sense = pb->sense;
+    }
+    switch (n->kind) {
+      case NK_CASE:
+        b->F = label();
+        b->Y = label();
+        b->pointer = ptr_temp();
+        b->sense = 2;
+        break;
+      case NK_LAND:
+        b->sense = 2;
+        b->T = 0;
+        if (b->F == 0) {
+          b->F = label();
+          b->own |= OWN_F;
+        }
+        break;
+      case NK_LOR:
+        b->sense = 1;
+        b->F = 0;
+        if (b->T == 0) {
+          b->T = label();
+          b->own |= OWN_T;
+        }
+        break;
+      case NK_LNOT:
+        swaplabel(b);
+        break;
+      case NK_LTON:
+        b->T = label();
+        b->F = 0;
+        b->sense = 1;
+        break;
+      case NK_WHEN:
+        b->F = pb->F;
+        b->sense = 2;
+        break;
+      case NK_FCOA:
+        b->X = label();
+        b->pointer = ptr_temp();
+        break;
+      default:
+        break;
+    }
+    for (int32_t i = 0; i < n->count; ++i) getblk(sqwget(n, i), b);
+  }
+
+  void between(sql_node* n, int32_t i) {
+    cg_block* b = block_of(n);
+    if (b == nullptr) return;
+    switch (n->kind) {
+      case NK_CASE:
+        if (i == 1 && sqwget(n, 0) != nullptr) {
+          b->case_operand = address(sqwget(n, 0), 1);
+          b->has_operand = true;
+        } else if (i >= 2) {
+          place(b->F);
+          b->F = label();
+        }
+        break;
+      case NK_WHEN: {
+        cg_block* c = b->parent;
+        if (i == 1 && c != nullptr && c->has_operand) {
+          sql_node* v = sqwget(n, 0);
+          const operand y = address(v, 2);
+          put(CGO_JNE, numeric(v) ? CGT_NUM : CGT_CHAR, c->case_operand.mode | y.mode, c->case_operand.v, y.v, c->F);
+        }
+        break;
+      }
+      case NK_FCOA: {
+        sql_node* x = sqwget(n, i - 1);
+        const bool num = numeric(n);
+        point_at(b->pointer, x, num ? CGT_NUM : CGT_CHAR);
+        const operand o = address(x, 1);
+        if (num) {
+          put(CGO_JTRUE, CGT_NUM, o.mode, o.v, 0, b->X);
+          put(CGO_JEQ, CGT_NUM, o.mode, o.v, u->const_zero, b->X);
+        } else {
+          put(CGO_JNE, CGT_CHAR, o.mode | CGM_FIX_B, o.v, u->const_blank, b->X);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void in_list(sql_node* n, cg_block* b) {
+    if (n->kind == NK_NIN) swaplabel(b);
+    sql_node* x = sqwget(n, 0);
+    sql_node* list = sqwget(n, 1);
+    const int32_t type = numeric(x) ? CGT_NUM : CGT_CHAR;
+    if (b->sense & 1) {
+      b->X = b->T;
+    } else {
+      b->X = label();
+      b->own |= OWN_X;
+    }
+    if (b->sense & 2) {
+      b->Y = b->F;
+    } else {
+      b->Y = label();
+      b->own |= OWN_Y;
+    }
+    const operand xv = address(x, 1);
+    // Every element is tested in turn: the list is not assumed to be in order.
+    for (int32_t i = 0; i < list->count; ++i) {
+      sql_node* e = sqwget(list, i);
+      if (e->kind == NK_LITN || e->kind == NK_LITC) {
+        const operand ev = address(e, 2);
+        put(CGO_JEQ, type, xv.mode | ev.mode, xv.v, ev.v, b->X);
+        continue;
+      }
+      const operand lo = address(sqwget(e, 0), 2);
+      const operand hi = address(sqwget(e, 1), 2);
+      const bool low_open = e->kind == NK_RANH || e->kind == NK_RANN;
+      const bool high_open = e->kind == NK_RANL || e->kind == NK_RANN;
+      const int32_t next = label();
+      put(low_open ? CGO_JLE : CGO_JLT, type, xv.mode | lo.mode, xv.v, lo.v, next);
+      put(high_open ? CGO_JGE : CGO_JGT, type, xv.mode | hi.mode, xv.v, hi.v, next);
+      jump(b->X);
+      place(next);
+    }
+    if (b->sense & 2) jump(b->F);
+  }
+
+  void post(sql_node* n) {
+    cg_block* b = block_of(n);
+    if (b == nullptr) return;
+    cg_block* pb = b->parent;
+    const uint16_t k = n->kind;
+    auto x_of = [&](int32_t pos) { return address(sqwget(n, 0), pos); };
+    switch (k) {
+      case NK_LOR:
+        if (pb != nullptr && pb->sense == 2) jump(pb->F);
+        break;
+      case NK_LAND:
+        if (pb != nullptr && pb->sense == 1) jump(pb->T);
+        break;
+      case NK_CEQ: case NK_CNE: case NK_CLT: case NK_CLE: case NK_CGT: case NK_CGE: {
+        static const int32_t holds[] = {CGO_JEQ, CGO_JNE, CGO_JLT, CGO_JLE, CGO_JGT, CGO_JGE};
+        static const int32_t fails[] = {CGO_JNE, CGO_JEQ, CGO_JGE, CGO_JGT, CGO_JLE, CGO_JLT};
+        sql_node* a = sqwget(n, 0);
+        const operand x = address(a, 1);
+        const operand y = address(sqwget(n, 1), 2);
+        compare(b, holds[k - NK_CEQ], fails[k - NK_CEQ], x, y, numeric(a) ? CGT_NUM : CGT_CHAR);
+        break;
+      }
+      case NK_BETW: case NK_NBTW: {
+        if (k == NK_NBTW) swaplabel(b);
+        sql_node* lo_node = sqwget(n, 1);
+        sql_node* hi_node = sqwget(n, 2);
+        const bool num = numeric(sqwget(n, 0));
+        const int32_t type = num ? CGT_NUM : CGT_CHAR;
+        const int32_t width = lo_node->type > hi_node->type ? lo_node->type : hi_node->type;
+        const int32_t lo = num ? num_temp() : char_temp(width);
+        const int32_t hi = num ? num_temp() : char_temp(width);
+        const operand a = address(lo_node, 1);
+        const operand c = address(hi_node, 2);
+        put(CGO_MIN, type, a.mode | c.mode, a.v, c.v, lo);
+        put(CGO_MAX, type, a.mode | c.mode, a.v, c.v, hi);
+        const operand x = x_of(1);
+        if (b->sense & 2) {
+          put(CGO_JLT, type, x.mode, x.v, lo, b->F);
+          put(CGO_JGT, type, x.mode, x.v, hi, b->F);
+        } else {
+          const int32_t m = label();
+          put(CGO_JLT, type, x.mode, x.v, lo, m);
+          put(CGO_JGT, type, x.mode, x.v, hi, m);
+          jump(b->T);
+          place(m);
+        }
+        break;
+      }
+      case NK_IN: case NK_NIN:
+        in_list(n, b);
+        break;
+      case NK_ISNL: case NK_NTNL: {
+        if (k == NK_NTNL) swaplabel(b);
+        sql_node* a = sqwget(n, 0);
+        const operand x = address(a, 1);
+        if (numeric(a)) {
+          put(CGO_ISMISS, CGT_NUM, x.mode, x.v, 0, u->obj_call_word);
+          test_true(b, CGT_INT, operand{u->obj_call_word, 0, false});
+        } else {
+          const operand blank{u->const_blank, CGM_FIX_B, false};
+          compare(b, CGO_JEQ, CGO_JNE, x, blank, CGT_CHAR);
+        }
+        break;
+      }
+      case NK_XTOL: {
+        sql_node* a = sqwget(n, 0);
+        const operand x = address(a, 1);
+        if (numeric(a)) {
+          test_true(b, CGT_NUM, x);
+        } else {
+          const operand blank{u->const_blank, CGM_FIX_B, false};
+          compare(b, CGO_JNE, CGO_JEQ, x, blank, CGT_CHAR);
+        }
+        break;
+      }
+      case NK_LTON: {
+        const int32_t m = label();
+        put(CGO_MOVE, CGT_NUM, 0, u->const_zero, 0, b->value);
+        jump(m);
+        place(b->T);
+        put(CGO_MOVE, CGT_NUM, 0, u->const_one, 0, b->value);
+        place(m);
+        b->own &= ~(OWN_T | OWN_F | OWN_L);
+        break;
+      }
+      case NK_AADD: case NK_ASUB: case NK_AMUL: case NK_ADIV: {
+        const int32_t opcode = CGO_ADD + (k - NK_AADD);
+        const operand x = x_of(1);
+        const operand y = address(sqwget(n, 1), 2);
+        arith_site(n);
+        put(opcode, CGT_NUM, x.mode | y.mode, x.v, y.v, b->value);
+        for (int32_t i = 2; i < n->count; ++i) {
+          const operand z = address(sqwget(n, i), 2);
+          arith_site(n);
+          put(opcode, CGT_NUM, z.mode, b->value, z.v, b->value);
+        }
+        break;
+      }
+      case NK_ANEG: {
+        const operand x = x_of(1);
+        put(CGO_NEG, CGT_NUM, x.mode, x.v, 0, b->value);
+        break;
+      }
+      case NK_APOW: {
+        // Powers group from the right: v := a[n-2] ** a[n-1], then a[i] ** v leftwards.
+        const int32_t call = u->externals[CGX_POW_XYR];
+        auto push_num = [&](sql_node* c) {
+          const operand o = address(c, 3);
+          put(CGO_PUSH, CGT_NUM, o.mode & (CGM_PTR_C | CGM_IMM_C), 0, 0, o.v);
+        };
+        push_num(sqwget(n, n->count - 2));
+        push_num(sqwget(n, n->count - 1));
+        put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
+        put(CGO_CALL, CGT_NONE, 0, call, 0, 0);
+        for (int32_t i = n->count - 3; i >= 0; --i) {
+          push_num(sqwget(n, i));
+          put(CGO_PUSH, CGT_NUM, 0, 0, 0, b->value);
+          put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
+          put(CGO_CALL, CGT_NONE, 0, call, 0, 0);
+        }
+        // The checked multiply notes a result past the largest number as any
+        // other arithmetic does.
+        arith_site(n);
+        put(CGO_MUL, CGT_NUM, 0, b->value, u->const_one, b->value);
+        break;
+      }
+      case NK_CONC: {
+        const operand x = x_of(1);
+        const operand y = address(sqwget(n, 1), 2);
+        put(CGO_CONCAT, CGT_CHAR, x.mode | y.mode, x.v, y.v, b->value);
+        for (int32_t i = 2; i < n->count; ++i) {
+          const operand z = address(sqwget(n, i), 2);
+          put(CGO_CONCAT, CGT_CHAR, z.mode, b->value, z.v, b->value);
+        }
+        break;
+      }
+      case NK_MIN: case NK_MAX: {
+        const operand x = x_of(1);
+        const operand y = address(sqwget(n, 1), 2);
+        put(k == NK_MIN ? CGO_MIN : CGO_MAX, numeric(n) ? CGT_NUM : CGT_CHAR, x.mode | y.mode, x.v, y.v, b->value);
+        break;
+      }
+      case NK_WHEN: {
+        cg_block* c = b->parent;
+        point_at(c->pointer, sqwget(n, 1), CGT_BYTES);
+        jump(c->Y);
+        break;
+      }
+      case NK_CASE: {
+        sql_node* last = sqwget(n, n->count - 1);
+        const bool character = !numeric(n);
+        if (sqwget(last, 0) != nullptr) {
+          // No ELSE: a numeric CASE is missing, a character one an empty text.
+          place(b->F);
+          const int32_t none = character ? char_temp(1) : u->const_missing;
+          put(CGO_ADDR, character ? CGT_BYTES : CGT_NUM, CGM_OWN_A | CGM_IMM_B, none, 0, b->pointer);
+        }
+        place(b->Y);
+        move_pointed(b->pointer, b->value, character);
+        break;
+      }
+      case NK_FCOA: {
+        const bool character = !numeric(n);
+        point_at(b->pointer, sqwget(n, n->count - 1), character ? CGT_CHAR : CGT_NUM);
+        place(b->X);
+        move_pointed(b->pointer, b->value, character);
+        break;
+      }
+      case NK_ASGN:
+        assign(n);
+        break;
+      case NK_FLST:
+        callfunc(n, b);
+        break;
+      case NK_LIKE: case NK_NLKE: case NK_CONT: case NK_NCON: case NK_SDX: case NK_NSDX:
+        match(n, b);
+        break;
+      default:
+        break;
+    }
+    if (b->own & OWN_T) place(b->T);
+    if (b->own & OWN_F) place(b->F);
+    if (b->own & OWN_L) place(b->L);
+    if (b->own & OWN_X) place(b->X);
+    if (b->own & OWN_Y) place(b->Y);
+  }
+
+  // The argument block of a numeric library function: one 8-byte value per argument,
+  // laid out as the interpreter lays it out (so both may use it).
+  qen::fn_args* arguments_of(sql_symbol* f, sql_node* call) {
+    auto* args = static_cast<qen::fn_args*>(f->word1);
+    const int32_t slots = call->count;
+    if (args != nullptr && args->count >= slots) {
+      for (int32_t i = 1; i < slots; ++i)
+        if (args->slot[i].value == nullptr) args->slot[i].value = sqlmem(ctx.gcb, 8, 2);
+      return args;
+    }
+    args = static_cast<qen::fn_args*>(sqlmem(ctx.gcb, static_cast<int32_t>(qen::fn_args_size(slots)), 2));
+    std::memset(args, 0, qen::fn_args_size(slots));
+    args->environment = ctx.gcb->host_task;
+    args->one = 1;
+    args->seventy_two = 72;
+    args->count = slots;
+    for (int32_t i = 1; i < slots; ++i) {
+      sql_node* a = sqwget(call, i);
+      args->slot[i].code = a != nullptr && a->kind == NK_LITN ? 5 : 1;
+      args->slot[i].value = sqlmem(ctx.gcb, 8, 2);
+    }
+    f->word1 = args;
+    return args;
+  }
+
+  // A library function call: the arguments into their slots, the call of the function's
+  // routine with the result preset missing, and on a nonzero code its report, which ends
+  // the routine with -3 on a failure.
+  void callfunc(sql_node* n, cg_block* b) {
+    sql_symbol* f = as_sym(sqwget(n, 0))->symbol;
+    void* entry = nullptr;
+    if (xfxfp(ctx.gcb->host_task, f->word3, &entry) != 0 || entry == nullptr) {
+      // The function cannot be called: the statement fails, the next one goes on.
+      xpmlog(532, static_cast<int32_t>(f->name_length), f->name);
+      ctx.gcb->status_flags |= SQ_ERROR;
+      return;
+    }
+    int32_t routine = 0;
+    wgintrn(s, entry, &routine);
+    qen::fn_args* args = arguments_of(f, n);
+    for (int32_t i = 1; i < n->count; ++i) {
+      const operand x = address(sqwget(n, i), 1);
+      int32_t slot = 0, slot_mode = 0;
+      addrptr(u, reinterpret_cast<intptr_t>(args->slot[i].value), &slot, &slot_mode, 3, CGO_MOVE);
+      put(CGO_MOVE, CGT_NUM, x.mode | slot_mode, x.v, 0, slot);
+    }
+    put(CGO_MOVE, CGT_NUM, 0, u->const_missing, 0, b->value);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(args));
+    put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
+    put(CGO_CALL, CGT_INT, 0, routine, 0, u->obj_call_word);
+    const int32_t done = label();
+    put(CGO_JEQ, CGT_INT, CGM_IMM_B, u->obj_call_word, 0, done);
+    put(CGO_PUSH, CGT_INT, 0, 0, 0, u->obj_call_word);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(f));
+    put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
+    put(CGO_CALL, CGT_INT, 0, u->externals[CGX_FUNC_RC], 0, u->obj_call_word);
+    put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
+    place(done);
+  }
+
+  // LIKE, CONTAINS and SOUNDS LIKE: a call of the matching routine, whose result word
+  // decides. The LIKE node's work record (its kept pattern) is made here, large enough
+  // for every pattern the node can meet.
+  void match(sql_node* n, cg_block* b) {
+    const uint16_t k = n->kind;
+    if (k == NK_NLKE || k == NK_NCON || k == NK_NSDX) swaplabel(b);
+    auto push_text = [&](sql_node* c) {
+      const operand o = address(c, 3);
+      put(CGO_PUSH, CGT_CHAR, o.mode & (CGM_PTR_C | CGM_IMM_C), 0, 0, o.v);
+    };
+    int32_t routine = u->externals[k == NK_CONT || k == NK_NCON ? CGX_CONTAINS : k == NK_SDX || k == NK_NSDX ? CGX_SOUNDSLIK : CGX_LIKEPAT];
+    if (k == NK_LIKE || k == NK_NLKE) {
+      auto* w = static_cast<like_work*>(sqlgetx(n));
+      if (w == nullptr) {
+        w = static_cast<like_work*>(sqlmem(ctx.gcb, sizeof(like_work), 2));
+        std::memset(w, 0, sizeof *w);
+        sqlsetx(n, w);
+      }
+      sql_node* p = sqwget(n, 1);
+      w->literal = p->kind == NK_LITC ? 1 : 0;
+      const int32_t longest = p->kind == NK_LITC ? leaf_text_length(p) : (p->type > 0 ? p->type : 32767);
+      if (w->pattern == nullptr || w->pattern_capacity < longest) {
+        w->pattern_capacity = longest > 0 ? longest : 1;
+        w->pattern = static_cast<char*>(sqlmem(ctx.gcb, w->pattern_capacity, 2));
+        w->pattern_length = -1;  // nothing kept yet
+      }
+      put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(n));
+      push_text(sqwget(n, 0));
+      push_text(p);
+      if (n->count == 3) push_text(sqwget(n, 2));
+      else put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, 0);
+    } else {
+      push_text(sqwget(n, 0));
+      push_text(sqwget(n, 1));
+    }
+    put(CGO_CALL, CGT_INT, 0, routine, 0, u->obj_call_word);
+    test_true(b, CGT_INT, operand{u->obj_call_word, 0, false});
+  }
+
+  // An assignment: the value into its target in the step's row, a number stored in the
+  // target's length, a text blank padded or cut to it.
+  void assign(sql_node* n) {
+    sql_node* t = sqwget(n, 0);
+    const leaf_sym* target = as_sym(t);
+    const operand r = address(sqwget(n, 1), 1);
+    thread->rows_used |= 1u << target->row;
+    const int32_t row = ctx.rows[target->row];
+    if (numeric(t)) {
+      const int32_t ptr = ptr_temp();
+      put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, target->offset, ptr);
+      if (target->length == 8) put(CGO_MOVE, CGT_NUM, r.mode | CGM_PTR_C, r.v, 0, ptr);
+      else put(CGO_MOVE, CGT_BYTES, r.mode | CGM_IMM_B | CGM_PTR_C, r.v, target->length, ptr);
+      return;
+    }
+    auto* d = static_cast<cg_chardesc*>(sqlmem(ctx.gcb, sizeof(cg_chardesc), 2));
+    std::memset(d, 0, sizeof *d);
+    d->declared = d->current = target->length;
+    put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, target->offset, cg_object(s, &d->text));
+    put(CGO_MOVE, CGT_CHAR, r.mode | CGM_FIX_C, r.v, 0, cg_object(s, d));
+  }
+};
+
+}  // namespace
+
+int32_t cg_emit(cg_step& ctx, sql_node* root, int32_t clause) {
+  SQXCGstr* u = ctx.unit;
+  cg_thread* thread = cg_newthread(ctx.stream, ctx.gcb, u);
+  emitter e{ctx, u, ctx.stream, thread, {}, {}};
+  e.blocks.emplace_back();
+  cg_block* top = &e.blocks.back();
+  const bool condition = clause == 2 || clause == 3;
+  if (condition) {
+    top->T = e.label();
+    top->F = e.label();
+    top->sense = 1;
+  }
+  e.getblk(root, top);
+  for (tree_walk w(ctx.gcb, root, TRAV_PRE | TRAV_BETWEEN | TRAV_POST); sql_node* n = w.next();) {
+    if (is_leaf(n)) continue;
+    if (w.visit() == TRAV_PRE) e.pre(n);
+    else if (w.visit() == TRAV_POST) e.post(n);
+    else e.between(n, w.index());
+  }
+  if (condition) {
+    e.place(top->F);
+    if (thread->direct) e.put(CGO_MOVE, CGT_INT, CGM_IMM_A, 2, 0, u->obj_result_expr);
+    e.put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 2);
+    e.place(top->T);
+  }
+  if (thread->direct) e.put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, u->obj_result_expr);
+  e.put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  root->code_thread = thread;
+  return 0;
+}

@@ -1,0 +1,330 @@
+// The code-generation back end: streams written by hand, bound and run. Arithmetic with
+// missing values and math errors, comparisons in the missing-aware order, character
+// moves and concatenation, calls of externals, area copies between numeric lengths,
+// entry words of placed routines, and the failures binding reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+
+#include "host/abi/m000_kernel.h"
+#include "host/abi/m346_codegen.h"
+#include "host/kernel/kernel.h"
+#include "records/value_cell.h"
+
+namespace {
+
+struct matherr_seen {
+  int32_t kind = 0;
+  int32_t position = -1;
+  int32_t calls = 0;
+};
+matherr_seen g_seen;
+
+int32_t on_matherr(int32_t kind, double* result, int32_t position, void**, int32_t, void*) {
+  g_seen.kind = kind;
+  g_seen.position = position;
+  ++g_seen.calls;
+  *result = -1.0;  // recognisable: the handler's result is the one stored
+  return 0;
+}
+
+class Codegen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qen::host::start();
+    ASSERT_EQ(wgopen(&s, 67, nullptr), 0);
+    ASSERT_EQ(wgsegi(s, CGSEG_WORK, &work), 0);
+    ASSERT_EQ(wgsegi(s, CGSEG_NUMCONST, &consts), 0);
+    ASSERT_EQ(wgsegi(s, CGSEG_CHAR, &chars), 0);
+    ASSERT_EQ(wgsegi(s, CGSEG_LABEL, &labels), 0);
+    ASSERT_EQ(wgsegi(s, CGSEG_PTRCONST, &ptrs), 0);
+    g_seen = {};
+  }
+  void TearDown() override { EXPECT_EQ(wgclose(s), 0); }
+
+  int32_t num(double d) {
+    int32_t item = 0;
+    EXPECT_EQ(wgsegad(s, consts, &d, 8, CGT_NUM, 8, 1, &item), 0);
+    return item;
+  }
+  int32_t temp() {
+    int32_t item = 0;
+    EXPECT_EQ(wgsegal(s, work, CGT_NUM, 8, 1, &item), 0);
+    return item;
+  }
+  int32_t text(const char* t) {
+    int32_t item = 0;
+    const int32_t n = static_cast<int32_t>(std::strlen(t));
+    EXPECT_EQ(wgsegad(s, chars, t, n, CGT_CHAR, n, 1, &item), 0);
+    return item;
+  }
+  int32_t char_temp(int32_t length) {
+    int32_t item = 0;
+    EXPECT_EQ(wgsegal(s, chars, CGT_CHAR, length, 1, &item), 0);
+    return item;
+  }
+  int32_t label() {
+    int32_t item = 0;
+    EXPECT_EQ(wgsegal(s, labels, CGT_LABEL, 0, 1, &item), 0);
+    return item;
+  }
+  int32_t object(void* word) {
+    int32_t o = 0;
+    EXPECT_EQ(wgdfobj(s, word, 0, &o), 0);
+    return o;
+  }
+  void put(int32_t op, int32_t type, int32_t mode, int64_t a, int64_t b, int64_t c) { cg_append(s, op, type, mode, a, b, c); }
+  // Binds and runs the stream from its first instruction; the routine's return value.
+  int32_t run() {
+    int32_t w[5] = {};
+    EXPECT_EQ(wgbind(s, w), 0);
+    int32_t r = -99;
+    EXPECT_EQ(s->run(s, 0, &r), 0);
+    return r;
+  }
+  // A routine that stores a op b into the word d and returns 0.
+  double arith(int32_t op, double a, double b) {
+    double d = 0;
+    put(op, CGT_NUM, 0, num(a), num(b), object(&d));
+    put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+    EXPECT_EQ(run(), 0);
+    return d;
+  }
+
+  code_stream* s = nullptr;
+  int32_t work = 0, consts = 0, chars = 0, labels = 0, ptrs = 0;
+};
+
+double missing() { return qen::host::global()->std_missing; }
+bool is_std_missing(double d) { return std::memcmp(&d, &qen::host::global()->std_missing, 8) == 0; }
+
+TEST_F(Codegen, ArithmeticFollowsMissingValues) {
+  struct { int32_t op; double a, b, expected; bool missing; } cases[] = {
+      {CGO_ADD, 2, 3, 5, false},       {CGO_SUB, 2, 3, -1, false},   {CGO_MUL, 2, 3, 6, false},
+      {CGO_DIV, 3, 2, 1.5, false},     {CGO_ADD, missing(), 3, 0, true}, {CGO_MUL, 2, missing(), 0, true},
+      {CGO_DIV, 1, 0, 0, true},        {CGO_MUL, 1e308, 10, 0, true},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    const double r = arith(c.op, c.a, c.b);
+    if (c.missing) EXPECT_TRUE(is_std_missing(r)) << c.op << " " << c.a << " " << c.b;
+    else EXPECT_EQ(r, c.expected) << c.op;
+    EXPECT_EQ(g_seen.calls, 0) << "no handler installed";
+  }
+}
+
+TEST_F(Codegen, MathErrorsGoToTheHandlerWithTheirPosition) {
+  ASSERT_EQ(wginstl(s, &on_matherr, nullptr), 0);
+  double d = 0;
+  put(CGO_ADD, CGT_NUM, 0, num(1), num(2), object(&d));   // position 0
+  put(CGO_DIV, CGT_NUM, 0, num(1), num(0), object(&d));   // position 1
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(g_seen.calls, 1);
+  EXPECT_EQ(g_seen.kind, 1);
+  EXPECT_EQ(g_seen.position, 1);
+  EXPECT_EQ(d, -1.0);
+}
+
+TEST_F(Codegen, OverflowIsKindTwoAndAMissingOperandIsNoError) {
+  ASSERT_EQ(wginstl(s, &on_matherr, nullptr), 0);
+  double d = 0, e = 0;
+  put(CGO_MUL, CGT_NUM, 0, num(missing()), num(0), object(&e));
+  put(CGO_MUL, CGT_NUM, 0, num(1e300), num(1e300), object(&d));
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(g_seen.calls, 1);
+  EXPECT_EQ(g_seen.kind, 2);
+  EXPECT_TRUE(is_std_missing(e));
+}
+
+// Compare-and-jump in the missing-aware order: missing values below every number.
+TEST_F(Codegen, ComparisonsOrderMissingBelowNumbers) {
+  struct { int32_t op; double a, b; int32_t jumps; } cases[] = {
+      {CGO_JLT, missing(), -1e300, 1}, {CGO_JEQ, missing(), missing(), 1}, {CGO_JGT, 2, 1, 1},
+      {CGO_JGE, 1, 1, 1},              {CGO_JLE, 2, 1, 0},                 {CGO_JNE, 1, 1, 0},
+      {CGO_JGT, missing(), 0, 0},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    const int32_t t = label();
+    put(c.op, CGT_NUM, 0, num(c.a), num(c.b), t);
+    put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+    put(CGO_PLACE, CGT_NONE, 0, 0, 0, t);
+    put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 1);
+    EXPECT_EQ(run(), c.jumps) << c.op << " " << c.a << " " << c.b;
+  }
+}
+
+TEST_F(Codegen, TruthTestsTreatZeroAndMissingAsFalse) {
+  struct { double v; int32_t jumps_if_true; } cases[] = {{1, 1}, {-2, 1}, {0, 0}, {missing(), 0}};
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    const int32_t t = label();
+    put(CGO_JTRUE, CGT_NUM, 0, num(c.v), 0, t);
+    put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+    put(CGO_PLACE, CGT_NONE, 0, 0, 0, t);
+    put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 1);
+    EXPECT_EQ(run(), c.jumps_if_true) << c.v;
+  }
+}
+
+// Texts: a fixed target is blank padded, a temporary keeps its length; concatenation is
+// cut at the target's declared length; comparisons pad the shorter text with blanks.
+TEST_F(Codegen, CharacterMovesConcatenationAndComparison) {
+  char out[6] = "#####";
+  cg_chardesc target{5, 5, 0, out};
+  const int32_t joined = char_temp(4);
+  put(CGO_CONCAT, CGT_CHAR, CGM_FIX_A | CGM_FIX_B, text("ab"), text("cde"), joined);
+  put(CGO_MOVE, CGT_CHAR, CGM_FIX_C, joined, 0, object(&target));
+  const int32_t differs = label();
+  put(CGO_JNE, CGT_CHAR, CGM_FIX_A | CGM_FIX_B, text("ab"), text("ab   "), differs);
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  put(CGO_PLACE, CGT_NONE, 0, 0, 0, differs);
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 1);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(std::string(out, 5), "abcd ");
+}
+
+int32_t g_last_int = 0;
+int32_t three_pointers(void* a, void* b, void* c) {
+  g_last_int = static_cast<int32_t>(reinterpret_cast<intptr_t>(a) + reinterpret_cast<intptr_t>(b) +
+                                    reinterpret_cast<intptr_t>(c));
+  return 7;
+}
+void power(double x, double y, double* r) { *r = std::pow(x, y); }
+
+TEST_F(Codegen, CallsPassArgumentsByClassAndKeepTheResult) {
+  int32_t ext1 = 0, ext2 = 0, call_word = 0;
+  ASSERT_EQ(wgextrn(s, &ext1), 0);
+  ASSERT_EQ(wgextrn(s, &ext2), 0);
+  ASSERT_EQ(wgexdef(s, ext1, reinterpret_cast<void*>(&three_pointers)), 0);
+  ASSERT_EQ(wgexdef(s, ext2, reinterpret_cast<void*>(&power)), 0);
+  double v = 0;
+  const int32_t vt = temp();
+  put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, 1);
+  put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, 20);
+  put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, 300);
+  put(CGO_CALL, CGT_INT, 0, ext1, 0, object(&call_word));
+  put(CGO_PUSH, CGT_NUM, 0, 0, 0, num(2));
+  put(CGO_PUSH, CGT_NUM, 0, 0, 0, num(10));
+  put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, vt);
+  put(CGO_CALL, CGT_NONE, 0, ext2, 0, 0);
+  put(CGO_MOVE, CGT_NUM, 0, vt, 0, object(&v));
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(g_last_int, 321);
+  EXPECT_EQ(call_word, 7);
+  EXPECT_EQ(v, 1024);
+}
+
+// Area copies: bytes, and a 4-byte stored numeric widened into an 8-byte double.
+TEST_F(Codegen, AreaCopiesBytesAndNumericLengths) {
+  char from[8] = {'p', 'q', 'r', 's', 0, 0, 0, 0};
+  char to[8] = {};
+  char* from_word = from;
+  char* to_word = to;
+  uint8_t short_num[4] = {};
+  wzcftrc(2.5, 4, short_num);
+  double widened = 0;
+  put(CGO_AREA, CGT_NONE, CGM_IMM_B | CGM_IMM_C, object(&from_word), 1, 3);
+  put(CGO_AREA, CGT_NONE, CGM_IMM_B | CGM_IMM_C, object(&to_word), 4, 3);
+  put(CGO_COPY, CGT_BYTES, 0, 0, 0, 0);
+  put(CGO_AREA, CGT_NONE, CGM_IMM_A | CGM_IMM_B | CGM_IMM_C, reinterpret_cast<intptr_t>(short_num), 0, 4);
+  put(CGO_AREA, CGT_NONE, CGM_IMM_A | CGM_IMM_B | CGM_IMM_C, reinterpret_cast<intptr_t>(&widened), 0, 8);
+  put(CGO_COPY, CGT_NUM, 0, 0, 0, 0);
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(std::string(to + 4, 3), "qrs");
+  EXPECT_EQ(widened, 2.5);
+}
+
+// A stream's head jumps through an entry word to the routine whose place filled it.
+TEST_F(Codegen, PlacedRoutinesFillTheirEntryWords) {
+  void* entry_word = nullptr;
+  void* first = nullptr;
+  void* second = nullptr;
+  put(CGO_JUMP, CGT_NONE, 0, 0, 0, object(&entry_word));
+  put(CGO_PLACE, CGT_NONE, 0, 0, 0, object(&first));
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 11);
+  put(CGO_PLACE, CGT_NONE, 0, 0, 0, object(&second));
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 22);
+  int32_t w[5] = {};
+  ASSERT_EQ(wgbind(s, w), 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  int32_t r = 0;
+  entry_word = second;
+  EXPECT_EQ(s->run(s, 0, &r), 0);
+  EXPECT_EQ(r, 22);
+  entry_word = first;
+  EXPECT_EQ(s->entry(s), 11);
+}
+
+// More instructions than one slot block holds are all kept (the flush).
+TEST_F(Codegen, LongStreamsSurviveTheFlush) {
+  double d = 0;
+  const int32_t one = num(1);
+  const int32_t acc = temp();
+  put(CGO_MOVE, CGT_NUM, 0, num(0), 0, acc);
+  for (int i = 0; i < 500; ++i) put(CGO_ADD, CGT_NUM, 0, acc, one, acc);
+  put(CGO_MOVE, CGT_NUM, 0, acc, 0, object(&d));
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(d, 500);
+}
+
+TEST_F(Codegen, BindingRefusesWhatCannotRun) {
+  struct { const char* what; int32_t expected; } cases[] = {
+      {"unplaced label", kCgUnbound}, {"undefined external", kCgUndefined}, {"unknown call shape", kCgCallShape},
+      {"bad opcode", kCgBadInstruction}, {"copy without areas", kCgBadInstruction},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string w = c.what;
+    if (w == "unplaced label") {
+      put(CGO_JUMP, CGT_NONE, 0, 0, 0, label());
+    } else if (w == "undefined external") {
+      int32_t ext = 0;
+      wgextrn(s, &ext);
+      put(CGO_PUSH, CGT_NUM, 0, 0, 0, num(1));
+      put(CGO_PUSH, CGT_NUM, 0, 0, 0, num(2));
+      put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, temp());
+      put(CGO_CALL, CGT_NONE, 0, ext, 0, 0);
+    } else if (w == "unknown call shape") {
+      int32_t ext = 0;
+      wgextrn(s, &ext);
+      wgexdef(s, ext, reinterpret_cast<void*>(&power));
+      for (int i = 0; i < 7; ++i) put(CGO_PUSH, CGT_NUM, 0, 0, 0, num(1));
+      put(CGO_CALL, CGT_NONE, 0, ext, 0, 0);
+    } else if (w == "bad opcode") {
+      put(99, CGT_NONE, 0, 0, 0, 0);
+    } else {
+      put(CGO_COPY, CGT_BYTES, 0, 0, 0, 0);
+    }
+    int32_t work5[5] = {};
+    EXPECT_EQ(wgbind(s, work5), c.expected) << c.what;
+  }
+}
+
+TEST_F(Codegen, AHandleThatNamesNothingReturnsToTheRecoveryPoint) {
+  std::jmp_buf recovery;
+  ASSERT_EQ(wgfail(s, &recovery), 0);
+  volatile bool returned = false;
+  if (setjmp(recovery) == 0) {
+    int32_t item = 0;
+    wgsegal(s, 99, CGT_NUM, 8, 1, &item);
+  } else {
+    returned = true;
+  }
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(wgfail(s, nullptr), 0);
+}
+
+}  // namespace
