@@ -6,7 +6,9 @@
 #   - CREATE INDEX on id,
 #   - ALTER TABLE ... ADD of a character and a numeric column (a rebuild of every row),
 #   - LOOKUPS (default 1000) point queries `where id = v` with the index, then the same
-#     queries on a copy of the table without one (a scan each).
+#     queries on a copy of the table without one (a scan each),
+#   - LOOKUPS/10 queries `where id in (ten values)` with the index,
+#   - an index join of 1,000 keys against the table through the index on id.
 # Each line gives the two engines' times in seconds and their ratio; one core each.
 set -euo pipefail
 build=${1:-build}
@@ -84,3 +86,25 @@ q=$(seconds "$qensql" --noprint --lib lib="$work/lib" "$work/without.sql")
 s="-"
 [ $have_sqlite -eq 1 ] && s=$(seconds sqlite3 "$work/s.db" ".read $work/without_lite.sql")
 line "$lookups lookups by scanning" "$q" "$s"
+
+: >"$work/in.sql"
+: >"$work/in_lite.sql"
+for ((k = 1; k <= lookups / 10; ++k)); do
+  list=""
+  for ((j = 0; j < 10; ++j)); do list="$list${list:+, }$(( (k * 104729 + j * 7919) % rows + 1 ))"; done
+  echo "select x from lib.u where id in ($list);" >>"$work/in.sql"
+  echo "select x from u where id in ($list);" >>"$work/in_lite.sql"
+done
+q=$(seconds "$qensql" --noprint --lib lib="$work/lib" "$work/in.sql")
+s="-"
+[ $have_sqlite -eq 1 ] && s=$(seconds sqlite3 "$work/s.db" ".read $work/in_lite.sql")
+line "$((lookups / 10)) IN lists of 10 keys" "$q" "$s"
+
+echo "create table lib.keys as select id from lib.v where x < 1000;" >"$work/keys.sql"
+"$qensql" --lib lib="$work/lib" "$work/keys.sql" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+[ $have_sqlite -eq 1 ] && sqlite3 "$work/s.db" "create table keys as select id from v where x < 1000;"
+echo "select count(*), sum(u.x) from lib.keys as k, lib.u as u where k.id = u.id;" >"$work/ixjoin.sql"
+q=$(seconds "$qensql" --noprint --lib lib="$work/lib" "$work/ixjoin.sql")
+s="-"
+[ $have_sqlite -eq 1 ] && s=$(seconds sqlite3 "$work/s.db" "select count(*), sum(u.x) from keys as k, u where k.id = u.id;")
+line "index join, 1000 keys" "$q" "$s"

@@ -4,7 +4,8 @@
 # For each exponent e (default "4 5 6") three tables of 10^e rows whose keys are spread
 # by a multiplier (so no input arrives in key order) are joined as a chain
 # a.k = b.k and b.j = c.j (10^e result rows); then a 10^6 x 10^6 join of two unsorted
-# tables on a key, and the planning time of a star join of ten tables (VALIDATE, which
+# tables on a key, an index join of 1,000 keys against the 10^6-row table through an
+# index on its key, and the planning time of a star join of ten tables (VALIDATE, which
 # plans without running). Each line gives the times and their ratios; one core each.
 # PostgreSQL joins in where it is installed (its cluster is started for the run and
 # stopped again when the script started it; work_mem is raised to 256MB for its sorts
@@ -64,6 +65,15 @@ timed() {  # file runner -> seconds
   echo "$e - $s" | bc -l
 }
 
+# Times q.sql in qensql and q.sqlite in SQLite and PostgreSQL, then reports them.
+compare() {  # label
+  local t1 t2=0 t3=0
+  t1=$(timed "$work/q.sql" ours)
+  [ $have_sqlite -eq 1 ] && t2=$(timed "$work/q.sqlite" theirs)
+  [ $have_pg -eq 1 ] && t3=$(timed "$work/q.sqlite" pg)
+  report "$1" "$t1" "$t2" "$t3"
+}
+
 # Tables of 10^e rows: ids from a cross join of e digit tables (qensql) or a counting
 # query (SQLite), keys mod(id * 7919, n) and mod(id * 104729, n), both permutations.
 setup() {  # e
@@ -107,24 +117,26 @@ for e in $exponents; do
   setup "$e"
   echo "select count(*) from b.a as a, b.b as b, b.c as c where a.k = b.k and b.j = c.j;" >"$work/q.sql"
   echo "select count(*) from a, b, c where a.k = b.k and b.j = c.j;" >"$work/q.sqlite"
-  t1=$(timed "$work/q.sql" ours)
-  t2=0
-  [ $have_sqlite -eq 1 ] && t2=$(timed "$work/q.sqlite" theirs)
-  t3=0
-  [ $have_pg -eq 1 ] && t3=$(timed "$work/q.sqlite" pg)
-  report "3-table chain, 10^$e rows each" "$t1" "$t2" "$t3"
+  compare "3-table chain, 10^$e rows each"
 done
 
 # 10^6 x 10^6 on a key, neither input in key order.
 case " $exponents " in *" 6 "*) ;; *) setup 6 ;; esac
 echo "select count(*) from b.a as a, b.b as b where a.k = b.k;" >"$work/q.sql"
 echo "select count(*) from a, b where a.k = b.k;" >"$work/q.sqlite"
-t1=$(timed "$work/q.sql" ours)
-t2=0
-[ $have_sqlite -eq 1 ] && t2=$(timed "$work/q.sqlite" theirs)
-t3=0
-[ $have_pg -eq 1 ] && t3=$(timed "$work/q.sqlite" pg)
-report "10^6 x 10^6 join on a key" "$t1" "$t2" "$t3"
+compare "10^6 x 10^6 join on a key"
+
+# An index join: 1,000 keys against the 10^6-row table, read through an index on its key
+# (every engine gets the same index).
+echo "create table b.s as select k from b.a where id < 1000; create index k on b.b(k);" >"$work/ix.sql"
+ours "$work/ix.sql"
+echo "create table s as select k from a where id < 1000; create index bk on b(k);" >"$work/ix.sqlite"
+[ $have_sqlite -eq 1 ] && theirs "$work/ix.sqlite"
+echo "drop table if exists s; create table s as select k from a where id < 1000; create index bk on b(k); analyze;" >"$work/ix.pg"
+[ $have_pg -eq 1 ] && pg "$work/ix.pg"
+echo "select count(*), sum(b.j) from b.s as s, b.b as b where s.k = b.k;" >"$work/q.sql"
+echo "select count(*), sum(b.j) from s, b where s.k = b.k;" >"$work/q.sqlite"
+compare "index join, 10^3 keys x 10^6 rows"
 
 # Planning a star join of ten tables: a fact table and nine dimensions.
 {

@@ -3,6 +3,8 @@
 // the table is combined and installed in the open data set, so the host filters records
 // before they reach us; the input-row limit is applied here. A join may read the table
 // by index instead (iopen once, then ipoint per key), and the scan then tests its WHERE.
+// A scan with a point lookup reads that way by itself: for each of its key values in
+// turn, the records with that key.
 #include "operators/sqxsrc.h"
 
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "host/abi/m039_members.h"
 #include "operators/sqxop.h"
 #include "records/ds_ref.h"
+#include "records/point_lookup.h"
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
 
@@ -338,6 +341,37 @@ qx_key_descriptor* key_descriptor(const QxSt* step) {
                                        : nullptr;
 }
 
+// The scan's own point lookup (its method parameters), or null.
+const point_lookup* lookup_of(const QxSt* step) {
+  return step->keyed_access != nullptr ? static_cast<const point_lookup*>(step->method_params) : nullptr;
+}
+
+int32_t sqxsrc_iopen(sql_node* node, int32_t status);
+int32_t sqxsrc_ipoint(sql_node* node, int32_t status);
+
+// Positions a point lookup on its next key value: 0, QX_EOF when every value was read, or
+// an error.
+int32_t next_lookup_key(sql_node* node) {
+  QxSt* step = qx_step(node);
+  scan_state* s = state_of(node);
+  const point_lookup* lookup = lookup_of(step);
+  qx_key_descriptor* kd = key_descriptor(step);
+  s->lookup_active = 0;
+  while (s->lookup_next < lookup->count) {
+    std::memcpy(kd->key_values[0], lookup->values + static_cast<int64_t>(s->lookup_next) * lookup->length,
+                static_cast<size_t>(lookup->length));
+    ++s->lookup_next;
+    const int32_t rc = xvkput(static_cast<ds::key_vector*>(kd->key_vector), nullptr, kd->key_buffer);
+    if (rc < 0) return sqlxver(rc), QX_ERROR;
+    const int32_t r = sqxsrc_ipoint(node, 0);
+    if (r != 0) return r;
+    if (s->no_rows) continue;
+    s->lookup_active = 1;
+    return 0;
+  }
+  return QX_EOF;
+}
+
 int32_t sqxsrc_init(sql_node* node, int32_t status) {
   QxSt* step = qx_step(node);
   sqx_state<scan_state>(node);
@@ -382,6 +416,11 @@ int32_t sqxsrc_open(sql_node* node, int32_t status) {
   }
   if (sqwget(node, 2) != nullptr) s->attach_pending = 1;
   if (sqwget(node, 3) != nullptr) s->second_where = s->attach_pending = 1;
+  if (h != nullptr && lookup_of(step) != nullptr) {
+    s->lookup_next = s->lookup_active = 0;
+    const int32_t r = sqxsrc_iopen(node, status);
+    if (r != QX_EOF) return r;
+  }
   return status;
 }
 
@@ -428,6 +467,12 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
     step->end_of_data = 1;
     return QX_EOF;
   }
+  const point_lookup* lookup = lookup_of(step);
+  if (lookup != nullptr && !s->lookup_active) {
+    const int32_t r = next_lookup_key(node);
+    if (r == QX_EOF) step->end_of_data = 1;
+    if (r != 0) return r;
+  }
   for (;;) {
     int64_t before = s->request.record_number;
     s->request.kind = 11;
@@ -436,8 +481,11 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
     if (rc != 0 || (h->flags & ds::kFlagFilter) != 0) rc = xofprc(&s->request, rc, 1);
     if (rc != 0) {
       if (masked_is(rc, ds::kEnd)) {
-        step->end_of_data = 1;
-        return QX_EOF;
+        // A point lookup goes on with its next key value.
+        const int32_t r = lookup != nullptr ? next_lookup_key(node) : QX_EOF;
+        if (r == 0) continue;
+        if (r == QX_EOF) step->end_of_data = 1;
+        return r;
       }
       if (masked_is(rc, 0x1C801) || masked_is(rc, 0x8001F831u)) {
         s->last_code = rc;
@@ -514,6 +562,8 @@ int32_t sqxsrc_reopen(sql_node* node, int32_t status) {
     s->last_code = rc;
     return sqlxver(rc), QX_ERROR;
   }
+  // A point lookup reads its key values from the first again.
+  if (lookup_of(step) != nullptr) s->lookup_next = s->lookup_active = 0;
   return status;
 }
 

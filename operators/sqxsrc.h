@@ -37,6 +37,9 @@ struct scan_state {
   step_column** key_columns;
   // Keyed access (iopen): the index entry handed to the host's keyed services.
   qen::ds::index_entry* index;
+  // A point lookup: the next of its key values to read, and whether one is being read.
+  int32_t lookup_next;
+  int32_t lookup_active;
 };
 
 // Installer of the table scan (SRC steps).

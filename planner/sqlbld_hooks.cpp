@@ -43,9 +43,14 @@ int32_t plan_hook_anyall(SQLGCB* gcb, sql_node* comparison, sql_node* subquery) 
   return do_anyall(gcb, comparison, subquery);
 }
 
-// Sort and hash optimisation (sqlpooi): the hash joins were chosen with the join
-// methods; the pool that reserved their partition pages ends here.
-void plan_hook_sort_optimisation(SQLGCB* gcb) { end_hash_pool(gcb); }
+// Sort and hash optimisation (sqlpooi): sorts the input's order already satisfies go;
+// the hash joins were chosen with the join methods, and the pool that reserved their
+// partition pages ends here.
+void sqlpooi(SQLGCB* gcb);
+void plan_hook_sort_optimisation(SQLGCB* gcb) {
+  sqlpooi(gcb);
+  end_hash_pool(gcb);
+}
 
 // The subquery item's own step (do_subcall).
 int32_t do_subcall(SQLGCB* gcb, sql_node* item, QxSt* enclosing, list_ops* ops);

@@ -4,8 +4,9 @@
 // being the equalities join determination put in slot 3. The statement's join-method
 // override can ask for the step loop, the merge join or the hash join. An inner equijoin
 // whose build side fits the hash join's memory model (sqlbld_hash) is a hash join, any
-// other equijoin is merged, and the override's note names the method taken. The index
-// join is not built.
+// other equijoin is merged, and the override's note names the method taken. Before
+// either, an equijoin with an index over its keys on one input may read that input
+// through the index (sqlbld_ixjoin).
 #include <cstring>
 #include <strings.h>
 
@@ -17,6 +18,7 @@
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
 #include "planner/sqlbld_hash.h"
+#include "planner/sqlbld_ixjoin.h"
 #include "planner/sqlpjd.h"
 #include "records/hash_join_params.h"
 #include "records/join_keys.h"
@@ -160,14 +162,14 @@ void count_cartesian(sql_node* join, int32_t* cartesian) {
   if (++*cartesian == 1) xpmlog(333);
 }
 
-void method_note(int32_t override_method, bool merge) {
+void method_note(int32_t override_method, bool merge, bool index) {
   if (override_method == kLoop) xpmlog(307);
-  else if (override_method == kMerge || override_method == kHash) xpmlog(merge ? 304 : 307);
+  else if (override_method == kMerge || override_method == kHash) xpmlog(index ? 322 : merge ? 304 : 307);
 }
 
 // The method of one join (`do_join` of plan building): 0, or -1 when a sort could not be
 // put below it.
-int32_t choose(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian) {
+int32_t choose(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian, int32_t notes) {
   QxSt* st = qx_step(join);
   const int32_t override_method = gcb->opts.join_method;
   const bool outer = join->kind == NK_OTRJ;
@@ -182,6 +184,12 @@ int32_t choose(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian) {
     st->keys = nullptr;
     count_cartesian(join, cartesian);
     sqlbopr(gcb, st, "sqxjsl", QXI_JSL);
+    return 0;
+  }
+  // An index over the keys of one input may answer each row of the other.
+  if (const int32_t ix = plan_index_join(gcb, join, st->keys, notes); ix != 0) {
+    if (ix < 0) return -1;
+    sqlbopr(gcb, st, "sqxjndx", QXI_JNDX);
     return 0;
   }
   // An inner equijoin may hold its right input in a hash table instead of sorting both.
@@ -200,7 +208,7 @@ int32_t choose(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian) {
 
 }  // namespace
 
-int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian, int32_t) {
+int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian, int32_t notes) {
   QxSt* st = qx_step(join);
   if (st == nullptr) return -1;
   if (st->installer != nullptr && st->installer == gcb->op_installers[QXI_JTRE]) return 0;
@@ -210,11 +218,12 @@ int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* ca
     return 0;
   }
   const int32_t override_method = gcb->opts.join_method;
-  const int32_t r = choose(gcb, join, ops, cartesian);
+  const int32_t r = choose(gcb, join, ops, cartesian, notes);
   if (r != 0) return r;
   eliminate_inf_expr(gcb, join);
   const bool merge = st->keys != nullptr;
   const bool hashed = st->installer == gcb->op_installers[QXI_JHSH];
-  if (!hashed && (join->kind == NK_JOIN || override_method != kHash)) method_note(override_method, merge);
+  const bool index = st->installer == gcb->op_installers[QXI_JNDX];
+  if (!hashed && (join->kind == NK_JOIN || override_method != kHash)) method_note(override_method, merge, index);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "planner/sqooi.h"
 #include "records/join_keys.h"
 #include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "semantic/sqlsseq.h"
 
 namespace {
@@ -30,28 +31,48 @@ int32_t produced_count(sql_node* n) {
   return list != nullptr ? list->count : 0;
 }
 
-// A scan: the table's sort keys, as far as the scan produces them in their order.
+// The produced column of a scan that is column `number` of its table: the select item's
+// symbol (a carried column stands for the one below it), or null.
+sql_symbol* produced_column(sql_node* scan, int32_t number) {
+  sql_node* list = kid(scan, 0);
+  for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
+    sql_node* item = sqwget(list, i);
+    if (item != nullptr && item->kind == NK_ASGN) item = kid(item, 0);
+    if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) continue;
+    sql_symbol* s = as_sym(item)->symbol;
+    const sql_symbol* column = s;
+    if (s->kind == SYMK_M && s->word3 != nullptr && static_cast<sql_node*>(s->word3)->kind == NK_SYM)
+      column = as_sym(static_cast<sql_node*>(s->word3))->symbol;
+    if (column != nullptr && column->kind == SYMK_V && column->number == number) return s;
+  }
+  return nullptr;
+}
+
+// A scan: the table's sort keys in their order, as far as the scan produces them. The
+// rows are sorted by them when the table's collating sequence is the statement's.
 void adorn_src(SQLGCB* gcb, QxSt* st, list_ops* ops) {
   sql_node* node = st->plan_node;
   sqooipr(gcb, ops, st, 0, 0);
   sql_node* t = kid(node, 1);
   ds_ref* ref = t != nullptr && t->kind == NK_TABL ? as_tabl(t)->ref : nullptr;
-  if (ref == nullptr || (ref->flags & DSREF_SORTED) == 0 || ref->sort_key_columns == nullptr) return;
+  if (ref == nullptr || (ref->flags & DSREF_SORTED) == 0 || ref->sort == nullptr) return;
   // A scan with a WHERE or a key lookup of an indexed table may read through an index.
   if (ref->info38 != 0 && (kid(node, 2) != nullptr || kid(node, 3) != nullptr)) return;
+  const int32_t keys = ref->sort->key_count < 8 ? ref->sort->key_count : 8;
   int32_t n = 0;
-  for (; n < ref->sort_key_count; ++n) {
-    sql_symbol* key = ref->sort_key_columns[n];
-    if (key == nullptr || !sqooi_produces(node, key)) break;
-    sqooiin(gcb, ops, st, key, 1, n);
+  for (; n < keys; ++n) {
+    const int32_t number = ref->sort->key_columns[n];
+    sql_symbol* column = produced_column(node, number < 0 ? -number : number);
+    if (column == nullptr) break;
+    sqooiin(gcb, ops, st, column, number < 0 ? 2 : 1, n);
   }
   sqooian(st, n);
   if (n == 0) return;
   char name[8];
   sqlsseq(gcb, name);
-  const bool same = ref->sort == nullptr || std::memcmp(ref->sort->sortseq, name, 8) == 0;
-  if (same) sqooiaf(st, 0x2 | ((ref->flags & DSREF_ORDER_VALIDATED) ? 0x10 : 0x20), 1);
-  if (ref->sort != nullptr) std::memcpy(st->order.sortseq, ref->sort->sortseq, 8);
+  if (std::memcmp(ref->sort->sortseq, name, 8) == 0)
+    sqooiaf(st, 0x2 | ((ref->flags & DSREF_ORDER_VALIDATED) ? 0x10 : 0x20), 1);
+  std::memcpy(st->order.sortseq, ref->sort->sortseq, 8);
 }
 
 // Filter, spool and repeat: the input's keys while the step produces them.

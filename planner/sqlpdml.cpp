@@ -17,6 +17,7 @@
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
 #include "semantic/sqltrav.h"
+#include "semantic/subq_entry.h"
 
 namespace {
 
@@ -257,6 +258,23 @@ void values_as_sets(SQLGCB* gcb, sql_node* columns, sql_node* rows) {
   }
 }
 
+
+namespace {
+
+// The subquery list still names the SUBC wrapper of an INSERT's query, which goes: its
+// entries name the query itself instead (held by the INSERT node), so that the plan
+// report and every later pass read a live node.
+void forget_wrapper(subq_entry* e, const sql_node* wrapper, sql_node* query, sql_node* holder) {
+  for (; e != nullptr; e = e->next_sibling) {
+    if (e->node == wrapper) e->node = query;
+    if (e->parent_node == wrapper) e->parent_node = holder;
+    if (e->grandparent_node == wrapper) e->grandparent_node = holder;
+    forget_wrapper(e->first_child, wrapper, query, holder);
+  }
+}
+
+}  // namespace
+
 int32_t do_insert(SQLGCB* gcb) {
   sql_node* stmt = gcb->current_stmt;
   if (recursion_present(gcb, stmt)) {
@@ -313,6 +331,7 @@ int32_t do_insert(SQLGCB* gcb) {
     if (source->count <= 1) {
       ins->child[2] = sqwget(source, 0);
       source->child[0] = nullptr;
+      forget_wrapper(gcb->subq_root, source, ins->child[2], ins);
       sqlfree(gcb, &source);
     } else {
       xpmlog(336);

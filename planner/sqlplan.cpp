@@ -22,6 +22,9 @@
 #include "semantic/sqltagn.h"
 #include "semantic/sqltrav.h"
 
+// Scans that read only the records of their constant keys through an index.
+void plan_point_lookups(SQLGCB* gcb);
+
 namespace {
 
 sql_node* kid(sql_node* n, int32_t i) { return n != nullptr && i < n->count ? sqwget(n, i) : nullptr; }
@@ -189,6 +192,7 @@ int32_t sqlplan(SQLGCB* gcb) {
   bool remerge = false;
   result |= first_walk(gcb, ops, notes, &remerge);
   if (remerge) xpmlog(285);  // once per statement; the note alone changes no status
+  plan_point_lookups(gcb);
   plan_hook_sort_optimisation(gcb);
   result |= second_walk(gcb, ops);
   result |= sqlpbuf(gcb);

@@ -46,6 +46,7 @@ void sqooiin(SQLGCB* gcb, list_ops* ops, QxSt* st, sql_symbol* symbol, int32_t d
 void sqooian(QxSt* st, int32_t count) {
   if (st == nullptr) return;
   st->order.key_count = count;
+  if (keeps_twice(st)) st->order.second_key_count = count;
   if (count == 0) clear(st);
 }
 

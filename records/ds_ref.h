@@ -24,6 +24,7 @@ struct sort_info {
   char sortseq[8];   // blank padded; blanks when none
   uint8_t flags;     // 0x02 validated, 0x04 not usable
   int32_t key_count;
+  int32_t key_columns[8];  // the first sort keys' column numbers, negative for descending
 };
 
 struct sql_symbol;

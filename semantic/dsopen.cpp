@@ -227,6 +227,17 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
       if (empty) std::memset(sort->sortseq, ' ', 8);
       sort->flags = item56.flags;
       sort->key_count = item56.count;
+      // Which columns the table is sorted by (the first eight keys) is in its
+      // information block; a table whose block cannot be read has no usable order.
+      if (sort->key_count > 0) {
+        qen::ds::info_block block{};
+        if (xoinfo(h, 1, &block) < 0 || block.sort_count < 1) {
+          sort->key_count = 0;
+        } else {
+          if (sort->key_count > block.sort_count) sort->key_count = block.sort_count;
+          std::memcpy(sort->key_columns, block.sort_keys, sizeof block.sort_keys);
+        }
+      }
       ref->sort = sort;
       if (sort->key_count >= 1 && (sort->flags & 0x04) == 0)
         ref->flags |= DSREF_SORTED | ((sort->flags & 0x02) ? DSREF_ORDER_VALIDATED : DSREF_ORDER_ASSERTED);

@@ -1,0 +1,195 @@
+// Point lookups of plan building: a table scan whose WHERE compares an indexed column
+// with a constant (`k = 5`) or with a list of constants (`k in (1, 2, 3)`) reads only the
+// records with those key values through a one-column index of that column, instead of
+// every record of the table. The scan still tests its whole WHERE on each record read, so
+// the lookup only decides which records are read. The key values are made here, each
+// once (a repeated value is read once), in the column's stored form: a number as 8 bytes,
+// a text at the column's length (a shorter one blank padded; a longer one that is not
+// blank past the column can match no record and is left out).
+//
+// Scans that rely on the table's stored order are left alone (a lookup delivers the rows
+// in the order of its values), as are scans already read by key for a join, and scans of
+// statements that change data.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/abi/m037_nodes.h"
+#include "host/abi/m037_services.h"
+#include "host/abi/m203_dataset.h"
+#include "host/abi/m205_index.h"
+#include "host/abi/m477_sqx.h"
+#include "planner/dfr.h"
+#include "planner/sqlbld.h"
+#include "records/ds_ref.h"
+#include "records/point_lookup.h"
+#include "records/qxst.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
+#include "records/sqlgcb.h"
+#include "semantic/sqltabck.h"
+
+namespace {
+
+namespace ds = qen::ds;
+
+constexpr uint8_t kIndexNo = 0x2;  // index use forbidden by the table's options
+
+sql_node* kid(sql_node* n, int32_t i) { return n != nullptr && i < n->count ? sqwget(n, i) : nullptr; }
+
+// The table column a condition operand names: its number and length, or 0.
+struct column_ref {
+  int32_t number = 0;
+  int32_t length = 0;
+  int32_t type = 0;  // 1 numeric, 2 character
+};
+
+column_ref column_of(const sql_node* n, const ds_ref* table) {
+  column_ref c;
+  if (n == nullptr) return c;
+  if (n->kind == NK_SYM) {
+    const sql_symbol* s = as_sym(n)->symbol;
+    if (s != nullptr && s->kind == SYMK_M) s = stood_for(s);
+    if (s == nullptr || s->kind != SYMK_V || s->owner != table) return c;
+    c = {s->number, s->length, s->type == 1 ? 1 : 2};
+  } else if (n->kind == NK_NAME) {
+    // A column of a condition handed to the table services: its host description.
+    const leaf_name* name = as_name(n);
+    const auto* d = static_cast<const ds::var_desc*>(name->word2);
+    if (name->number <= 0 || d == nullptr) return c;
+    c = {name->number, d->length, d->type == 1 ? 1 : 2};
+  }
+  return c;
+}
+
+bool literal(const sql_node* n) { return n != nullptr && (n->kind == NK_LITN || n->kind == NK_LITC); }
+
+// The key value of a literal for the column, appended once; false when the literal's kind
+// is not the column's.
+bool add_value(std::vector<std::string>& values, const sql_node* lit, const column_ref& c) {
+  std::string v;
+  if (lit->kind == NK_LITN) {
+    if (c.type != 1) return false;
+    const double d = leaf_number(lit);
+    v.assign(reinterpret_cast<const char*>(&d), sizeof d);
+  } else {
+    if (c.type != 2 || c.length <= 0) return false;
+    const int32_t n = leaf_text_length(lit);
+    const char* text = leaf_text_of(lit);
+    for (int32_t i = c.length; i < n; ++i)
+      if (text[i] != ' ') return true;  // longer than the column: no record holds it
+    v.assign(text, static_cast<size_t>(n < c.length ? n : c.length));
+    v.resize(static_cast<size_t>(c.length), ' ');
+  }
+  for (const std::string& have : values)
+    if (have == v) return true;
+  values.push_back(v);
+  return true;
+}
+
+// The constants a conjunct compares a column with: `col = lit`, `lit = col` or
+// `col in (lit, ...)`; the column's number is 0 when the conjunct is of no other form.
+column_ref constants_of(sql_node* c, const ds_ref* table, std::vector<std::string>& values) {
+  column_ref none;
+  if (c == nullptr) return none;
+  if (c->kind == NK_CEQ) {
+    sql_node* a = kid(c, 0);
+    sql_node* b = kid(c, 1);
+    if (literal(a)) std::swap(a, b);
+    if (!literal(b)) return none;
+    column_ref col = column_of(a, table);
+    if (col.number == 0 || !add_value(values, b, col)) return none;
+    return col;
+  }
+  if (c->kind == NK_IN) {
+    sql_node* set = kid(c, 1);
+    column_ref col = column_of(kid(c, 0), table);
+    if (col.number == 0 || set == nullptr || set->kind != NK_SET || set->count == 0) return none;
+    for (int32_t i = 0; i < set->count; ++i) {
+      sql_node* lit = sqwget(set, i);
+      if (!literal(lit) || !add_value(values, lit, col)) return none;
+    }
+    return col;
+  }
+  return none;
+}
+
+// A usable one-column index of the column.
+const ds::index_entry* index_of(const ds_ref* t, int32_t column) {
+  for (auto* x = static_cast<const ds::index_entry*>(t->index_list); x != nullptr; x = x->next)
+    if (x->count == 1 && x->keys[0].var == column && (x->flag_byte & 0x04) == 0) return x;
+  return nullptr;
+}
+
+void plan_scan(SQLGCB* gcb, sql_node* scan) {
+  QxSt* st = qx_step(scan);
+  sql_node* where = kid(scan, 2);
+  sql_node* leaf = kid(scan, 1);
+  ds_ref* t = leaf != nullptr && leaf->kind == NK_TABL ? as_tabl(leaf)->ref : nullptr;
+  if (st == nullptr || where == nullptr || t == nullptr || t->handle == nullptr) return;
+  if (st->keyed_access != nullptr || st->method_params != nullptr || kid(scan, 3) != nullptr) return;
+  if ((scan->flags & kSortByTable) != 0 || (t->flags & DSREF_ORDER_USED) != 0) return;
+  if (t->info38 == 0 || (t->index_where & kIndexNo) != 0) return;
+  sqlsdsk(t);
+  const int32_t n = where->kind == NK_LAND ? where->count : 1;
+  // The conjunct that reads the fewest key values.
+  std::vector<std::string> best;
+  const ds::index_entry* index = nullptr;
+  column_ref chosen;
+  bool nothing = false;
+  for (int32_t i = 0; i < n; ++i) {
+    std::vector<std::string> values;
+    const column_ref c = constants_of(where->kind == NK_LAND ? sqwget(where, i) : where, t, values);
+    if (c.number == 0) continue;
+    const ds::index_entry* x = index_of(t, c.number);
+    if (x == nullptr) continue;
+    if (values.empty()) nothing = true;  // every constant is too long for the column
+    if (index == nullptr || values.size() < best.size()) {
+      best = values;
+      index = x;
+      chosen = c;
+    }
+  }
+  if (index == nullptr) return;
+  const int32_t length = chosen.type == 1 ? 8 : chosen.length;
+  const int32_t count = nothing ? 0 : static_cast<int32_t>(best.size());
+  auto* lookup = static_cast<point_lookup*>(sqlmem(gcb, static_cast<int32_t>(sizeof(point_lookup)), 2));
+  char* values = static_cast<char*>(sqlmem(gcb, length * (count > 0 ? count : 1), 2));
+  for (int32_t i = 0; i < count; ++i) std::memcpy(values + i * length, best[i].data(), static_cast<size_t>(length));
+  lookup->values = values;
+  lookup->count = count;
+  lookup->length = length;
+
+  auto* kd = static_cast<qx_key_descriptor*>(sqlmem(gcb, static_cast<int32_t>(sizeof(qx_key_descriptor)), 2));
+  std::memset(kd, 0, sizeof *kd);
+  kd->handle = t->handle;
+  kd->index = index->number;
+  kd->key_count = 1;
+  const int32_t word = static_cast<int32_t>(sizeof(void*));
+  kd->key_buffer = sqlmem(gcb, length > index->key_length ? length : index->key_length, 2);
+  kd->key_values = static_cast<void**>(sqlmem(gcb, word, 2));
+  kd->key_values[0] = sqlmem(gcb, length, 2);
+  kd->key_lengths = static_cast<int32_t*>(sqlmem(gcb, 4, 2));
+  kd->key_lengths[0] = length;
+  kd->key_kinds = static_cast<int32_t*>(sqlmem(gcb, 4, 2));
+  kd->key_kinds[0] = chosen.type;
+  auto* access = static_cast<qx_keyed_access*>(sqlmem(gcb, static_cast<int32_t>(sizeof(qx_keyed_access)), 2));
+  access->descriptor = kd;
+  access->magic_where = nullptr;
+  st->keyed_access = access;
+  st->method_params = lookup;
+}
+
+void visit(SQLGCB* gcb, sql_node* n) {
+  if (n == nullptr || !holds_children(n)) return;
+  for (int32_t i = 0; i < n->count; ++i) visit(gcb, sqwget(n, i));
+  if (n->kind == NK_SRC) plan_scan(gcb, n);
+}
+
+}  // namespace
+
+void plan_point_lookups(SQLGCB* gcb) {
+  const sql_node* stmt = gcb != nullptr ? gcb->current_stmt : nullptr;
+  if (stmt == nullptr || (stmt->kind != NK_SSEL && stmt->kind != NK_SVAL)) return;
+  visit(gcb, gcb->current_stmt);
+}
