@@ -1,8 +1,8 @@
-// Test support for the DBMS text generator: the host started with the driver module
-// loaded, a control block with a statement pool, trees parsed from real SQL by the host's
-// parser, and a test engine whose name callback spells names the way a dialect quotes
-// them ("..." or `...`), answers date literals, and has no form for names that begin
-// with "bad".
+// Test support for the DBMS text generator: the utility module's fixture (the host with
+// the driver module loaded, a control block with a statement pool, the log captured),
+// trees parsed from real SQL by the host's parser, and a test engine whose name callback
+// spells names the way a dialect quotes them ("..." or `...`), answers date literals, and
+// has no form for names that begin with "bad".
 #pragma once
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 #include "records/global.h"
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
+#include "tests/ddl/ddl_support.h"
 
 namespace dbmstext_test {
 
@@ -67,32 +68,10 @@ inline int32_t test_callback(int32_t mode, dbms_caps* caps) {
   return 0;
 }
 
-inline void capture(void* context, std::string_view text) {
-  static_cast<std::vector<std::string>*>(context)->emplace_back(text);
-}
-
-class TextTest : public ::testing::Test {
+class TextTest : public ddl_test::DdlTest {
  protected:
-  static void SetUpTestSuite() {
-    qen::host::start_options o;
-    o.module_dir = QEN_MODULE_DIR;
-    qen::host::start(o);
-    static bool loaded = false;
-    if (!loaded) {
-      qen::host::module_image* image = nullptr;
-      ASSERT_EQ(qen::host::load_module("qensqx", &image), 0);
-      loaded = true;
-    }
-  }
   void SetUp() override {
-    gcb = static_cast<SQLGCB*>(std::calloc(1, sizeof(SQLGCB)));
-    std::memcpy(gcb->tag, "SQLGCB", 6);
-    gcb->host_task = qen::host::task();
-    gcb->proc_pool = qen::host::pool_create(0, 1024, 258);
-    gcb->stmt_pool = qen::host::pool_create(0, 4096, 258);
-    gcb->aux_stmt_pool = gcb->stmt_pool;
-    std::memset(gcb->opts.sortseq_name, ' ', 8);
-    qen::host::set_log_sink(&capture, &log);
+    DdlTest::SetUp();
     std::memset(&caps, 0, sizeof caps);
     std::memset(&dialect, 0, sizeof dialect);
     caps.capabilities = &dialect;
@@ -103,10 +82,7 @@ class TextTest : public ::testing::Test {
     qen::host::global()->trace_switch = 0;
     sqltxt2_release(gcb);
     for (sql_node*& t : trees) qen::host::nodes::free_tree(nullptr, &t);
-    qen::host::set_log_sink(nullptr, nullptr);
-    qen::host::pool_delete(gcb->stmt_pool);
-    qen::host::pool_delete(gcb->proc_pool);
-    std::free(gcb);
+    DdlTest::TearDown();
   }
 
   // The WHERE condition of `select * from t where <condition>` as the parser builds it.
@@ -129,23 +105,10 @@ class TextTest : public ::testing::Test {
     }
     return rc == 0 ? out : "refused: " + out;
   }
-  sql_node* node(uint16_t kind, std::vector<sql_node*> children = {}) {
-    sql_node* n = sqlaloc(gcb, kind);
-    for (sql_node* c : children) sqlset(gcb, n, -1, c);
-    return n;
-  }
   // The refused mark the run leaves in the control block's text state.
   uint32_t txt_flags_of() const { return gcb->text_state.flags & 0x100; }
-  std::string joined() const {
-    std::string all;
-    for (const auto& l : log) all += l + "\n";
-    return all;
-  }
-
-  SQLGCB* gcb = nullptr;
   dbms_caps caps{};
   dbms_capabilities dialect{};
-  std::vector<std::string> log;
   std::vector<sql_node*> trees;
 };
 
