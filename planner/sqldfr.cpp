@@ -297,9 +297,13 @@ int32_t sqldfl_query(SQLGCB* gcb, sql_node* top) {
   if (top == nullptr) return 1;
   // A query's ORDER BY shows the columns of the query it orders.
   if (top->kind == NK_SORT && (kid(top, 0) == nullptr || kid(top, 0)->count == 0)) dfr_copyobj(gcb, top);
+  // Run on its own (not inside the statement's pass), the query's select-list index is
+  // this call's to drop: its keys are node addresses that later statements reuse.
+  const bool owns_index = gcb->modifier_index == nullptr;
   subq_entry context{};
   context.node = top;
   dfr_subc(gcb, &context);
+  if (owns_index) release_modifier_index(gcb);
   return (gcb->status_flags & SQ_ERROR) == 0 ? 1 : 0;
 }
 

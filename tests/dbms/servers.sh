@@ -26,7 +26,13 @@ for case in "$here"/cases/*.sql; do
   for db in PG MY LT; do
     dsn=qen_$(echo "$db" | tr 'A-Z' 'a-z')
     rm -f "$work/lt.db"
-    (cd "$work" && "$qensql" --no-syntax-check --set DB=$db --set DSN=$dsn --set USER=$run_id \
+    # The SQLite driver leaks what it reads of a data source's settings when it connects
+    # through a DSN, and the driver manager has unloaded it before the leak check runs, so
+    # its leaks cannot be told from ours by name: leak checking is off for that source
+    # only (the same connection code runs with it on against the two servers).
+    leaks=1
+    [ "$db" = LT ] && leaks=0
+    (cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" "$qensql" --no-syntax-check --set DB=$db --set DSN=$dsn --set USER=$run_id \
       --set PASSWORD="$password" "$case" >"$work/out.lst" 2>"$work/out.log")
     echo "exit status $?" >>"$work/out.log"
     for kind in lst log; do
