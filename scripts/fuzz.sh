@@ -31,7 +31,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$run/seed_program" "$run/seed_parser"
 n=0
 for f in "$here"/tests/sql/*.sql; do
-  cp "$f" "$run/seed_program/"
+  # Programs that connect to a database stay out of the whole-program seeds: the ODBC
+  # driver manager leaks what it reads of a data source's settings, from a library it has
+  # unloaded before the leak check, so its leaks cannot be told from ours. The pass-through
+  # paths run under the sanitizers in tests/sql and tests/dbms.
+  grep -qi 'connect to' "$f" || cp "$f" "$run/seed_program/"
   while IFS= read -r -d ';' stmt; do
     n=$((n + 1))
     printf '%s' "$stmt" >"$run/seed_parser/s$n"
