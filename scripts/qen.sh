@@ -44,7 +44,7 @@ build() {
   fi
   [ "${CI:-}" = "true" ] && extra+=(-DQEN_WERROR=ON)
   cmake -S "$here" -B "$dir" "${extra[@]}" >/dev/null
-  cmake --build "$dir" -j"$(nproc)" >/dev/null 2>"$dir.build.log" || { cat "$dir.build.log" >&2; exit 1; }
+  cmake --build "$dir" -j"${QEN_JOBS:-$(nproc)}" >/dev/null 2>"$dir.build.log" || { cat "$dir.build.log" >&2; exit 1; }
   builddir=$dir
 }
 
@@ -56,7 +56,7 @@ case "$cmd" in
   test)
     install_missing; build
     cd "$builddir"
-    ctest --output-on-failure -j"$(nproc)"
+    ctest --output-on-failure -j"${QEN_JOBS:-$(nproc)}"
     ;;
   *) echo "usage: scripts/qen.sh run|test [--sanitize]" >&2; exit 2 ;;
 esac
