@@ -386,6 +386,8 @@ void say_view(SQLGCB* gcb, sql_node* dvew) {
     sql_node* tree = nullptr;
     const int32_t code = sqlvget(gcb, &ref, &tree, 0, nullptr);
     if (code < 0 || (static_cast<uint32_t>(code) & kMasked) == 0x2E006u || tree == nullptr) {
+      // Named libref.NAME like the statement's other messages, a one-level name in WORK.
+      if (ref.libref[0] == ' ' || ref.libref[0] == '\0') std::memcpy(ref.libref, "WORK    ", 8);
       char qualified[64] = {};
       sqlpfn3(gcb, ref.libref, ref.name.name, ref.name.name_length, qualified);
       wrmksub(1, qualified, 64);

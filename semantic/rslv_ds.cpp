@@ -175,7 +175,8 @@ void rslv_ds(SQLGCB* gcb, sql_node* node, qen::host_pool* pool, view_tree** tree
       // being opened as a table of that name.
       if (rc < 0 || masked == kNoSuchMember || masked == kNoSuchLibrary || masked == kViewMember1 ||
           masked == kViewMember2 || masked == kViewMember7) {
-        if (masked == kViewMember1 || masked == kViewMember2 || masked == kViewMember7) make_substitution(gcb, ref);
+        if (masked == kNoSuchMember || masked == kViewMember1 || masked == kViewMember2 || masked == kViewMember7)
+          make_substitution(gcb, ref);
         xprrlog(0, rc);
         gcb->status_flags |= SQ_ERROR | SQ_OPEN_FAILED;
         open = false;

@@ -4,6 +4,8 @@
 create table one (a num, b char(8));
 
 validate select * from nosuch;
+select * from nosuch;
+select * from work.nosuch;
 validate select * from nolib.one;
 validate select a from one(cntllev=rec);
 validate select a from one(bogus=1);
