@@ -72,3 +72,11 @@ select x from e where put(x, grade.) in ('A', 'C') or put(c, $kind.) = 'low';
 /* Shown without the picture: a date the width cannot hold, a negative time. */
 select id from t where put(dt, date9.) = '*********';
 select id from t where put(tm, time6.) = '-10:30';
+/* Labels that only single values show become an IN list of those values; without
+   OTHER, a value outside every range is shown as itself, missing ones as '.'. */
+select id from t where put(x, sizes.) = 'S';
+select id from t where put(x, sizes.) ne 'S';
+select id from t where put(x, sizes.) = 'M';
+select id from t where put(c, $vowel3.) = 'V';
+select id from t where put(c, $vowel3.) ne 'K';
+select id from t where put(c, $vowel3.) = 'D';
