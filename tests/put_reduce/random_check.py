@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Randomized check of the PUT reduction: random numeric values (missing ones included),
 random user-defined formats (ranges with excluded bounds, LOW, HIGH, single values, with and without OTHER) and random
-literals, then random dates and times under date and time formats with labels taken
+literals, then random dates and times under date and time formats (locale formats too) with labels taken
 from values near them; every query is run reduced (ALL, SYS_SQLREDUCEPUTOBS=0) and
 unreduced (NONE), and the two listings must be the same.
 Usage: random_check.py QENSQL [SEED]."""
@@ -48,7 +48,11 @@ def date_labels(days):
     q = (d.month - 1) // 3 + 1
     return [("date9.", d.strftime("%d%b%Y").upper()), ("date7.", d.strftime("%d%b%y").upper()),
             ("monyy7.", d.strftime("%b%Y").upper()), ("yyq6.", f"{d.year}Q{q}"),
-            ("weekdate3.", d.strftime("%a")), ("year4.", str(d.year)), ("mmddyy10.", d.strftime("%m/%d/%Y"))]
+            ("weekdate3.", d.strftime("%a")), ("year4.", str(d.year)), ("mmddyy10.", d.strftime("%m/%d/%Y")),
+            # Locale formats in en_US, right-aligned in their width.
+            ("nldate20.", f"{d.strftime('%B')} {d.day}, {d.year}".rjust(20)),
+            ("nldatew29.", f"{d.strftime('%A')}, {d.strftime('%B')} {d.day}, {d.year}".rjust(29)),
+            ("nldatemn9.", d.strftime("%B").rjust(9)), ("nldateym7.", f"{d.year}M{d.month:02d}")]
 
 def time_labels(seconds):
     h, m = seconds // 3600, (seconds // 60) % 60
