@@ -9,6 +9,7 @@
 
 #include "ddl/sqlcrea.h"
 #include "ddl/sqlcrview.h"
+#include "ddl/name_subject.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
@@ -181,6 +182,8 @@ int32_t cr_view(SQLGCB* gcb, sql_node* cvew) {
 
   void* member = nullptr;
   int32_t code = xcopen(&request, &member);
+  if ((static_cast<uint32_t>(code) & qen::ds::kMask) == (static_cast<uint32_t>(qen::ds::kBadName) & qen::ds::kMask))
+    name_subject(code, t->libref, t->member_length, t->member);
   if (sqlxvmm(gcb, code) != 0 || member == nullptr) {
     xpmlog(147);
     return -1;

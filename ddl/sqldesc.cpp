@@ -5,6 +5,8 @@
 // columns. DESCRIBE VIEW needs stored views, which cannot be made yet, and refuses.
 #include "ddl/sqldesc.h"
 
+#include "ddl/name_subject.h"
+
 #include <strings.h>
 
 #include <cstring>
@@ -132,6 +134,7 @@ int32_t describe_open(SQLGCB* gcb, sql_node* tabl, handle** out, qen::ds::open_r
     if (sqlxvmm(gcb, xhopt(4, text, request, 1)) != 0) return -1;
   }
   const int32_t code = xoopen(request, out);
+  if (code == qen::ds::kBadName) name_subject(code, t->libref, t->member_length, t->member);
   if (sqlxvmm(gcb, code) != 0 || *out == nullptr) {
     if (*out != nullptr) xoclose(*out, 0);
     *out = nullptr;

@@ -243,6 +243,17 @@ void say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
   if (paren) xpsn(")");
 }
 
+// The inline view, outside the text being written, that holds every table of a column's
+// tag set: its columns are named through the view's alias there. None for an empty set.
+const view_association* enclosing_inline_view(SQLGCB* gcb, const tagset_bits* tags) {
+  bool any = false;
+  for (int i = 0; tags != nullptr && i < 8; ++i) any = any || tags->w[i] != 0;
+  if (!any) return nullptr;
+  for (const view_association* v = gcb->view_list_head; v != nullptr; v = v->next)
+    if (v->kind == 96 && !being_written(v->node) && xowxtgc(&v->tags, tags)) return v;
+  return nullptr;
+}
+
 void say_leaf(SQLGCB* gcb, sql_node* leaf) {
   switch (leaf->kind) {
     case NK_NULL:
@@ -301,11 +312,13 @@ void say_leaf(SQLGCB* gcb, sql_node* leaf) {
           say_plain_name(gcb, s->name, s->name_length);
           return;
         }
+        const auto* owner = static_cast<const ds_ref*>(s->owner);
+        const bool in_view = (s->kind == SYMK_V || s->kind == SYMK_M) && enclosing_inline_view(gcb, &s->tags) != nullptr;
         const bool table_column =
             s->kind == SYMK_V ||
-            (s->kind == SYMK_M && ((s->symbol_class & 0x1) == 0 || (leaf->flags & kNameQualifyView) != 0));
-        say_name(gcb, s->name, s->name_length, table_column ? static_cast<const ds_ref*>(s->owner) : nullptr,
-                 leaf->flags);
+            (s->kind == SYMK_M && ((s->symbol_class & 0x1) == 0 || (leaf->flags & kNameQualifyView) != 0 || in_view));
+        say_name(gcb, s->name, s->name_length, table_column ? owner : nullptr,
+                 leaf->flags | (in_view ? kNameQualifyView : 0));
       }
       return;
     }
@@ -335,13 +348,9 @@ void leave_view_text() {
 
 void say_name(SQLGCB* gcb, const char* name, int32_t length, const ds_ref* ref, uint32_t flags) {
   if (flags & kNameQualifyView) {
-    if (ref != nullptr) {
-      for (const view_association* v = gcb->view_list_head; v != nullptr; v = v->next) {
-        if (v->kind != 96 || being_written(v->node) || !xowxtgc(&v->tags, &ref->tags)) continue;
-        sqlpma(gcb, (ref->flags & DSREF_KEEP_CASE) != 0, v->name.alias_length, v->name.alias);
-        xpsn(".");
-        break;
-      }
+    if (const view_association* v = ref != nullptr ? enclosing_inline_view(gcb, &ref->tags) : nullptr) {
+      sqlpma(gcb, (ref->flags & DSREF_KEEP_CASE) != 0, v->name.alias_length, v->name.alias);
+      xpsn(".");
     }
   } else if (ref != nullptr) {
     const bool keep = (ref->flags & DSREF_KEEP_CASE) != 0;
@@ -364,8 +373,11 @@ void say_agfun(SQLGCB* gcb, const sql_symbol* summary) {
              strncasecmp(argument->name, "#TEMA", 4) == 0) {
     say_expr(gcb, static_cast<sql_node*>(argument->owner), 0);
   } else {
-    say_name(gcb, argument->name, argument->name_length,
-             argument->kind == SYMK_V ? static_cast<const ds_ref*>(argument->owner) : nullptr, 0);
+    // A column of a table inside an inline view is the view's column out here: a summary
+    // of it names it through the view, as the statement's other references do.
+    const ds_ref* ref = argument->kind == SYMK_V ? static_cast<const ds_ref*>(argument->owner) : nullptr;
+    say_name(gcb, argument->name, argument->name_length, ref,
+             ref != nullptr && enclosing_inline_view(gcb, &ref->tags) != nullptr ? kNameQualifyView : 0);
   }
   xpsn(")");
 }

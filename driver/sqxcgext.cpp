@@ -2,6 +2,7 @@
 // the sounds-like test, LIKE pattern matching with the node's kept pattern, powers, and
 // the report of a library function's code.
 // Character arguments arrive as character descriptors; routines read the current length.
+#include <cmath>
 #include <cstring>
 
 #include "driver/sqxdrv.h"
@@ -42,7 +43,10 @@ void pow_xyr(double x, double y, double* result) {
   }
   int32_t error = 0;
   *result = zpower(x, y, &error);
-  if (error != 0) *result = standard_missing();
+  // A result past the largest number stays an infinity here, so that the checked
+  // multiply after the last power notes it; other failures are missing.
+  if (error == 1) *result = HUGE_VAL;
+  else if (error != 0) *result = standard_missing();
 }
 
 // A library function's nonzero code, reported as the interpreter reports it: -3 ends the

@@ -624,7 +624,9 @@ double do_power(const value_cell* cells, int32_t n) {
     if (missing_order(base) != 0) return standard_missing();
     int32_t error = 0;
     acc = zpower(base, acc, &error);
-    if (error != 0) return standard_missing();
+    // Past the largest number: an infinity, which the caller notes once per operator.
+    if (error == 1) acc = HUGE_VAL;
+    else if (error != 0) return standard_missing();
   }
   return acc;
 }

@@ -256,6 +256,18 @@ int32_t sqxcrta_open(sql_node* node, int32_t status) {
   }
   rq.control |= 0x40000000u;
   int32_t rc = xoopen(&rq, &s->h);
+  if (rc < 0 && (static_cast<uint32_t>(rc) & qen::ds::kMask) ==
+                    (static_cast<uint32_t>(qen::ds::kBadName) & qen::ds::kMask)) {
+    // A name the library cannot hold: the message names the table.
+    char block[64];
+    char libref[8];
+    std::memcpy(libref, rq.libref[0] == ' ' || rq.libref[0] == '\0' ? "WORK    " : rq.libref, 8);
+    sqlpfn3(gcb, libref, rq.name, rq.name_length, block);
+    wrmksub(1, block, 64);
+    const int32_t failed = fail(s, rc);
+    wrmksub(1, nullptr, 0);
+    return failed;
+  }
   if (rc < 0) return fail(s, rc);
   if (rc > 0) {
     sqlxver(rc);

@@ -4,7 +4,6 @@
 // = 'A' or PUT(x, grade.) || 'x' = 'Ax'. Every label the format can show is tried by
 // evaluating a copy of the condition with that label in place of the call (`sqlputcb`);
 // the values whose labels make it true become a plain condition on the column.
-#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "records/sql_node.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltagn.h"
+#include "semantic/trial_eval.h"
 
 namespace {
 
@@ -64,20 +64,10 @@ struct trial_record {
   sql_node* literal;     // the label in place of the call
 };
 
-// Evaluates under a recovery point of the host task: an error comes back here.
+// One evaluation of a trial: 1 true, 0 false, 2 the evaluation failed or was trapped.
 int32_t evaluate(sql_node* node) {
-  qen::host_task* task = qen::binding::g_global ? qen::binding::g_global->current_task : nullptr;
-  if (task == nullptr) return 2;
-  std::jmp_buf here;
-  std::jmp_buf* saved = task->recovery;
-  task->recovery = &here;
-  volatile int32_t answer = 2;
-  if (setjmp(here) == 0) {
-    const int32_t rc = sqweval(node, nullptr, nullptr);
-    answer = rc < 0 ? 2 : rc != 0 ? 1 : 0;
-  }
-  task->recovery = saved;
-  return answer;
+  const int32_t rc = trial_eval(node, nullptr);
+  return rc < 0 ? 2 : rc != 0 ? 1 : 0;
 }
 
 // One trial: the condition with the label in place of the PUT call; the call is always

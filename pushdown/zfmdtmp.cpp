@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "host/abi/m030_formats.h"
+#include "host/abi/m000_kernel.h"
 #include "host/abi/m155_datetime.h"
 #include "pushdown/label_reduce.h"
+#include "pushdown/locale_pictures.h"
+#include "records/locale_settings.h"
 
 namespace {
 
@@ -104,8 +107,8 @@ const std::map<std::string, picture_set>& pictures() {
     add("E8601TM", {{8, 15, "%P%0H:%0M:%0S"}});
     add("IS8601DT", {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}}, true);
     add("E8601DT", {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}}, true);
-    // Locale formats: the session's locale writes them with English names through the
-    // pictures of their fixed formats.
+    // Locale formats: read first through the current locale's pictures; these are the
+    // fixed pictures this host writes them with, read after those with English names.
     for (const auto& [locale, fixed] : {std::pair{"NLDATE", "WORDDATE"}, std::pair{"NLDATEW", "WEEKDATE"},
                                         std::pair{"NLDATEMN", "MONNAME"}, std::pair{"NLDATEWN", "DOWNAME"},
                                         std::pair{"NLDATEYM", "YYMM"}, std::pair{"NLDATM", "DATETIME"},
@@ -128,9 +131,6 @@ const std::map<std::string, picture_set>& pictures() {
   return table;
 }
 
-const char* const kMonthNames[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                     "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-const char* const kDayNames[7] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
 const char kMonth3[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 
 enum { Y, MO, D, H, MI, S, W, J, Q, kParts };
@@ -144,7 +144,7 @@ struct components {
 };
 
 // Reads one literal through a picture: false when it does not fit.
-bool derive_components(const char* picture, const std::string& text, components* c) {
+bool derive_components(const char* picture, const picture_names& names, const std::string& text, components* c) {
   size_t at = 0;
   const size_t n = text.size();
   auto digits = [&](size_t exact, int32_t* out) {
@@ -250,8 +250,9 @@ bool derive_components(const char* picture, const std::string& text, components*
       case 'b': case 'B': {
         if (!word(&w)) return false;
         int32_t month = 0;
-        for (int k = 0; k < 12 && month == 0; ++k)
-          if (letter == 'b' ? w == std::string(kMonth3 + 3 * k, 3) : w == kMonthNames[k]) month = k + 1;
+        const auto& list = letter == 'b' ? names.month_abbreviations : names.months;
+        for (size_t k = 0; k < list.size() && k < 12 && month == 0; ++k)
+          if (w == list[k]) month = static_cast<int32_t>(k) + 1;
         if (month == 0) return false;
         c->value[MO] = month, c->has[MO] = true;
         break;
@@ -259,15 +260,16 @@ bool derive_components(const char* picture, const std::string& text, components*
       case 'a': case 'A': {
         if (!word(&w)) return false;
         int32_t day = 0;
-        for (int k = 0; k < 7 && day == 0; ++k)
-          if (letter == 'a' ? w == std::string(kDayNames[k], 3) : w == kDayNames[k]) day = k + 1;
+        const auto& list = letter == 'a' ? names.day_abbreviations : names.days;
+        for (size_t k = 0; k < list.size() && k < 7 && day == 0; ++k)
+          if (w == list[k]) day = static_cast<int32_t>(k) + 1;
         if (day == 0) return false;
         c->value[W] = day, c->has[W] = true;
         break;
       }
       case 'p':
-        if (!word(&w) || (w != "AM" && w != "PM")) return false;
-        c->ampm = w[0];
+        if (!word(&w) || (w != names.am && w != names.pm) || names.am == names.pm) return false;
+        c->ampm = w == names.am ? 'A' : 'P';
         break;
       default:
         return false;
@@ -341,6 +343,13 @@ struct reader {
   int32_t width;
   int32_t decimals;
   bool datetime;
+  bool locale = false;  // a locale format: its text is not tied to the whole width
+};
+
+// One way of reading a literal: a picture and the names its directives read.
+struct reading {
+  std::string picture;
+  const picture_names* names;
 };
 
 bool shows(const reader& rd, double v) {
@@ -351,15 +360,24 @@ bool shows(const reader& rd, double v) {
 
 // The condition for one literal: a text, "0" when no value shows it, or empty when the
 // literal cannot be reduced exactly.
-std::string literal_condition(const reader& rd, const char* picture, const std::string& literal) {
+std::string literal_condition(const reader& rd, const std::vector<reading>& readings, const std::string& literal) {
   const std::string& x = rd.r->subject;
   components c;
   std::string text = literal;
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  if ((rd.r->flags & RF_STRIP) == 0 && static_cast<int32_t>(text.size()) != rd.width &&
-      std::strstr(picture, "%P") != nullptr)
-    return "0";  // the format right-aligns its text in the whole width
-  if (text.empty() || !derive_components(picture, text, &c)) {
+  // The readings in order; the first that reads the literal gives its components.
+  bool read = false;
+  for (const reading& way : readings) {
+    if (!rd.locale && (rd.r->flags & RF_STRIP) == 0 && static_cast<int32_t>(text.size()) != rd.width &&
+        way.picture.find("%P") != std::string::npos)
+      continue;  // the format right-aligns its text in the whole width
+    c = components{};
+    if (!text.empty() && derive_components(way.picture.c_str(), *way.names, text, &c)) {
+      read = true;
+      break;
+    }
+  }
+  if (!read) {
     // Stars (a value the width cannot hold) and negative times are shown without the
     // picture: such a label is left to PUT itself.
     const size_t first = text.find_first_not_of(' ');
@@ -430,14 +448,30 @@ int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_
                           void* handle) {
   if ((r->flags & (RF_BETWEEN | RF_LIKE | RF_CONTAINS)) != 0) return LR_NOT_SUPPORTED;
   const picture_set& set = pictures().at(name);
-  const char* picture = nullptr;
+  const nlfmt_template* nl = find_nlfmt(name);
+  std::vector<reading> readings;
+  locale_pictures in_locale;
+  if (nl != nullptr) {
+    // A locale format reads first through the current locale's two pictures.
+    const qen::host_locale* locale = wlocale(nullptr);
+    if (locale != nullptr) {
+      in_locale = make_locale_pictures(*nl, *locale);
+      for (const std::string* p : {&in_locale.first, &in_locale.second})
+        if (!p->empty()) readings.push_back({*p, &in_locale.names});
+    }
+  }
+  // The fixed pictures with the English names; for a locale format a width past the
+  // last row is read as the last row's.
+  int32_t fixed_width = width;
+  if (nl != nullptr && !set.rows.empty() && fixed_width > set.rows.back().max_width)
+    fixed_width = set.rows.back().max_width;
   for (const auto& row : set.rows)
-    if (width >= row.min_width && width <= row.max_width) {
-      picture = row.picture;
+    if (fixed_width >= row.min_width && fixed_width <= row.max_width) {
+      readings.push_back({row.picture, &english_names()});
       break;
     }
-  if (picture == nullptr) return LR_BAD_WIDTH;
-  const reader rd{r, handle, width, decimals, set.datetime};
+  if (readings.empty()) return LR_BAD_WIDTH;
+  const reader rd{r, handle, width, decimals, set.datetime, nl != nullptr};
   std::string text;
   int32_t terms = 0;
   for (const auto& literal : r->literals) {
@@ -445,7 +479,7 @@ int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_
     if (r->flags & RF_UPCASE) {
       for (char& ch : literal_text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
-    std::string condition = literal_condition(rd, picture, literal_text);
+    std::string condition = literal_condition(rd, readings, literal_text);
     if (condition.empty()) return LR_NOT_SUPPORTED;
     if (condition == "0") continue;
     text += (terms++ ? " OR " : "") + condition;

@@ -173,6 +173,21 @@ struct udf_context {
   int32_t decimals;
 };
 
+// The list form of a reduction whose every term is one value: subject IN(v1,v2,...),
+// which selects the rows of the OR of its equalities. Nothing when no value matched.
+void set_list(fmt_reduce_request& r, const std::string& x, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  std::string list = "(" + x + " IN(";
+  for (size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + values[i];
+  r.list = list + "))";
+  r.list_count = static_cast<int32_t>(values.size());
+}
+
+int32_t done_without_list(fmt_reduce_request& r) {
+  r.flags |= RF_MISSING_DECIDED;
+  return LR_DONE;
+}
+
 // The ranges of a table as PUT shows them (the first label of each, cut or padded to the
 // width), which of them satisfy the comparison, and OTHER.
 struct matched_ranges {
@@ -284,6 +299,18 @@ int32_t reduce_numeric(const udf_context& c, const fmt_value_table& t) {
     text = (written ? text + " OR " : "") + "(" + in + ")";
   }
   r.result = "(" + text + ")";
+  if (!other_matched && !all_missing && r.literals.size() == 1) {
+    std::vector<std::string> values;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      if (!matched[i] || !numeric_range[i]) continue;
+      const interval& s = spans[i];
+      if (s.low || s.high || s.lo != s.hi) return done_without_list(r);
+      values.push_back(number_text(s.lo));
+    }
+    // The missing values the format shows as a matching label are values of the list.
+    for (char m : shown_missing) values.push_back(m == '.' ? "." : "." + std::string(1, m));
+    set_list(r, x, values);
+  }
   r.flags |= RF_MISSING_DECIDED;
   return LR_DONE;
 }
@@ -322,6 +349,7 @@ int32_t reduce_character(const udf_context& c, const fmt_value_table& t) {
   };
   std::string text;
   int32_t written = 0;
+  std::vector<std::string> shown_values;  // values outside every range, shown as themselves
   for (size_t i = 0; i < ranges.size(); ++i)
     if (matched[i]) text += (written++ ? " OR " : "") + term(i);
   if (m.other_matched) {
@@ -336,9 +364,21 @@ int32_t reduce_character(const udf_context& c, const fmt_value_table& t) {
       const std::string v = rtrim(l);
       if (static_cast<int32_t>(v.size()) > r.subject_length || covered(v)) continue;
       text += std::string(written++ ? " OR " : "") + "( " + x + " = " + quoted(v) + ")";
+      shown_values.push_back(quoted(v));
     }
   }
   r.result = "(" + (written ? text : std::string("0")) + ")";
+  if (!m.other_matched && r.literals.size() == 1) {
+    std::vector<std::string> values;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      if (!matched[i]) continue;
+      const fmt_value_entry& e = *ranges[i];
+      if (e.low || e.high || e.start_text != e.end_text) return done_without_list(r);
+      values.push_back(quoted(e.start_text));
+    }
+    values.insert(values.end(), shown_values.begin(), shown_values.end());
+    set_list(r, x, values);
+  }
   r.flags |= RF_MISSING_DECIDED;
   return LR_DONE;
 }

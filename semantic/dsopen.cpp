@@ -39,7 +39,8 @@ void name_block(SQLGCB* gcb, int32_t first, const ds_ref* ref, int32_t last) {
   xpselec(0, 0);
 }
 
-void no_member(SQLGCB* gcb, const ds_ref* ref, const qen::ds::open_request& request) {
+// Prints the host's message for `code` with the table of the open as its subject.
+void named_failure(SQLGCB* gcb, const ds_ref* ref, const qen::ds::open_request& request, int32_t code) {
   if (ref->physical_length > 0) {
     wrmksub(1, ref->physical_name, ref->physical_length);
   } else {
@@ -54,8 +55,12 @@ void no_member(SQLGCB* gcb, const ds_ref* ref, const qen::ds::open_request& requ
     sqlpfn3(gcb, libref, ref->name.name, ref->name.name_length, block);
     wrmksub(1, block, 64);
   }
-  xprrlog(0, static_cast<int32_t>(kNoSuchMember));
+  xprrlog(0, code);
   wrmksub(1, nullptr, 0);
+}
+
+void no_member(SQLGCB* gcb, const ds_ref* ref, const qen::ds::open_request& request) {
+  named_failure(gcb, ref, request, static_cast<int32_t>(kNoSuchMember));
 }
 
 }  // namespace
@@ -146,6 +151,12 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
       // The host's code for a missing member has no text of its own: name the table.
       h = nullptr;
       no_member(gcb, ref, request);
+      failed = true;
+    } else if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == (static_cast<uint32_t>(qen::ds::kBadName) & qen::ds::kMask)) {
+      // A name the library cannot hold (a name literal with blanks or other characters):
+      // say which one.
+      h = nullptr;
+      named_failure(gcb, ref, request, rc);
       failed = true;
     } else if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == static_cast<uint32_t>(qen::ds::kNoLibrary)) {
       // Nor for a libref that is not assigned: name the library.

@@ -175,7 +175,9 @@ void rslv_ds(SQLGCB* gcb, sql_node* node, qen::host_pool* pool, view_tree** tree
       // being opened as a table of that name.
       if (rc < 0 || masked == kNoSuchMember || masked == kNoSuchLibrary || masked == kViewMember1 ||
           masked == kViewMember2 || masked == kViewMember7) {
-        if (masked == kNoSuchMember || masked == kViewMember1 || masked == kViewMember2 || masked == kViewMember7)
+        const bool bad_name = masked == (static_cast<uint32_t>(qen::ds::kBadName) & qen::ds::kMask);
+        if (masked == kNoSuchMember || masked == kViewMember1 || masked == kViewMember2 || masked == kViewMember7 ||
+            bad_name)
           make_substitution(gcb, ref);
         xprrlog(0, rc);
         gcb->status_flags |= SQ_ERROR | SQ_OPEN_FAILED;

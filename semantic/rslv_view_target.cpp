@@ -43,6 +43,27 @@ sql_node* kid(const sql_node* n, int32_t i) {
   return n != nullptr && holds_children(n) && i >= 0 && i < n->count ? sqwget(const_cast<sql_node*>(n), i) : nullptr;
 }
 
+// The conjunction of two conditions as one AND whose terms are those of both sides, the
+// shape the parser gives "a and b and c": a statement's WHERE joined with its view's
+// reads, and prints, as if it had been written out.
+sql_node* conjoin(SQLGCB* gcb, sql_node* a, sql_node* b) {
+  sql_node* both = sqlaloc(gcb, NK_LAND);
+  int32_t n = 0;
+  for (sql_node* side : {a, b}) {
+    if (side->kind != NK_LAND) {
+      sqlset(gcb, both, n++, side);
+      continue;
+    }
+    for (int32_t i = 0; i < side->count; ++i) {
+      sql_node* term = kid(side, i);
+      sqlset(gcb, side, i, nullptr);
+      if (term != nullptr) sqlset(gcb, both, n++, term);
+    }
+    sqlfree(gcb, &side);
+  }
+  return both;
+}
+
 bool name_is(const sql_node* n, const char* text, int32_t length) {
   return n != nullptr && n->kind == NK_NAME && same_name(as_name(n)->name, as_name(n)->length, text, length);
 }
@@ -314,12 +335,7 @@ int32_t rslv_view_target(SQLGCB* gcb, int32_t role, leaf_tabl* target, ds_ref* r
       sql_node* w = kid(body, 2);
       if (w != nullptr) w = map_refs(gcb, v, w, alias, alias_length, &failed);
       if (where != nullptr && !failed) {
-        sql_node* both = w == nullptr ? sqlcpy(gcb, where) : sqlaloc(gcb, NK_LAND);
-        if (w != nullptr) {
-          sqlset(gcb, both, 0, w);
-          sqlset(gcb, both, 1, sqlcpy(gcb, where));
-        }
-        w = both;
+        w = w == nullptr ? sqlcpy(gcb, where) : conjoin(gcb, w, sqlcpy(gcb, where));
       }
       sqlset(gcb, body, 2, w);
     }
@@ -354,11 +370,8 @@ int32_t rslv_view_target(SQLGCB* gcb, int32_t role, leaf_tabl* target, ds_ref* r
       where = nullptr;
     } else {
       *check = map_refs(gcb, v, *check, nullptr, 0, &failed);
-      sql_node* both = sqlaloc(gcb, NK_LAND);
-      sqlset(gcb, both, 0, *check);
-      sqlset(gcb, both, 1, where);
+      *check = conjoin(gcb, *check, where);
       where = nullptr;
-      *check = both;
     }
   } else if (!failed && *check != nullptr) {
     *check = map_refs(gcb, v, *check, nullptr, 0, &failed);

@@ -3,7 +3,6 @@
 // one statement reports all of its errors; a step reports an error inside it once.
 #include "semantic/sqltype.h"
 
-#include <csetjmp>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +15,7 @@
 #include "records/sql_node.h"
 #include "pushdown/reduce_put.h"
 #include "semantic/sqltrav.h"
+#include "semantic/trial_eval.h"
 
 namespace {
 
@@ -63,20 +63,6 @@ void type_arith(SQLGCB* gcb, sql_node* n) {
   }
 }
 
-// Evaluates the node into `work` under a recovery point of the host task: an arithmetic
-// trap returns there. Kept apart so that no local of the caller lives across setjmp.
-bool trial_eval(sql_node* n, sql_node* work) {
-  qen::host_task* task = qen::binding::g_global ? qen::binding::g_global->current_task : nullptr;
-  if (task == nullptr) return false;
-  std::jmp_buf here;
-  std::jmp_buf* saved = task->recovery;
-  task->recovery = &here;
-  volatile bool ok = false;
-  if (setjmp(here) == 0) ok = sqweval(n, nullptr, work) >= 0;
-  task->recovery = saved;
-  return ok;
-}
-
 bool is_missing_value(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
@@ -118,7 +104,8 @@ bool fold(SQLGCB* gcb, sql_node* n) {
     return false;
 
   sql_node* work = sqlaloc(gcb, NK_NULL);
-  const bool trapped = !trial_eval(n, work);
+  // A failure or a trapped condition alike: the node is typed by the arithmetic rule.
+  const bool trapped = trial_eval(n, work) < 0;
   if (trapped || work->kind != NK_LITN) {
     sqlfree(gcb, &work);
     return false;

@@ -4,6 +4,10 @@
 #pragma once
 #include "host/abi/binding.h"
 
+namespace qen {
+struct host_locale;  // records/locale_settings.h
+}
+
 #define QEN_M000_SERVICES(X)                                                                    \
   X(0, 1, int32_t, hiexprt, (uint32_t code, void** table, void* anchor), (code, table, anchor))  \
   X(0, 2, int32_t, wideprt, (uint32_t code), (code))                                             \
@@ -43,6 +47,7 @@
     (text, length, value))                                                                       \
   X(0, 25, int32_t, wzrlchr, (const char* text, int32_t length, int32_t flags, int32_t* word1,   \
                               int32_t* word2), (text, length, flags, word1, word2))               \
+  X(0, 26, const ::qen::host_locale*, wlocale, (const char* name), (name))                        \
   X(30, 1, void, xexit, (int32_t reason, uint32_t code), (reason, code))
 
 QEN_DECLARE_STUBS(QEN_M000_SERVICES)

@@ -82,6 +82,7 @@ struct paged_buffer;       // driver/sqxbuf.h
                                 char_descriptor* result), (call, symbol, unused, number, result))          \
   X(477, 86, int32_t, sqxputc, (sql_node * call, sql_symbol * symbol, const char_descriptor* text,         \
                                 char_descriptor* result), (call, symbol, text, result))                    \
+  X(477, 87, void*, sqxsig, (), ())                                                                        \
   X(477, 55, int32_t, sqlxodn, (SQLGCB * gcb, ::qen::ds::handle* table, char* buffer, int32_t plain),      \
     (gcb, table, buffer, plain))                                                                           \
   X(477, 56, void, sqfncrc, (sql_symbol * function, int32_t code), (function, code))                      \

@@ -20,6 +20,7 @@
 #include "host/sqlsvc/sqwnew.h"
 #include "records/sql_symbol.h"
 #include "records/leaf_func.h"
+#include "runtime/zpower.h"
 
 namespace qen::host::sqlsvc {
 
@@ -314,10 +315,14 @@ struct evaluator {
           r = missing();
           continue;
         }
-        const double v = std::pow(b.num, r.num);
-        r = std::isfinite(v) ? number(v) : missing();
+        // The power routine of compiled and interpreted expressions, so that a folded
+        // power gives their value; a result past the largest number goes on as an
+        // infinity (a power of it may still be 0) and is noted at the end.
+        int32_t error = 0;
+        const double v = zpower(b.num, r.num, &error);
+        r = error == 1 ? number(HUGE_VAL) : error != 0 ? missing() : number(v);
       }
-      return r;
+      return r.kind == 1 && !is_missing(r.num) && !std::isfinite(r.num) ? overflowed(n) : r;
     }
     cell acc = arg(n, 0, depth);
     if (rc) return cell{};
@@ -353,8 +358,20 @@ struct evaluator {
           }
       }
     }
-    if (miss || !std::isfinite(v)) return missing();
+    if (miss) return missing();
+    if (!std::isfinite(v)) return overflowed(n);
     return number(v);
+  }
+
+  // A result past the largest number is missing, noted once per operator as a compiled
+  // or interpreted expression notes it, never an infinity.
+  cell overflowed(const node* n) {
+    auto* op = const_cast<node*>(n);
+    if (!(op->flags2 & NF2_OVERFLOW_NOTED)) {
+      op->flags2 |= NF2_OVERFLOW_NOTED;
+      log_write("NOTE: An arithmetic result past the largest number gave a missing value.");
+    }
+    return missing();
   }
 
   cell concat(const node* n, int depth) {

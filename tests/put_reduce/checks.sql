@@ -72,3 +72,23 @@ select x from e where put(x, grade.) in ('A', 'C') or put(c, $kind.) = 'low';
 /* Shown without the picture: a date the width cannot hold, a negative time. */
 select id from t where put(dt, date9.) = '*********';
 select id from t where put(tm, time6.) = '-10:30';
+/* Labels that only single values show become an IN list of those values; without
+   OTHER, a value outside every range is shown as itself, missing ones as '.'. */
+select id from t where put(x, sizes.) = 'S';
+select id from t where put(x, sizes.) ne 'S';
+select id from t where put(x, sizes.) = 'M';
+select id from t where put(c, $vowel3.) = 'V';
+select id from t where put(c, $vowel3.) ne 'K';
+select id from t where put(c, $vowel3.) = 'D';
+/* Locale formats read back through the current locale's (en_US) pictures and names,
+   then through the fixed pictures the host writes them with. */
+select id from t where strip(put(dt, nldate20.)) = 'March 5, 2005';
+select id from t where put(dt, nldate20.) = '       March 5, 2005';
+select id from t where put(dt, nldate20.) = 'March 5, 2005';
+select id from t where strip(put(dt, nldate12.)) = 'Mar 5, 2005';
+select id from t where upcase(strip(put(dt, nldatew.))) = 'SATURDAY, MARCH 5, 2005';
+select id from t where strip(put(dt, nldatemn.)) = 'June';
+select id from t where strip(put(dt, nldatewn.)) ne 'Saturday';
+select id from t where put(dt, nldateym.) = '2005M03';
+select id from t where strip(put(tm, nltime.)) = '10:30:00';
+select id from t where strip(put(tm, nltimap.)) = '10:30:59 AM';

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Randomized check of the PUT reduction: random numeric values (missing ones included),
-random user-defined formats (ranges with excluded bounds, LOW, HIGH, OTHER) and random
-literals, then random dates and times under date and time formats with labels taken
+random user-defined formats (ranges with excluded bounds, LOW, HIGH, single values, with and without OTHER) and random
+literals, then random dates and times under date and time formats (locale formats too) with labels taken
 from values near them; every query is run reduced (ALL, SYS_SQLREDUCEPUTOBS=0) and
 unreduced (NONE), and the two listings must be the same.
 Usage: random_check.py QENSQL [SEED]."""
-import datetime, os, random, subprocess, sys, tempfile
+import datetime, os, random, re, subprocess, sys, tempfile
 
 qensql = sys.argv[1]
 seed = int(sys.argv[2]) if len(sys.argv) > 2 else 27
@@ -20,10 +20,16 @@ def make_format(name):
         lo_s = "low" if rng.random() < 0.15 and k == 0 else str(lo)
         hi_s = "high" if rng.random() < 0.15 and k == 4 else str(hi)
         sep = rng.choice(["-", "<-", "-<", "<-<"])
-        items.append(f"{lo_s}{sep}{hi_s}={rng.choice(labels)}")
+        if rng.random() < 0.35:
+            # Single values, which a label matching only them reduces to an IN list.
+            items.append(f"{lo}={rng.choice(labels)}")
+            items.append(f"{hi}={rng.choice(labels)}")
+        else:
+            items.append(f"{lo_s}{sep}{hi_s}={rng.choice(labels)}")
     if rng.random() < 0.3:
         items.append(f"{rng.choice(['.', '.A'])}={rng.choice(labels)}")
-    items.append(f"other={rng.choice(labels)}")
+    if rng.random() < 0.75:
+        items.append(f"other={rng.choice(labels)}")
     return f"{name} " + ", ".join(items)
 
 def value():
@@ -42,7 +48,11 @@ def date_labels(days):
     q = (d.month - 1) // 3 + 1
     return [("date9.", d.strftime("%d%b%Y").upper()), ("date7.", d.strftime("%d%b%y").upper()),
             ("monyy7.", d.strftime("%b%Y").upper()), ("yyq6.", f"{d.year}Q{q}"),
-            ("weekdate3.", d.strftime("%a")), ("year4.", str(d.year)), ("mmddyy10.", d.strftime("%m/%d/%Y"))]
+            ("weekdate3.", d.strftime("%a")), ("year4.", str(d.year)), ("mmddyy10.", d.strftime("%m/%d/%Y")),
+            # Locale formats in en_US, right-aligned in their width.
+            ("nldate20.", f"{d.strftime('%B')} {d.day}, {d.year}".rjust(20)),
+            ("nldatew29.", f"{d.strftime('%A')}, {d.strftime('%B')} {d.day}, {d.year}".rjust(29)),
+            ("nldatemn9.", d.strftime("%B").rjust(9)), ("nldateym7.", f"{d.year}M{d.month:02d}")]
 
 def time_labels(seconds):
     h, m = seconds // 3600, (seconds // 60) % 60
@@ -57,10 +67,14 @@ def run(work, program, formats, extra=()):
         args += ["--format", f]
     out = {}
     for mode in ("NONE", "ALL"):
-        p = subprocess.run(args + ["--set", f"SYS_SQLREDUCEPUT={mode}", path], cwd=work, capture_output=True, text=True)
+        p = subprocess.run(args + ["--print-text", "--set", f"SYS_SQLREDUCEPUT={mode}", path], cwd=work,
+                           capture_output=True, text=True)
         out[mode] = (p.returncode, p.stdout)
+        if mode == "ALL":
+            lists[0] += len(re.findall(r"^ +where .*\bin \(", p.stderr, re.M))
     return out
 
+lists = [0]  # reduced WHERE clauses written with an IN list
 fail = 0
 with tempfile.TemporaryDirectory() as work:
     for round_ in range(4):
@@ -107,4 +121,8 @@ with tempfile.TemporaryDirectory() as work:
             print("formats:", formats)
             print(program)
             break
+if lists[0] == 0:
+    # Every run above compared rows; this one makes sure the list form was among them.
+    print("no reduction was written as an IN list: the check did not cover that form")
+    fail = 1
 sys.exit(fail)

@@ -3,7 +3,8 @@
    evaluated in a WHERE condition and in a select list; the same program interpreted
    (sql/compiled_expressions/interpret) gives the same listing and log. Expected by hand:
    2**3**2 is 2**9 = 512; 10 and 1 as BETWEEN bounds are ordered first, so 5 is between;
-   x/0 is missing with one note per division operator; a CASE without ELSE is blank;
+   x/0 is missing with one note per division operator, 10**400 with one note of a result
+   past the largest number; a CASE without ELSE is blank;
    WHERE x keeps the rows where x is neither 0 nor missing. */
 create table e (x num, y num, s char(5));
 insert into e values (5, 2, 'a_b') values (., 0, 'ab') values (0, ., 'x');

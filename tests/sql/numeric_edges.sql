@@ -4,7 +4,10 @@
    per division, as MOD does; calls whose arguments would leave the integer range give
    a missing value and a note; an ORDER BY position is range-checked as a number; an
    arithmetic result past the largest number is missing with a note (once per operator),
-   never an infinity, so a key refuses it as missing. */
+   never an infinity, so a key refuses it as missing. The same holds when the operands
+   are literals and the result is worked out before the rows are read: one note for
+   each operator that went past, none for a power that comes back in range or for a
+   negative base with a fractional exponent (missing without that note). */
 create table t (a num, b num);
 insert into t values (1, 0), (2, 4), (3, 0);
 select 1e309 as big from t;
@@ -29,3 +32,7 @@ create table k (x num primary key);
 insert into k select x * 10 from big;
 insert into k select x / 2 from big;
 select x from k;
+select -1e300 * 1e10 as m, 1e308 + 1e308 as s, 1e300 / 1e-300 as d, 10 ** 400 as p,
+       2 ** 1024 as q, 0.5 ** (10 ** 400) as h, (-8) ** 0.5 as r, 2 ** 10 as ok from big;
+select x from big where x * 10 > 1e300 * 1e300;
+select x ** 2 as sq, (x / 1e300) ** 400 as p2 from big;

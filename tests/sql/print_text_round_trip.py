@@ -57,21 +57,15 @@ BY_DESIGN = [(re.compile(p, re.M), reason) for p, reason in [
 KNOWN_FAULTS = {
     **{(p, n): "a natural or USING join is written as an ON join whose shared column is "
                "then named bare, and a bare name is ambiguous there"
-       for p, n in [("join_natural_basic", 23), ("join_natural_basic", 24),
+       for p, n in [("join_natural_basic", 23),
                     ("join_natural_basic", 29), ("join_natural_basic", 33),
-                    ("join_natural_basic", 34), ("join_natural_using", 11)]},
+                    ("join_natural_basic", 34)]},
     **{(p, n): "a stored view is written as its expanded query, without the names the view "
                "gives its columns"
        for p, n in [("view_stored", 7), ("view_stored", 8), ("view_stored", 11), ("view_stored", 19)]},
-    **{(p, n): "a summary's argument from an inline view is written qualified by the view's "
-               "inner table, not by the view"
-       for p in ["join_hash", "join_hash_loop"] for n in [37, 38, 40]},
-    **{(p, n): "the WHERE a view adds to a statement written through it is ANDed as a nested "
-               "conjunction, which reads back flattened (the same condition, another text)"
-       for p, n in [("view_update", 9), ("view_update", 28), ("view_update", 29)]},
     **{(p, 0): "the results change when the printed texts run in place of the statements "
                "(follows from the faults listed for the program's statements)"
-       for p in ["join_natural_basic", "join_natural_using", "view_stored", "join_hash", "join_hash_loop"]},
+       for p in ["join_natural_basic", "view_stored"]},
 }
 
 HEADER = "NOTE: The statement as it will be run:"
