@@ -8,10 +8,11 @@
 # (rows compared after sorting, numbers to a relative 1e-6). Not run by the tests.
 #
 #   bench/decision_support.py BUILD_DIR [--scale 0.01] [--runs 3] [--engines qen,sqlite,pg,duckdb]
-#                             [--duckdb-modules DIR] [--install-duckdb] [--keep DIR]
+#                             [--duckdb-modules DIR] [--install-duckdb] [--keep DIR] [--timeout S]
 #
-# qensql's time is the wall time of its run of the one query less that of a run that only
-# reads the region table (start-up and library opening). SQLite's is timed around the
+# qensql's time is the wall time of a program that runs the query --runs times, less that
+# of a program that only reads the region table (start-up and library opening), divided
+# by the runs. SQLite's is timed around the
 # call in process (Python's sqlite3 module), PostgreSQL's from psql's `\timing` (max_parallel_workers_per_gather=0, jit off and
 # work_mem raised to 256MB for its hash and sort work), DuckDB's from around the call
 # (threads 1). PostgreSQL is started when its cluster is down and stopped again at the
@@ -124,7 +125,8 @@ def same_rows(a, b):
 class Qen:
     name = "qensql"
 
-    def __init__(self, build, work):
+    def __init__(self, build, work, timeout):
+        self.timeout = timeout
         self.exe = os.path.join(build, "tools", "qensql", "qensql")
         self.work = work
         self.lib = os.path.join(work, "qenlib")
@@ -138,7 +140,10 @@ class Qen:
         if limit:
             args += ["--output-row-limit", str(limit)]
         start = time.perf_counter()
-        p = subprocess.run(args + [prog], capture_output=True, text=True)
+        try:
+            p = subprocess.run(args + [prog], capture_output=True, text=True, timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            raise RuntimeError("qensql: no answer within %d s" % self.timeout)
         ms = (time.perf_counter() - start) * 1000
         if p.returncode > 1:
             raise RuntimeError("qensql failed:\n" + p.stderr[-3000:])
@@ -150,14 +155,12 @@ class Qen:
         return ms
 
     def query(self, sql, limit, runs):
+        # One program holds the query `runs` times, so that start-up is paid once.
         text = TABLE_WORDS.sub(r"b.\1", sql.replace("{n}", " format=best16.")) + ";\n"
-        times, out = [], None
-        for _ in range(runs):
-            ms, got = self.run(text, limit)
-            times.append(max(ms - self.base, 0.01))
-            out = out if out is not None else got
-        rows = list(csv.reader(io.StringIO(out.strip())))[1:] if out.strip() else []
-        return statistics.median(times), rows
+        ms, out = self.run(text * runs, limit)
+        first = out.strip().split("\n\n")[0] if out.strip() else ""
+        rows = list(csv.reader(io.StringIO(first)))[1:]
+        return max(ms - self.base, 0.01) / runs, rows
 
 
 class Sqlite:
@@ -297,6 +300,7 @@ def main():
     ap.add_argument("--duckdb-modules", default=os.path.expanduser("~/.cache/qen-bench"))
     ap.add_argument("--install-duckdb", action="store_true")
     ap.add_argument("--keep", help="work folder to use and keep")
+    ap.add_argument("--timeout", type=int, default=300, help="seconds qensql may take for one query's runs")
     a = ap.parse_args()
     wanted = a.engines.split(",")
     work = a.keep or tempfile.mkdtemp(prefix="qen-ds-")
@@ -317,7 +321,7 @@ def main():
             os.chmod(os.path.join(work, "csv", f), 0o644)
         print("scale %g: %d orders, %d line items (generated in %.1f s)" % (
             a.scale, len(tables["orders"]), len(tables["lineitem"]), time.perf_counter() - start))
-        engines.append(Qen(a.build, work))
+        engines.append(Qen(a.build, work, a.timeout))
         if "sqlite" in wanted:
             engines.append(Sqlite(work))
         if "pg" in wanted and shutil.which("pg_ctlcluster"):
