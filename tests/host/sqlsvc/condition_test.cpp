@@ -141,6 +141,14 @@ int32_t fake_xvallvr(qen::ds::handle*, qen::ds::var_list** out) {
   return 0;
 }
 
+// A handle over one record image of the two columns.
+qen::ds::handle handle_over(row_image& rec) {
+  qen::ds::handle h{};
+  h.record = rec.bytes;
+  h.record_length = 12;
+  return h;
+}
+
 class TableWhere : public ::testing::Test {
  protected:
   void* saved_find = nullptr;
@@ -167,9 +175,7 @@ class TableWhere : public ::testing::Test {
 
 TEST_F(TableWhere, InstalledCopyIsTestedPerRecord) {
   row_image rec(3, "ok");
-  qen::ds::handle h{};
-  h.record = rec.bytes;
-  h.record_length = 12;
+  qen::ds::handle h = handle_over(rec);
   node* cond = op(NK_LAND, {op(NK_CGT, {name("A"), num(1)}), op(NK_CEQ, {name("B"), text("ok")})});
   ASSERT_EQ(sqwnew(nullptr, &h, cond), 0);
   ASSERT_NE(h.where_installed, nullptr);
@@ -210,9 +216,7 @@ TEST_F(TableWhere, InstalledCopyIsTestedPerRecord) {
 // answered by name, and a condition installed after sqwfree gives its own results.
 TEST_F(TableWhere, InstalledWhereIsBoundOnce) {
   row_image rec(0, "");
-  qen::ds::handle h{};
-  h.record = rec.bytes;
-  h.record_length = 12;
+  qen::ds::handle h = handle_over(rec);
   node* cond = op(NK_LOR, {op(NK_CGT, {name("A"), num(10)}), op(NK_CEQ, {name("B"), text("ok")})});
   ASSERT_EQ(sqwnew(nullptr, &h, cond), 0);
   drop(cond);
@@ -231,9 +235,7 @@ TEST_F(TableWhere, InstalledWhereIsBoundOnce) {
   EXPECT_EQ(g_finds, finds);
 
   row_image other_rec(20, "no");
-  qen::ds::handle other{};
-  other.record = other_rec.bytes;
-  other.record_length = 12;
+  qen::ds::handle other = handle_over(other_rec);
   EXPECT_EQ(sqweval(installed, &other, nullptr), 1);
   EXPECT_GT(g_finds, finds);
   sqwfree(h.where_installed);
