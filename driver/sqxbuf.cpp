@@ -27,8 +27,11 @@ struct kind {
   int32_t reserve(SQLGCB* gcb) const { return proc ? sqzmrsv(gcb) : sqxmrsv(gcb); }
   int32_t release(SQLGCB* gcb, int32_t s) const { return proc ? sqzmrls(gcb, s, 1) : sqxmrls(gcb, s, 1); }
   int32_t write(SQLGCB* gcb, const void* p, int32_t s) const { return proc ? sqzmwrt(gcb, p, s) : sqxmwrt(gcb, p, s); }
+  int32_t budget(SQLGCB* gcb) const { return proc ? gcb->zmem_budget : gcb->xmem_budget; }
+  const char* budget_key() const { return proc ? "zmempages=" : "xmempages="; }
   int32_t read(SQLGCB* gcb, void* p, int32_t s) const { return proc ? sqzmget(gcb, p, s) : sqxmget(gcb, p, s); }
 };
+constexpr int32_t kBudgetTooSmall = 860;
 constexpr kind kX{false, "XBUF", "sqxbwrt: write a NULL page?", 506};
 constexpr kind kZ{true, "ZBUF", "sqzbwrt: write a NULL page?", 781};
 
@@ -131,7 +134,13 @@ paged_buffer* bini(const kind& k, QxSt* step, int32_t frames, int32_t* data_size
   b->frame_size = g * p;
   *data_size = g * p - kFrameHeader;
   b->frames[0] = new_frame(k, b);
-  if (b->frames[0] == nullptr) sqlmxit(gcb);
+  if (b->frames[0] == nullptr) {
+    // Every open buffer keeps its first page in memory, so a page budget smaller than
+    // the buffers a statement holds at once cannot be met by spilling: the message
+    // names the budget to raise before the out-of-memory exit.
+    if (g == 1 && k.budget(gcb) == 0) xpmlog(kBudgetTooSmall, sqldbgi(gcb, k.budget_key(), -1), k.budget_key());
+    sqlmxit(gcb);
+  }
   b->table_capacity = kPageTableStart;
   b->page_table = static_cast<int32_t*>(pool_get(k.pool(gcb), sizeof(int32_t) * kPageTableStart * static_cast<size_t>(g)));
   if (b->page_table == nullptr) sqlmxit(gcb);

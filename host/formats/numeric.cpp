@@ -1,6 +1,8 @@
 // Numeric formats and informats: w.d, BEST, E, COMMA, DOLLAR, Z, PERCENT and HEX, and
 // the number texts behind them. A value that does not fit its width is written with
 // fewer decimals, then as BEST would write it, and only then as '*'.
+#include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -96,6 +98,32 @@ int significant_digits(const std::string& s) {
   return n;
 }
 
+// The significant digits of the shortest text that reads back as v (std::to_chars),
+// at most 15.
+int shortest_digits(double v) {
+  char buf[64];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+  int n = 0;
+  for (const char* p = buf; p < r.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') ++n;
+  return n < 15 ? n : 15;
+}
+
+// At most the significant digits an E text of v can show in width w: the mantissa
+// keeps the room its sign, "E" and exponent leave (a mantissa of two digits or more
+// also holds the point), and rounds v to no more digits than the shortest text that
+// reads back as v, nor more than 15. The exponent is taken at its shortest of the
+// neighbouring powers, so the bound is never too small.
+int e_digits_bound(double v, int32_t w) {
+  const int ex = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  size_t exp_chars = std::to_string(ex - 1).size();
+  for (int e : {ex, ex + 1}) exp_chars = std::min(exp_chars, std::to_string(e).size());
+  const int room = w - (v < 0 ? 1 : 0) - 1 - static_cast<int>(exp_chars);
+  if (room < 1) return 0;
+  const int by_width = room >= 3 ? room - 1 : 1;
+  return std::min(by_width, shortest_digits(v));
+}
+
 bool fixed_best(double v, int32_t w, std::string* out) {
   double a = std::fabs(v);
   int neg = v < 0 ? 1 : 0;
@@ -160,8 +188,10 @@ std::string fixed_text(double v, int32_t d) {
   double scaled = v * std::pow(10.0, d);
   if (std::fabs(scaled) < 1e15) {
     double r = std::round(scaled + std::copysign(std::fabs(scaled) * 4e-16, scaled));
-    std::snprintf(buf, sizeof buf, "%.0f", std::fabs(r));
-    std::string digits = buf;
+    // r is a whole number below 10^15 + 1, exact as an integer: its digits are those
+    // "%.0f" would write, without the decimal conversion of the C library.
+    const auto whole = static_cast<int64_t>(std::fabs(r));
+    std::string digits(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, whole).ptr - buf));
     if (d > 0) {
       if (static_cast<int32_t>(digits.size()) <= d) digits = cat(std::string(static_cast<size_t>(d) + 1 - digits.size(), '0'), digits);
       size_t k = digits.size() - static_cast<size_t>(d);
@@ -185,6 +215,13 @@ bool best_text(double v, int32_t w, std::string* out) {
   if (!std::isfinite(v)) return false;
   std::string f, e;
   bool has_f = fixed_best(v, w, &f);
+  // The E form rounds v to at most 15 significant digits, and never has more than the
+  // shortest digits that read back as v: a fixed text with that many already wins the
+  // comparison below, and the E form need not be tried.
+  if (has_f && significant_digits(f) >= e_digits_bound(v, w)) {
+    *out = f;
+    return true;
+  }
   bool has_e = e_best(v, w, &e);
   if (has_f && (!has_e || significant_digits(f) >= significant_digits(e))) {
     *out = f;

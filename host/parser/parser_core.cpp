@@ -189,7 +189,7 @@ void parser::raise_height(sql_node* parent, const sql_node* child) {
 sql_node* parser::make(uint16_t kind, std::initializer_list<sql_node*> children) {
   sql_node* n = nodes::alloc(gcb_, kind);
   made_.push_back(n);
-  height_[n] = 1;
+  // A node without an entry in height_ is a leaf of height 1: only parents get one.
   int32_t i = 0;
   for (sql_node* c : children) {
     if (c) {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/abi/m031_scanner.h"
 
@@ -112,7 +113,10 @@ void lex_one(std::string_view t, size_t& at, lex_token& out) {
     static const char* const kTwo[] = {"<=", ">=", "^=", "~=", "!=", "<>", "><", "||", "!!",
                                        "**", "=*", "¬="};
     out.kind = TK_SPECIAL;
+    // Only these characters begin an operator of two (the last is the lead byte of "¬").
+    const bool may_pair = std::strchr("<>^~!|*=\xC2", static_cast<char>(c)) != nullptr;
     for (const char* op : kTwo) {
+      if (!may_pair) break;
       std::string_view o(op);
       if (t.substr(at, o.size()) == o) {
         out.value = std::string(o);

@@ -102,11 +102,21 @@ class sorter {
   }
 
   // Ordering.
+  // A stored number's bits: a length below 8 is a double truncated of its low bytes.
+  static uint64_t number_bits(const unsigned char* p, int32_t length) {
+    uint64_t bits = 0;
+    if (length == 8) {
+      std::memcpy(&bits, p, 8);
+    } else {
+      uint8_t bytes[8] = {0};
+      std::memcpy(bytes + (8 - length), p, static_cast<size_t>(length));
+      std::memcpy(&bits, bytes, 8);
+    }
+    return bits;
+  }
+
   static double number_at(const unsigned char* p, int32_t length, bool* missing, int* kind) {
-    uint8_t bytes[8] = {0};
-    std::memcpy(bytes + (8 - length), p, static_cast<size_t>(length));
-    uint64_t bits;
-    std::memcpy(&bits, bytes, 8);
+    const uint64_t bits = number_bits(p, length);
     *missing = (bits >> 48) == 0xFFFF;
     *kind = static_cast<int8_t>((bits >> 40) & 0xFF);
     double v;
@@ -219,8 +229,74 @@ class sorter {
     }
   }
 
+  // The first key of a record as an unsigned number that orders as the key does
+  // (descending keys complemented): numbers by their bits with the sign turned into
+  // order and zero of either sign alike, missing values below every number in the order
+  // of their kinds, character keys by their first 8 bytes (collating form translated).
+  // Equal prefixes say nothing: those records are compared in full. False when the key
+  // is a number that is not a number, whose comparisons order nothing.
+  bool prefix_of(const unsigned char* r, uint64_t* out) const {
+    uint64_t v = 0;
+    if (mode_ == mode::record) {
+      const int32_t n = std::min<int32_t>(req_->key_length, 8);
+      for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? r[i] : 0u);
+      *out = v;
+      return true;
+    }
+    const sort_key_entry& k = req_->keys[0];
+    const unsigned char* p = r + k.offset;
+    if (k.kind == 1) {
+      const uint64_t bits = number_bits(p, k.length);
+      double d;
+      std::memcpy(&d, &bits, 8);
+      if ((bits >> 48) == 0xFFFF) {
+        v = static_cast<uint64_t>(127 - static_cast<int8_t>((bits >> 40) & 0xFF));
+      } else if (d != d) {
+        return false;
+      } else if (d == 0) {
+        v = 0x8000000000000000ull;
+      } else {
+        v = (bits >> 63) != 0 ? ~bits : bits | 0x8000000000000000ull;
+        // Below 256 lie only the missing values; no finite number maps there.
+      }
+    } else {
+      const int32_t n = std::min<int32_t>(k.length, 8);
+      const bool tr = k.kind == -1 && translate_;
+      for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? (tr ? req_->tables[p[i]] : p[i]) : 0u);
+    }
+    *out = k.order == 2 ? ~v : v;
+    return true;
+  }
+
+  // A stable sort of the held records on their key prefixes, the full comparison only
+  // between records of equal prefix.
   void sort_held() {
-    std::stable_sort(items_.begin(), items_.end(), [this](const char* a, const char* b) { return compare(a, b) < 0; });
+    const bool keyed = mode_ == mode::record ? req_->key_length > 0 : req_->key_count > 0;
+    struct entry {
+      uint64_t prefix;
+      char* record;
+    };
+    std::vector<entry> entries;
+    if (keyed) {
+      entries.reserve(items_.size());
+      for (char* r : items_) {
+        uint64_t v;
+        if (!prefix_of(reinterpret_cast<const unsigned char*>(r), &v)) {
+          entries.clear();
+          break;
+        }
+        entries.push_back({v, r});
+      }
+    }
+    if (entries.size() != items_.size()) {
+      std::stable_sort(items_.begin(), items_.end(), [this](const char* a, const char* b) { return compare(a, b) < 0; });
+      return;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [this](const entry& a, const entry& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return compare(a.record, b.record) < 0;
+    });
+    for (size_t i = 0; i < entries.size(); ++i) items_[i] = entries[i].record;
   }
 
   void release_held() {

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <deque>
+#include <forward_list>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,9 @@ int32_t mask_of(uint16_t kind) {
 
 struct evaluator {
   const eval_input& in;
-  std::deque<std::string> texts;  // results built here (concatenations, functions)
+  // Results built here (concatenations, functions); a list keeps their addresses and,
+  // unlike a deque, allocates nothing while a condition builds no text.
+  std::forward_list<std::string> texts;
   int32_t rc = 0;
 
   cell fail(int32_t code) {
@@ -116,11 +119,11 @@ struct evaluator {
   }
   cell boolean(bool b) { return number(b ? 1.0 : 0.0); }
   cell text(std::string s) {
-    texts.push_back(std::move(s));
+    texts.push_front(std::move(s));
     cell c;
     c.kind = 2;
-    c.text = texts.back().data();
-    c.len = static_cast<int32_t>(texts.back().size());
+    c.text = texts.front().data();
+    c.len = static_cast<int32_t>(texts.front().size());
     return c;
   }
   cell missing() { return number(in.missing); }
@@ -748,6 +751,9 @@ namespace {
 // recovery point, which those callers arm; against a table it is returned as a negative
 // code, because the table services call from frames that must not be jumped over.
 int32_t h_sqweval(sql_node* tree, ds::handle* table, sql_node* work) {
+  // The WHERE installed in the table: its program, with every column already bound.
+  if (table != nullptr && work == nullptr)
+    if (const where_program* p = installed_where(tree, table)) return where_test(p, table->record);
   eval_input in{tree, nullptr, nullptr, nullptr, global()->std_missing};
   if (table != nullptr) {
     in.lookup = &table_column;

@@ -2,10 +2,14 @@
 // into a program the table owns (the caller frees its own tree afterwards), with every
 // column leaf bound once to its place in the record, so that the test of each record
 // is only an evaluation. sqwcond is that test, for installed WHEREs and CHECK conditions.
-// The handle's installed-WHERE field holds a private copy of the tree itself, so that
-// the table services may also hand it to sqweval with the handle.
+// The handle's installed-WHERE field holds the program's private copy of the tree, so
+// that the table services may also hand it to sqweval with the handle; the programs of
+// the installed trees are kept by tree until sqwfree gives the tree back, and the test of
+// an installed WHERE against its own table runs the program instead of looking every
+// column up by name on every record.
 #include "host/sqlsvc/sqwnew.h"
 
+#include <mutex>
 #include <new>
 #include <vector>
 #include <unordered_map>
@@ -20,7 +24,30 @@ namespace qen::host::sqlsvc {
 struct where_program {
   node* tree = nullptr;  // private copy (clone_tree)
   std::unordered_map<const node*, where_column> columns;
+  const void* table = nullptr;  // the table the columns were bound to
 };
+
+namespace {
+
+// The programs of installed WHEREs, by their tree (the handle's installed-WHERE field).
+struct installed_programs {
+  std::mutex lock;
+  std::unordered_map<const void*, where_program*> by_tree;
+};
+
+installed_programs& installed() {
+  static installed_programs programs;
+  return programs;
+}
+
+}  // namespace
+
+const where_program* installed_where(const void* tree, const ds::handle* h) {
+  installed_programs& all = installed();
+  std::lock_guard<std::mutex> hold(all.lock);
+  auto it = all.by_tree.find(tree);
+  return it != all.by_tree.end() && it->second->table == h ? it->second : nullptr;
+}
 
 int32_t table_column(void* table, const node* leaf, where_column* out) {
   auto* h = static_cast<ds::handle*>(table);
@@ -94,7 +121,10 @@ where_program* where_build(const node* condition, void* table, column_resolver r
     p->tree = clone_tree(condition);
     if (p->tree == nullptr) code = kWhereNoMemory;
   }
-  if (code == 0) code = bind_columns(p, p->tree, table, resolve);
+  if (code == 0) {
+    p->table = table;
+    code = bind_columns(p, p->tree, table, resolve);
+  }
   if (code < 0) {
     where_free(p);
     p = nullptr;
@@ -124,7 +154,8 @@ int32_t condition_test(const void* condition, int32_t length, ds::handle* h,
   if (length < 0) return kEvalBadArgument;
   const uint8_t* rec = record ? record : (h ? h->record : nullptr);
   if (length == 0) {
-    // An installed WHERE: the private tree sqwnew left in the handle.
+    // An installed WHERE: the private tree sqwnew left in the handle, with its program.
+    if (const where_program* p = installed_where(condition, h)) return where_test(p, rec);
     eval_input in{static_cast<const node*>(condition), rec, &table_column, h, global()->std_missing};
     const eval_result r = evaluate(in);
     if (r.rc) return r.rc;
@@ -153,10 +184,15 @@ int32_t h_sqwnew(SQLGCB* /*gcb*/, ds::handle* h, sql_node* condition) {
   int32_t rc = 0;
   where_program* p = where_build(condition, h, &table_column, &rc);
   if (p == nullptr) return rc;
-  where_free(p);
-  node* copy = condition ? clone_tree(condition) : nullptr;
-  if (condition && copy == nullptr) return kWhereNoMemory;
-  h->where_installed = copy;
+  if (p->tree != nullptr) {
+    installed_programs& all = installed();
+    std::lock_guard<std::mutex> hold(all.lock);
+    all.by_tree[p->tree] = p;
+  } else {
+    where_free(p);
+    p = nullptr;
+  }
+  h->where_installed = p != nullptr ? p->tree : nullptr;
   h->flags |= ds::kFlagFilter;
   return 0;
 }
@@ -165,7 +201,21 @@ int32_t h_sqwcond(const void* condition, int32_t length, ds::handle* h, const ui
   return condition_test(condition, length, h, record);
 }
 
-void h_sqwfree(void* where) { free_clone(static_cast<node*>(where)); }
+// An installed tree goes with its program; any other tree is freed alone.
+void h_sqwfree(void* where) {
+  where_program* p = nullptr;
+  {
+    installed_programs& all = installed();
+    std::lock_guard<std::mutex> hold(all.lock);
+    auto it = all.by_tree.find(where);
+    if (it != all.by_tree.end()) {
+      p = it->second;
+      all.by_tree.erase(it);
+    }
+  }
+  if (p != nullptr) where_free(p);
+  else free_clone(static_cast<node*>(where));
+}
 
 registrar r([] {
   QEN_PROVIDE(sqwnew, &h_sqwnew);

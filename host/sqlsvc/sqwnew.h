@@ -29,6 +29,10 @@ where_program* where_build(const node* condition, void* table, column_resolver r
 int32_t where_test(const where_program* where, const uint8_t* record);
 void where_free(where_program* where);
 
+// The program `sqwnew` installed with `tree` (a handle's installed-WHERE field) for the
+// table `h`, or null: an installed WHERE is tested through it, its columns bound once.
+const where_program* installed_where(const void* tree, const ds::handle* h);
+
 // `sqwcond` (condition, length, handle, record): length 0: `condition` is an installed
 // WHERE tree; length > 0: the bytes of a CHECK condition as `xowrcpyt` made them.
 int32_t condition_test(const void* condition, int32_t length, ds::handle* h,

@@ -72,6 +72,40 @@ TEST_F(FormatServices, Numbers) {
   }
 }
 
+// BEST between its fixed and its E text at the widths where either can win: a value
+// with more digits than the width shows, a small value the E text shows better, a value
+// just below 10^15, and integers beyond 15 digits.
+TEST_F(FormatServices, BestChoosesBetweenFixedAndE) {
+  struct best_case {
+    double value;
+    const char* b6;
+    const char* b8;
+    const char* b12;
+    const char* b20;
+  };
+  const best_case cases[] = {
+      {0.000012345678, "1.2E-5", "1.235E-5", "1.2345678E-5", "0.000012345678"},
+      {999999999999999, "1E15", "1E15", "1E15", "999999999999999"},
+      {0.123456789012345, "0.1235", "0.123457", "0.123456789", "0.123456789012345"},
+      {1e-300, "1E-300", "1E-300", "1E-300", "1E-300"},
+      {-1.5e-7, "-1E-7", "-1.5E-7", "-0.00000015", "-0.00000015"},
+      {123456.5, "123457", "123456.5", "123456.5", "123456.5"},
+      {2.0 / 3, "0.6667", "0.666667", "0.6666666667", "0.666666666666667"},
+      {123456789012345678.0, "1.2E17", "1.235E17", "1.2345679E17", "123456789012345680"},
+      {-0.00099, "-0.001", "-0.00099", "-0.00099", "-0.00099"},
+      {98765.4321, "98765", "98765.43", "98765.4321", "98765.4321"},
+      {1e16, "1E16", "1E16", "1E16", "10000000000000000"},
+  };
+  for (const auto& c : cases) {
+    const std::pair<int32_t, const char*> widths[] = {{6, c.b6}, {8, c.b8}, {12, c.b12}, {20, c.b20}};
+    for (const auto& [w, text] : widths) {
+      std::string expected(text);
+      expected.insert(0, static_cast<size_t>(w) - expected.size(), ' ');
+      EXPECT_EQ(put(c.value, "BEST", w, 0), expected) << c.value << " BEST" << w;
+    }
+  }
+}
+
 // Every width of every numeric format fills exactly its width, whatever the value.
 TEST_F(FormatServices, EveryWidthIsFilled) {
   const char* names[] = {"F", "BEST", "E", "COMMA", "DOLLAR", "Z", "PERCENT", "HEX", "DATE", "DATETIME",

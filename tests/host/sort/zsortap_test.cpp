@@ -331,6 +331,36 @@ TEST_F(Sort, CollatingTablesOrderByTranslatedBytes) {
   }
 }
 
+// A character key longer than 8 bytes: records whose first 8 key bytes are equal are
+// ordered by the rest of the key (here the name, then the sequence's bytes), in every
+// interface, ascending and descending, in memory and through spills.
+TEST_F(Sort, KeysLongerThanEightBytesOrderByTheirWholeLength) {
+  for (iface how : {iface::record, iface::host_read, iface::block}) {
+    for (int32_t order : {1, 2}) {
+      for (int64_t limit : {int64_t{0}, int64_t{16} << 10}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(how)) + " order " + std::to_string(order) + " limit " +
+                     std::to_string(limit));
+        harness h;
+        h.how = how;
+        h.keys = {{8, 12, 2, order}};
+        h.limit = limit;
+        for (int i = 0; i < 6000; ++i) h.input.push_back({0, (i % 3 == 0) ? "same    " : "other   ", (i * 7919) % 6007});
+        ASSERT_EQ(h.run(), 0);
+        std::vector<row> want = h.input;
+        auto bytes = [&](const row& r) {
+          char b[kRecord];
+          h.store(b, r);
+          return std::string(b + 8, 12);
+        };
+        std::stable_sort(want.begin(), want.end(), [&](const row& a, const row& b) {
+          return order == 2 ? bytes(b) < bytes(a) : bytes(a) < bytes(b);
+        });
+        expect_same(h.output, want);
+      }
+    }
+  }
+}
+
 TEST_F(Sort, EmptyInputPutsNothing) {
   for (iface how : {iface::record, iface::host_read, iface::block}) {
     harness h;

@@ -128,7 +128,10 @@ namespace {
 qen::ds::var_desc g_vars[2];
 qen::ds::var_list g_list{2, g_vars};
 
+int32_t g_finds = 0;  // name lookups made through the stand-in
+
 int32_t fake_xvfind(qen::ds::handle*, const char* name, int32_t length, int32_t* number, int32_t) {
+  ++g_finds;
   const std::string n(name, static_cast<size_t>(length));
   *number = n == "A" ? 1 : n == "B" ? 2 : 0;
   return *number ? 0 : -1;
@@ -136,6 +139,14 @@ int32_t fake_xvfind(qen::ds::handle*, const char* name, int32_t length, int32_t*
 int32_t fake_xvallvr(qen::ds::handle*, qen::ds::var_list** out) {
   *out = &g_list;
   return 0;
+}
+
+// A handle over one record image of the two columns.
+qen::ds::handle handle_over(row_image& rec) {
+  qen::ds::handle h{};
+  h.record = rec.bytes;
+  h.record_length = 12;
+  return h;
 }
 
 class TableWhere : public ::testing::Test {
@@ -164,9 +175,7 @@ class TableWhere : public ::testing::Test {
 
 TEST_F(TableWhere, InstalledCopyIsTestedPerRecord) {
   row_image rec(3, "ok");
-  qen::ds::handle h{};
-  h.record = rec.bytes;
-  h.record_length = 12;
+  qen::ds::handle h = handle_over(rec);
   node* cond = op(NK_LAND, {op(NK_CGT, {name("A"), num(1)}), op(NK_CEQ, {name("B"), text("ok")})});
   ASSERT_EQ(sqwnew(nullptr, &h, cond), 0);
   ASSERT_NE(h.where_installed, nullptr);
@@ -200,6 +209,45 @@ TEST_F(TableWhere, InstalledCopyIsTestedPerRecord) {
   EXPECT_EQ(sqwcond(form->bytes, form->length, &h, row_image(4, "").bytes), 1);
   EXPECT_EQ(sqwcond(form->bytes, form->length, &h, row_image(6, "").bytes), 0);
   xowrfret(qen::host::task(), &form);
+}
+
+// The installed WHERE is bound to the table's columns once, by sqwnew: records tested
+// afterwards look no column up by name. Another table handed the same tree is still
+// answered by name, and a condition installed after sqwfree gives its own results.
+TEST_F(TableWhere, InstalledWhereIsBoundOnce) {
+  row_image rec(0, "");
+  qen::ds::handle h = handle_over(rec);
+  node* cond = op(NK_LOR, {op(NK_CGT, {name("A"), num(10)}), op(NK_CEQ, {name("B"), text("ok")})});
+  ASSERT_EQ(sqwnew(nullptr, &h, cond), 0);
+  drop(cond);
+  auto* installed = static_cast<sql_node*>(h.where_installed);
+  struct record_case {
+    double a;
+    const char* b;
+    int32_t holds;
+  } cases[] = {{11, "no", 1}, {10, "no", 0}, {-3, "ok", 1}, {missing(), "ok", 1}, {missing(), "", 0}};
+  const int32_t finds = g_finds;
+  for (const auto& c : cases) {
+    rec = row_image(c.a, c.b);
+    EXPECT_EQ(sqweval(installed, &h, nullptr), c.holds) << c.a << " " << c.b;
+    EXPECT_EQ(sqwcond(installed, 0, &h, rec.bytes), c.holds) << c.a << " " << c.b;
+  }
+  EXPECT_EQ(g_finds, finds);
+
+  row_image other_rec(20, "no");
+  qen::ds::handle other = handle_over(other_rec);
+  EXPECT_EQ(sqweval(installed, &other, nullptr), 1);
+  EXPECT_GT(g_finds, finds);
+  sqwfree(h.where_installed);
+
+  node* next = op(NK_CLT, {name("A"), num(0)});
+  ASSERT_EQ(sqwnew(nullptr, &h, next), 0);
+  drop(next);
+  rec = row_image(-1, "no");
+  EXPECT_EQ(sqweval(static_cast<sql_node*>(h.where_installed), &h, nullptr), 1);
+  rec = row_image(11, "ok");
+  EXPECT_EQ(sqweval(static_cast<sql_node*>(h.where_installed), &h, nullptr), 0);
+  sqwfree(h.where_installed);
 }
 
 }  // namespace
