@@ -22,6 +22,7 @@ int32_t likepat(sql_node* like, const cg_chardesc* text, const cg_chardesc* patt
 void pow_xyr(double x, double y, double* result);
 int32_t sq_prolog(QxSt* step, sql_node* subquery, void* cells);
 int32_t func_rc(int32_t code, sql_symbol* function, void* result);
+int32_t func_call(sql_node* call, value_cell* cells, void* result);
 int32_t sq_matherr(int32_t kind, double* result, int32_t position, void** resume, int32_t unused, void* unit);
 int32_t sqx_move_columns(QxSt* step, void* produced_row);
 
@@ -149,10 +150,11 @@ int32_t sqxcgbd(SQLGCB* gcb) {
   void* const routines[kCgExternals] = {
       reinterpret_cast<void*>(&contains), reinterpret_cast<void*>(&soundslik), reinterpret_cast<void*>(&sqxlkup),
       reinterpret_cast<void*>(&likepat),  reinterpret_cast<void*>(&pow_xyr),   reinterpret_cast<void*>(&sq_prolog),
-      nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void*>(&func_rc)};
+      reinterpret_cast<void*>(&sqxputn), reinterpret_cast<void*>(&sqxputc), nullptr, nullptr,
+      reinterpret_cast<void*>(&func_rc), reinterpret_cast<void*>(&func_call)};
   int32_t rc = 0;
-  // The PUT and INPUT routines are not built: code generation keeps every clause that
-  // would call them interpreted.
+  // INPUT has no routine of its own: compiled code calls INPUT, like PUT and the character
+  // functions, through func_call.
   for (int32_t i = 0; i < kCgExternals && rc == 0; ++i)
     if (routines[i] != nullptr) rc = wgexdef(u->expr_stream, u->externals[i], routines[i]);
   if (rc == 0 && u->no_trap == 0)

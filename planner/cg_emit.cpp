@@ -713,6 +713,7 @@ struct emitter {
   // the routine with -3 on a failure.
   void callfunc(sql_node* n, cg_block* b) {
     sql_symbol* f = as_sym(sqwget(n, 0))->symbol;
+    if (!numeric_call(n)) return call_through_cells(n, b, f);
     void* entry = nullptr;
     if (xfxfp(ctx.gcb->host_task, f->word3, &entry) != 0 || entry == nullptr) {
       // The function cannot be called: the statement fails, the next one goes on.
@@ -751,6 +752,33 @@ struct emitter {
     put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
     place(done);
     put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, u->obj_in_call);
+  }
+
+  // Whether the call is of a numeric library function over numeric arguments, which
+  // compiled code calls itself through the function's argument block.
+  static bool numeric_call(sql_node* n) {
+    const sql_symbol* f = as_sym(sqwget(n, 0))->symbol;
+    if (f->symbol_class != FCLASS_NUM || !numeric(n)) return false;
+    for (int32_t i = 1; i < n->count; ++i)
+      if (!numeric(sqwget(n, i))) return false;
+    return true;
+  }
+
+  // A character function, PUT or INPUT: its operands (the value alone for PUT and
+  // INPUT) go into value cells, and func_call makes the result as the interpreter does.
+  void call_through_cells(sql_node* n, cg_block* b, const sql_symbol* f) {
+    const uint32_t cls = f->symbol_class;
+    const bool format = cls == FCLASS_PUTN || cls == FCLASS_PUTC || cls == FCLASS_INPUTN || cls == FCLASS_INPUTC;
+    const int32_t count = format ? 1 : n->count - 1;
+    auto* cells = static_cast<value_cell*>(sqlmem(ctx.gcb, static_cast<int32_t>(sizeof(value_cell)) * (count > 0 ? count : 1), 2));
+    std::memset(cells, 0, sizeof(value_cell) * static_cast<size_t>(count > 0 ? count : 1));
+    for (int32_t i = 0; i < count; ++i) loadval(sqwget(n, i + 1), &cells[i]);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(n));
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(cells));
+    if (numeric(n)) put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
+    else put(CGO_PUSH, CGT_CHAR, 0, 0, 0, b->value);
+    put(CGO_CALL, CGT_INT, 0, u->externals[CGX_FUNC_CALL], 0, u->obj_call_word);
+    put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
   }
 
   // LIKE, CONTAINS and SOUNDS LIKE: a call of the matching routine, whose result word

@@ -153,15 +153,24 @@ bool handled(const QxSt* step, const sql_node* n) {
       return true;
     }
     case NK_FLST: {
-      // A numeric library function over numeric arguments (PUT, INPUT and character
-      // functions stay interpreted).
+      // A library function, PUT or INPUT. For PUT and INPUT only the value is an
+      // operand; the format and the further arguments are literals the call reads.
       const sql_node* name = child(0);
       if (name == nullptr || name->kind != NK_SYM || (n->flags & 0x10000) != 0) return false;
       const sql_symbol* f = as_sym(name)->symbol;
-      if (f == nullptr || f->kind != SYMK_F || f->symbol_class != FCLASS_NUM || f->word3 == nullptr || is_char(n))
-        return false;
+      if (f == nullptr || f->kind != SYMK_F) return false;
+      const uint32_t cls = f->symbol_class;
+      if (cls == FCLASS_PUTN || cls == FCLASS_PUTC || cls == FCLASS_INPUTN || cls == FCLASS_INPUTC) {
+        if (n->count < 3 || child(1) == nullptr || child(1)->kind == NK_CMPS || child(2) == nullptr ||
+            child(2)->kind != NK_FMT)
+          return false;
+        for (int32_t i = 3; i < n->count; ++i)
+          if (child(i) != nullptr && !literal(child(i))) return false;
+        return true;
+      }
+      if ((cls != FCLASS_NUM && cls != FCLASS_CHAR) || f->word3 == nullptr) return false;
       for (int32_t i = 1; i < n->count; ++i)
-        if (child(i) == nullptr || is_char(child(i)) || child(i)->kind == NK_CMPS) return false;
+        if (child(i) == nullptr || child(i)->kind == NK_CMPS) return false;
       return true;
     }
     case NK_ASGN: {
@@ -219,6 +228,14 @@ bool compilable(SQLGCB* gcb, const QxSt* step, sql_node* root) {
       const bool in_list = parent != nullptr && (parent->kind == NK_IN || parent->kind == NK_NIN || parent->kind == NK_SET);
       if (!in_list) return false;
       sqlhold(gcb);
+      continue;
+    }
+    if (n->kind == NK_FMT) {
+      // The format of a PUT or INPUT: read by the call.
+      sql_node* parent = nullptr;
+      int32_t index = 0;
+      sqlup(gcb, &parent, &index);
+      if (parent == nullptr || parent->kind != NK_FLST || index != 2) return false;
       continue;
     }
     if (n->kind == NK_SYM && as_sym(n)->symbol != nullptr && as_sym(n)->symbol->kind == SYMK_F) {

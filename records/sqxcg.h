@@ -31,11 +31,13 @@ struct cg_arith_site {
   sql_node* node;
 };
 
-inline constexpr int32_t kCgExternals = 11;
-// The externals in their declared order.
+inline constexpr int32_t kCgExternals = 12;
+// The externals in their declared order. The last one calls a character function, PUT or
+// INPUT through the expression interpreter's function call, so that compiled and
+// interpreted calls give the same text, notes and errors.
 enum : int32_t {
   CGX_CONTAINS, CGX_SOUNDSLIK, CGX_SQXLKUP, CGX_LIKEPAT, CGX_POW_XYR, CGX_SQ_PROLOG, CGX_SQXPUTN,
-  CGX_SQXPUTC, CGX_INPUTNUM, CGX_INPUTCHAR, CGX_FUNC_RC
+  CGX_SQXPUTC, CGX_INPUTNUM, CGX_INPUTCHAR, CGX_FUNC_RC, CGX_FUNC_CALL
 };
 
 // What compiled code keeps for one subquery it calls (hung on the SUBC node with the
