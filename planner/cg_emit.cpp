@@ -291,6 +291,27 @@ struct emitter {
     else put(CGO_ADDR, type, (x.mode & ~kFixMode[0]) | CGM_OWN_A | CGM_IMM_B, x.v, 0, pointer);
   }
 
+  // Moves the value of n into the value item v.
+  void move_value(sql_node* n, int32_t value) {
+    const operand x = address(n, 1);
+    if (numeric(n)) put(CGO_MOVE, CGT_NUM, x.mode, x.v, 0, value);
+    else put(CGO_MOVE, CGT_CHAR, x.mode | CGM_TO_RESULT, x.v, 0, value);
+  }
+
+  // NULLIF(a, b): a, or a missing value (an empty text) when a equals b.
+  void nullif(sql_node* n, cg_block* b) {
+    sql_node* a = sqwget(n, 0);
+    const bool character = !numeric(n);
+    move_value(a, b->value);
+    const operand x = address(a, 1);
+    const operand y = address(sqwget(n, 1), 2);
+    const int32_t done = label();
+    put(CGO_JNE, character ? CGT_CHAR : CGT_NUM, x.mode | y.mode, x.v, y.v, done);
+    if (character) put(CGO_MOVE, CGT_CHAR, CGM_TO_RESULT, char_temp(1), 0, b->value);
+    else put(CGO_MOVE, CGT_NUM, 0, u->const_missing, 0, b->value);
+    place(done);
+  }
+
   // Moves the value a pointer temporary points at into v.
   void move_pointed(int32_t pointer, int32_t value, bool character) {
     if (character) put(CGO_MOVE, CGT_CHAR, CGM_PTR_A | CGM_TO_RESULT, pointer, 0, value);
@@ -357,8 +378,15 @@ struct emitter {
         b->sense = 2;
         break;
       case NK_FCOA:
+        if (n->flags2 & NF2_NULLIF) break;
         b->X = label();
         b->pointer = ptr_temp();
+        break;
+      case NK_SWIT:
+        // The right input's value when the step's switch says so.
+        b->X = label();
+        b->Y = label();
+        put(CGO_JTRUE, CGT_INT, 0, cg_object(s, &ctx.step->switch_value), 0, b->X);
         break;
       case NK_NEXS:
         swaplabel(b);
@@ -409,7 +437,13 @@ struct emitter {
         }
         break;
       }
+      case NK_SWIT:
+        move_value(sqwget(n, 0), b->value);
+        jump(b->Y);
+        place(b->X);
+        break;
       case NK_FCOA: {
+        if (n->flags2 & NF2_NULLIF) break;
         sql_node* x = sqwget(n, i - 1);
         const bool num = numeric(n);
         point_at(b->pointer, x, num ? CGT_NUM : CGT_CHAR);
@@ -657,7 +691,15 @@ struct emitter {
         move_pointed(b->pointer, b->value, character);
         break;
       }
+      case NK_SWIT:
+        move_value(sqwget(n, 1), b->value);
+        place(b->Y);
+        break;
       case NK_FCOA: {
+        if (n->flags2 & NF2_NULLIF) {
+          nullif(n, b);
+          break;
+        }
         const bool character = !numeric(n);
         point_at(b->pointer, sqwget(n, n->count - 1), character ? CGT_CHAR : CGT_NUM);
         place(b->X);

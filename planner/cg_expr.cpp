@@ -111,7 +111,11 @@ bool handled(const QxSt* step, const sql_node* n) {
         if (child(i) == nullptr || !is_char(child(i))) return false;
       return true;
     case NK_FCOA:
-      return (n->flags2 & NF2_NULLIF) == 0 && n->count >= 1 && same_form(0, n->count);
+      if ((n->flags2 & NF2_NULLIF) != 0) return n->count == 2 && same_form(0, 2);
+      return n->count >= 1 && same_form(0, n->count);
+    case NK_SWIT:
+      // The column of a set operation: its value from the left or the right input.
+      return n->count == 2 && same_form(0, 2) && is_char(child(0)) == is_char(n);
     case NK_CASE: {
       if (n->count < 2) return false;
       for (int32_t i = 1; i < n->count; ++i)
@@ -335,6 +339,9 @@ void represent(SQLGCB* gcb, sql_node* root) {
         break;
       case NK_MIN: case NK_MAX:
         makesure(gcb, n, NK_LTON, REP_NUM, 2);
+        n->scratch = by_type(n);
+        break;
+      case NK_SWIT:
         n->scratch = by_type(n);
         break;
       case NK_CASE: {
