@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <deque>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,9 @@ int32_t mask_of(uint16_t kind) {
 
 struct evaluator {
   const eval_input& in;
-  std::deque<std::string> texts;  // results built here (concatenations, functions)
+  // Results built here (concatenations, functions); a list, which costs nothing until a
+  // text is built, since most conditions build none and one is evaluated per record.
+  std::list<std::string> texts;
   int32_t rc = 0;
 
   cell fail(int32_t code) {
@@ -738,6 +741,11 @@ int32_t h_sqweval(sql_node* tree, ds::handle* table, sql_node* work) {
     in.lookup = &table_column;
     in.context = table;
     in.record = table->record;
+    // The handle's installed WHERE has its columns bound already.
+    if (where_program* p = installed_program(tree, table)) {
+      in.lookup = &program_lookup;
+      in.context = p;
+    }
   }
   const eval_result r = evaluate(in);
   int32_t rc = r.rc;

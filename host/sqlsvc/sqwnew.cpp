@@ -50,14 +50,21 @@ int32_t table_column(void* table, const node* leaf, where_column* out) {
   return 0;
 }
 
-namespace {
-
 int32_t program_lookup(void* context, const node* leaf, where_column* out) {
   const auto* p = static_cast<const where_program*>(context);
   auto it = p->columns.find(leaf);
   if (it == p->columns.end()) return kWhereNoColumn;
   *out = it->second;
   return 0;
+}
+
+namespace {
+
+// Installed WHEREs keep the program their columns were bound in when they were
+// installed, by the installed tree, so that testing a record looks no column up by name.
+std::unordered_map<const node*, where_program*>& installed() {
+  static std::unordered_map<const node*, where_program*> programs;
+  return programs;
 }
 
 // Binds every column leaf of the copy, left to right; the first unknown column ends the
@@ -118,6 +125,22 @@ void where_free(where_program* where) {
   delete where;
 }
 
+namespace {
+// The program found last: a scan tests every record against the same one.
+const void* g_last_tree = nullptr;
+where_program* g_last_program = nullptr;
+}  // namespace
+
+where_program* installed_program(const void* tree, const ds::handle* h) {
+  if (tree == nullptr || h == nullptr || h->where_installed != tree) return nullptr;
+  if (tree == g_last_tree) return g_last_program;
+  auto it = installed().find(static_cast<const node*>(tree));
+  if (it == installed().end()) return nullptr;
+  g_last_tree = tree;
+  g_last_program = it->second;
+  return it->second;
+}
+
 int32_t condition_test(const void* condition, int32_t length, ds::handle* h,
                        const uint8_t* record) {
   if (condition == nullptr) return 1;
@@ -125,6 +148,7 @@ int32_t condition_test(const void* condition, int32_t length, ds::handle* h,
   const uint8_t* rec = record ? record : (h ? h->record : nullptr);
   if (length == 0) {
     // An installed WHERE: the private tree sqwnew left in the handle.
+    if (where_program* p = installed_program(condition, h)) return where_test(p, rec);
     eval_input in{static_cast<const node*>(condition), rec, &table_column, h, global()->std_missing};
     const eval_result r = evaluate(in);
     if (r.rc) return r.rc;
@@ -153,10 +177,12 @@ int32_t h_sqwnew(SQLGCB* /*gcb*/, ds::handle* h, sql_node* condition) {
   int32_t rc = 0;
   where_program* p = where_build(condition, h, &table_column, &rc);
   if (p == nullptr) return rc;
-  where_free(p);
-  node* copy = condition ? clone_tree(condition) : nullptr;
-  if (condition && copy == nullptr) return kWhereNoMemory;
-  h->where_installed = copy;
+  if (p->tree == nullptr) {
+    where_free(p);
+    return 0;
+  }
+  installed()[p->tree] = p;
+  h->where_installed = p->tree;
   h->flags |= ds::kFlagFilter;
   return 0;
 }
@@ -165,7 +191,17 @@ int32_t h_sqwcond(const void* condition, int32_t length, ds::handle* h, const ui
   return condition_test(condition, length, h, record);
 }
 
-void h_sqwfree(void* where) { free_clone(static_cast<node*>(where)); }
+void h_sqwfree(void* where) {
+  auto it = installed().find(static_cast<const node*>(where));
+  if (it == installed().end()) {
+    free_clone(static_cast<node*>(where));
+    return;
+  }
+  where_program* p = it->second;
+  installed().erase(it);
+  if (g_last_tree == where) g_last_tree = nullptr;
+  where_free(p);
+}
 
 registrar r([] {
   QEN_PROVIDE(sqwnew, &h_sqwnew);

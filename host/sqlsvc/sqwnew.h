@@ -28,6 +28,10 @@ where_program* where_build(const node* condition, void* table, column_resolver r
 // 1 when the condition holds for the record, 0 when not, negative on an evaluation error.
 int32_t where_test(const where_program* where, const uint8_t* record);
 void where_free(where_program* where);
+// The resolver of a program's bound columns (context: the program).
+int32_t program_lookup(void* program, const node* leaf, where_column* out);
+// The program an installed WHERE tree of the handle was bound in, or null.
+where_program* installed_program(const void* tree, const ds::handle* h);
 
 // `sqwcond` (condition, length, handle, record): length 0: `condition` is an installed
 // WHERE tree; length > 0: the bytes of a CHECK condition as `xowrcpyt` made them.
