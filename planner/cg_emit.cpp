@@ -118,7 +118,7 @@ struct emitter {
     cg_block* b = &blocks.back();
     b->node = n;
     b->parent = parent;
-    if (n->kind == NK_SUBC) {
+    if (n->kind == NK_SUBC || n->kind == NK_SUBA) {
       subquery_values(n, b);
       of[n] = b;
       return;
@@ -146,7 +146,8 @@ struct emitter {
     const bool text = sub != nullptr && sub->produced_count > 0 && sub->produced[0].type == 2;
     b->value = text ? cg_object(s, &r->text) : cg_object(s, &r->cells[0].number);
     const sql_node* parent = b->parent != nullptr ? b->parent->node : nullptr;
-    if (parent != nullptr && (kind_in(parent->kind, NK_CEQ, NK_CGE) || kind_in(parent->kind, NK_CTEQ, NK_CTGE)))
+    if (n->kind == NK_SUBC && parent != nullptr &&
+        (kind_in(parent->kind, NK_CEQ, NK_CGE) || kind_in(parent->kind, NK_CTEQ, NK_CTGE)))
       b->own |= OWN_SUBQ_COMPARED;
   }
 
@@ -407,6 +408,14 @@ struct emitter {
           b->F = pb->F;
         }
         callsubq(n, b);
+        return;
+      }
+      case NK_SUBA: {
+        // The ANY or ALL step answers with its truth as a number.
+        sqlhold(ctx.gcb);
+        callsubq(n, b);
+        if ((b->sense & 2) == 0) put(CGO_JTRUE, CGT_NUM, 0, b->value, 0, b->T);
+        else put(CGO_JFALSE, CGT_NUM, 0, b->value, 0, b->F);
         return;
       }
       default:

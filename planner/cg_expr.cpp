@@ -28,21 +28,23 @@ bool is_char(const sql_node* n) {
 
 bool literal(const sql_node* n) { return n != nullptr && (n->kind == NK_LITN || n->kind == NK_LITC); }
 
-// The subquery mode of a SUBC node whose step plan building made, else 0.
+// The subquery mode of a SUBC or SUBA node whose step plan building made, else 0.
 uint32_t subquery_mode(const sql_node* n) {
-  if (n == nullptr || n->kind != NK_SUBC) return 0;
+  if (n == nullptr || (n->kind != NK_SUBC && n->kind != NK_SUBA)) return 0;
   const QxSt* sub = qx_step(n);
   if (sub == nullptr || sub->method_params == nullptr) return 0;
   return static_cast<const subq_params*>(sub->method_params)->mode;
 }
 
 // A subquery that compiled code calls: a scalar one as a value (one produced column),
-// EXISTS under its test, IN as the list of its IN. ANY and ALL keep their clause
-// interpreted: their step evaluates the comparison itself, row by row.
+// EXISTS under its test, IN as the list of its IN, and the ANY or ALL step, which
+// evaluates its comparison itself, row by row, and answers with its truth.
 bool subquery_handled(const sql_node* n, const sql_node* parent, int32_t index) {
   const uint32_t mode = subquery_mode(n);
   const QxSt* sub = qx_step(n);
   if (parent == nullptr || sub == nullptr) return false;
+  if (n->kind == NK_SUBA)
+    return (mode == SUBQ_ANY || mode == SUBQ_ALL) && sub->produced_count == 1 && sub->produced != nullptr;
   const bool in_list = (parent->kind == NK_IN || parent->kind == NK_NIN) && index == 1;
   const bool exists = parent->kind == NK_EXST || parent->kind == NK_NEXS;
   switch (mode) {
@@ -221,7 +223,7 @@ bool compilable(SQLGCB* gcb, const QxSt* step, sql_node* root) {
       sql_node* parent = nullptr;
       int32_t index = 0;
       sqlup(gcb, &parent, &index);
-      if (n->kind != NK_SUBC || !subquery_handled(n, parent, index)) return false;
+      if (n->kind == NK_LKUP || !subquery_handled(n, parent, index)) return false;
       sqlhold(gcb);
       continue;
     }
@@ -262,9 +264,12 @@ sql_node* wrap(SQLGCB* gcb, sql_node* child, uint16_t kind, int16_t rep) {
   sqlset(gcb, c, 0, child);
   c->count = 1;
   c->tags = child->tags;
-  // The interpreter climbs through the conversion too, should it ever run the clause.
-  c->link = child->link;
-  child->link = c;
+  // The interpreter climbs through the conversion too, should it ever run the clause. A
+  // subquery's link is its step, which stays.
+  if (child->kind != NK_SUBC && child->kind != NK_SUBA && child->kind != NK_LKUP) {
+    c->link = child->link;
+    child->link = c;
+  }
   return c;
 }
 
@@ -307,6 +312,9 @@ void represent(SQLGCB* gcb, sql_node* root) {
         sqlhold(gcb);
       } else if (n->kind == NK_SUBC) {
         n->scratch = by_type(n);
+        sqlhold(gcb);
+      } else if (n->kind == NK_SUBA) {
+        n->scratch = REP_LOGIC;
         sqlhold(gcb);
       }
       continue;

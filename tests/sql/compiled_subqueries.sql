@@ -33,5 +33,15 @@ select * from e where (x in (select k from f where t = 'zz')) = 0;
    5 adds (5+5)+(0+5)+(0+5) = 20, a missing x gives a missing sum, 0 gives 5. */
 select x, (select sum(k + e.x) from f) as m from e;
 select x, s, (select min(t || e.s) from f where k <= e.x) as m from e;
+/* ANY and ALL: the step tests its comparison row by row and answers with its truth;
+   ANY over no row is false, ALL over no row true. */
+select * from e where x > any (select k from f);
+select * from e where not (x < all (select k from f where k > 0)) or y = 2;
+select x, (x = any (select k from f)) as a, (s > all (select t from f where k = e.x)) as b from e;
+select * from e where y < any (select k from f where k > 100);
+select * from e where y < all (select k from f where k > 100);
+/* A scalar subquery taken as a condition: true when neither 0 nor missing. */
+select * from e where y = 0 or (select max(k) from f where k < e.x);
+select x, ((select max(k) from f where k < e.x) and 1) as z from e;
 /* A scalar subquery with more than one row stops the statement. */
 select * from e where x = (select k from f);
