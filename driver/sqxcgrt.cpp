@@ -191,6 +191,10 @@ int32_t sqxexpc(QxSt* step) {
   }
   r->no_rows = sub->est_rows == 0.0 ? 1 : 0;
   load_row(sub, r);
+  if ((step->gcb->opts.debug_bits & DBG_VALUES) != 0 && r->cell_count > 0) {
+    xpmlog(545);
+    dump_val(r->cells[0]);
+  }
   return run(u, r->resume, true, "sqxexpc", u->no_trap != 0);
 }
 
