@@ -7,7 +7,6 @@
 // value into its target and returns 0.
 #include <cstddef>
 #include <cstring>
-#include <cstdio>
 #include <deque>
 #include <unordered_map>
 
