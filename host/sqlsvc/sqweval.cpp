@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <deque>
-#include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,9 +102,9 @@ int32_t mask_of(uint16_t kind) {
 
 struct evaluator {
   const eval_input& in;
-  // Results built here (concatenations, functions); a list, which costs nothing until a
-  // text is built, since most conditions build none and one is evaluated per record.
-  std::list<std::string> texts;
+  // Results built here (concatenations, functions). Made by the first text built: most
+  // conditions build none, and one is evaluated per record.
+  std::unique_ptr<std::deque<std::string>> texts;
   int32_t rc = 0;
 
   cell fail(int32_t code) {
@@ -118,11 +118,12 @@ struct evaluator {
   }
   cell boolean(bool b) { return number(b ? 1.0 : 0.0); }
   cell text(std::string s) {
-    texts.push_back(std::move(s));
+    if (texts == nullptr) texts = std::make_unique<std::deque<std::string>>();
+    texts->push_back(std::move(s));
     cell c;
     c.kind = 2;
-    c.text = texts.back().data();
-    c.len = static_cast<int32_t>(texts.back().size());
+    c.text = texts->back().data();
+    c.len = static_cast<int32_t>(texts->back().size());
     return c;
   }
   cell missing() { return number(in.missing); }
