@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "driver/sqxdrv.h"
+#include "driver/sqxexec.h"
 #include "driver/sqxhost.h"
 #include "driver/sqxinterp.h"
 #include "host/abi/m346_codegen.h"
@@ -21,6 +22,7 @@ int32_t likepat(sql_node* like, const cg_chardesc* text, const cg_chardesc* patt
 void pow_xyr(double x, double y, double* result);
 int32_t sq_prolog(QxSt* step, sql_node* subquery, void* cells);
 int32_t func_rc(int32_t code, sql_symbol* function, void* result);
+int32_t func_call(sql_node* call, value_cell* cells, void* result);
 int32_t sq_matherr(int32_t kind, double* result, int32_t position, void** resume, int32_t unused, void* unit);
 int32_t sqx_move_columns(QxSt* step, void* produced_row);
 
@@ -83,11 +85,61 @@ int32_t run(SQXCGstr* u, void* entry, bool expression, const char* guard, bool d
   return r;
 }
 
+bool ends_evaluation(int32_t r) { return r == QX_STOP || (r <= -1 && r >= -5); }
+
+// A compiled clause, with every subquery it asks for run and the routine resumed after
+// it, until the clause is done.
 int32_t run_clause(QxSt* step, sql_node* root, const char* guard) {
-  SQXCGstr* u = bound_unit(step->gcb);
+  SQLGCB* gcb = step->gcb;
+  SQXCGstr* u = bound_unit(gcb);
   auto* t = static_cast<cg_thread*>(root->code_thread);
   if (!rows_present(step, t)) return QX_INTERNAL;
-  return run(u, t->entry, true, guard, t->direct != 0);
+  int32_t r = run(u, t->entry, true, guard, t->direct != 0);
+  while (r == QX_NEED_ROWS) {
+    sql_node* node = u->current_subquery;
+    QxSt* sub = node != nullptr ? qx_step(node) : nullptr;
+    if (sub == nullptr || sub->m.sb_x == nullptr) {
+      xpmlog(539, node != nullptr ? static_cast<int32_t>(node->kind) : static_cast<int32_t>(NK_SUBC));
+      return QX_INTERNAL;
+    }
+    int32_t c = sqxintc(gcb);
+    gcb->last_check = c;
+    if (c != 0) return c;
+    if (gcb->step_trace) sqxtrce(sub->name, "sb_x");
+    // The subquery evaluates on its own value cells; interpreted clauses of this step
+    // find theirs again afterwards.
+    value_cell* stack = gcb->value_stack;
+    const int32_t capacity = gcb->value_stack_capacity;
+    c = sub->m.sb_x(node, 0);
+    gcb->value_stack = stack;
+    gcb->value_stack_capacity = capacity;
+    if (ends_evaluation(c)) return c;
+    r = sqxexpc(step);
+  }
+  return r;
+}
+
+// Loads the first produced column of the subquery's row into the cell that compiled code
+// reads: a number (widened from a short one), or a text the cell and the text view point
+// at in the row.
+void load_row(const QxSt* sub, cg_subq_values* r) {
+  r->cell_count = 0;
+  if (sub->produced_count < 1 || sub->produced == nullptr || sub->produced_row == nullptr) return;
+  const step_column& c = sub->produced[0];
+  char* at = static_cast<char*>(sub->produced_row) + c.offset;
+  value_cell& v = r->cells[0];
+  if (c.type == 2) {
+    v.kind = VC_CHAR;
+    v.text = at;
+    v.length = v.capacity = c.length;
+    r->text.declared = r->text.current = c.length;
+    r->text.text = at;
+  } else {
+    v.kind = VC_NUMBER;
+    if (c.length == 8) std::memcpy(&v.number, at, 8);
+    else wzrftrc(at, c.length, &v.number);
+  }
+  r->cell_count = 1;
 }
 
 }  // namespace
@@ -98,10 +150,11 @@ int32_t sqxcgbd(SQLGCB* gcb) {
   void* const routines[kCgExternals] = {
       reinterpret_cast<void*>(&contains), reinterpret_cast<void*>(&soundslik), reinterpret_cast<void*>(&sqxlkup),
       reinterpret_cast<void*>(&likepat),  reinterpret_cast<void*>(&pow_xyr),   reinterpret_cast<void*>(&sq_prolog),
-      nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void*>(&func_rc)};
+      reinterpret_cast<void*>(&sqxputn), reinterpret_cast<void*>(&sqxputc), nullptr, nullptr,
+      reinterpret_cast<void*>(&func_rc), reinterpret_cast<void*>(&func_call)};
   int32_t rc = 0;
-  // The PUT and INPUT routines are not built: code generation keeps every clause that
-  // would call them interpreted.
+  // INPUT has no routine of its own: compiled code calls INPUT, like PUT and the character
+  // functions, through func_call.
   for (int32_t i = 0; i < kCgExternals && rc == 0; ++i)
     if (routines[i] != nullptr) rc = wgexdef(u->expr_stream, u->externals[i], routines[i]);
   if (rc == 0 && u->no_trap == 0)
@@ -128,9 +181,21 @@ int32_t sqxexpr(QxSt* step, sql_node* root) {
 
 int32_t sqxexpc(QxSt* step) {
   if (step->interpreter_resume != 0) return sqxexic(step);
-  // Compiled code does not suspend: a clause with a subquery is interpreted.
-  xpmlog(539, static_cast<int32_t>(NK_SUBC));
-  return QX_INTERNAL;
+  sql_node* node = step->subq_node;
+  SQXCGstr* u = bound_unit(step->gcb);
+  auto* r = node != nullptr ? static_cast<cg_subq_values*>(sqlgetx(node)) : nullptr;
+  const QxSt* sub = node != nullptr ? qx_step(node) : nullptr;
+  if (u == nullptr || r == nullptr || sub == nullptr || r->resume == nullptr) {
+    xpmlog(539, static_cast<int32_t>(NK_SUBC));
+    return QX_INTERNAL;
+  }
+  r->no_rows = sub->est_rows == 0.0 ? 1 : 0;
+  load_row(sub, r);
+  if ((step->gcb->opts.debug_bits & DBG_VALUES) != 0 && r->cell_count > 0) {
+    xpmlog(545);
+    dump_val(r->cells[0]);
+  }
+  return run(u, r->resume, true, "sqxexpc", u->no_trap != 0);
 }
 
 int32_t sqxasgn(QxSt* step, sql_node* list) {

@@ -156,7 +156,10 @@ int32_t execfunc(SQLGCB* gcb, sql_node* call, value_cell* cells, int32_t n, valu
       char_descriptor* d = result_of(gcb, s, width);
       const int32_t cap = d->declared_length;
       const int32_t w = width > 0 && width < cap ? width : cap;
-      if (cls == FCLASS_PUTN) {
+      if (s->word3 == nullptr && cls != FCLASS_INPUTC) {
+        // A format that could not be found (said when the call was typed): blanks.
+        std::memset(d->text, ' ', static_cast<size_t>(w));
+      } else if (cls == FCLASS_PUTN) {
         rc = xfxpn(v.kind == VC_NUMBER ? v.number : standard_missing(), w, decimals, s->word3, d->text);
         if (rc != 0 && rc != 2) std::memset(d->text, '*', static_cast<size_t>(w));
         rc = 0;

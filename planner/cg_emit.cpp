@@ -5,6 +5,7 @@
 // fails). Values go into temporaries of the code unit's segments. A condition routine
 // returns 0 when the condition holds and 2 when it fails; an assignment list stores every
 // value into its target and returns 0.
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
@@ -21,7 +22,20 @@
 namespace {
 
 enum : int16_t { REP_CHAR = 1, REP_NUM = 2, REP_LOGIC = 4 };
-enum : int32_t { OWN_T = 0x1, OWN_F = 0x2, OWN_L = 0x4, OWN_X = 0x8, OWN_Y = 0x10 };
+enum : int32_t { OWN_T = 0x1, OWN_F = 0x2, OWN_L = 0x4, OWN_X = 0x8, OWN_Y = 0x10, OWN_SUBQ_COMPARED = 0x20 };
+
+static_assert(sizeof(cg_text_view) == sizeof(cg_chardesc) && offsetof(cg_text_view, text) == offsetof(cg_chardesc, text),
+              "compiled code reads a subquery's text through its text view as a character descriptor");
+
+// Called by compiled code: a value cell pointing at a text with its current length (the
+// tested value of an IN subquery, which the subquery's step reads).
+int32_t cg_text_cell(value_cell* cell, const cg_chardesc* text) {
+  cell->text = text->text;
+  cell->length = text->current;
+  cell->capacity = text->current;
+  cell->kind = VC_CHAR;
+  return 0;
+}
 
 struct operand {
   int32_t v = 0;
@@ -103,11 +117,96 @@ struct emitter {
     cg_block* b = &blocks.back();
     b->node = n;
     b->parent = parent;
+    if (n->kind == NK_SUBC || n->kind == NK_SUBA) {
+      subquery_values(n, b);
+      of[n] = b;
+      return;
+    }
     if (n->kind != NK_WHEN && n->kind != NK_ASGN) {
       if (n->scratch & REP_NUM) b->value = num_temp();
       else if (n->scratch & REP_CHAR) b->value = char_temp(n->type);
     }
     of[n] = b;
+  }
+
+  // The record compiled code keeps for a subquery (hung on its node): one value cell,
+  // the text view of a character value, the resume address and the no-rows flag. The
+  // node's value item is the cell's number or the text view. A subquery compared
+  // directly makes its comparison fail when it delivers no row (own bit 0x20).
+  void subquery_values(sql_node* n, cg_block* b) {
+    auto* r = static_cast<cg_subq_values*>(sqlmem(ctx.gcb, sizeof(cg_subq_values), 2));
+    std::memset(r, 0, sizeof *r);
+    r->cells = static_cast<value_cell*>(sqlmem(ctx.gcb, sizeof(value_cell), 2));
+    std::memset(r->cells, 0, sizeof(value_cell));
+    r->cell_count = 1;
+    r->block = b;
+    sqlsetx(n, r);
+    const QxSt* sub = qx_step(n);
+    const bool text = sub != nullptr && sub->produced_count > 0 && sub->produced[0].type == 2;
+    b->value = text ? cg_object(s, &r->text) : cg_object(s, &r->cells[0].number);
+    const sql_node* parent = b->parent != nullptr ? b->parent->node : nullptr;
+    if (n->kind == NK_SUBC && parent != nullptr &&
+        (kind_in(parent->kind, NK_CEQ, NK_CGE) || kind_in(parent->kind, NK_CTEQ, NK_CTGE)))
+      b->own |= OWN_SUBQ_COMPARED;
+  }
+
+  static cg_subq_values* values_of(sql_node* n) { return static_cast<cg_subq_values*>(sqlgetx(n)); }
+
+  // The call of a subquery: the routine records the request and returns 3 (sq_prolog);
+  // the driver runs the subquery, loads its row and resumes the routine at R.
+  void callsubq(sql_node* n, cg_block* b) {
+    cg_subq_values* r = values_of(n);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(ctx.step));
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(n));
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(r->cells));
+    put(CGO_CALL, CGT_INT, 0, u->externals[CGX_SQ_PROLOG], 0, u->obj_call_word);
+    const int32_t resume = makeres(&r->resume);
+    put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
+    place(resume);
+    if (b->own & OWN_SUBQ_COMPARED) {
+      cg_block* pb = b->parent;
+      int32_t target = b->F;
+      cg_block* value = pb->parent;
+      if (value != nullptr && value->node != nullptr && value->node->kind == NK_LTON) {
+        // A comparison taken as a number is missing when its subquery has no row.
+        if (value->X == 0) value->X = label();
+        target = value->X;
+      } else if ((b->sense & 2) == 0) {
+        if (pb->L == 0) {
+          pb->L = label();
+          pb->own |= OWN_L;
+        }
+        target = pb->L;
+      }
+      put(CGO_JTRUE, CGT_INT, 0, cg_object(s, &r->no_rows), 0, target);
+    }
+  }
+
+  // A new label R and the move of its code address into the word.
+  int32_t makeres(void* word) {
+    const int32_t l = label();
+    int32_t to = 0, mode = 0;
+    addrptr(u, reinterpret_cast<intptr_t>(word), &to, &mode, 3, CGO_MOVE);
+    put(CGO_MOVE, CGT_LABEL, mode, l, 0, to);
+    return l;
+  }
+
+  // Stores the value of n into a value cell and sets the cell's type word.
+  void loadval(sql_node* n, value_cell* cell) {
+    const operand x = address(n, 1);
+    int32_t kind = 0, kind_mode = 0;
+    addrptr(u, reinterpret_cast<intptr_t>(&cell->kind), &kind, &kind_mode, 3, CGO_MOVE);
+    if (numeric(n)) {
+      put(CGO_MOVE, CGT_NUM, x.mode, x.v, 0, cg_object(s, &cell->number));
+      put(CGO_MOVE, CGT_INT, CGM_IMM_A | kind_mode, VC_NUMBER, 0, kind);
+      return;
+    }
+    // A text: the cell points at it with its current length.
+    int32_t routine = 0;
+    wgintrn(s, reinterpret_cast<void*>(&cg_text_cell), &routine);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(cell));
+    put(CGO_PUSH, CGT_CHAR, x.mode & (CGM_PTR_C | CGM_IMM_C), 0, 0, x.v);
+    put(CGO_CALL, CGT_INT, 0, routine, 0, u->obj_call_word);
   }
 
   static void swaplabel(cg_block* b) {
@@ -144,20 +243,32 @@ struct emitter {
       o.v = item;
       return o;
     }
+    if (n->kind == NK_SUBP) {
+      // A column of the enclosing query: its place in the enclosing subquery's
+      // correlation row.
+      QxSt* q = ctx.step->enclosing_subq;
+      const step_column& c = q->correlation[as_subp(n)->column - 1];
+      return column(cg_object(s, &q->rows[kStepRows - 1]), c.offset, c.length, c.type != 2, p);
+    }
     // SYM: the column in one of the step's rows.
     const leaf_sym* sym = as_sym(n);
     thread->rows_used |= 1u << sym->row;
-    const int32_t row = ctx.rows[sym->row];
-    if (numeric(n)) {
-      if (sym->length == 8) {
+    return column(ctx.rows[sym->row], sym->offset, sym->length, numeric(n), p);
+  }
+
+  // The operand of a column at an offset of the row whose address the row object holds.
+  operand column(int32_t row, int32_t offset, int32_t length, bool number, int32_t p) {
+    operand o;
+    if (number) {
+      if (length == 8) {
         const int32_t ptr = ptr_temp();
-        put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, sym->offset, ptr);
+        put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, offset, ptr);
         o.v = ptr;
         o.mode = kPtrMode[p];
         o.pointer = true;
       } else {
         const int32_t t = num_temp();
-        put(CGO_AREA, CGT_NONE, CGM_IMM_B | CGM_IMM_C, row, sym->offset, sym->length);
+        put(CGO_AREA, CGT_NONE, CGM_IMM_B | CGM_IMM_C, row, offset, length);
         put(CGO_AREA, CGT_NONE, CGM_OWN_A | CGM_IMM_B | CGM_IMM_C, t, 0, 8);
         put(CGO_COPY, CGT_NUM, 0, 0, 0, 0);
         o.v = t;
@@ -166,9 +277,9 @@ struct emitter {
     }
     auto* d = static_cast<cg_chardesc*>(sqlmem(ctx.gcb, sizeof(cg_chardesc), 2));
     std::memset(d, 0, sizeof *d);
-    d->declared = d->current = sym->length;
+    d->declared = d->current = static_cast<uint16_t>(length);
     const int32_t text_word = cg_object(s, &d->text);
-    put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, sym->offset, text_word);
+    put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, offset, text_word);
     o.v = cg_object(s, d);
     return o;
   }
@@ -178,6 +289,27 @@ struct emitter {
     const operand x = address(n, 1);
     if (x.pointer) put(CGO_MOVE, CGT_ADDR, x.mode, x.v, 0, pointer);
     else put(CGO_ADDR, type, (x.mode & ~kFixMode[0]) | CGM_OWN_A | CGM_IMM_B, x.v, 0, pointer);
+  }
+
+  // Moves the value of n into the value item v.
+  void move_value(sql_node* n, int32_t value) {
+    const operand x = address(n, 1);
+    if (numeric(n)) put(CGO_MOVE, CGT_NUM, x.mode, x.v, 0, value);
+    else put(CGO_MOVE, CGT_CHAR, x.mode | CGM_TO_RESULT, x.v, 0, value);
+  }
+
+  // NULLIF(a, b): a, or a missing value (an empty text) when a equals b.
+  void nullif(sql_node* n, cg_block* b) {
+    sql_node* a = sqwget(n, 0);
+    const bool character = !numeric(n);
+    move_value(a, b->value);
+    const operand x = address(a, 1);
+    const operand y = address(sqwget(n, 1), 2);
+    const int32_t done = label();
+    put(CGO_JNE, character ? CGT_CHAR : CGT_NUM, x.mode | y.mode, x.v, y.v, done);
+    if (character) put(CGO_MOVE, CGT_CHAR, CGM_TO_RESULT, char_temp(1), 0, b->value);
+    else put(CGO_MOVE, CGT_NUM, 0, u->const_missing, 0, b->value);
+    place(done);
   }
 
   // Moves the value a pointer temporary points at into v.
@@ -246,9 +378,45 @@ struct emitter {
         b->sense = 2;
         break;
       case NK_FCOA:
+        if (n->flags2 & NF2_NULLIF) break;
         b->X = label();
         b->pointer = ptr_temp();
         break;
+      case NK_SWIT:
+        // The right input's value when the step's switch says so.
+        b->X = label();
+        b->Y = label();
+        put(CGO_JTRUE, CGT_INT, 0, cg_object(s, &ctx.step->switch_value), 0, b->X);
+        break;
+      case NK_NEXS:
+        swaplabel(b);
+        break;
+      case NK_SUBC: {
+        // Its plan is not walked. The IN above a subquery makes the call itself.
+        sqlhold(ctx.gcb);
+        if (pb != nullptr) {
+          b->T = pb->T;
+          b->F = pb->F;
+          b->sense |= pb->sense;
+        }
+        sql_node* parent = pb != nullptr ? pb->node : nullptr;
+        if (parent != nullptr && (parent->kind == NK_IN || parent->kind == NK_NIN) && sqwget(parent, 1) == n) return;
+        if (pb != nullptr && pb->F == 0 && (pb->sense & 1) != 0) {
+          pb->F = label();
+          pb->own |= OWN_F;
+          b->F = pb->F;
+        }
+        callsubq(n, b);
+        return;
+      }
+      case NK_SUBA: {
+        // The ANY or ALL step answers with its truth as a number.
+        sqlhold(ctx.gcb);
+        callsubq(n, b);
+        if ((b->sense & 2) == 0) put(CGO_JTRUE, CGT_NUM, 0, b->value, 0, b->T);
+        else put(CGO_JFALSE, CGT_NUM, 0, b->value, 0, b->F);
+        return;
+      }
       default:
         break;
     }
@@ -277,7 +445,13 @@ struct emitter {
         }
         break;
       }
+      case NK_SWIT:
+        move_value(sqwget(n, 0), b->value);
+        jump(b->Y);
+        place(b->X);
+        break;
       case NK_FCOA: {
+        if (n->flags2 & NF2_NULLIF) break;
         sql_node* x = sqwget(n, i - 1);
         const bool num = numeric(n);
         point_at(b->pointer, x, num ? CGT_NUM : CGT_CHAR);
@@ -334,6 +508,23 @@ struct emitter {
     if (b->sense & 2) jump(b->F);
   }
 
+  // IN over a subquery: the tested value goes into the subquery's cell, the subquery
+  // answers with its truth as a number.
+  void in_subquery(sql_node* n, cg_block* b) {
+    if (n->kind == NK_NIN) swaplabel(b);
+    if (b->F == 0 && (b->sense & 1) != 0) {
+      b->F = label();
+      b->own |= OWN_F;
+    }
+    sql_node* sub = sqwget(n, 1);
+    cg_subq_values* r = values_of(sub);
+    loadval(sqwget(n, 0), r->cells);
+    callsubq(sub, block_of(sub));
+    const operand truth{block_of(sub)->value, 0, false};
+    if ((b->sense & 2) == 0) put(CGO_JTRUE, CGT_NUM, 0, truth.v, 0, b->T);
+    else put(CGO_JFALSE, CGT_NUM, 0, truth.v, 0, b->F);
+  }
+
   void post(sql_node* n) {
     cg_block* b = block_of(n);
     if (b == nullptr) return;
@@ -382,8 +573,16 @@ struct emitter {
         }
         break;
       }
+      case NK_EXST: case NK_NEXS: {
+        // The no-rows flag is 0 when the subquery delivered a row.
+        const int32_t flag = cg_object(s, &values_of(sqwget(n, 0))->no_rows);
+        if (b->sense & 1) put(CGO_JFALSE, CGT_INT, 0, flag, 0, b->T);
+        else put(CGO_JTRUE, CGT_INT, 0, flag, 0, b->F);
+        break;
+      }
       case NK_IN: case NK_NIN:
-        in_list(n, b);
+        if (sqwget(n, 1)->kind == NK_SUBC) in_subquery(n, b);
+        else in_list(n, b);
         break;
       case NK_ISNL: case NK_NTNL: {
         if (k == NK_NTNL) swaplabel(b);
@@ -415,6 +614,11 @@ struct emitter {
         jump(m);
         place(b->T);
         put(CGO_MOVE, CGT_NUM, 0, u->const_one, 0, b->value);
+        if (b->X != 0) {
+          jump(m);
+          place(b->X);
+          put(CGO_MOVE, CGT_NUM, 0, u->const_missing, 0, b->value);
+        }
         place(m);
         b->own &= ~(OWN_T | OWN_F | OWN_L);
         break;
@@ -495,7 +699,15 @@ struct emitter {
         move_pointed(b->pointer, b->value, character);
         break;
       }
+      case NK_SWIT:
+        move_value(sqwget(n, 1), b->value);
+        place(b->Y);
+        break;
       case NK_FCOA: {
+        if (n->flags2 & NF2_NULLIF) {
+          nullif(n, b);
+          break;
+        }
         const bool character = !numeric(n);
         point_at(b->pointer, sqwget(n, n->count - 1), character ? CGT_CHAR : CGT_NUM);
         place(b->X);
@@ -551,6 +763,7 @@ struct emitter {
   // the routine with -3 on a failure.
   void callfunc(sql_node* n, cg_block* b) {
     sql_symbol* f = as_sym(sqwget(n, 0))->symbol;
+    if (!numeric_call(n)) return call_through_cells(n, b, f);
     void* entry = nullptr;
     if (xfxfp(ctx.gcb->host_task, f->word3, &entry) != 0 || entry == nullptr) {
       // The function cannot be called: the statement fails, the next one goes on.
@@ -568,17 +781,54 @@ struct emitter {
       put(CGO_MOVE, CGT_NUM, x.mode | slot_mode, x.v, 0, slot);
     }
     put(CGO_MOVE, CGT_NUM, 0, u->const_missing, 0, b->value);
+    // While the call is under way a math error inside the function resumes at R with
+    // its code in the call word, through the unit the host finds in its current-unit
+    // word.
+    const int32_t resume = label();
+    const int32_t done = label();
+    put(CGO_MOVE, CGT_ADDR, u->unit_word_mode, u->self_constant, 0, u->unit_word_operand);
+    put(CGO_MOVE, CGT_LABEL, u->resume_mode, resume, 0, u->resume_operand);
+    put(CGO_MOVE, CGT_INT, CGM_IMM_A, 1, 0, u->obj_in_call);
     put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(args));
     put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
     put(CGO_CALL, CGT_INT, 0, routine, 0, u->obj_call_word);
-    const int32_t done = label();
     put(CGO_JEQ, CGT_INT, CGM_IMM_B, u->obj_call_word, 0, done);
+    place(resume);
     put(CGO_PUSH, CGT_INT, 0, 0, 0, u->obj_call_word);
     put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(f));
     put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
     put(CGO_CALL, CGT_INT, 0, u->externals[CGX_FUNC_RC], 0, u->obj_call_word);
+    put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, u->obj_in_call);
     put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
     place(done);
+    put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, u->obj_in_call);
+  }
+
+  // Whether the call is of a numeric library function over numeric arguments, which
+  // compiled code calls itself through the function's argument block.
+  static bool numeric_call(sql_node* n) {
+    const sql_symbol* f = as_sym(sqwget(n, 0))->symbol;
+    if (f->symbol_class != FCLASS_NUM || !numeric(n)) return false;
+    for (int32_t i = 1; i < n->count; ++i)
+      if (!numeric(sqwget(n, i))) return false;
+    return true;
+  }
+
+  // A character function, PUT or INPUT: its operands (the value alone for PUT and
+  // INPUT) go into value cells, and func_call makes the result as the interpreter does.
+  void call_through_cells(sql_node* n, cg_block* b, const sql_symbol* f) {
+    const uint32_t cls = f->symbol_class;
+    const bool format = cls == FCLASS_PUTN || cls == FCLASS_PUTC || cls == FCLASS_INPUTN || cls == FCLASS_INPUTC;
+    const int32_t count = format ? 1 : n->count - 1;
+    auto* cells = static_cast<value_cell*>(sqlmem(ctx.gcb, static_cast<int32_t>(sizeof(value_cell)) * (count > 0 ? count : 1), 2));
+    std::memset(cells, 0, sizeof(value_cell) * static_cast<size_t>(count > 0 ? count : 1));
+    for (int32_t i = 0; i < count; ++i) loadval(sqwget(n, i + 1), &cells[i]);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(n));
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(cells));
+    if (numeric(n)) put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
+    else put(CGO_PUSH, CGT_CHAR, 0, 0, 0, b->value);
+    put(CGO_CALL, CGT_INT, 0, u->externals[CGX_FUNC_CALL], 0, u->obj_call_word);
+    put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
   }
 
   // LIKE, CONTAINS and SOUNDS LIKE: a call of the matching routine, whose result word

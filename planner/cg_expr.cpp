@@ -10,6 +10,7 @@
 #include "planner/sqlcg.h"
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
+#include "records/subq_params.h"
 #include <initializer_list>
 
 #include "semantic/sqltrav.h"
@@ -27,11 +28,51 @@ bool is_char(const sql_node* n) {
 
 bool literal(const sql_node* n) { return n != nullptr && (n->kind == NK_LITN || n->kind == NK_LITC); }
 
+// The subquery mode of a SUBC or SUBA node whose step plan building made, else 0.
+uint32_t subquery_mode(const sql_node* n) {
+  if (n == nullptr || (n->kind != NK_SUBC && n->kind != NK_SUBA)) return 0;
+  const QxSt* sub = qx_step(n);
+  if (sub == nullptr || sub->method_params == nullptr) return 0;
+  return static_cast<const subq_params*>(sub->method_params)->mode;
+}
+
+// A subquery that compiled code calls: a scalar one as a value (one produced column),
+// EXISTS under its test, IN as the list of its IN, and the ANY or ALL step, which
+// evaluates its comparison itself, row by row, and answers with its truth.
+bool subquery_handled(const sql_node* n, const sql_node* parent, int32_t index) {
+  const uint32_t mode = subquery_mode(n);
+  const QxSt* sub = qx_step(n);
+  if (parent == nullptr || sub == nullptr) return false;
+  if (n->kind == NK_SUBA)
+    return (mode == SUBQ_ANY || mode == SUBQ_ALL) && sub->produced_count == 1 && sub->produced != nullptr;
+  const bool in_list = (parent->kind == NK_IN || parent->kind == NK_NIN) && index == 1;
+  const bool exists = parent->kind == NK_EXST || parent->kind == NK_NEXS;
+  switch (mode) {
+    case SUBQ_SCALAR:
+      return !in_list && !exists && sub->produced_count >= 1 && sub->produced != nullptr &&
+             (sub->produced[0].type == 1) == (n->type <= 0);
+    case SUBQ_EXISTS:
+      return exists;
+    case SUBQ_IN:
+      return in_list;
+    default:
+      return false;
+  }
+}
+
 // Whether the emitter handles node n (its own kind and the shape of its children).
-bool handled(const sql_node* n) {
+bool handled(const QxSt* step, const sql_node* n) {
   const uint16_t k = n->kind;
   if (is_leaf(n)) {
     if (k == NK_LITN || k == NK_LITC) return true;
+    if (k == NK_SUBP) {
+      // A column of the enclosing query, read from its subquery's correlation row.
+      const QxSt* q = step->enclosing_subq;
+      const int32_t column = as_subp(n)->column;
+      if (q == nullptr || column < 1 || column > q->correlation_count || q->correlation == nullptr) return false;
+      const step_column& c = q->correlation[column - 1];
+      return c.length > 0 && (c.type == 2) == is_char(n) && (c.type == 2 || c.length <= 8);
+    }
     if (k != NK_SYM) return false;
     const leaf_sym* s = as_sym(n);
     return s->row >= 0 && s->row < kStepRows && s->length > 0;
@@ -72,7 +113,11 @@ bool handled(const sql_node* n) {
         if (child(i) == nullptr || !is_char(child(i))) return false;
       return true;
     case NK_FCOA:
-      return (n->flags2 & NF2_NULLIF) == 0 && n->count >= 1 && same_form(0, n->count);
+      if ((n->flags2 & NF2_NULLIF) != 0) return n->count == 2 && same_form(0, 2);
+      return n->count >= 1 && same_form(0, n->count);
+    case NK_SWIT:
+      // The column of a set operation: its value from the left or the right input.
+      return n->count == 2 && same_form(0, 2) && is_char(child(0)) == is_char(n);
     case NK_CASE: {
       if (n->count < 2) return false;
       for (int32_t i = 1; i < n->count; ++i)
@@ -114,15 +159,24 @@ bool handled(const sql_node* n) {
       return true;
     }
     case NK_FLST: {
-      // A numeric library function over numeric arguments (PUT, INPUT and character
-      // functions stay interpreted).
+      // A library function, PUT or INPUT. For PUT and INPUT only the value is an
+      // operand; the format and the further arguments are literals the call reads.
       const sql_node* name = child(0);
       if (name == nullptr || name->kind != NK_SYM || (n->flags & 0x10000) != 0) return false;
       const sql_symbol* f = as_sym(name)->symbol;
-      if (f == nullptr || f->kind != SYMK_F || f->symbol_class != FCLASS_NUM || f->word3 == nullptr || is_char(n))
-        return false;
+      if (f == nullptr || f->kind != SYMK_F) return false;
+      const uint32_t cls = f->symbol_class;
+      if (cls == FCLASS_PUTN || cls == FCLASS_PUTC || cls == FCLASS_INPUTN || cls == FCLASS_INPUTC) {
+        if (n->count < 3 || child(1) == nullptr || child(1)->kind == NK_CMPS || child(2) == nullptr ||
+            child(2)->kind != NK_FMT)
+          return false;
+        for (int32_t i = 3; i < n->count; ++i)
+          if (child(i) != nullptr && !literal(child(i))) return false;
+        return true;
+      }
+      if ((cls != FCLASS_NUM && cls != FCLASS_CHAR) || f->word3 == nullptr) return false;
       for (int32_t i = 1; i < n->count; ++i)
-        if (child(i) == nullptr || is_char(child(i)) || child(i)->kind == NK_CMPS) return false;
+        if (child(i) == nullptr || child(i)->kind == NK_CMPS) return false;
       return true;
     }
     case NK_ASGN: {
@@ -134,9 +188,12 @@ bool handled(const sql_node* n) {
       if (s->type_code != 2 && s->length > 8) return false;
       return is_char(t) == is_char(v);
     }
+    case NK_EXST: case NK_NEXS:
+      return n->count == 1 && subquery_mode(child(0)) == SUBQ_EXISTS;
     case NK_IN: case NK_NIN: {
       const sql_node* x = child(0);
       const sql_node* list = child(1);
+      if (n->count == 2 && x != nullptr && x->kind != NK_CMPS && subquery_mode(list) == SUBQ_IN) return true;
       if (n->count != 2 || x == nullptr || list == nullptr || list->kind != NK_SET || x->kind == NK_CMPS) return false;
       for (int32_t i = 0; i < list->count; ++i) {
         const sql_node* e = sqwget(const_cast<sql_node*>(list), i);
@@ -159,8 +216,17 @@ bool handled(const sql_node* n) {
 
 // Every node of the clause is handled. The list of an IN is checked by its IN, so a
 // SET is taken only below an IN and a range only inside such a SET.
-bool compilable(SQLGCB* gcb, sql_node* root) {
+bool compilable(SQLGCB* gcb, const QxSt* step, sql_node* root) {
   for (tree_walk w(gcb, root, TRAV_PRE); sql_node* n = w.next();) {
+    if (n->kind == NK_SUBC || n->kind == NK_SUBA || n->kind == NK_LKUP) {
+      // The subquery's own plan is not part of the clause.
+      sql_node* parent = nullptr;
+      int32_t index = 0;
+      sqlup(gcb, &parent, &index);
+      if (n->kind == NK_LKUP || !subquery_handled(n, parent, index)) return false;
+      sqlhold(gcb);
+      continue;
+    }
     if (n->kind == NK_SET || kind_in(n->kind, NK_RANB, NK_RANN)) {
       sql_node* parent = nullptr;
       int32_t index = 0;
@@ -168,6 +234,14 @@ bool compilable(SQLGCB* gcb, sql_node* root) {
       const bool in_list = parent != nullptr && (parent->kind == NK_IN || parent->kind == NK_NIN || parent->kind == NK_SET);
       if (!in_list) return false;
       sqlhold(gcb);
+      continue;
+    }
+    if (n->kind == NK_FMT) {
+      // The format of a PUT or INPUT: read by the call.
+      sql_node* parent = nullptr;
+      int32_t index = 0;
+      sqlup(gcb, &parent, &index);
+      if (parent == nullptr || parent->kind != NK_FLST || index != 2) return false;
       continue;
     }
     if (n->kind == NK_SYM && as_sym(n)->symbol != nullptr && as_sym(n)->symbol->kind == SYMK_F) {
@@ -178,7 +252,7 @@ bool compilable(SQLGCB* gcb, sql_node* root) {
       if (parent == nullptr || parent->kind != NK_FLST || index != 0) return false;
       continue;
     }
-    if (!handled(n)) return false;
+    if (!handled(step, n)) return false;
   }
   return true;
 }
@@ -190,9 +264,12 @@ sql_node* wrap(SQLGCB* gcb, sql_node* child, uint16_t kind, int16_t rep) {
   sqlset(gcb, c, 0, child);
   c->count = 1;
   c->tags = child->tags;
-  // The interpreter climbs through the conversion too, should it ever run the clause.
-  c->link = child->link;
-  child->link = c;
+  // The interpreter climbs through the conversion too, should it ever run the clause. A
+  // subquery's link is its step, which stays.
+  if (child->kind != NK_SUBC && child->kind != NK_SUBA && child->kind != NK_LKUP) {
+    c->link = child->link;
+    child->link = c;
+  }
   return c;
 }
 
@@ -229,11 +306,21 @@ void represent(SQLGCB* gcb, sql_node* root) {
   for (tree_walk w(gcb, root, TRAV_PRE | TRAV_POST); sql_node* n = w.next();) {
     if (w.visit() == TRAV_PRE) {
       n->scratch = 0;
-      if (is_leaf(n)) n->scratch = by_type(n);
-      else if (n->kind == NK_SET) sqlhold(gcb);
+      if (is_leaf(n)) {
+        n->scratch = by_type(n);
+      } else if (n->kind == NK_SET) {
+        sqlhold(gcb);
+      } else if (n->kind == NK_SUBC) {
+        n->scratch = by_type(n);
+        sqlhold(gcb);
+      } else if (n->kind == NK_SUBA) {
+        n->scratch = REP_LOGIC;
+        sqlhold(gcb);
+      }
       continue;
     }
     switch (n->kind) {
+      case NK_EXST: case NK_NEXS:
       case NK_LIKE: case NK_NLKE: case NK_CONT: case NK_NCON: case NK_SDX: case NK_NSDX:
         n->scratch = REP_LOGIC;
         break;
@@ -260,6 +347,9 @@ void represent(SQLGCB* gcb, sql_node* root) {
         break;
       case NK_MIN: case NK_MAX:
         makesure(gcb, n, NK_LTON, REP_NUM, 2);
+        n->scratch = by_type(n);
+        break;
+      case NK_SWIT:
         n->scratch = by_type(n);
         break;
       case NK_CASE: {
@@ -301,7 +391,7 @@ int32_t cg_expr(cg_step& ctx) {
     if (clause == 3 && no_on) continue;
     sql_node* root = clause < node->count ? sqwget(node, clause) : nullptr;
     if (root == nullptr || root->code_thread != nullptr) continue;
-    if (!compilable(gcb, root)) continue;
+    if (!compilable(gcb, ctx.step, root)) continue;
     represent(gcb, root);
     if ((clause == 2 || clause == 3) && (root->scratch & REP_LOGIC) == 0) {
       root = wrap(gcb, root, NK_XTOL, REP_LOGIC);

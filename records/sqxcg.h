@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "records/value_cell.h"
+
 struct code_stream;  // the back end's stream (host module 346)
 struct sql_node;
 struct SQLGCB;
@@ -29,11 +31,32 @@ struct cg_arith_site {
   sql_node* node;
 };
 
-inline constexpr int32_t kCgExternals = 11;
-// The externals in their declared order.
+inline constexpr int32_t kCgExternals = 12;
+// The externals in their declared order. The last one calls a character function, PUT or
+// INPUT through the expression interpreter's function call, so that compiled and
+// interpreted calls give the same text, notes and errors.
 enum : int32_t {
   CGX_CONTAINS, CGX_SOUNDSLIK, CGX_SQXLKUP, CGX_LIKEPAT, CGX_POW_XYR, CGX_SQ_PROLOG, CGX_SQXPUTN,
-  CGX_SQXPUTC, CGX_INPUTNUM, CGX_INPUTCHAR, CGX_FUNC_RC
+  CGX_SQXPUTC, CGX_INPUTNUM, CGX_INPUTCHAR, CGX_FUNC_RC, CGX_FUNC_CALL
+};
+
+// What compiled code keeps for one subquery it calls (hung on the SUBC node with the
+// extra-pointer service). Generated code writes the resume address; the driver loads the
+// subquery's row into the cell (and, for a text, the text view that code reads) and the
+// no-rows flag before it resumes the routine there.
+struct cg_text_view {  // laid out as the back end's character descriptor
+  uint16_t declared;
+  uint16_t current;
+  uint32_t reserved;
+  char* text;
+};
+struct cg_subq_values {
+  void* resume;
+  void* block;             // the emitter's block of the node (generation time only)
+  value_cell* cells;       // one cell
+  int32_t cell_count;
+  int32_t no_rows;         // 1 when the subquery delivered no row
+  cg_text_view text;       // a character value as compiled code reads it
 };
 
 struct SQXCGstr {

@@ -199,7 +199,20 @@ void type_input(SQLGCB* gcb, sql_node* call, int32_t code) {
   qen::format_info info{};
   void* handle = nullptr;
   void* environment = qen::binding::g_global ? qen::binding::g_global->environment : nullptr;
-  if (sqlxver(xfrname(environment, f.name, f.name_length, code, &info, &handle)) != 0) return fail();
+  const int32_t found = xfrname(environment, f.name, f.name_length, code, &info, &handle);
+  // A PUT through a format that cannot be found is said once here and gives blanks on
+  // every row; any other failed lookup fails the statement.
+  const bool unknown_put = code == 70 && (static_cast<uint32_t>(found) & 0x803FFFFFu) ==
+                                             static_cast<uint32_t>(qen::kFormatNotFound);
+  if (sqlxver(found) != 0 && !unknown_put) return fail();
+  if (unknown_put) {
+    handle = nullptr;
+    info = qen::format_info{};
+    info.min_width = 1;
+    info.max_width = 32767;
+    info.default_width = static_cast<int16_t>(f.name[0] == '$' && argument->type > 0 ? argument->type : 8);
+    info.max_decimals = 31;
+  }
   int32_t width = static_cast<int16_t>(f.width);
   bool defaulted = false;
   if (width <= 0) {
@@ -257,7 +270,7 @@ void type_input(SQLGCB* gcb, sql_node* call, int32_t code) {
   record->task = qen::binding::g_global ? qen::binding::g_global->current_task : nullptr;
   if (sql_symbol* sym = sqlsymf(gcb, call, type, record, handle, cls)) {
     sym->format = f;
-    if (code == 70) reduce_put(gcb, call);
+    if (code == 70 && handle != nullptr) reduce_put(gcb, call);
   }
 }
 

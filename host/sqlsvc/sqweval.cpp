@@ -512,6 +512,8 @@ struct evaluator {
     const int32_t capacity = n->type > 0 ? n->type : width > 0 ? width : 200;
     const int32_t w = width > 0 && width < capacity ? width : capacity;
     std::string out(static_cast<size_t>(w), ' ');
+    // A PUT whose format could not be found (said when it was typed) gives blanks.
+    if (f->handle == nullptr && f->function_class != FCLASS_INPUTC) return text(std::move(out));
     if (f->function_class == FCLASS_PUTN) {
       // A value the format cannot show is written as stars, as compiled code does.
       const int32_t r = xfxpn(v.kind == 1 ? v.num : in.missing, w, decimals, f->handle, out.data());

@@ -58,3 +58,15 @@ select t, p, (t like p) as lk, (t not like 'a%') as nl, (t contains 'bc') as ct,
   from pat;
 select t from pat where t like p and not (t contains 'd');
 select t from pat where t like 'a!bc' escape '!';
+/* NULLIF: a missing value (an empty text) when both are equal, two missing values
+   included; a comparison taken as a number first. */
+insert into e values (., ., 'ab');
+select x, y, s, nullif(x, 5) as n1, nullif(x, y) as n2, nullif(s, 'ab') as n3,
+       nullif(s, s) || '|' as n4, nullif(x > 1, 0) as n5
+  from e;
+/* The columns of set operations take their value from the input the row came from. */
+create table g (x num, s char(3));
+insert into g values (7, 'qq') values (., 'a');
+select x, s from e union select x, s from g;
+select x + 1 as z, upcase(s) as u from e except select x, s from g;
+select x, s from e outer union corr select x, s from g;

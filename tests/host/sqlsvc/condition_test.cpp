@@ -173,6 +173,47 @@ class TableWhere : public ::testing::Test {
   }
 };
 
+// Installed WHEREs of two tables, tested in turn, each against its own columns bound when
+// it was installed: no record test looks a column up by name, and a WHERE installed
+// after another was freed is the one tested.
+TEST_F(TableWhere, InstalledWheresKeepTheirBoundColumns) {
+  row_image r1(3, "ok"), r2(3, "ok");
+  qen::ds::handle h1{}, h2{};
+  h1.record = r1.bytes;
+  h2.record = r2.bytes;
+  h1.record_length = h2.record_length = 12;
+  node* above = op(NK_CGT, {name("A"), num(2)});
+  node* below = op(NK_CLT, {name("A"), num(2)});
+  ASSERT_EQ(sqwnew(nullptr, &h1, above), 0);
+  ASSERT_EQ(sqwnew(nullptr, &h2, below), 0);
+  drop(above);
+  drop(below);
+  const int finds = g_finds;
+  struct probe {
+    double a1, a2;
+    int32_t holds1, holds2;
+  };
+  const probe probes[] = {{3, 3, 1, 0}, {1, 1, 0, 1}, {2, 0, 0, 1}, {missing(), 5, 0, 0}};
+  for (const probe& p : probes) {
+    std::memcpy(r1.bytes, &p.a1, 8);
+    std::memcpy(r2.bytes, &p.a2, 8);
+    EXPECT_EQ(sqweval(static_cast<sql_node*>(h1.where_installed), &h1, nullptr), p.holds1) << p.a1;
+    EXPECT_EQ(sqweval(static_cast<sql_node*>(h2.where_installed), &h2, nullptr), p.holds2) << p.a2;
+    EXPECT_EQ(sqwcond(h1.where_installed, 0, &h1, r1.bytes), p.holds1) << p.a1;
+  }
+  EXPECT_EQ(g_finds, finds);
+  sqwfree(h1.where_installed);
+  h1.where_installed = nullptr;
+  node* equal = op(NK_CEQ, {name("A"), num(7)});
+  ASSERT_EQ(sqwnew(nullptr, &h1, equal), 0);
+  drop(equal);
+  const double seven = 7;
+  std::memcpy(r1.bytes, &seven, 8);
+  EXPECT_EQ(sqweval(static_cast<sql_node*>(h1.where_installed), &h1, nullptr), 1);
+  sqwfree(h1.where_installed);
+  sqwfree(h2.where_installed);
+}
+
 TEST_F(TableWhere, InstalledCopyIsTestedPerRecord) {
   row_image rec(3, "ok");
   qen::ds::handle h = handle_over(rec);
