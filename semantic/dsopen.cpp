@@ -65,7 +65,9 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
   const bool create = role == NK_SCRE;
   int32_t mode = 1;
   uint32_t flags = kReadFlags;
-  if (target || (role == NK_VIEW && (table_flags & kNodeUpdateView) != 0)) {
+  // Every table of a view opened for update through the engine is marked, whatever the
+  // query around it (an inline view's table too): the plan may reduce to its scan.
+  if (target || (table_flags & kNodeUpdateView) != 0) {
     mode = 3;
     flags = kUpdateFlags;
   }

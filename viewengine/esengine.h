@@ -28,5 +28,11 @@ int32_t esoinfo(qen::esql::open_record* record, int32_t item, void* out);
 int32_t esoget(qen::esql::row_request* request);
 int32_t esonote(qen::esql::row_request* request);
 int32_t esopnt(qen::esql::row_request* request);
+// Changing rows through a view opened for update.
+int32_t esoadd(qen::esql::row_request* request);
+int32_t esoupd(qen::esql::row_request* request);
+int32_t esodel(qen::esql::open_record* record);
+int32_t esoforc(qen::esql::open_record* record);
+int32_t esoreca(qen::esql::open_record* record, void* row);
 // The SQL statement interface: fills the caller's interface table.
 int32_t esptest(qen::esql::interface_table* table);

@@ -300,19 +300,21 @@ int32_t esoopen(engine_vector* vector, open_record* record, open_request* reques
     return fail_open(es, request, kOpenFailed);
   }
   es->plan_root = qx_step(top);
-  if (for_update) {
-    // Rows are changed through the view only by the update driver, which is not built:
-    // the open is refused rather than handing out a view that would not keep its word.
-    xebug("esoopen: a view cannot be opened for update through the engine yet.");
-    return fail_open(es, request, kNotAvailable);
-  }
   build_info(es, request, created);
   fill_open_record(es, record);
 
-  // The statement's own step: the read driver over the view's plan.
-  es->engine_code = 0;
-  gcb->driver_mode = 1;
-  es_install_driver(gcb, stmt, es, "eszdrvr", &eszdrvr);
+  // The statement's own step: the update driver over an updatable view opened for
+  // update, else the read driver (a view that cannot be updated can still be read).
+  if (!for_update) es->engine_code = 0;
+  if (for_update && es->view_updatable) {
+    es->added_record_id = sqlmem(gcb, 12, 0);
+    std::memset(es->added_record_id, 0, 12);
+    gcb->driver_mode = 2;
+    es_install_driver(gcb, stmt, es, "esudrvr", &esudrvr);
+  } else {
+    gcb->driver_mode = 1;
+    es_install_driver(gcb, stmt, es, "eszdrvr", &eszdrvr);
+  }
 
   const int32_t e = sqxexec(gcb, kExecBind, 1);
   if (es->engine_code < 0) return fail_open(es, request, es->engine_code);

@@ -58,8 +58,13 @@ QEN_EXPORT void qenesql(void* /*ignored*/, entry_out* out) {
   vector->words[kEsoget] = reinterpret_cast<void*>(&esoget);
   vector->words[kEsonote] = reinterpret_cast<void*>(&esonote);
   vector->words[kEsopnt] = reinterpret_cast<void*>(&esopnt);
+  vector->words[kEsoadd] = reinterpret_cast<void*>(&esoadd);
+  vector->words[kEsoupd] = reinterpret_cast<void*>(&esoupd);
+  vector->words[kEsodel] = reinterpret_cast<void*>(&esodel);
+  vector->words[kEsoforc] = reinterpret_cast<void*>(&esoforc);
+  vector->words[kEsoreca] = reinterpret_cast<void*>(&esoreca);
   vector->words[kEsptest] = reinterpret_cast<void*>(&esptest);
-  // Reopening, updating, WHERE push-down and the column list are not built yet: their words stay null and the host refuses them.
+  // Reopening, WHERE push-down and the column list are not built yet: their words stay null and the host refuses them.
   out->second_word = vector->words[kSecond];
   out->attributes = esattr;
   out->vector = vector;

@@ -144,6 +144,8 @@ using esoopen_fn = int32_t (*)(engine_vector* vector, open_record* record, open_
 using esoclos_fn = int32_t (*)(open_record* record, int32_t flags);
 using esorow_fn = int32_t (*)(row_request* request);
 using esoinfo_fn = int32_t (*)(open_record* record, int32_t item, void* out);
+using esorecord_fn = int32_t (*)(open_record* record);
+using esoreca_fn = int32_t (*)(open_record* record, void* row);
 
 // The SQL statement interface. The caller's interface table: word n is the routine at
 // byte offset 4n (76 connect ... 112 isexecute).

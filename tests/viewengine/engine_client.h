@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,67 @@ class EngineClient : public ::testing::Test {
   int32_t result_ = -1;
   qen::esql::entry_out out_{};
   qen::esql::engine_vector* vector_ = nullptr;
+};
+
+// A client that opens one view through the engine and reads it with row requests; the
+// view is closed after each test.
+class ViewClient : public EngineClient {
+ protected:
+  void TearDown() override {
+    if (record_.esdcb != nullptr) {
+      EXPECT_GE(at<qen::esql::esoclos_fn>(qen::esql::kEsoclos)(&record_, 0), 0);
+    }
+    EngineClient::TearDown();
+  }
+
+  int32_t open(const char* name, uint32_t mode = 0x1 | 0x5800000) {
+    std::memset(&request_, 0, sizeof request_);
+    std::memcpy(request_.libref, "WORK    ", 8);
+    request_.name_length = static_cast<int16_t>(std::strlen(name));
+    std::memset(request_.name, ' ', 32);
+    std::memcpy(request_.name, name, std::strlen(name));
+    request_.open_mode = mode;
+    request_.task = qen::host::task();
+    record_ = qen::esql::open_record{};
+    return at<qen::esql::esoopen_fn>(qen::esql::kEsoopen)(vector_, &record_, &request_);
+  }
+  // One row request; the row's first column (a number) in `id`, the whole row in `row_`.
+  int32_t row(int32_t kind, double* id, int64_t number = 0, uint8_t flags = 0) {
+    using namespace qen::esql;
+    row_request r{};
+    r.open = &record_;
+    r.kind = kind;
+    r.number = number;
+    r.flags = flags;
+    r.record_id_record = kind == kReqById || kind == kReqByIdPlain ? record_id_ : nullptr;
+    const int32_t rc = at<esorow_fn>(kEsoget)(&r);
+    if (rc == 0 && r.row != nullptr) {
+      std::memcpy(id, r.row, sizeof *id);
+      row_.assign(static_cast<const char*>(r.row), static_cast<const char*>(r.row) + record_.row_length);
+      last_number_ = r.number;
+      if (r.record_id_record != nullptr) std::memcpy(record_id_, r.record_id_record, 12);
+    }
+    return rc;
+  }
+  int32_t point(int32_t kind) {
+    qen::esql::row_request r{};
+    r.open = &record_;
+    r.kind = kind;
+    return at<qen::esql::esorow_fn>(qen::esql::kEsopnt)(&r);
+  }
+  // Every row from the first on, by next requests: the first column of each.
+  std::vector<double> read_all() {
+    std::vector<double> ids;
+    double id = 0;
+    for (int32_t rc = row(qen::esql::kReqFirst, &id); rc == 0; rc = row(qen::esql::kReqNext, &id)) ids.push_back(id);
+    return ids;
+  }
+
+  qen::esql::open_request request_{};
+  qen::esql::open_record record_{};
+  char record_id_[12] = {};
+  int64_t last_number_ = 0;
+  std::vector<char> row_;
 };
 
 }  // namespace engine_client
