@@ -146,11 +146,7 @@ int32_t describe_puts(sql_node* node, ESDCB* es) {
     scan_put* existing = nullptr;
     for (int32_t k = 0; k < s->put_count && existing == nullptr; ++k)
       if (s->puts[k].variable == column->number) existing = &s->puts[k];
-    if (existing != nullptr) {
-      // The same table column twice: one entry, both view columns read the first place.
-      if (c.symbol->kind != SYMK_V) c.offset = existing->view_offset;
-      continue;
-    }
+    if (existing != nullptr) continue;  // the same table column twice: one entry, the first place
     const ds::var_desc* var = nullptr;
     for (int32_t k = 0; vars != nullptr && k < vars->count && var == nullptr; ++k)
       if (vars->vars[k].number == column->number) var = &vars->vars[k];

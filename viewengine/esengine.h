@@ -34,5 +34,11 @@ int32_t esoupd(qen::esql::row_request* request);
 int32_t esodel(qen::esql::open_record* record);
 int32_t esoforc(qen::esql::open_record* record);
 int32_t esoreca(qen::esql::open_record* record, void* row);
+// The column list of an open view.
+int32_t esvprjl(qen::esql::open_record* record, qen::esql::esvprjl_callback callback, void* host_data);
+int32_t esvprjd();
+int32_t esvprje(qen::esql::open_record* record, int32_t* out);
+int32_t esvnamf(qen::esql::open_record* record, int32_t flags);
+int32_t esvallv(qen::esql::open_record* record);
 // The SQL statement interface: fills the caller's interface table.
 int32_t esptest(qen::esql::interface_table* table);

@@ -145,6 +145,13 @@ using esoclos_fn = int32_t (*)(open_record* record, int32_t flags);
 using esorow_fn = int32_t (*)(row_request* request);
 using esoinfo_fn = int32_t (*)(open_record* record, int32_t item, void* out);
 using esorecord_fn = int32_t (*)(open_record* record);
+// The column list's callback: (host data, column name, name length, the host's column
+// list, position from 1); nonzero leaves the column without a description.
+using esvprjl_callback = int32_t (*)(void* host_data, const char* name, int32_t name_length, column_entry* list,
+                                     int32_t position);
+using esvprjl_fn = int32_t (*)(open_record* record, esvprjl_callback callback, void* host_data);
+using esvprje_fn = int32_t (*)(open_record* record, int32_t* out);
+using esvnamf_fn = int32_t (*)(open_record* record, int32_t flags);
 using esoreca_fn = int32_t (*)(open_record* record, void* row);
 
 // The SQL statement interface. The caller's interface table: word n is the routine at
