@@ -126,7 +126,7 @@ int32_t stick_wh(sql_node* node) {
   SQLGCB* gcb = s->gcb;
   sql_node* parts[5] = {sqwget(node, 2), sqwget(node, 3), static_cast<sql_node*>(s->saved_where_tree),
                         step->keyed_access != nullptr ? step->keyed_access->magic_where : nullptr,
-                        step->attach_extra_where != 0 ? step->extra_where : nullptr};
+                        step->extra_where};
   s->attach_pending = 0;
   step->attach_extra_where = 0;
   int present = 0;

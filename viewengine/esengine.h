@@ -4,6 +4,7 @@
 
 #include "host/abi/esql_engine.h"
 
+struct sql_node;
 namespace qen {
 struct host_pool;
 }
@@ -34,6 +35,8 @@ int32_t esoupd(qen::esql::row_request* request);
 int32_t esodel(qen::esql::open_record* record);
 int32_t esoforc(qen::esql::open_record* record);
 int32_t esoreca(qen::esql::open_record* record, void* row);
+// WHERE push-down into an open view.
+int32_t esowset(qen::esql::open_record* record, sql_node* tree);
 // The column list of an open view.
 int32_t esvprjl(qen::esql::open_record* record, qen::esql::esvprjl_callback callback, void* host_data);
 int32_t esvprjd();

@@ -220,6 +220,17 @@ int32_t free_stash(sql_node* node, int32_t status) {
   return status;
 }
 
+// A new WHERE was pushed into the plan: the stash starts again and the plan is reopened,
+// so that its scans attach the new conjuncts.
+int32_t esonewwh(sql_node* node, int32_t status) {
+  ESDCB* es = esdcb_of_step(node);
+  read_stash* s = stash_of(es);
+  end_buffer(s);
+  const int32_t r = es_plan_call(es, &qx_methods::reopen, status);
+  if (qx_passes_up(r)) return r;
+  return post_open(es, s, qx_step(node));
+}
+
 // Rows are not changed through the read driver.
 int32_t not_supported(sql_node* node, int32_t) {
   esdcb_of_step(node)->engine_code = kNotAvailable;
@@ -240,6 +251,7 @@ void eszdrvr(sql_node* node) {
   st->m.free = &free_stash;
   st->m.esonote = &esonote;
   st->m.esopnt = &esopnt;
+  st->m.esonewwh = &esonewwh;
   st->m.esoadd = &not_supported;
   st->m.esodel = &not_supported;
   st->m.esoupd = &not_supported;

@@ -63,13 +63,14 @@ QEN_EXPORT void qenesql(void* /*ignored*/, entry_out* out) {
   vector->words[kEsodel] = reinterpret_cast<void*>(&esodel);
   vector->words[kEsoforc] = reinterpret_cast<void*>(&esoforc);
   vector->words[kEsoreca] = reinterpret_cast<void*>(&esoreca);
+  vector->words[kEsowset] = reinterpret_cast<void*>(&esowset);
   vector->words[kEsvprjl] = reinterpret_cast<void*>(&esvprjl);
   vector->words[kEsvprjd] = reinterpret_cast<void*>(&esvprjd);
   vector->words[kEsvprje] = reinterpret_cast<void*>(&esvprje);
   vector->words[kEsvnamf] = reinterpret_cast<void*>(&esvnamf);
   vector->words[kEsvallv] = reinterpret_cast<void*>(&esvallv);
   vector->words[kEsptest] = reinterpret_cast<void*>(&esptest);
-  // Reopening and WHERE push-down are not built yet: their words stay null and the host refuses them.
+  // Reopening is not built yet: its word stays null and the host refuses it.
   out->second_word = vector->words[kSecond];
   out->attributes = esattr;
   out->vector = vector;

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct sql_node;
+
 namespace qen::esql {
 
 inline constexpr int32_t kVectorWords = 189;
@@ -150,6 +152,9 @@ using esorecord_fn = int32_t (*)(open_record* record);
 using esvprjl_callback = int32_t (*)(void* host_data, const char* name, int32_t name_length, column_entry* list,
                                      int32_t position);
 using esvprjl_fn = int32_t (*)(open_record* record, esvprjl_callback callback, void* host_data);
+using esowset_fn = int32_t (*)(open_record* record, sql_node* tree);
+// The answer of a WHERE that did not go into the view whole: the host applies it itself.
+inline constexpr int32_t kNotAllPushed = 0x1F805;
 using esvprje_fn = int32_t (*)(open_record* record, int32_t* out);
 using esvnamf_fn = int32_t (*)(open_record* record, int32_t flags);
 using esoreca_fn = int32_t (*)(open_record* record, void* row);
