@@ -58,6 +58,17 @@ void drop_installed(scan_state* s) {
   s->where_installed = 0;
 }
 
+// Takes our WHERE out of the handle and gives the data set its own back.
+void give_back_wheres(scan_state* s) {
+  ds::handle* h = s->where_handle;
+  if (h == nullptr || (h->flags & ds::kFlagScanWhere) == 0) return;
+  drop_installed(s);
+  h->where_tree = s->saved_where_tree;
+  h->where_installed = s->saved_where_installed;
+  if (h->where_installed != nullptr) h->flags |= ds::kFlagFilter;
+  h->flags &= ~ds::kFlagScanWhere;
+}
+
 // Whether a tree holds a substitution parameter (a correlated reference).
 bool has_subp(sql_node* tree) {
   sql_node* stack[256];
@@ -391,6 +402,9 @@ int32_t sqxsrc_open(sql_node* node, int32_t status) {
     return QX_INTERNAL;
   }
   auto* h = static_cast<ds::handle*>(s->table->handle);
+  // Opened again without a close in between (a view switched between reading and
+  // updating): our WHERE goes out first, so that it is not taken for the data set's own.
+  if (s->where_handle == h) give_back_wheres(s);
   s->request.h = s->opened = s->where_handle = h;
   s->request.kind = 1;
   s->request.flags = h != nullptr && (h->engine_flag & 0x40) != 0 ? 0x4 : 0;
@@ -583,14 +597,7 @@ int32_t sqxsrc_reopen(sql_node* node, int32_t status) {
 int32_t sqxsrc_close(sql_node* node, int32_t status) {
   scan_state* s = state_of(node);
   if (s == nullptr) return status;
-  ds::handle* h = s->where_handle;
-  if (h != nullptr) {
-    drop_installed(s);
-    h->where_tree = s->saved_where_tree;
-    h->where_installed = s->saved_where_installed;
-    if (h->where_installed != nullptr) h->flags |= ds::kFlagFilter;
-    h->flags &= ~ds::kFlagScanWhere;
-  }
+  give_back_wheres(s);
   if (s->opened != nullptr && (s->table->open_flags & 0x10000008u) == 0) {
     int32_t rc = xoclose(s->opened, 0);
     s->opened = s->where_handle = s->request.h = nullptr;

@@ -25,6 +25,8 @@ int32_t espfre();
 int32_t esoopen(qen::esql::engine_vector* vector, qen::esql::open_record* record, qen::esql::open_request* request);
 int32_t esoclos(qen::esql::open_record* record, int32_t flags);
 int32_t esoinfo(qen::esql::open_record* record, int32_t item, void* out);
+int32_t esoropn(qen::esql::open_record* record, uint32_t mode);
+int32_t esoordr(qen::esql::open_record* record, int32_t word, int32_t count, const int32_t* columns, int32_t last);
 // Row requests.
 int32_t esoget(qen::esql::row_request* request);
 int32_t esonote(qen::esql::row_request* request);

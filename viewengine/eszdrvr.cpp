@@ -59,6 +59,8 @@ int32_t post_open(ESDCB* es, read_stash* s, QxSt* driver) {
   const int32_t r = es_pages_start(&s->pages);
   if (r != QX_ROW) return r;
   reset_positions(es, s);
+  // A view that can be updated, read again after updating: its table goes back to reading.
+  if (es->view_updatable) return es_plan_call(es, &qx_methods::open_vr, QX_ROW);
   return QX_ROW;
 }
 

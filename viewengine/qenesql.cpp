@@ -55,6 +55,8 @@ QEN_EXPORT void qenesql(void* /*ignored*/, entry_out* out) {
   vector->words[kEsoopen] = reinterpret_cast<void*>(&esoopen);
   vector->words[kEsoclos] = reinterpret_cast<void*>(&esoclos);
   vector->words[kEsoinfo] = reinterpret_cast<void*>(&esoinfo);
+  vector->words[kEsoropn] = reinterpret_cast<void*>(&esoropn);
+  vector->words[kEsoordr] = reinterpret_cast<void*>(&esoordr);
   vector->words[kEsoget] = reinterpret_cast<void*>(&esoget);
   vector->words[kEsonote] = reinterpret_cast<void*>(&esonote);
   vector->words[kEsopnt] = reinterpret_cast<void*>(&esopnt);
@@ -70,7 +72,6 @@ QEN_EXPORT void qenesql(void* /*ignored*/, entry_out* out) {
   vector->words[kEsvnamf] = reinterpret_cast<void*>(&esvnamf);
   vector->words[kEsvallv] = reinterpret_cast<void*>(&esvallv);
   vector->words[kEsptest] = reinterpret_cast<void*>(&esptest);
-  // Reopening is not built yet: its word stays null and the host refuses it.
   out->second_word = vector->words[kSecond];
   out->attributes = esattr;
   out->vector = vector;

@@ -147,6 +147,9 @@ using esoclos_fn = int32_t (*)(open_record* record, int32_t flags);
 using esorow_fn = int32_t (*)(row_request* request);
 using esoinfo_fn = int32_t (*)(open_record* record, int32_t item, void* out);
 using esorecord_fn = int32_t (*)(open_record* record);
+using esoropn_fn = int32_t (*)(open_record* record, uint32_t mode);
+using esoordr_fn = int32_t (*)(open_record* record, int32_t word, int32_t count, const int32_t* columns,
+                               int32_t last);
 // The column list's callback: (host data, column name, name length, the host's column
 // list, position from 1); nonzero leaves the column without a description.
 using esvprjl_callback = int32_t (*)(void* host_data, const char* name, int32_t name_length, column_entry* list,

@@ -21,6 +21,7 @@ constexpr uint32_t kForUpdateForward = 0x8;
 constexpr int32_t kRejected = static_cast<int32_t>(0x8002E005u);
 constexpr int32_t kDeleted = static_cast<int32_t>(0x8041F831u);
 constexpr int32_t kRecalculate = 0x42E004;
+constexpr int32_t kEsNotUpdatable = static_cast<int32_t>(0x8041F806u);
 
 class ViewUpdate : public engine_client::ViewClient {
  protected:
@@ -262,6 +263,60 @@ TEST_F(ViewUpdate, RequestsThatCannotChangeRows) {
   new_row(1, 1);
   EXPECT_EQ(update(), kNoCurrentRow);
   EXPECT_EQ(table(), (rows{{1, 100}, {2, 200}, {3, 300}, {4, 400}, {5, 500}, {6, 600}}));
+}
+
+TEST_F(ViewUpdate, ReopeningSwitchesBetweenReadingAndUpdating) {
+  auto reopen = [&](uint32_t mode) { return at<esoropn_fn>(kEsoropn)(&record_, mode); };
+  ASSERT_EQ(open("vd", kForUpdate), 0);
+  double id = 0;
+  ASSERT_EQ(row(kReqFirst, &id), 0);
+  take_row();
+  set_number(8, 111);
+  ASSERT_EQ(update(), 0);
+  // For reading: the rows show the change, and changes are refused.
+  ASSERT_EQ(reopen(0x1 | 0x5800000), 0);
+  ASSERT_EQ(row(kReqContinue, &id), 0);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(number_at(8), 111);
+  EXPECT_EQ(read_all(), (std::vector<double>{1, 3, 4, 6}));
+  EXPECT_EQ(del(), kNotAvailable);
+  // For update again: the first row is pointed to and can be deleted.
+  ASSERT_EQ(reopen(kForUpdate), 0);
+  ASSERT_EQ(row(kReqContinue, &id), 0);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(del(), 0);
+  EXPECT_EQ(table(), (rows{{2, 200}, {3, 300}, {4, 400}, {5, 500}, {6, 600}}));
+  // A view opened for reading has its table opened for reading: it cannot switch.
+  ASSERT_EQ(open("vd"), 0);
+  EXPECT_EQ(reopen(kForUpdate), kEsNotUpdatable);
+  EXPECT_EQ(read_all(), (std::vector<double>{3, 4, 6}));
+}
+
+TEST_F(ViewUpdate, InformationAndOrderingRequests) {
+  ASSERT_EQ(open("vu"), 0);
+  auto info = [&](int32_t item, void* out) { return at<esoinfo_fn>(kEsoinfo)(&record_, item, out); };
+  // Sort information set is passed to the table and asked back from it.
+  int16_t words[4] = {3, 0, 0, 0};
+  EXPECT_EQ(info(27, words), 0);
+  int16_t answer[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(info(26, answer), 0);
+  EXPECT_EQ(answer[0], 3);
+  EXPECT_EQ(answer[1], 0);
+  int32_t longest_label = -1;
+  EXPECT_EQ(info(68, &longest_label), 0);  // no column list asked for yet
+  EXPECT_EQ(longest_label, 0);
+  int16_t attribute = -1;
+  EXPECT_EQ(info(65, &attribute), 0);
+  EXPECT_EQ(attribute, 0);
+  // Ordering goes to the table of a view that is one scan; the table is in no order.
+  const int32_t keys[] = {1, -2};
+  auto order = [&](int32_t count, const int32_t* k) { return at<esoordr_fn>(kEsoordr)(&record_, 2, count, k, 0); };
+  EXPECT_EQ(order(2, keys), 1);
+  const int32_t beyond[] = {3};
+  EXPECT_EQ(order(1, beyond), kNotAvailable);
+  close();
+  ASSERT_EQ(open("vc"), 0);  // a filter over the scan
+  EXPECT_EQ(order(2, keys), kNotAvailable);
 }
 
 }  // namespace
