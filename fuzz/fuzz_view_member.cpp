@@ -1,0 +1,177 @@
+// Fuzz target of stored view members: the input is the whole byte image of a view member
+// (header, version, body length and the stored tree). It is written as the member of a
+// view, which is then read through a statement and opened through the view engine. A
+// damaged member must fail with a message (or run, when it still reads as a tree), and
+// the next statement must run; a crash, a hang or a sanitizer report is a fault.
+//
+// With QEN_FUZZ_WRITE_SEEDS=DIR set, the target writes its seed corpus into DIR and
+// stops: a real member of a view and damaged copies of it (lengths that cannot be right,
+// bodies cut short), made by this host so that the seeds always match its member format.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/abi/esql_engine.h"
+#include "host/abi/m031_scanner.h"
+#include "host/abi/m039_utilfile.h"
+#include "host/kernel/kernel.h"
+#include "host/library/library.h"
+#include "host/macro/macro.h"
+#include "records/global.h"
+
+namespace {
+
+using namespace qen::esql;
+
+constexpr size_t kHeader = 64;
+constexpr size_t kVersion = 200;
+
+template <class F>
+F driver_entry(int slot) {
+  constexpr int kDriver = 477;
+  qen::host_global* g = qen::host::global();
+  g->call_module = kDriver;
+  g->call_slot = slot;
+  return reinterpret_cast<F>(g->vector[kDriver][slot + 3]);
+}
+
+int32_t submit(const std::string& text) {
+  using sqesubi_fn = void* (*)(qen::host_task*);
+  using sqesub_fn = int32_t (*)(void*, void*);
+  using sqesubt_fn = void (*)(void*);
+  void* block = driver_entry<sqesubi_fn>(52)(nullptr);
+  if (block == nullptr) std::abort();
+  void* file = xnelines(text.data(), static_cast<int32_t>(text.size()));
+  const int32_t rc = driver_entry<sqesub_fn>(51)(block, file);
+  xneclose(file);
+  driver_entry<sqesubt_fn>(53)(block);
+  return rc;
+}
+
+qen::xc_request member_request(const char* name, uint32_t flags) {
+  qen::xc_request r;
+  std::memset(&r, 0, sizeof r);
+  std::memcpy(r.libref, "WORK    ", 8);
+  r.name_length = static_cast<int16_t>(std::strlen(name));
+  std::memset(r.name, ' ', sizeof r.name);
+  std::memcpy(r.name, name, std::strlen(name));
+  std::memcpy(r.member_type, "VIEW    ", 8);
+  r.flags = flags;
+  r.word120 = 4;
+  r.task = qen::host::task();
+  return r;
+}
+
+std::string read_member(const char* name) {
+  qen::xc_request r = member_request(name, 0x2000001);
+  void* h = nullptr;
+  if (xcopen(&r, &h) < 0 || h == nullptr) std::abort();
+  std::string bytes;
+  char c;
+  while (xcread(h, &c, 1) == 0) bytes += c;
+  xcclose(h, 0);
+  return bytes;
+}
+
+void write_member(const char* name, const uint8_t* data, size_t size) {
+  qen::xc_request r = member_request(name, 0x2000002);
+  void* h = nullptr;
+  if (xcopen(&r, &h) < 0 || h == nullptr) std::abort();
+  if (size > 0 && xcwrite(h, data, static_cast<int32_t>(size)) != 0) std::abort();
+  if (xcclose(h, 0) < 0) std::abort();
+}
+
+engine_vector* g_vector = nullptr;
+
+// The host with WORK, the four modules, a table and a view; the view engine set up as
+// the host's engine loader does. Held for the life of the process.
+void start() {
+  if (g_vector != nullptr) return;
+  const char* base = std::getenv("TMPDIR");
+  std::string folder = std::string(base && *base ? base : "/tmp") + "/qen-fuzz-view-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) std::abort();
+  setenv("TMPDIR", folder.c_str(), 1);
+  if (chdir(folder.c_str()) != 0) std::abort();
+  qen::host::start({QEN_MODULE_DIR});
+  if (qen::host::make_work_library() != 0 || qen::host::load_all_modules() != 0) std::abort();
+  if (submit("create table e (id num, dept char(4));\n"
+             "insert into e values (1, 'A') values (2, 'B');\n"
+             "create view good as select id, dept from e where dept = 'A' order by id;\n") != 0)
+    std::abort();
+  const std::string module = std::string(QEN_MODULE_DIR) + "/libqenesql.so";
+  void* lib = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  auto* entry = lib != nullptr ? reinterpret_cast<void (*)(void*, entry_out*)>(dlsym(lib, "qenesql")) : nullptr;
+  if (entry == nullptr) std::abort();
+  int32_t result = -1;
+  entry_out out{};
+  out.result = &result;
+  entry(nullptr, &out);
+  if (result != 0 || out.vector == nullptr) std::abort();
+  g_vector = out.vector;
+}
+
+void write_seeds(const char* dir) {
+  const std::string good = read_member("good");
+  if (good.size() <= kHeader + kVersion + 4) std::abort();
+  const std::string head = good.substr(0, kHeader + kVersion);
+  const std::string body = good.substr(kHeader + kVersion + 4);
+  auto word = [](uint32_t n) { return std::string(reinterpret_cast<const char*>(&n), 4); };
+  const std::string seeds[] = {
+      good,
+      head + word(0) + body,
+      head + word(3) + body,
+      head + word(0x80000010u) + body,
+      head + word(static_cast<uint32_t>(body.size())) + body.substr(0, body.size() / 2),
+      good.substr(0, kHeader + 10),
+  };
+  std::filesystem::create_directories(dir);
+  int n = 0;
+  for (const std::string& s : seeds) {
+    std::ofstream f(std::string(dir) + "/member" + std::to_string(++n), std::ios::binary);
+    f.write(s.data(), static_cast<std::streamsize>(s.size()));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  start();
+  if (const char* dir = std::getenv("QEN_FUZZ_WRITE_SEEDS")) {
+    write_seeds(dir);
+    std::exit(0);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  write_member("bad", data, size);
+  submit("select * from bad;\n");
+  open_request request{};
+  std::memcpy(request.libref, "WORK    ", 8);
+  request.name_length = 3;
+  std::memset(request.name, ' ', 32);
+  std::memcpy(request.name, "bad", 3);
+  request.open_mode = 0x1 | 0x5800000;
+  request.task = qen::host::task();
+  open_record record{};
+  if (reinterpret_cast<esoopen_fn>(g_vector->words[kEsoopen])(g_vector, &record, &request) >= 0) {
+    row_request r{};
+    r.open = &record;
+    r.kind = kReqFirst;
+    for (int i = 0; i < 100 && reinterpret_cast<esorow_fn>(g_vector->words[kEsoget])(&r) == 0; ++i) r.kind = kReqNext;
+    reinterpret_cast<esoclos_fn>(g_vector->words[kEsoclos])(&record, 0);
+  } else if (record.esdcb != nullptr) {
+    std::abort();  // a failed open leaves nothing open
+  }
+  // Whatever the member held, the next statement runs.
+  if (submit("select count(*) from e;\n") != 0 || qen::host::macro_get("SQLRC").value_or("") != "0") std::abort();
+  return 0;
+}
