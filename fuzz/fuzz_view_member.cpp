@@ -7,7 +7,6 @@
 // With QEN_FUZZ_WRITE_SEEDS=DIR set, the target writes its seed corpus into DIR and
 // stops: a real member of a view and damaged copies of it (lengths that cannot be right,
 // bodies cut short), made by this host so that the seeds always match its member format.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -20,41 +19,20 @@
 #include <string>
 
 #include "host/abi/esql_engine.h"
-#include "host/abi/m031_scanner.h"
 #include "host/abi/m039_utilfile.h"
 #include "host/kernel/kernel.h"
 #include "host/library/library.h"
 #include "host/macro/macro.h"
 #include "records/global.h"
+#include "tools/host_client/host_client.h"
 
 namespace {
 
 using namespace qen::esql;
+using qen::host_client::submit;
 
 constexpr size_t kHeader = 64;
 constexpr size_t kVersion = 200;
-
-template <class F>
-F driver_entry(int slot) {
-  constexpr int kDriver = 477;
-  qen::host_global* g = qen::host::global();
-  g->call_module = kDriver;
-  g->call_slot = slot;
-  return reinterpret_cast<F>(g->vector[kDriver][slot + 3]);
-}
-
-int32_t submit(const std::string& text) {
-  using sqesubi_fn = void* (*)(qen::host_task*);
-  using sqesub_fn = int32_t (*)(void*, void*);
-  using sqesubt_fn = void (*)(void*);
-  void* block = driver_entry<sqesubi_fn>(52)(nullptr);
-  if (block == nullptr) std::abort();
-  void* file = xnelines(text.data(), static_cast<int32_t>(text.size()));
-  const int32_t rc = driver_entry<sqesub_fn>(51)(block, file);
-  xneclose(file);
-  driver_entry<sqesubt_fn>(53)(block);
-  return rc;
-}
 
 qen::xc_request member_request(const char* name, uint32_t flags) {
   qen::xc_request r;
@@ -106,16 +84,8 @@ void start() {
              "insert into e values (1, 'A') values (2, 'B');\n"
              "create view good as select id, dept from e where dept = 'A' order by id;\n") != 0)
     std::abort();
-  const std::string module = std::string(QEN_MODULE_DIR) + "/libqenesql.so";
-  void* lib = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  auto* entry = lib != nullptr ? reinterpret_cast<void (*)(void*, entry_out*)>(dlsym(lib, "qenesql")) : nullptr;
-  if (entry == nullptr) std::abort();
-  int32_t result = -1;
-  entry_out out{};
-  out.result = &result;
-  entry(nullptr, &out);
-  if (result != 0 || out.vector == nullptr) std::abort();
-  g_vector = out.vector;
+  g_vector = qen::host_client::engine(QEN_MODULE_DIR);
+  if (g_vector == nullptr) std::abort();
 }
 
 void write_seeds(const char* dir) {
@@ -155,14 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_member("bad", data, size);
   submit("select * from bad;\n");
   open_request request{};
-  std::memcpy(request.libref, "WORK    ", 8);
-  request.name_length = 3;
-  std::memset(request.name, ' ', 32);
-  std::memcpy(request.name, "bad", 3);
-  request.open_mode = 0x1 | 0x5800000;
-  request.task = qen::host::task();
   open_record record{};
-  if (reinterpret_cast<esoopen_fn>(g_vector->words[kEsoopen])(g_vector, &record, &request) >= 0) {
+  if (qen::host_client::open_view(g_vector, "bad", 0x1 | 0x5800000, &request, &record) >= 0) {
     row_request r{};
     r.open = &record;
     r.kind = kReqFirst;
