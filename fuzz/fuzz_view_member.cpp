@@ -19,7 +19,6 @@
 #include <string>
 
 #include "host/abi/esql_engine.h"
-#include "host/abi/m039_utilfile.h"
 #include "host/kernel/kernel.h"
 #include "host/library/library.h"
 #include "host/macro/macro.h"
@@ -33,39 +32,6 @@ using qen::host_client::submit;
 
 constexpr size_t kHeader = 64;
 constexpr size_t kVersion = 200;
-
-qen::xc_request member_request(const char* name, uint32_t flags) {
-  qen::xc_request r;
-  std::memset(&r, 0, sizeof r);
-  std::memcpy(r.libref, "WORK    ", 8);
-  r.name_length = static_cast<int16_t>(std::strlen(name));
-  std::memset(r.name, ' ', sizeof r.name);
-  std::memcpy(r.name, name, std::strlen(name));
-  std::memcpy(r.member_type, "VIEW    ", 8);
-  r.flags = flags;
-  r.word120 = 4;
-  r.task = qen::host::task();
-  return r;
-}
-
-std::string read_member(const char* name) {
-  qen::xc_request r = member_request(name, 0x2000001);
-  void* h = nullptr;
-  if (xcopen(&r, &h) < 0 || h == nullptr) std::abort();
-  std::string bytes;
-  char c;
-  while (xcread(h, &c, 1) == 0) bytes += c;
-  xcclose(h, 0);
-  return bytes;
-}
-
-void write_member(const char* name, const uint8_t* data, size_t size) {
-  qen::xc_request r = member_request(name, 0x2000002);
-  void* h = nullptr;
-  if (xcopen(&r, &h) < 0 || h == nullptr) std::abort();
-  if (size > 0 && xcwrite(h, data, static_cast<int32_t>(size)) != 0) std::abort();
-  if (xcclose(h, 0) < 0) std::abort();
-}
 
 engine_vector* g_vector = nullptr;
 
@@ -89,7 +55,7 @@ void start() {
 }
 
 void write_seeds(const char* dir) {
-  const std::string good = read_member("good");
+  const std::string good = qen::host_client::read_member("good");
   if (good.size() <= kHeader + kVersion + 4) std::abort();
   const std::string head = good.substr(0, kHeader + kVersion);
   const std::string body = good.substr(kHeader + kVersion + 4);
@@ -122,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  write_member("bad", data, size);
+  if (!qen::host_client::write_member("bad", data, size)) std::abort();
   submit("select * from bad;\n");
   open_request request{};
   open_record record{};

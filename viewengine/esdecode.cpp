@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "records/esdcb.h"
+#include "records/qxst.h"
 #include "viewengine/esdcb_access.h"
 #include "viewengine/esdriver.h"
 
@@ -93,6 +94,25 @@ const row_request* es_served(ESDCB* es) {
   const auto* req = static_cast<const row_request*>(es->host_request);
   if (req == nullptr) es->engine_code = kNotAvailable;
   return req;
+}
+
+int32_t es_note(sql_node* node, int32_t) {
+  ESDCB* es = esdcb_of_step(node);
+  auto* req = static_cast<row_request*>(es->host_request);
+  if (req == nullptr) return QX_ERROR;
+  if (req->record_id_buffer != nullptr) std::memcpy(req->record_id_buffer, &es->record_id, sizeof es->record_id);
+  req->number = es->current_number + 1;
+  return QX_ROW;
+}
+
+int32_t es_point_first(ESDCB* es, open_record* record) {
+  constexpr int32_t kOpPoint = 33;
+  row_request first{};
+  first.open = record;
+  first.kind = kReqFirst;
+  const int32_t e = es_run(es, &first, 0, kOpPoint);
+  es->host_request = nullptr;
+  return e < 0 ? ret_val(es) : 0;
 }
 
 }  // namespace qen::esql

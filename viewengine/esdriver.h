@@ -31,5 +31,11 @@ bool es_decode(ESDCB* es, const row_request* req, bool pointing, int64_t* target
 void es_hand_over(ESDCB* es, int64_t r, void* row);
 // The request being served; none sets "not available".
 const row_request* es_served(ESDCB* es);
+// The note slot of both drivers: the current record's view record id into the request's
+// buffer, and its number from 1.
+int32_t es_note(sql_node* node, int32_t status);
+// Points the open view at its first row (a point request of kind 1): 0, or the code of
+// the failure.
+int32_t es_point_first(ESDCB* es, open_record* record);
 
 }  // namespace qen::esql

@@ -40,7 +40,6 @@ constexpr int32_t kExecFinish = 0x2;
 constexpr int32_t kOpInit = 1;
 constexpr int32_t kOpReopen = 9;
 constexpr int32_t kOpFree = 21;
-constexpr int32_t kOpPoint = 33;
 constexpr int32_t kOpForce = 43;
 
 qen::host_pool* pool_for(void* task) {
@@ -478,12 +477,7 @@ int32_t esoropn(open_record* record, uint32_t mode) {
     wrmksub(1, name, 40);
     return kOpenFailed;
   }
-  row_request first{};
-  first.open = record;
-  first.kind = kReqFirst;
-  const int32_t p = es_run(es, &first, 0, kOpPoint);
-  es->host_request = nullptr;
-  if (p < 0) return ret_val(es);
+  if (const int32_t p = es_point_first(es, record); p != 0) return p;
   es->sort_info_at_open = get<int16_t>(es->info_block, 412);
   return es_answer(es);
 }

@@ -21,13 +21,13 @@
 #include "records/sql_symbol.h"
 #include "runtime/wzstcmp.h"
 #include "viewengine/esdcb_access.h"
+#include "viewengine/esdriver.h"
 #include "viewengine/esengine.h"
 
 namespace {
 
 using namespace qen::esql;
 
-constexpr int32_t kOpPoint = 33;
 constexpr int32_t kOpNewWhere = 44;
 constexpr uint32_t kNoPushdown = 0x08000000u;
 
@@ -222,12 +222,7 @@ int32_t esowset(open_record* record, sql_node* tree) {
   const int32_t pushed = try_to_push_where_into_view(es, tree);
   if (pushed < 0) return pushed;
   // Reading starts again from the first row.
-  row_request first{};
-  first.open = record;
-  first.kind = kReqFirst;
-  const int32_t e = es_run(es, &first, 0, kOpPoint);
-  es->host_request = nullptr;
-  if (e < 0) return ret_val(es);
+  if (const int32_t p = es_point_first(es, record); p != 0) return p;
   const int32_t answer = es_answer(es);
   return answer != 0 ? answer : pushed;
 }

@@ -99,18 +99,21 @@ int32_t keep_current_id(ESDCB* es, update_stash* s) {
   return QX_ROW;
 }
 
+// Reads one row from the plan and counts it (keeping its record id when ids are kept).
+int32_t read_one(ESDCB* es, update_stash* s) {
+  const int32_t r = plan(es, &qx_methods::get_next);
+  if (r != QX_ROW) return r;
+  ++s->last_read;
+  s->nothing_read = 0;
+  return s->keep_ids ? keep_current_id(es, s) : QX_ROW;
+}
+
 // Reads rows from the plan until the target is reached (or the view ends).
 int32_t read_on(ESDCB* es, update_stash* s) {
   while (s->last_read < s->target) {
-    const int32_t r = plan(es, &qx_methods::get_next);
+    const int32_t r = read_one(es, s);
     if (r == QX_EOF) return the_end(es, s);
     if (r != QX_ROW) return r;
-    ++s->last_read;
-    s->nothing_read = 0;
-    if (s->keep_ids) {
-      const int32_t k = keep_current_id(es, s);
-      if (k != QX_ROW) return k;
-    }
   }
   current(es) = s->last_read;
   return hand(es, s->last_read);
@@ -266,15 +269,6 @@ int32_t esopnt(sql_node* node, int32_t) {
   return QX_ROW;
 }
 
-int32_t esonote(sql_node* node, int32_t) {
-  ESDCB* es = esdcb_of_step(node);
-  auto* req = static_cast<row_request*>(es->host_request);
-  if (req == nullptr) return QX_ERROR;
-  if (req->record_id_buffer != nullptr) std::memcpy(req->record_id_buffer, &es->record_id, sizeof es->record_id);
-  req->number = current(es) + 1;
-  return QX_ROW;
-}
-
 int32_t post_open(ESDCB* es, update_stash* s, QxSt* driver) {
   if (s->pages.buffer == nullptr) {
     int32_t rid_length = 12;
@@ -352,15 +346,9 @@ int32_t read_rest(ESDCB* es, update_stash* s) {
   }
   s->last_read = s->keep_ids ? s->pages.kept - 1 : s->last_read;
   for (;;) {
-    const int32_t r = plan(es, &qx_methods::get_next);
+    const int32_t r = read_one(es, s);
     if (r == QX_EOF) break;
     if (r != QX_ROW) return r;
-    ++s->last_read;
-    s->nothing_read = 0;
-    if (s->keep_ids) {
-      const int32_t k = keep_current_id(es, s);
-      if (k != QX_ROW) return k;
-    }
   }
   s->end_reached = 1;
   return QX_ROW;
@@ -509,7 +497,7 @@ void esudrvr(sql_node* node) {
   st->m.term = &term;
   st->m.free = &free_stash;
   st->m.esonewwh = &esonewwh;
-  st->m.esonote = &esonote;
+  st->m.esonote = &es_note;
   st->m.esopnt = &esopnt;
   st->m.esoreca = &esoreca;
   st->m.getwh = &getwh;

@@ -152,15 +152,6 @@ int32_t esopnt(sql_node* node, int32_t) {
   return QX_ROW;
 }
 
-int32_t esonote(sql_node* node, int32_t) {
-  ESDCB* es = esdcb_of_step(node);
-  auto* req = static_cast<row_request*>(es->host_request);
-  if (req == nullptr) return QX_ERROR;
-  if (req->record_id_buffer != nullptr) std::memcpy(req->record_id_buffer, &es->record_id, sizeof es->record_id);
-  req->number = current(es) + 1;
-  return QX_ROW;
-}
-
 int32_t open(sql_node* node, int32_t status) {
   ESDCB* es = esdcb_of_step(node);
   read_stash* s = stash_of(es);
@@ -251,7 +242,7 @@ void eszdrvr(sql_node* node) {
   st->m.close = &close;
   st->m.term = &term;
   st->m.free = &free_stash;
-  st->m.esonote = &esonote;
+  st->m.esonote = &es_note;
   st->m.esopnt = &esopnt;
   st->m.esonewwh = &esonewwh;
   st->m.esoadd = &not_supported;

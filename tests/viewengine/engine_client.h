@@ -15,6 +15,7 @@
 #include "host/kernel/kernel.h"
 #include "host/library/library.h"
 #include "records/global.h"
+#include "tools/host_client/host_client.h"
 
 extern "C" const qen::image_info* qenesql_connect(qen::host_global* global, void* anchor);
 extern "C" void qenesql(void* ignored, qen::esql::entry_out* out);
@@ -24,28 +25,7 @@ namespace engine_client {
 inline std::vector<std::string> g_log;
 inline void capture(void*, std::string_view text) { g_log.emplace_back(text); }
 
-template <class F>
-F driver_entry(int slot) {
-  constexpr int kDriver = 477;
-  qen::host_global* g = qen::host::global();
-  g->call_module = kDriver;
-  g->call_slot = slot;
-  return reinterpret_cast<F>(g->vector[kDriver][slot + 3]);
-}
-
-// Runs the program's statements through embedded submission; the loop's result.
-inline int32_t submit(const std::string& text) {
-  using sqesubi_fn = void* (*)(qen::host_task*);
-  using sqesub_fn = int32_t (*)(void*, void*);
-  using sqesubt_fn = void (*)(void*);
-  void* block = driver_entry<sqesubi_fn>(52)(nullptr);
-  if (block == nullptr) return -1;
-  void* file = xnelines(text.data(), static_cast<int32_t>(text.size()));
-  const int32_t rc = driver_entry<sqesub_fn>(51)(block, file);
-  xneclose(file);
-  driver_entry<sqesubt_fn>(53)(block);
-  return rc;
-}
+using qen::host_client::submit;
 
 inline void start_host(const std::string& program) {
   qen::host::start({QEN_MODULE_DIR});

@@ -11,6 +11,7 @@
 
 #include "host/abi/esql_engine.h"
 #include "host/abi/m031_scanner.h"
+#include "host/abi/m039_utilfile.h"
 #include "host/kernel/kernel.h"
 #include "records/global.h"
 
@@ -65,6 +66,42 @@ inline int32_t open_view(esql::engine_vector* vector, const char* name, uint32_t
   request->task = host::task();
   *record = esql::open_record{};
   return reinterpret_cast<esql::esoopen_fn>(vector->words[esql::kEsoopen])(vector, record, request);
+}
+
+// The catalog request of the view member NAME of WORK.
+inline xc_request member_request(const char* name, uint32_t flags) {
+  xc_request r;
+  std::memset(&r, 0, sizeof r);
+  std::memcpy(r.libref, "WORK    ", 8);
+  r.name_length = static_cast<int16_t>(std::strlen(name));
+  std::memset(r.name, ' ', sizeof r.name);
+  std::memcpy(r.name, name, std::strlen(name));
+  std::memcpy(r.member_type, "VIEW    ", 8);
+  r.flags = flags;
+  r.word120 = 4;
+  r.task = host::task();
+  return r;
+}
+
+// The bytes of a view member; empty when it cannot be opened.
+inline std::string read_member(const char* name) {
+  xc_request r = member_request(name, 0x2000001);
+  void* h = nullptr;
+  if (xcopen(&r, &h) < 0 || h == nullptr) return {};
+  std::string bytes;
+  char c;
+  while (xcread(h, &c, 1) == 0) bytes += c;
+  xcclose(h, 0);
+  return bytes;
+}
+
+// Writes a view member of exactly these bytes; false when the catalog refuses.
+inline bool write_member(const char* name, const void* data, size_t size) {
+  xc_request r = member_request(name, 0x2000002);
+  void* h = nullptr;
+  if (xcopen(&r, &h) < 0 || h == nullptr) return false;
+  const bool written = size == 0 || xcwrite(h, data, static_cast<int32_t>(size)) == 0;
+  return xcclose(h, 0) >= 0 && written;
 }
 
 }  // namespace qen::host_client
