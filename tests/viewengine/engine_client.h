@@ -102,6 +102,7 @@ class ViewClient : public EngineClient {
     if (rc == 0 && r.row != nullptr) {
       std::memcpy(id, r.row, sizeof *id);
       row_.assign(static_cast<const char*>(r.row), static_cast<const char*>(r.row) + record_.row_length);
+      delivered_ = r.row;
       last_number_ = r.number;
       if (r.record_id_record != nullptr) std::memcpy(record_id_, r.record_id_record, 12);
     }
@@ -126,6 +127,7 @@ class ViewClient : public EngineClient {
   char record_id_[12] = {};
   int64_t last_number_ = 0;
   std::vector<char> row_;
+  const void* delivered_ = nullptr;  // where the engine handed the last row
 };
 
 }  // namespace engine_client

@@ -118,7 +118,7 @@ TEST_F(ViewUpdate, RowsThatLeaveTheViewAreRefused) {
   // above the scan, on a computed column) must hold for the row handed in; vu does not
   // show dept, so an added row has none and fails.
   const refusal cases[] = {
-      {"vd", 1, 1, 100, "B   "}, {"vf", 2, 3, 100, "A   "}, {"vc", 1, 3, 100, "A   "},
+      {"vd", 1, 1, 100, "B   "}, {"vf", 2, 4, 100, "A   "}, {"vc", 1, 3, 100, "A   "},
       {"vu", 0, 9, 1, nullptr},  {"vd", 0, 9, 1, "C   "},   {"vf", 0, 9, 100, "A   "},
       {"vc", 0, 9, 100, "A   "}, {"vc", 0, 9, 700, "B   "},
   };
@@ -128,10 +128,18 @@ TEST_F(ViewUpdate, RowsThatLeaveTheViewAreRefused) {
     double id = 0;
     if (c.number != 0) {
       ASSERT_EQ(row(kReqNumber, &id, c.number), 0);
+      const double sal = number_at(8);
       take_row();
       set_number(8, c.sal);
       if (c.dept != nullptr) std::memcpy(host_row_.data() + 16, c.dept, 4);
       EXPECT_EQ(update(), kRejected);
+      // The row the host was handed still shows what the table holds, also where the
+      // check ran the view's plan over the refused row.
+      double shown = 0;
+      std::memcpy(&shown, static_cast<const char*>(delivered_) + 8, sizeof shown);
+      EXPECT_EQ(shown, sal);
+      ASSERT_EQ(row(kReqCurrent, &id), 0);
+      EXPECT_EQ(number_at(8), sal);
     } else {
       new_row(c.id, c.sal, c.dept);
       EXPECT_EQ(add(), kRejected);
