@@ -34,7 +34,6 @@ using namespace qen::esql;
 constexpr int32_t kInfoBytes = 620;
 constexpr int32_t kInfoHanded = 616;
 constexpr uint32_t kUpdateModes = 0x10000008u;
-constexpr uint32_t kNodeUpdateView = 0x200000;  // a table under a view opened for update
 constexpr int32_t kExecBind = 0x1;
 constexpr int32_t kExecFinish = 0x2;
 constexpr int32_t kOpInit = 1;
@@ -68,7 +67,7 @@ void walk_tables(sql_node* node, const char* libref, bool for_update) {
   if (node->kind == NK_TABL) {
     leaf_tabl* t = as_tabl(node);
     if (t->libref[0] == ' ' || t->libref[0] == '\0') std::memcpy(t->libref, libref, 8);
-    if (for_update) node->flags |= kNodeUpdateView;
+    if (for_update) node->flags |= NF_UPDATE_VIEW;
     return;
   }
   if (!holds_children(node)) return;
