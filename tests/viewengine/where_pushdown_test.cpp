@@ -58,7 +58,10 @@ class WherePushdown : public engine_client::ViewClient {
         "  values (4, 400, 'A') values (5, 500, 'B') values (6, 600, 'A');\n"
         "create view va as select id, sal * 2 as dbl, dept from e where dept = 'A';\n"
         "create view vs as select distinct va.id, e.sal from va, e where va.id = e.id order by 1;\n"
-        "create view vj as select a.id, b.sal from e a, e b where a.id = b.id and a.sal > 300;\n");
+        "create view vj as select a.id, b.sal from e a, e b where a.id = b.id and a.sal > 300;\n"
+        "create table g (id num, dept char(4));\n"
+        "insert into g values (1, 'A') values (2, 'A') values (3, 'B') values (4, 'A');\n"
+        "create view vg as select id, dept from g where dept = 'A';\n");
   }
   static void TearDownTestSuite() { engine_client::stop_host(); }
 
@@ -138,6 +141,22 @@ TEST_F(WherePushdown, AForwardOnlyViewKeepsItsClauseWhenReadAgain) {
   ASSERT_EQ(point(kReqFirst), 0);
   ASSERT_EQ(row(kReqContinue, &id), 0);
   EXPECT_EQ(id, 4);
+}
+
+TEST_F(WherePushdown, AViewOpenedForUpdateReadsAndDeletesWithinTheClause) {
+  ASSERT_EQ(open("vg", 0x8 | 0x5800000), 0);
+  Clause w;
+  ASSERT_EQ(push(w.op(NK_CGT, w.name("id"), w.number(1))), 0);
+  double id = 0;
+  ASSERT_EQ(row(kReqContinue, &id), 0);
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(at<esorecord_fn>(kEsodel)(&record_), 0);
+  EXPECT_EQ(row(kReqNumber, &id, 1), static_cast<int32_t>(0x8041F831u));  // deleted
+  ASSERT_EQ(row(kReqNumber, &id, 2), 0);
+  EXPECT_EQ(id, 4);
+  // Without the clause the view shows its other rows; the deleted one is gone.
+  ASSERT_EQ(push(nullptr), kNotAllPushed);
+  EXPECT_EQ(sorted_rows(), (std::vector<double>{1, 4}));
 }
 
 }  // namespace
