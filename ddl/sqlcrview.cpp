@@ -3,6 +3,7 @@
 // version block ("0003", the creation date and time, zeros). A failure after the member
 // was opened discards it, so no partial view member remains; the statement's transaction
 // keeps the library as it was.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,12 +22,49 @@
 #include "host/abi/m477_sqx.h"
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
+#include "runtime/blot_text.h"
 
 namespace {
 
 constexpr int32_t kLabelLimit = 256;
 
 bool notes_wanted(const SQLGCB* gcb) { return !(gcb->opts.option_bits & OPT_NO_LOOP_NOTE); }
+
+// A USING LIBNAME clause text (libref [engine] ['path'] [option=value ...]) that gives a
+// password option: the member would keep its value in the clear, so the view is refused
+// (message 843, naming the libref and the option). The value itself is never printed.
+bool keeps_a_secret(const sql_node* clause) {
+  if (!is_leaf(clause)) return false;
+  const std::string text(leaf_text_of(clause), static_cast<size_t>(std::max(0, leaf_text_length(clause))));
+  size_t lib_end = text.find_first_not_of(' ');
+  const size_t lib_begin = lib_end == std::string::npos ? text.size() : lib_end;
+  lib_end = text.find(' ', lib_begin);
+  if (lib_end == std::string::npos) lib_end = text.size();
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '=') {
+      size_t end = i;
+      while (end > 0 && text[end - 1] == ' ') --end;
+      size_t begin = end;
+      while (begin > 0 && text[begin - 1] != ' ' && text[begin - 1] != '=' && text[begin - 1] != '\'' &&
+             text[begin - 1] != '"')
+        --begin;
+      if (end > begin && blot_name(text.data() + begin, static_cast<int32_t>(end - begin))) {
+        xpmlog(843, static_cast<int>(lib_end - lib_begin), text.data() + lib_begin, static_cast<int>(end - begin),
+               text.data() + begin);
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 void say_member(SQLGCB* gcb, const sql_node* tabl) {
   const leaf_tabl* t = as_tabl(tabl);
@@ -172,7 +210,13 @@ int32_t cr_view(SQLGCB* gcb, sql_node* cvew) {
   while (cvew->count > 0 && def_child(cvew, cvew->count - 1) == nullptr) --cvew->count;
   if (sql_node* libs = def_child(cvew, 5))
     for (int32_t i = 0; i < libs->count; ++i)
-      if (sql_node* item = def_child(libs, i)) item->kind = NK_LABL;
+      if (sql_node* item = def_child(libs, i)) {
+        if (keeps_a_secret(item)) {
+          gcb->status_flags |= SQ_ERROR;
+          return -1;
+        }
+        item->kind = NK_LABL;
+      }
   if (sql_node* text = def_child(cvew, 7)) text->kind = NK_LABL;
   cvew->kind = NK_VIEW;
   if (sqlrsem(gcb, cvew) != 0) {

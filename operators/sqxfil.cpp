@@ -9,6 +9,7 @@
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
 #include "operators/sqxop.h"
+#include "records/esdcb.h"
 #include "records/sql_node.h"
 
 namespace {
@@ -55,7 +56,15 @@ int32_t row_routine(sql_node* node, int32_t status, bool read) {
     if (qx_passes_up(r)) return r;
     r = evaluate(step, sqwget(node, 2));
     if (qx_passes_up(r)) return r;
+    ESDCB* checking = esdcb_updating(step->gcb);
+    if (checking != nullptr && !checking->check_in_progress) checking = nullptr;
     if (r == QX_FALSE) {
+      if (checking != nullptr) {
+        // A row added or rewritten through the view fails the view's filter.
+        checking->row_qualifies = 0;
+        checking->engine_code = kEsRejected;
+        return QX_EOF;
+      }
       if (!read) return QX_EOF;
       continue;
     }
@@ -64,6 +73,7 @@ int32_t row_routine(sql_node* node, int32_t status, bool read) {
     r = build_row(step);
     if (qx_passes_up(r)) return r;
     if (r < 0) return sqlxver(r), QX_ERROR;
+    if (checking != nullptr) checking->row_qualifies = 1;
     return status;
   }
 }
@@ -98,6 +108,16 @@ int32_t sqxfil_close(sql_node* node, int32_t status) { return sqx_close(qx_input
 template <qx_slot Slot>
 int32_t forward(sql_node* node, int32_t status) {
   return sqx_call(qx_input(node), Slot, status);
+}
+
+// A row changed through a view that computes columns may look different now: unless the
+// engine already has something to say, it tells the host to recalculate the row.
+template <qx_slot Slot>
+int32_t forward_change(sql_node* node, int32_t status) {
+  const int32_t r = sqx_call(qx_input(node), Slot, status);
+  ESDCB* es = esdcb_of_gcb(qx_step(node)->gcb);
+  if (r == 0 && es != nullptr && es->engine_code == 0) es->engine_code = kEsRecalculate;
+  return r;
 }
 
 int32_t sqxfil_uterm(sql_node* node, int32_t status) {
@@ -138,8 +158,8 @@ void sqxfil(sql_node* node) {
   m.term = &nothing_to_do;
   m.open_vr = &forward<&qx_methods::open_vr>;
   m.open_vu = &forward<&qx_methods::open_vu>;
-  m.add = &forward<&qx_methods::add>;
-  m.update = &forward<&qx_methods::update>;
+  m.add = &forward_change<&qx_methods::add>;
+  m.update = &forward_change<&qx_methods::update>;
   m.del = &forward<&qx_methods::del>;
   m.uforce = &forward<&qx_methods::uforce>;
   m.unote = &forward<&qx_methods::unote>;

@@ -21,6 +21,7 @@
 #include "host/abi/m039_members.h"
 #include "operators/sqxop.h"
 #include "records/ds_ref.h"
+#include "records/esdcb.h"
 #include "records/point_lookup.h"
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
@@ -55,6 +56,17 @@ void drop_installed(scan_state* s) {
   h->where_installed = nullptr;
   h->flags &= ~ds::kFlagFilter;
   s->where_installed = 0;
+}
+
+// Takes our WHERE out of the handle and gives the data set its own back.
+void give_back_wheres(scan_state* s) {
+  ds::handle* h = s->where_handle;
+  if (h == nullptr || (h->flags & ds::kFlagScanWhere) == 0) return;
+  drop_installed(s);
+  h->where_tree = s->saved_where_tree;
+  h->where_installed = s->saved_where_installed;
+  if (h->where_installed != nullptr) h->flags |= ds::kFlagFilter;
+  h->flags &= ~ds::kFlagScanWhere;
 }
 
 // Whether a tree holds a substitution parameter (a correlated reference).
@@ -125,7 +137,7 @@ int32_t stick_wh(sql_node* node) {
   SQLGCB* gcb = s->gcb;
   sql_node* parts[5] = {sqwget(node, 2), sqwget(node, 3), static_cast<sql_node*>(s->saved_where_tree),
                         step->keyed_access != nullptr ? step->keyed_access->magic_where : nullptr,
-                        step->attach_extra_where != 0 ? step->extra_where : nullptr};
+                        step->extra_where};
   s->attach_pending = 0;
   step->attach_extra_where = 0;
   int present = 0;
@@ -390,6 +402,9 @@ int32_t sqxsrc_open(sql_node* node, int32_t status) {
     return QX_INTERNAL;
   }
   auto* h = static_cast<ds::handle*>(s->table->handle);
+  // Opened again without a close in between (a view switched between reading and
+  // updating): our WHERE goes out first, so that it is not taken for the data set's own.
+  if (s->where_handle == h) give_back_wheres(s);
   s->request.h = s->opened = s->where_handle = h;
   s->request.kind = 1;
   s->request.flags = h != nullptr && (h->engine_flag & 0x40) != 0 ? 0x4 : 0;
@@ -454,6 +469,10 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
   QxSt* step = qx_step(node);
   scan_state* s = state_of(node);
   SQLGCB* gcb = s->gcb;
+  if (gcb->driver_mode == 2) {
+    int32_t answer = 0;
+    if (sqxsrc_view_before_read(node, status, &answer)) return answer;
+  }
   if (sqx_row_limit(gcb, QX_INPUT_LIMIT, &s->input_rows) != 0) return input_limit_reached(node);
   if (s->attach_pending || step->attach_extra_where) {
     if (stick_wh(node) != 0) return QX_ERROR;
@@ -487,6 +506,13 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
         if (r == QX_EOF) step->end_of_data = 1;
         return r;
       }
+      if (masked_is(rc, 0x8001F831u) && gcb->driver_mode == 2) {
+        // The record a view opened for update points at is gone: no row, and the
+        // engine says why.
+        s->last_code = rc;
+        if (ESDCB* es = esdcb_of_gcb(gcb)) es->engine_code = kEsDeleted;
+        return QX_ERROR;
+      }
       if (masked_is(rc, 0x1C801) || masked_is(rc, 0x8001F831u)) {
         s->last_code = rc;
         return status;
@@ -517,6 +543,7 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
     }
     break;
   }
+  if (gcb->driver_mode == 2) sqxsrc_view_after_read(node);
   if (step->produced_row == nullptr) return status;  // a step producing no row storage
   std::memset(step->produced_row, 0, static_cast<size_t>(step->row_length));
   qx_key_descriptor* kd = key_descriptor(step);
@@ -570,14 +597,7 @@ int32_t sqxsrc_reopen(sql_node* node, int32_t status) {
 int32_t sqxsrc_close(sql_node* node, int32_t status) {
   scan_state* s = state_of(node);
   if (s == nullptr) return status;
-  ds::handle* h = s->where_handle;
-  if (h != nullptr) {
-    drop_installed(s);
-    h->where_tree = s->saved_where_tree;
-    h->where_installed = s->saved_where_installed;
-    if (h->where_installed != nullptr) h->flags |= ds::kFlagFilter;
-    h->flags &= ~ds::kFlagScanWhere;
-  }
+  give_back_wheres(s);
   if (s->opened != nullptr && (s->table->open_flags & 0x10000008u) == 0) {
     int32_t rc = xoclose(s->opened, 0);
     s->opened = s->where_handle = s->request.h = nullptr;
@@ -713,13 +733,9 @@ int32_t sqxsrc_ipoint(sql_node* node, int32_t status) {
   return status;
 }
 
-// Update-side slots are not built yet: calling one is a plain fault.
-int32_t sqxsrc_not_yet(sql_node*, int32_t) {
-  xebug("SQL detected an internal inconsistency: this table scan access is not available.");
-  return QX_INTERNAL;
-}
-
 }  // namespace
+
+int32_t sqxsrc_attach_wheres(sql_node* node) { return stick_wh(node); }
 
 void sqxsrc(sql_node* node) {
   qx_methods& m = qx_step(node)->m;
@@ -732,8 +748,5 @@ void sqxsrc(sql_node* node) {
   m.attach_magic_set_where = &sqxsrc_attach_magic_set_where;
   m.iopen = &sqxsrc_iopen;
   m.ipoint = &sqxsrc_ipoint;
-  for (qx_slot slot : {&qx_methods::open_vr, &qx_methods::open_vu, &qx_methods::add, &qx_methods::del,
-                       &qx_methods::uforce, &qx_methods::unote, &qx_methods::update, &qx_methods::upoint,
-                       &qx_methods::urecal, &qx_methods::urecmov, &qx_methods::uterm})
-    m.*slot = &sqxsrc_not_yet;
+  sqxsrc_update_side(m);
 }

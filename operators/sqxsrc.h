@@ -11,6 +11,20 @@ struct SQLGCB;
 struct ds_ref;
 struct sql_node;
 
+// One table column a view opened for update delivers: where its value lies in the view's
+// row, in the table's record and in the scan's produced row.
+struct scan_put {
+  int32_t variable;                  // the table column, from 1
+  int32_t view_offset;               // in the view's row
+  uint8_t* slot;                     // its place in the update buffer
+  int32_t record_offset;             // in the table's record
+  int32_t scan_offset;               // in the scan's produced row
+  int16_t view_length;               // the value's length in each of the three
+  int16_t record_length;
+  int16_t scan_length;
+  int16_t type;                      // 1 numeric, 2 character
+};
+
 struct scan_state {
   qen::ds::record_request request;   // handle, record-id pointer, buffer, number, flags, kind
   qen::ds::handle* opened;           // the handle as opened (closed by close)
@@ -40,7 +54,23 @@ struct scan_state {
   // A point lookup: the next of its key values to read, and whether one is being read.
   int32_t lookup_next;
   int32_t lookup_active;
+  // The update side under a view opened for update through the view engine.
+  qen::ds::vector* put_vector;       // the view's row into the table's record
+  uint8_t* update_buffer;            // one record of the table: the row being checked
+  int32_t put_count;
+  scan_put* puts;
+  uint32_t view_mode;                // the mode the table was last reopened with
 };
 
 // Installer of the table scan (SRC steps).
 void sqxsrc(sql_node* node);
+
+// Builds and installs the combined WHERE of the scan's table; 0 or an error.
+int32_t sqxsrc_attach_wheres(sql_node* node);
+// The update side of the scan (`sqxsrcu.cpp`): fills the update-side slots.
+void sqxsrc_update_side(qx_methods& m);
+// Under a view opened for update: what get_next does before reading (a candidate row
+// being checked is delivered once, then end of data). True when `*result` is the answer.
+bool sqxsrc_view_before_read(sql_node* node, int32_t status, int32_t* result);
+// Under a view opened for update: the record just read becomes the update buffer.
+void sqxsrc_view_after_read(sql_node* node);

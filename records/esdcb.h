@@ -5,6 +5,7 @@
 // and update drivers keep their stash and positions in it.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "records/ds_ref.h"
 #include "records/sqlgcb.h"
@@ -13,6 +14,14 @@ struct QxSt;
 
 // Codes the engine hands to the host.
 inline constexpr int32_t kEsNotUpdatable = static_cast<int32_t>(0x8041F806u);
+// A row added or rewritten through the view does not satisfy the view.
+inline constexpr int32_t kEsRejected = static_cast<int32_t>(0x8002E005u);
+// A row was changed through a view that computes columns: the host should recalculate it.
+inline constexpr int32_t kEsRecalculate = 0x42E004;
+// The row was deleted through the view (or no longer exists in the table).
+inline constexpr int32_t kEsDeleted = static_cast<int32_t>(0x8041F831u);
+// Set while the update side checks a candidate row against the view's filters.
+inline constexpr int32_t kEsCheckRow = 0x801;
 
 // One column whose stored length differs from its length in the plan.
 struct es_conversion {
@@ -63,3 +72,12 @@ struct ESDCB {
   sql_node* label;                 // LABEL= of the view, detached from the planned tree
   int32_t own_scanner;             // 1 when the engine made the statement's scanner itself
 };
+
+// The view's control block when this statement is a view opened through the engine.
+inline ESDCB* esdcb_of_gcb(SQLGCB* gcb) {
+  return gcb != nullptr && std::memcmp(gcb->tag, "ESDCB ", 6) == 0 ? reinterpret_cast<ESDCB*>(gcb) : nullptr;
+}
+// The same, only while the view is opened for update (driver mode 2).
+inline ESDCB* esdcb_updating(SQLGCB* gcb) {
+  return gcb != nullptr && gcb->driver_mode == 2 ? esdcb_of_gcb(gcb) : nullptr;
+}

@@ -41,6 +41,7 @@ using ::sql_node;
 enum : uint32_t {
   NF_VIEW_ASSOC = 0x80,       // `extra` holds a view association
   NF_FOLDED = 0x80000,        // value folded to a constant before run time
+  NF_UPDATE_VIEW = 0x200000,  // TABL: a table under a view opened for update through the view engine
   NF_TARGET_REFUSED = 0x800000,  // TABL: the statement naming it is refused
   NF_GENERATION = 0x1000000,     // TABL: a generation number was given
   NF_NAME_REFUSED = 0x2000000,   // TABL: the name itself is refused

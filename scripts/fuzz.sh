@@ -2,7 +2,8 @@
 # Fuzzing: builds the libFuzzer targets of fuzz/ with clang-14 under AddressSanitizer and
 # UBSan (in ./build-fuzz) and runs each for a fixed time from a seed corpus made of the
 # end-to-end scripts tests/sql/*.sql (one statement per seed for the parser, one program
-# per seed for the whole-program target).
+# per seed for the whole-program target) or, for stored view members, of members the
+# target writes itself.
 #   scripts/fuzz.sh                  each target 60 s (what CI runs)
 #   scripts/fuzz.sh 3600             each target an hour: the longer run
 #   scripts/fuzz.sh 600 fuzz_parser  one target only
@@ -13,7 +14,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 targets=("${@:2}")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_parser fuzz_program)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_parser fuzz_program fuzz_view_member)
 
 command -v clang++-14 >/dev/null || { echo "fuzz.sh: clang++-14 is not installed" >&2; exit 1; }
 dir=$here/build-fuzz
@@ -40,6 +41,13 @@ for f in "$here"/tests/sql/*.sql; do
     n=$((n + 1))
     printf '%s' "$stmt" >"$run/seed_parser/s$n"
   done <"$f"
+done
+
+# Seeds of view members: a real member and damaged copies, written by the target itself.
+for t in "${targets[@]}"; do
+  [ "$t" = fuzz_view_member ] || continue
+  QEN_FUZZ_WRITE_SEEDS=$run/seed_view_member "$dir/fuzz/$t" >"$run/seed_view_member.log" 2>&1 ||
+    { cat "$run/seed_view_member.log" >&2; exit 1; }
 done
 
 status=0

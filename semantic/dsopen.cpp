@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t kReadFlags = 0x2000001;
 constexpr uint32_t kUpdateFlags = 0x11000008;
-constexpr uint32_t kNodeUpdateView = 0x200000;  // a table under a view opened for update
 constexpr int32_t kMaxTables = 256;
 constexpr uint32_t kNoSuchMember = 0x8000382Du;
 
@@ -70,7 +69,9 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
   const bool create = role == NK_SCRE;
   int32_t mode = 1;
   uint32_t flags = kReadFlags;
-  if (target || (role == NK_VIEW && (table_flags & kNodeUpdateView) != 0)) {
+  // Every table of a view opened for update through the engine is marked, whatever the
+  // query around it (an inline view's table too): the plan may reduce to its scan.
+  if (target || (table_flags & NF_UPDATE_VIEW) != 0) {
     mode = 3;
     flags = kUpdateFlags;
   }

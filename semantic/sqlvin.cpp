@@ -32,6 +32,18 @@ constexpr int32_t kMostExpansions = 11;
 
 bool alias_present(const char* text, int32_t length) { return length >= 1 && text[0] != ' '; }
 
+// A view under a view opened for update through the engine: its tables are opened for
+// update too, so that the plan they reduce to can be updated.
+void mark_for_update(sql_node* node) {
+  if (node == nullptr) return;
+  if (node->kind == NK_TABL) {
+    node->flags |= NF_UPDATE_VIEW;
+    return;
+  }
+  if (!holds_children(node)) return;
+  for (int32_t i = 0; i < node->count; ++i) mark_for_update(sqwget(node, i));
+}
+
 }  // namespace
 
 int32_t existAlias(SQLGCB* gcb, const char* text, int32_t length) {
@@ -119,6 +131,7 @@ int32_t sqlvin(SQLGCB* gcb, sql_node* node, ds_ref* ref, qen::host_pool* pool, v
   }
   root->kind = NK_VIEW;
   const int32_t libname = set_libname(gcb, root, ref->libref);
+  if (node != nullptr && (node->flags & NF_UPDATE_VIEW) != 0) mark_for_update(root);
 
   auto* ident = static_cast<table_ident*>(root->extra);
   if (alias_present(ref->name.alias, ref->name.alias_length)) {

@@ -6,6 +6,7 @@
 // statement's own operator, so that the host's row requests drive the view's plan.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m031_scanner.h"
@@ -14,8 +15,10 @@
 #include "host/abi/m039_members.h"
 #include "host/abi/m054_sqlp.h"
 #include "host/abi/m197_debug.h"
+#include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
 #include "records/esdcb.h"
+#include "records/ds_ref.h"
 #include "records/global.h"
 #include "records/sql_node.h"
 #include "records/qxst.h"
@@ -31,9 +34,12 @@ using namespace qen::esql;
 constexpr int32_t kInfoBytes = 620;
 constexpr int32_t kInfoHanded = 616;
 constexpr uint32_t kUpdateModes = 0x10000008u;
-constexpr uint32_t kNodeUpdateView = 0x200000;  // a table under a view opened for update
 constexpr int32_t kExecBind = 0x1;
 constexpr int32_t kExecFinish = 0x2;
+constexpr int32_t kOpInit = 1;
+constexpr int32_t kOpReopen = 9;
+constexpr int32_t kOpFree = 21;
+constexpr int32_t kOpForce = 43;
 
 qen::host_pool* pool_for(void* task) {
   auto* t = static_cast<qen::host_task*>(task);
@@ -61,7 +67,7 @@ void walk_tables(sql_node* node, const char* libref, bool for_update) {
   if (node->kind == NK_TABL) {
     leaf_tabl* t = as_tabl(node);
     if (t->libref[0] == ' ' || t->libref[0] == '\0') std::memcpy(t->libref, libref, 8);
-    if (for_update) node->flags |= kNodeUpdateView;
+    if (for_update) node->flags |= NF_UPDATE_VIEW;
     return;
   }
   if (!holds_children(node)) return;
@@ -183,6 +189,56 @@ int32_t read_view(ESDCB* es, engine_vector* vector, const open_request* request,
   return rc;
 }
 
+// The tables under the view's plan (those the statement opened).
+template <class F>
+void each_table(ESDCB* es, F f) {
+  for (ds_ref* r = es->common.ds_list_head; r != nullptr; r = r->next)
+    if (r->handle != nullptr) f(static_cast<qen::ds::handle*>(r->handle));
+}
+
+// Sort information (item 26): every table is asked; the first half-word is what the
+// last one reported (2 in read mode when more than one was asked), the second the
+// smallest of 0 and those reported, the word the last nonzero one.
+int32_t sort_information(ESDCB* es, void* out) {
+  char* area = static_cast<char*>(es->info_block) + 412;
+  int16_t first = get<int16_t>(area, 0), second = 0;
+  int32_t word = get<int32_t>(area, 4), asked = 0;
+  int32_t code = 0;
+  each_table(es, [&](qen::ds::handle* h) {
+    char reply[8] = {};
+    const int32_t rc = xoinfo(h, 26, reply);
+    if (rc < 0) {
+      code = rc;
+      return;
+    }
+    ++asked;
+    first = get<int16_t>(reply, 0);
+    second = std::min<int16_t>(second, get<int16_t>(reply, 2));
+    if (get<int32_t>(reply, 4) != 0) word = get<int32_t>(reply, 4);
+  });
+  if (code < 0) return code;
+  if (es->common.driver_mode == 1 && asked > 1) first = 2;
+  put<int16_t>(area, 0, first);
+  put<int16_t>(area, 2, second);
+  put<int32_t>(area, 4, word);
+  std::memcpy(out, area, 8);
+  return 0;
+}
+
+// Set sort information (item 27): the two words go into the sort area and to every table.
+int32_t set_sort_information(ESDCB* es, const void* given) {
+  char* area = static_cast<char*>(es->info_block) + 412;
+  std::memcpy(area, given, 8);
+  int32_t code = 0;
+  each_table(es, [&](qen::ds::handle* h) {
+    char words[8];
+    std::memcpy(words, given, 8);
+    const int32_t rc = xoinfo(h, 27, words);
+    if (rc < 0) code = rc;
+  });
+  return code;
+}
+
 }  // namespace
 
 namespace qen::esql {
@@ -300,19 +356,21 @@ int32_t esoopen(engine_vector* vector, open_record* record, open_request* reques
     return fail_open(es, request, kOpenFailed);
   }
   es->plan_root = qx_step(top);
-  if (for_update) {
-    // Rows are changed through the view only by the update driver, which is not built:
-    // the open is refused rather than handing out a view that would not keep its word.
-    xebug("esoopen: a view cannot be opened for update through the engine yet.");
-    return fail_open(es, request, kNotAvailable);
-  }
   build_info(es, request, created);
   fill_open_record(es, record);
 
-  // The statement's own step: the read driver over the view's plan.
-  es->engine_code = 0;
-  gcb->driver_mode = 1;
-  es_install_driver(gcb, stmt, es, "eszdrvr", &eszdrvr);
+  // The statement's own step: the update driver over an updatable view opened for
+  // update, else the read driver (a view that cannot be updated can still be read).
+  if (!for_update) es->engine_code = 0;
+  if (for_update && es->view_updatable) {
+    es->added_record_id = sqlmem(gcb, 12, 0);
+    std::memset(es->added_record_id, 0, 12);
+    gcb->driver_mode = 2;
+    es_install_driver(gcb, stmt, es, "esudrvr", &esudrvr);
+  } else {
+    gcb->driver_mode = 1;
+    es_install_driver(gcb, stmt, es, "eszdrvr", &eszdrvr);
+  }
 
   const int32_t e = sqxexec(gcb, kExecBind, 1);
   if (es->engine_code < 0) return fail_open(es, request, es->engine_code);
@@ -342,6 +400,10 @@ int32_t esoinfo(open_record* record, int32_t item, void* out) {
   if (es == nullptr || out == nullptr) return kNotAvailable;
   const void* b = es->info_block;
   auto copy = [&](int32_t offset, int32_t length) { std::memcpy(out, static_cast<const char*>(b) + offset, static_cast<size_t>(length)); };
+  auto copy_attribute = [&](int32_t offset) {
+    const char* attributes = get<char*>(b, 420);
+    std::memcpy(out, attributes + offset, 2);
+  };
   switch (item) {
     case 1: copy(0, kInfoHanded); return 0;
     case 2: copy(396, 8); return 0;
@@ -358,6 +420,86 @@ int32_t esoinfo(open_record* record, int32_t item, void* out) {
     case 61: copy(616, 4); return 0;
     case 67: std::memcpy(out, &record->longest_name, 4); return 0;
     case 95: copy(100, 4); return 0;
+    case 65: copy_attribute(38); return 0;
+    case 66: copy_attribute(40); return 0;
+    case 74: copy_attribute(46); return 0;
+    case 26: return sort_information(const_cast<ESDCB*>(es), out);
+    case 27: return set_sort_information(const_cast<ESDCB*>(es), out);
+    case 68: {
+      int32_t longest = 0;
+      const auto* d = static_cast<const qen::ds::var_desc*>(es->descriptions);
+      const int32_t n = es->descriptions_size / static_cast<int32_t>(sizeof(qen::ds::var_desc));
+      for (int32_t i = 0; d != nullptr && i < n; ++i) longest = std::max<int32_t>(longest, d[i].label_length);
+      std::memcpy(out, &longest, 4);
+      return 0;
+    }
     default: return kNotAvailable;
   }
+}
+
+int32_t esoropn(open_record* record, uint32_t mode) {
+  ESDCB* es = esdcb_of(record);
+  if (es == nullptr) return kNotAvailable;
+  SQLGCB* gcb = &es->common;
+  put<uint32_t>(es->info_block, 68, mode);
+  es->open_mode = mode;
+  es->engine_code = 0;
+  es->last_host_code = 0;
+  es->host_request = nullptr;
+  sql_node* stmt = gcb->current_stmt;
+  bool changed = false;
+  if (gcb->driver_mode == 1 && (mode & kUpdateModes) != 0) {
+    if (!es->view_updatable) return kEsNotUpdatable;
+    es_run(es, nullptr, 0, kOpFree);
+    es->current_row = nullptr;
+    if (es->added_record_id == nullptr) {
+      es->added_record_id = sqlmem(gcb, 12, 0);
+      std::memset(es->added_record_id, 0, 12);
+    }
+    gcb->driver_mode = 2;
+    es_install_driver(gcb, stmt, es, "esudrvr", &esudrvr);
+    changed = true;
+  } else if (gcb->driver_mode == 2 && (mode & 0x1) != 0) {
+    const int32_t forced = es_run(es, nullptr, 0, kOpForce);
+    if (forced < 0) return ret_val(es);
+    es_run(es, nullptr, 0, kOpFree);
+    es->current_row = nullptr;
+    gcb->driver_mode = 1;
+    es_install_driver(gcb, stmt, es, "eszdrvr", &eszdrvr);
+    changed = true;
+  }
+  const int32_t r = es_run(es, nullptr, 0, changed ? kOpInit : kOpReopen);
+  if (r != 0 || es->engine_code < 0) {
+    char name[40];
+    std::memcpy(name, es->info_block, 8);
+    std::memcpy(name + 8, static_cast<const char*>(es->info_block) + 10, 32);
+    wrmksub(1, name, 40);
+    return kOpenFailed;
+  }
+  if (const int32_t p = es_point_first(es, record); p != 0) return p;
+  es->sort_info_at_open = get<int16_t>(es->info_block, 412);
+  return es_answer(es);
+}
+
+int32_t esoordr(open_record* record, int32_t word, int32_t count, const int32_t* columns, int32_t last) {
+  ESDCB* es = esdcb_of(record);
+  if (es == nullptr || es->plan_root == nullptr) return kNotAvailable;
+  const sql_node* top = es->plan_root->plan_node;
+  if (top == nullptr || top->kind != NK_SRC || count < 0 || (count > 0 && columns == nullptr)) return kNotAvailable;
+  const sql_node* table = node_child(top, 1);
+  const ds_ref* ref = table != nullptr && table->kind == NK_TABL ? as_tabl(table)->ref : nullptr;
+  if (ref == nullptr || ref->handle == nullptr) return kNotAvailable;
+  // Column numbers of the view (sign kept) become the table's variable numbers.
+  std::vector<int32_t> keys(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t position = columns[i] < 0 ? -columns[i] : columns[i];
+    if (position < 1 || position > es->plan_root->produced_count) return kNotAvailable;
+    const sql_symbol* s = es->plan_root->produced[position - 1].symbol;
+    if (s != nullptr && s->kind == SYMK_M) s = stood_for(s);
+    if (s == nullptr || s->kind != SYMK_V) return kNotAvailable;
+    keys[static_cast<size_t>(i)] = columns[i] < 0 ? -s->number : s->number;
+  }
+  (void)last;
+  es->engine_code = xoordr(static_cast<qen::ds::handle*>(ref->handle), word, count, keys.data());
+  return es->engine_code;
 }

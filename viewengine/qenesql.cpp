@@ -55,11 +55,23 @@ QEN_EXPORT void qenesql(void* /*ignored*/, entry_out* out) {
   vector->words[kEsoopen] = reinterpret_cast<void*>(&esoopen);
   vector->words[kEsoclos] = reinterpret_cast<void*>(&esoclos);
   vector->words[kEsoinfo] = reinterpret_cast<void*>(&esoinfo);
+  vector->words[kEsoropn] = reinterpret_cast<void*>(&esoropn);
+  vector->words[kEsoordr] = reinterpret_cast<void*>(&esoordr);
   vector->words[kEsoget] = reinterpret_cast<void*>(&esoget);
   vector->words[kEsonote] = reinterpret_cast<void*>(&esonote);
   vector->words[kEsopnt] = reinterpret_cast<void*>(&esopnt);
+  vector->words[kEsoadd] = reinterpret_cast<void*>(&esoadd);
+  vector->words[kEsoupd] = reinterpret_cast<void*>(&esoupd);
+  vector->words[kEsodel] = reinterpret_cast<void*>(&esodel);
+  vector->words[kEsoforc] = reinterpret_cast<void*>(&esoforc);
+  vector->words[kEsoreca] = reinterpret_cast<void*>(&esoreca);
+  vector->words[kEsowset] = reinterpret_cast<void*>(&esowset);
+  vector->words[kEsvprjl] = reinterpret_cast<void*>(&esvprjl);
+  vector->words[kEsvprjd] = reinterpret_cast<void*>(&esvprjd);
+  vector->words[kEsvprje] = reinterpret_cast<void*>(&esvprje);
+  vector->words[kEsvnamf] = reinterpret_cast<void*>(&esvnamf);
+  vector->words[kEsvallv] = reinterpret_cast<void*>(&esvallv);
   vector->words[kEsptest] = reinterpret_cast<void*>(&esptest);
-  // Reopening, updating, WHERE push-down and the column list are not built yet: their words stay null and the host refuses them.
   out->second_word = vector->words[kSecond];
   out->attributes = esattr;
   out->vector = vector;

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct sql_node;
+
 namespace qen::esql {
 
 inline constexpr int32_t kVectorWords = 189;
@@ -144,6 +146,21 @@ using esoopen_fn = int32_t (*)(engine_vector* vector, open_record* record, open_
 using esoclos_fn = int32_t (*)(open_record* record, int32_t flags);
 using esorow_fn = int32_t (*)(row_request* request);
 using esoinfo_fn = int32_t (*)(open_record* record, int32_t item, void* out);
+using esorecord_fn = int32_t (*)(open_record* record);
+using esoropn_fn = int32_t (*)(open_record* record, uint32_t mode);
+using esoordr_fn = int32_t (*)(open_record* record, int32_t word, int32_t count, const int32_t* columns,
+                               int32_t last);
+// The column list's callback: (host data, column name, name length, the host's column
+// list, position from 1); nonzero leaves the column without a description.
+using esvprjl_callback = int32_t (*)(void* host_data, const char* name, int32_t name_length, column_entry* list,
+                                     int32_t position);
+using esvprjl_fn = int32_t (*)(open_record* record, esvprjl_callback callback, void* host_data);
+using esowset_fn = int32_t (*)(open_record* record, sql_node* tree);
+// The answer of a WHERE that did not go into the view whole: the host applies it itself.
+inline constexpr int32_t kNotAllPushed = 0x1F805;
+using esvprje_fn = int32_t (*)(open_record* record, int32_t* out);
+using esvnamf_fn = int32_t (*)(open_record* record, int32_t flags);
+using esoreca_fn = int32_t (*)(open_record* record, void* row);
 
 // The SQL statement interface. The caller's interface table: word n is the routine at
 // byte offset 4n (76 connect ... 112 isexecute).

@@ -531,6 +531,7 @@ const catalog_entry k375[] = {
     {840, "ERROR: View %*s cannot be written through: %*s."},
     {841, "ERROR: Column %*s of view %*s is calculated and cannot be given a value."},
     {842, "ERROR: View %*s has no column %*s."},
+    {843, "ERROR: The USING LIBNAME clause for %*s gives option %*s, whose value a view would keep in the clear; a view cannot store a password."},
     {860, "ERROR: The statement keeps more paged buffers open at once than its page budget of %d pages in memory allows; raise %s in the debug text."},
     {900, "ERROR: Column %*s is defined more than once in %*s."},
     {901, "ERROR: The %*s of %*s names column %*s, which the table does not have."},

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host/abi/m039_utilfile.h"
 #include "host/macro/macro.h"
 #include "tests/viewengine/engine_client.h"
 
@@ -20,38 +19,10 @@ using engine_client::submit;
 constexpr int32_t kHeader = 64;
 constexpr int32_t kVersion = 200;
 
-qen::xc_request member_request(const char* name, uint32_t flags) {
-  qen::xc_request r;
-  std::memset(&r, 0, sizeof r);
-  std::memcpy(r.libref, "WORK    ", 8);
-  r.name_length = static_cast<int16_t>(std::strlen(name));
-  std::memset(r.name, ' ', sizeof r.name);
-  std::memcpy(r.name, name, std::strlen(name));
-  std::memcpy(r.member_type, "VIEW    ", 8);
-  r.flags = flags;
-  r.word120 = 4;
-  r.task = qen::host::task();
-  return r;
-}
-
-std::string read_member(const char* name) {
-  qen::xc_request r = member_request(name, 0x2000001);
-  void* h = nullptr;
-  if (xcopen(&r, &h) < 0 || h == nullptr) return {};
-  std::string bytes;
-  char c;
-  while (xcread(h, &c, 1) == 0) bytes += c;
-  xcclose(h, 0);
-  return bytes;
-}
+using qen::host_client::read_member;
 
 void write_member(const char* name, const std::string& bytes) {
-  qen::xc_request r = member_request(name, 0x2000002);
-  void* h = nullptr;
-  ASSERT_GE(xcopen(&r, &h), 0);
-  ASSERT_NE(h, nullptr);
-  ASSERT_EQ(xcwrite(h, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
-  ASSERT_GE(xcclose(h, 0), 0);
+  ASSERT_TRUE(qen::host_client::write_member(name, bytes.data(), bytes.size()));
 }
 
 std::string length_word(uint32_t n) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host/kernel/kernel.h"
 #include "host/library/library.h"
 #include "records/global.h"
+#include "tools/host_client/host_client.h"
 
 extern "C" const qen::image_info* qenesql_connect(qen::host_global* global, void* anchor);
 extern "C" void qenesql(void* ignored, qen::esql::entry_out* out);
@@ -23,28 +25,7 @@ namespace engine_client {
 inline std::vector<std::string> g_log;
 inline void capture(void*, std::string_view text) { g_log.emplace_back(text); }
 
-template <class F>
-F driver_entry(int slot) {
-  constexpr int kDriver = 477;
-  qen::host_global* g = qen::host::global();
-  g->call_module = kDriver;
-  g->call_slot = slot;
-  return reinterpret_cast<F>(g->vector[kDriver][slot + 3]);
-}
-
-// Runs the program's statements through embedded submission; the loop's result.
-inline int32_t submit(const std::string& text) {
-  using sqesubi_fn = void* (*)(qen::host_task*);
-  using sqesub_fn = int32_t (*)(void*, void*);
-  using sqesubt_fn = void (*)(void*);
-  void* block = driver_entry<sqesubi_fn>(52)(nullptr);
-  if (block == nullptr) return -1;
-  void* file = xnelines(text.data(), static_cast<int32_t>(text.size()));
-  const int32_t rc = driver_entry<sqesub_fn>(51)(block, file);
-  xneclose(file);
-  driver_entry<sqesubt_fn>(53)(block);
-  return rc;
-}
+using qen::host_client::submit;
 
 inline void start_host(const std::string& program) {
   qen::host::start({QEN_MODULE_DIR});
@@ -84,6 +65,69 @@ class EngineClient : public ::testing::Test {
   int32_t result_ = -1;
   qen::esql::entry_out out_{};
   qen::esql::engine_vector* vector_ = nullptr;
+};
+
+// A client that opens one view through the engine and reads it with row requests; the
+// view is closed after each test.
+class ViewClient : public EngineClient {
+ protected:
+  void TearDown() override {
+    if (record_.esdcb != nullptr) {
+      EXPECT_GE(at<qen::esql::esoclos_fn>(qen::esql::kEsoclos)(&record_, 0), 0);
+    }
+    EngineClient::TearDown();
+  }
+
+  int32_t open(const char* name, uint32_t mode = 0x1 | 0x5800000) {
+    std::memset(&request_, 0, sizeof request_);
+    std::memcpy(request_.libref, "WORK    ", 8);
+    request_.name_length = static_cast<int16_t>(std::strlen(name));
+    std::memset(request_.name, ' ', 32);
+    std::memcpy(request_.name, name, std::strlen(name));
+    request_.open_mode = mode;
+    request_.task = qen::host::task();
+    record_ = qen::esql::open_record{};
+    return at<qen::esql::esoopen_fn>(qen::esql::kEsoopen)(vector_, &record_, &request_);
+  }
+  // One row request; the row's first column (a number) in `id`, the whole row in `row_`.
+  int32_t row(int32_t kind, double* id, int64_t number = 0, uint8_t flags = 0) {
+    using namespace qen::esql;
+    row_request r{};
+    r.open = &record_;
+    r.kind = kind;
+    r.number = number;
+    r.flags = flags;
+    r.record_id_record = kind == kReqById || kind == kReqByIdPlain ? record_id_ : nullptr;
+    const int32_t rc = at<esorow_fn>(kEsoget)(&r);
+    if (rc == 0 && r.row != nullptr) {
+      std::memcpy(id, r.row, sizeof *id);
+      row_.assign(static_cast<const char*>(r.row), static_cast<const char*>(r.row) + record_.row_length);
+      delivered_ = r.row;
+      last_number_ = r.number;
+      if (r.record_id_record != nullptr) std::memcpy(record_id_, r.record_id_record, 12);
+    }
+    return rc;
+  }
+  int32_t point(int32_t kind) {
+    qen::esql::row_request r{};
+    r.open = &record_;
+    r.kind = kind;
+    return at<qen::esql::esorow_fn>(qen::esql::kEsopnt)(&r);
+  }
+  // Every row from the first on, by next requests: the first column of each.
+  std::vector<double> read_all() {
+    std::vector<double> ids;
+    double id = 0;
+    for (int32_t rc = row(qen::esql::kReqFirst, &id); rc == 0; rc = row(qen::esql::kReqNext, &id)) ids.push_back(id);
+    return ids;
+  }
+
+  qen::esql::open_request request_{};
+  qen::esql::open_record record_{};
+  char record_id_[12] = {};
+  int64_t last_number_ = 0;
+  std::vector<char> row_;
+  const void* delivered_ = nullptr;  // where the engine handed the last row
 };
 
 }  // namespace engine_client

@@ -70,8 +70,7 @@ TEST_F(Engine, EntryBuildsTheVectorAndHandsOverTheAttributes) {
   EXPECT_EQ(out_.attributes[33], 32767);
   EXPECT_EQ(out_.attributes[41], 0);
   for (int32_t w : {kEshterm, kEshlasg, kEshldas, kEspars, kEspfre}) EXPECT_NE(vector_->words[w], nullptr) << w;
-  // Requests not built yet stay null, so the host refuses them instead of calling anything.
-  for (int32_t w : {kEsoropn, kEsoadd, kEsowset, kEsvprjl}) EXPECT_EQ(vector_->words[w], nullptr) << w;
+  for (int32_t w : {kEsoadd, kEsoupd, kEsodel, kEsoforc, kEsoreca}) EXPECT_NE(vector_->words[w], nullptr) << w;
   EXPECT_EQ(head(), nullptr);
   EXPECT_EQ(at<espfre_fn>(kEspfre)(), 0);
 }

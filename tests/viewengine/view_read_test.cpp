@@ -16,7 +16,7 @@ namespace {
 using namespace qen::esql;
 using engine_client::submit;
 
-class ViewRead : public engine_client::EngineClient {
+class ViewRead : public engine_client::ViewClient {
  protected:
   static void SetUpTestSuite() {
     engine_client::start_host(
@@ -35,58 +35,6 @@ class ViewRead : public engine_client::EngineClient {
         "create view ve as select x from empty;\n");
   }
   static void TearDownTestSuite() { engine_client::stop_host(); }
-  void TearDown() override {
-    if (record_.esdcb != nullptr) {
-      EXPECT_GE(at<esoclos_fn>(kEsoclos)(&record_, 0), 0);
-    }
-    EngineClient::TearDown();
-  }
-
-  int32_t open(const char* name, uint32_t mode = 0x1 | 0x5800000) {
-    std::memset(&request_, 0, sizeof request_);
-    std::memcpy(request_.libref, "WORK    ", 8);
-    request_.name_length = static_cast<int16_t>(std::strlen(name));
-    std::memset(request_.name, ' ', 32);
-    std::memcpy(request_.name, name, std::strlen(name));
-    request_.open_mode = mode;
-    request_.task = qen::host::task();
-    record_ = open_record{};
-    return at<esoopen_fn>(kEsoopen)(vector_, &record_, &request_);
-  }
-  // One row request; the row's first column (a number) in `id`.
-  int32_t row(int32_t kind, double* id, int64_t number = 0, uint8_t flags = 0) {
-    row_request r{};
-    r.open = &record_;
-    r.kind = kind;
-    r.number = number;
-    r.flags = flags;
-    r.record_id_record = kind == kReqById || kind == kReqByIdPlain ? record_id_ : nullptr;
-    const int32_t rc = at<esorow_fn>(kEsoget)(&r);
-    if (rc == 0 && r.row != nullptr) {
-      std::memcpy(id, r.row, sizeof *id);
-      last_number_ = r.number;
-      if (r.record_id_record != nullptr) std::memcpy(record_id_, r.record_id_record, 12);
-    }
-    return rc;
-  }
-  int32_t point(int32_t kind) {
-    row_request r{};
-    r.open = &record_;
-    r.kind = kind;
-    return at<esorow_fn>(kEsopnt)(&r);
-  }
-  // Every row from the first on, by next requests: the first column of each.
-  std::vector<double> read_all() {
-    std::vector<double> ids;
-    double id = 0;
-    for (int32_t rc = row(kReqFirst, &id); rc == 0; rc = row(kReqNext, &id)) ids.push_back(id);
-    return ids;
-  }
-
-  open_request request_{};
-  open_record record_{};
-  char record_id_[12] = {};
-  int64_t last_number_ = 0;
 };
 
 TEST_F(ViewRead, OpenDescribesTheViewAndReadsItsRows) {
@@ -213,15 +161,16 @@ TEST_F(ViewRead, ViewsOfViewsJoinsAndEmptyViews) {
 }
 
 TEST_F(ViewRead, ViewsThatCannotBeOpenedFailWithACode) {
-  // A view over a dropped table, a name that is no view, and an update open (the update
-  // driver is not built) all fail; the next open works.
+  // A view over a dropped table and a name that is no view fail; the next open works.
   EXPECT_LT(open("vg"), 0);
   EXPECT_EQ(record_.esdcb, nullptr);
   EXPECT_LT(open("nosuch"), 0);
   // Views that cannot be updated: a join, a table named again in a subquery.
   EXPECT_EQ(open("vj", 0x10000008), static_cast<int32_t>(0x8041F806u));
   EXPECT_EQ(open("vs", 0x10000008), static_cast<int32_t>(0x8041F806u));
-  EXPECT_EQ(open("va", 0x10000008), kNotAvailable);
+  // An updatable view opens for update, and again for reading after the close.
+  ASSERT_EQ(open("va", 0x10000008), 0);
+  EXPECT_GE(at<esoclos_fn>(kEsoclos)(&record_, 0), 0);
   EXPECT_EQ(record_.esdcb, nullptr);
   ASSERT_EQ(open("va"), 0);
   EXPECT_EQ(read_all().size(), 4u);
