@@ -55,6 +55,16 @@ drop table dbl.t;
 create index i on dbl.t (i);
 select count(*) as n from dbl.t;
 
+/* Text without a declared size arrives 1024 wide (not the driver's 8190 or 65535), a
+   declared size as declared, through pass-through and through the library alike. */
+execute (create table w(t text, v varchar(7))) by db;
+execute (insert into w values ('abc', 'x')) by db;
+create table work.w1 as select * from connection to db (select t, v from w);
+create table work.w2 as select * from dbl.w;
+select c.memname, c.name, c.type, c.length from dictionary.columns c
+  where c.libname = 'WORK' and c.memname in ('W1', 'W2') order by c.memname, c.name;
+
+execute (drop table w) by db;
 execute (drop table t) by db;
 execute (drop table k) by db;
 execute (drop table e) by db;
