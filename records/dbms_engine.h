@@ -19,6 +19,9 @@
 //   execute_with (connection, text, length, parameters, count, &rows)  runs a statement
 //       whose values are bound to its parameter markers (?) in order; rows receives the
 //       count of rows it changed (-1 when the database does not say)
+//   prepare_with (connection, text, length, parameters, count, &result, &description)
+//       as prepare, for a query whose parameter markers take the values (which stay
+//       valid until the result is released)
 #pragma once
 #include <cstdint>
 
@@ -65,6 +68,8 @@ struct dbms_module {
   char connection_name[34];    // the explicit connection the engine serves (NUL ended)
   int32_t (*execute_with)(dbms_connection* c, const char* text, int32_t length, const dbms_parameter* parameters,
                           int32_t count, int64_t* rows);
+  int32_t (*prepare_with)(dbms_connection* c, const char* text, int32_t length, const dbms_parameter* parameters,
+                          int32_t count, void** result, dbms_description** description);
 };
 
 // Connection flags: a statement other than a plain query, and which.

@@ -75,6 +75,13 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
       return 0;
     }
     case 16: std::memcpy(area, t->lib->dbms ? kDbmsEngine : kEngine, 8); return 0;
+    // A table of a DBMS library: 98 (set) offers a DBKEY key list (an IN node) before its
+    // rows are read; 99 (get, 64-bit) the rows this handle fetched from the database.
+    case 98: return t->lib->dbms ? dbms_take_keys(*t, area) : ds::kNotAvailable;
+    case 99:
+      if (!t->lib->dbms) return ds::kNotAvailable;
+      put_i64(area, t->dbms_fetched);
+      return 0;
     case 26: {
       int64_t lock = t->lock_state;
       put_i64(area, lock);

@@ -91,7 +91,8 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
   MDB_txn* txn = nullptr;
   code = lib::acquire(l, &txn, writes ? lib::access::write : lib::access::read);
   if (code < 0) return code;
-  if (l->dbms && !table::in_use(l, type, name) && (code = table::load_dbms_member(l, txn, name)) < 0) {
+  const bool described = l->dbms && !table::in_use(l, type, name);
+  if (described && (code = table::load_dbms_member(l, txn, name)) < 0) {
     lib::release(l);
     return code;
   }
@@ -120,6 +121,10 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
     return code;
   }
   auto& h = t->h;
+  if (described) t->st->dbms_rows_pending = true;
+  t->dbms_high_set = !t->st->dbms_rows_pending;
+  // A table of a DBMS library takes DBKEY key lists until its rows are read.
+  if (l->dbms) h.capability[4] |= 0x01;
   std::memcpy(h.tag, "QENDSH  ", 8);
   h.read = table::read_method;
   h.add = table::add_method;

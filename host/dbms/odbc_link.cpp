@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <new>
 
 #include "host/datetime/calendar.h"
 #include "host/kernel/kernel.h"
@@ -270,6 +271,7 @@ struct bound {
   SQL_TIME_STRUCT time{};
   SQL_TIMESTAMP_STRUCT stamp{};
 };
+static_assert(sizeof(bound) <= sizeof(parameter_buffer) && alignof(bound) <= alignof(parameter_buffer));
 
 void date_parts(double days, SQLSMALLINT* y, SQLUSMALLINT* m, SQLUSMALLINT* d) {
   int64_t year = 0;
@@ -326,6 +328,15 @@ SQLRETURN bind(SQLHSTMT st, SQLUSMALLINT number, const dbms_parameter& p, bound&
 
 }  // namespace
 
+bool bind_parameters(void* statement, const dbms_parameter* values, int32_t count, parameter_buffer* buffers) {
+  for (int32_t i = 0; i < count; ++i) {
+    bound* b = new (&buffers[i]) bound();
+    if (!SQL_SUCCEEDED(bind(static_cast<SQLHSTMT>(statement), static_cast<SQLUSMALLINT>(i + 1), values[i], *b)))
+      return false;
+  }
+  return true;
+}
+
 bool execute_bound(connection* c, const std::string& text, const dbms_parameter* values, int32_t count, int64_t* rows,
                    std::string* message, int32_t* native) {
   *rows = -1;
@@ -335,11 +346,10 @@ bool execute_bound(connection* c, const std::string& text, const dbms_parameter*
     *message = diagnostic(SQL_HANDLE_DBC, c->handle, c, native);
     return false;
   }
-  std::vector<bound> held(static_cast<size_t>(std::max<int32_t>(count, 0)));
+  std::vector<parameter_buffer> held(static_cast<size_t>(std::max<int32_t>(count, 0)));
   std::string copy = text;
   SQLRETURN r = SQLPrepare(st, reinterpret_cast<SQLCHAR*>(copy.data()), static_cast<SQLINTEGER>(copy.size()));
-  for (int32_t i = 0; SQL_SUCCEEDED(r) && i < count; ++i)
-    r = bind(st, static_cast<SQLUSMALLINT>(i + 1), values[i], held[static_cast<size_t>(i)]);
+  if (SQL_SUCCEEDED(r) && !bind_parameters(st, values, count, held.data())) r = SQL_ERROR;
   if (SQL_SUCCEEDED(r)) r = SQLExecute(st);
   if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
     *message = diagnostic(SQL_HANDLE_STMT, st, c, native);

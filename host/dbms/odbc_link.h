@@ -38,6 +38,13 @@ void close_connection(connection* c);
 // `rows` receives the count of rows it changed when the database tells it (else -1).
 bool execute_statement(connection* c, const std::string& text, int64_t* rows, std::string* message, int32_t* native);
 
+// Room for the bound form of one parameter value; it must stay until the statement ran.
+struct parameter_buffer {
+  alignas(8) unsigned char bytes[96];
+};
+// Binds the values to the parameter markers of a prepared ODBC statement, in order.
+bool bind_parameters(void* statement, const dbms_parameter* values, int32_t count, parameter_buffer* buffers);
+
 // Runs a statement whose parameter markers take the values in order (dbms_engine.h),
 // otherwise as execute_statement.
 bool execute_bound(connection* c, const std::string& text, const dbms_parameter* values, int32_t count, int64_t* rows,

@@ -163,7 +163,8 @@ void set_column_name(column* c, const char* text, size_t length) {
   c->name_length = static_cast<int16_t>(length);
 }
 
-statement* prepare_query(connection* c, const std::string& text, const allocator& a) {
+statement* prepare_query(connection* c, const std::string& text, const allocator& a, const dbms_parameter* values,
+                         int32_t count) {
   SQLHSTMT st = SQL_NULL_HSTMT;
   int32_t native = 0;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(c->handle), &st))) {
@@ -173,15 +174,20 @@ statement* prepare_query(connection* c, const std::string& text, const allocator
   }
   std::string copy = text;
   SQLRETURN r = SQLPrepare(st, reinterpret_cast<SQLCHAR*>(copy.data()), static_cast<SQLINTEGER>(copy.size()));
-  SQLSMALLINT count = 0;
-  if (SQL_SUCCEEDED(r)) r = SQLNumResultCols(st, &count);
+  if (SQL_SUCCEEDED(r) && count > 0) {
+    auto* buffers =
+        static_cast<parameter_buffer*>(a.alloc(a.context, sizeof(parameter_buffer) * static_cast<size_t>(count)));
+    if (!bind_parameters(st, values, count, buffers)) r = SQL_ERROR;
+  }
+  SQLSMALLINT columns = 0;
+  if (SQL_SUCCEEDED(r)) r = SQLNumResultCols(st, &columns);
   if (!SQL_SUCCEEDED(r)) {
     std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     fail("The database of connection " + c->name + " refused the query: " + m, native, m);
     return nullptr;
   }
-  if (count <= 0) {
+  if (columns <= 0) {
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     fail("The query for connection " + c->name + " returns no columns.");
     return nullptr;
@@ -192,9 +198,9 @@ statement* prepare_query(connection* c, const std::string& text, const allocator
   s->identifier = st;
   s->connection_name_length = static_cast<int16_t>(std::min<size_t>(c->name.size(), 32));
   std::memcpy(s->connection_name, c->name.data(), static_cast<size_t>(s->connection_name_length));
-  s->column_count = count;
-  s->columns = static_cast<column*>(a.alloc(a.context, sizeof(column) * static_cast<size_t>(count)));
-  for (SQLSMALLINT i = 0; i < count; ++i) {
+  s->column_count = columns;
+  s->columns = static_cast<column*>(a.alloc(a.context, sizeof(column) * static_cast<size_t>(columns)));
+  for (SQLSMALLINT i = 0; i < columns; ++i) {
     SQLCHAR name[256] = {};
     SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;

@@ -23,8 +23,10 @@ struct allocator {
   void* context;
 };
 
-// Prepares and describes a query; null after a logged message (SQLXRC and SQLXMSG set).
-passthru::statement* prepare_query(connection* c, const std::string& text, const allocator& a);
+// Prepares and describes a query, its parameter markers bound to the values (which stay
+// valid until the query ends); null after a logged message (SQLXRC and SQLXMSG set).
+passthru::statement* prepare_query(connection* c, const std::string& text, const allocator& a,
+                                   const dbms_parameter* values = nullptr, int32_t count = 0);
 // The columns' descriptions (number, type, length, name) from their fields, after a
 // column list renamed them.
 void describe_columns(passthru::statement* s);

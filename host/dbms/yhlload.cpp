@@ -58,15 +58,17 @@ connection* served(const dbms_connection* c) {
 
 int32_t gone() { return refuse("The connection behind the DBMS engine is no longer open."); }
 
-int32_t e_prepare(dbms_connection* c, const char* text, int32_t length, void** result,
-                  dbms_description** description) {
+int32_t prepare_bound(dbms_connection* c, const char* text, int32_t length, const dbms_parameter* values,
+                      int32_t count, void** result, dbms_description** description) {
   *result = nullptr;
   if (description != nullptr) *description = nullptr;
   connection* hc = served(c);
   if (hc == nullptr) return gone();
   if (text == nullptr || length <= 0) return refuse("The DBMS engine was handed an empty text.");
+  if (count < 0 || (count > 0 && values == nullptr)) return refuse("The DBMS engine was handed no parameters.");
   auto p = std::make_unique<prepared>();
-  statement* s = prepare_query(hc, std::string(text, static_cast<size_t>(length)), allocator{&block_alloc, p.get()});
+  statement* s = prepare_query(hc, std::string(text, static_cast<size_t>(length)), allocator{&block_alloc, p.get()},
+                               values, count);
   if (s == nullptr) return passthru::kPassThroughFailed;
   p->description = {s->column_count, s->columns};
   if (description != nullptr) *description = &p->description;
@@ -74,6 +76,11 @@ int32_t e_prepare(dbms_connection* c, const char* text, int32_t length, void** r
   std::lock_guard<std::mutex> guard(state().lock);
   state().results[s] = std::move(p);
   return 0;
+}
+
+int32_t e_prepare(dbms_connection* c, const char* text, int32_t length, void** result,
+                  dbms_description** description) {
+  return prepare_bound(c, text, length, nullptr, 0, result, description);
 }
 
 int32_t e_release(void* result) {
@@ -138,6 +145,7 @@ int32_t e_init(dbms_module* m) {
   m->release = &e_release;
   m->execute = &e_execute;
   m->execute_with = &e_execute_with;
+  m->prepare_with = &prepare_bound;
   m->control = &e_control;
   m->connect = &e_connect;
   m->name = &name_callback;

@@ -9,7 +9,8 @@
 #
 # A case NAME.sql runs once per database with the macro variable DB set to the data
 # source (PG, MY or LT), and is compared with NAME.DB.lst and NAME.DB.log. The library
-# DBL is assigned to the same data source, and TSTYPE names its timestamp type. When a server
+# DBL is assigned to the same data source, and TSTYPE names its timestamp type. Options
+# for a case go on its first line:  -- qensql: --join-method merge When a server
 # cannot be started the script fails under CI=true, and otherwise says so and exits 77
 # (skipped).
 set -uo pipefail
@@ -33,9 +34,10 @@ for case in "$here"/cases/*.sql; do
     # through a DSN, and the driver manager has unloaded it before the leak check runs, so
     # its leaks cannot be told from ours by name: leak checking is off for that source
     # only (the same connection code runs with it on against the two servers).
+    opts=$(head -n 1 "$case" | sed -n 's/^-- qensql: //p')
     leaks=1
     [ "$db" = LT ] && leaks=0
-    (cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" "$qensql" --no-syntax-check --set DB=$db --set DSN=$dsn --set USER=$run_id \
+    (cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" "$qensql" --no-syntax-check $opts --set DB=$db --set DSN=$dsn --set USER=$run_id \
       --set PASSWORD="$password" \
       --set TSTYPE=$tstype --lib "dbl=odbc:DSN=$dsn;UID=$run_id;PWD=$password" "$case" >"$work/out.lst" 2>"$work/out.log")
     echo "exit status $?" >>"$work/out.log"
