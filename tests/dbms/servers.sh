@@ -60,5 +60,18 @@ for case in "$here"/cases/*.sql; do
     fi
   done
 done
+# A DBMS library that cannot be assigned (a wrong password, a data source that does not
+# exist) stops the program before it runs, with a message that names the library and
+# never the password.
+for spec in "odbc:DSN=qen_pg;UID=$run_id;PWD=wrong$password" "odbc:no_such_source"; do
+  (cd "$work" && echo "%put NOT REACHED;" | "$qensql" --lib "bad=$spec" - >"$work/out.lst" 2>"$work/out.log")
+  rc=$?
+  if [ $rc -ne 3 ] || ! grep -q "The library BAD cannot be assigned: the database of .* could not be reached" "$work/out.log" ||
+    grep -q "NOT REACHED" "$work/out.log" || grep -q -- "$password" "$work/out.log" "$work/out.lst"; then
+    echo "servers.sh: the library of $spec: exit status $rc, log:" >&2
+    sed -e "s/$password/@PASSWORD-IN-THE-CLEAR@/g" "$work/out.log" >&2
+    status=1
+  fi
+done
 [ "${QEN_REFRESH:-}" = "1" ] && echo "servers.sh: expected files written" >&2
 exit $status
