@@ -425,6 +425,19 @@ connection* find_connection(const std::string& name) {
   return it == r.open.end() ? nullptr : &it->second;
 }
 
+connection* find_pass_through(const std::string& name) {
+  connection* c = find_connection(name);
+  return c != nullptr && !c->library ? c : nullptr;
+}
+
+std::string no_connection(const std::string& name) {
+  const connection* c = find_connection(name);
+  const std::string n = upper(name);
+  if (c != nullptr && c->library)
+    return "No connection named " + n + " is open: " + n + " is a DBMS library, and pass-through reaches only connections opened by CONNECT TO.";
+  return "No connection named " + n + " is open.";
+}
+
 connection* add_connection(connection c) {
   registry& r = reg();
   std::lock_guard<std::mutex> guard(r.lock);

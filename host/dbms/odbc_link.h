@@ -22,6 +22,7 @@ struct connection {
   std::string product;       // the driver's product name
   void* handle = nullptr;    // the ODBC connection handle
   std::vector<std::string> secrets;  // option values that never reach the log
+  bool library = false;      // a DBMS library's connection: no pass-through statement reaches it
 };
 
 // The options of CONNECT TO as an ODBC connection string, or an error text. Options are
@@ -59,8 +60,12 @@ bool end_transaction(connection* c, bool commit, std::string* message, int32_t* 
 // catalog cannot be read.
 bool find_table(connection* c, const std::string& name, std::string* found, std::string* message);
 
-// The named connections of the process.
+// The named connections of the process. Pass-through statements reach only the ones that
+// CONNECT TO opened (find_pass_through: null for a DBMS library's connection).
 connection* find_connection(const std::string& name);
+connection* find_pass_through(const std::string& name);
+// "No connection named NAME is open." (and, for a DBMS library's libref, that it is one).
+std::string no_connection(const std::string& name);
 connection* add_connection(connection c);
 void remove_connection(const std::string& name);
 std::vector<std::string> connection_names();

@@ -94,6 +94,7 @@ int32_t assign_dbms_library(std::string_view name, const std::string& spec, std:
   dbms::connection c;
   c.name = key;
   c.dbms = "ODBC";
+  c.library = true;
   const std::string text = connect_string(source, &c.secrets);
   std::string error;
   int32_t native = 0;

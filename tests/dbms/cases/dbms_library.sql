@@ -55,6 +55,14 @@ drop table dbl.t;
 create index i on dbl.t (i);
 select count(*) as n from dbl.t;
 
+/* The library's own connection is no pass-through connection: its changes are committed
+   with the statements of the library, and DISCONNECT cannot take it away. */
+execute (delete from t) by dbl;
+select * from connection to dbl (select count(*) as n from t);
+disconnect from dbl;
+connect to odbc as dbl (dsn=&DSN user=&USER password="&PASSWORD");
+select count(*) as n from dbl.t;
+
 /* Text without a declared size arrives 1024 wide (not the driver's 8190 or 65535), a
    declared size as declared, through pass-through and through the library alike. */
 execute (create table w(t text, v varchar(7))) by db;
