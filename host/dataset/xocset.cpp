@@ -15,8 +15,8 @@
 #include "host/abi/m205_index.h"
 #include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
-#include "host/library/dbms_library.h"
 #include "host/kernel/kernel.h"
+#include "host/library/dbms_library.h"
 
 namespace qen::host::table {
 namespace {
