@@ -251,10 +251,15 @@ int32_t key_condition(state& s, const dbms_key_list& k, std::string* text, std::
 }  // namespace
 
 int32_t load_dbms_member(lib::library* l, MDB_txn* txn, const std::string& name) {
+  // The columns come from a query that is run and gives no row: a driver may keep what
+  // it made to describe a query that never ran (PostgreSQL's does).
   prepared_result p{l->dbms->module};
   statement* st = nullptr;
-  int32_t code = prepare_rows(l, name, "", {}, &p, &st);
+  int32_t code = prepare_rows(l, name, "1 = 0", {}, &p, &st);
   if (code < 0) return code;
+  st->result_words[0] = st->result_words[1] = 0;
+  if ((code = st->fetch(st, 1)) != passthru::kFetchEnd)
+    return code < 0 ? code : refuse(ds::kStoreFailed, "The table " + table_text(*l, name) + " could not be read from its database.");
   // The rows read last time go; the member is made again from the database's columns,
   // its rows read when they are first needed.
   store::member_meta old;
