@@ -127,9 +127,15 @@ struct key_reader {
 
 }  // namespace
 
+// The receiving engine's answer: a probe is answered by the handle's capability (key
+// lists taken); a key list is offered through the table's information item 98, which a
+// DBMS library's table reads before it fetches its rows from the database. An engine
+// without that item takes the list as the table's installed WHERE.
 int32_t dbkey_ask_engine(SQLGCB* gcb, ds::handle* table, sql_node* question) {
   if (question->kind == NK_NULL) return (table->capability[4] & 0x01) != 0 ? 0 : kNotSupported;
-  return sqwnew(gcb, table, question);
+  const int32_t rc = xoinfo(table, 98, question);
+  if (masked(rc, static_cast<uint32_t>(ds::kNotAvailable) & kMaskCode)) return sqwnew(gcb, table, question);
+  return rc;
 }
 
 int32_t dbkey_read_keys(SQLGCB* gcb, ds::handle* read_table, int32_t read_var, const ds::var_desc& receiving,

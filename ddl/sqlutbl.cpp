@@ -7,6 +7,7 @@
 #include "ddl/sqltext.h"
 #include "ddl/sqltrep.h"
 #include "ddl/sqlubind.h"
+#include "dbmstext/sqldbwh.h"
 #include "dbmstext/sqltxt2.h"
 #include "runtime/module_entry.h"
 
@@ -22,7 +23,7 @@ void* sqlutbl[19] = {
     QEN_ENTRY(sqlcrea),  // 7
     QEN_ENTRY(sqldrop),  // 8
     QEN_ENTRY(sqltxt2),  // 9
-    QEN_NOT_BUILT,  // 10 sqldbwh
+    QEN_ENTRY(sqldbwh),  // 10
     QEN_NOT_BUILT,  // 11 sqludf
     QEN_ENTRY(sqltme),  // 12
     QEN_NOT_BUILT,  // 13 sqlfoaux

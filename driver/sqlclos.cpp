@@ -23,6 +23,7 @@ void close_table_refs(SQLGCB* gcb) {
   for (ds_ref* r = gcb->ds_list_head; r != nullptr; r = r->next) {
     if (r->handle == nullptr) continue;
     if (keep && r->handle == gcb->kept.handle) continue;
+    sqlxcnt(gcb, static_cast<::qen::ds::handle*>(r->handle));
     sqlxver(xoclose(static_cast<::qen::ds::handle*>(r->handle), 0));
     r->handle = nullptr;
   }
@@ -40,6 +41,11 @@ void end_kept_zbufs(SQLGCB* gcb) {
 }
 
 }  // namespace
+
+void sqlxcnt(SQLGCB* gcb, ::qen::ds::handle* h) {
+  int64_t fetched = 0;
+  if (h != nullptr && xoinfo(h, 99, &fetched) == 0 && fetched > 0) gcb->rows_fetched += fetched;
+}
 
 void sqlclos(SQLGCB* gcb, int32_t flags) {
   bool skip = (flags & kViewEngine) != 0;

@@ -61,6 +61,12 @@ void* sqlmem(SQLGCB* gcb, int32_t size, int32_t flags);
 void* sqsmem(SQLGCB* gcb, int32_t size, int32_t flags);
 [[noreturn]] void sqlmxit(SQLGCB* gcb);
 int32_t sqlxver(int32_t code);
+namespace qen::ds {
+struct handle;
+}
+// Before a table handle closes: the rows it fetched from an external database (a table
+// of a DBMS library) count in the statement's SQLXOBS.
+void sqlxcnt(SQLGCB* gcb, ::qen::ds::handle* h);
 int32_t sqlxvmm(SQLGCB* gcb, int32_t code);
 int32_t sqldbg(SQLGCB* gcb, const char* word);
 int32_t sqldbgi(SQLGCB* gcb, const char* word, int32_t fallback);

@@ -599,6 +599,7 @@ int32_t sqxsrc_close(sql_node* node, int32_t status) {
   if (s == nullptr) return status;
   give_back_wheres(s);
   if (s->opened != nullptr && (s->table->open_flags & 0x10000008u) == 0) {
+    sqlxcnt(s->gcb, s->opened);
     int32_t rc = xoclose(s->opened, 0);
     s->opened = s->where_handle = s->request.h = nullptr;
     s->table->handle = nullptr;

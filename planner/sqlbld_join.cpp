@@ -17,6 +17,7 @@
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
+#include "planner/sqlbld_dbkey.h"
 #include "planner/sqlbld_hash.h"
 #include "planner/sqlbld_ixjoin.h"
 #include "planner/sqlpjd.h"
@@ -200,6 +201,7 @@ int32_t choose(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian, i
   }
   sqlbopr(gcb, st, "sqxjm", QXI_JM);
   adorn_jm(gcb, st, ops);
+  if (check_for_DBKEY(gcb, join) < 0) return -1;
   if (ins_sort_or_uniq(gcb, join, 0, 0, ops) != 0) return -1;
   if (ins_sort_or_uniq(gcb, join, 1, 0, ops) != 0) return -1;
   (void)outer;

@@ -6,6 +6,9 @@
 struct SQLGCB;
 struct sql_node;
 struct dbms_caps;
+namespace qen::ds {
+struct handle;
+}
 
 #define QEN_M053_SERVICES(X)                                                           \
   X(53, 2, int32_t, sqldesc, (SQLGCB * gcb), (gcb))                                    \
@@ -15,6 +18,10 @@ struct dbms_caps;
   X(53, 7, int32_t, sqlcrea, (SQLGCB * gcb), (gcb))                                    \
   X(53, 8, int32_t, sqldrop, (SQLGCB * gcb), (gcb))                                    \
   X(53, 9, int32_t, sqltxt2, (SQLGCB * gcb, sql_node * tree, char** text, int32_t* length, dbms_caps* dbms), \
-    (gcb, tree, text, length, dbms))
+    (gcb, tree, text, length, dbms))                                                   \
+  X(53, 10, int32_t, sqldbwh, (SQLGCB * gcb, ::qen::ds::handle * read, ::qen::ds::handle * receive,     \
+                               const int32_t* read_keys, const int32_t* receive_keys, int32_t count,     \
+                               int32_t swap_allowed),                                                    \
+    (gcb, read, receive, read_keys, receive_keys, count, swap_allowed))
 
 QEN_DECLARE_STUBS(QEN_M053_SERVICES)

@@ -25,6 +25,18 @@ struct state {
   std::vector<ds::var_desc> descs;
   ds::var_list list{};
   size_t descs_for = ~size_t{0};
+  std::string dbms_table;  // a DBMS library's table: its name as its database spells it
+  bool dbms_rows_pending = false;  // its rows are read from the database on first use
+  uint64_t dbms_loaded_high = 0;   // the last record id of the rows read
+};
+
+// The key values a DBKEY join offers a table of a DBMS library: its rows are read from the
+// database only where the key column holds one of them (or is missing, when asked).
+struct dbms_key_list {
+  int32_t var = 0;  // the key column's variable number
+  bool missing = false;
+  std::vector<double> numbers;
+  std::vector<std::string> texts;
 };
 
 // The variable descriptions of a member (pointers into its description).
@@ -80,6 +92,11 @@ struct open_table {
   std::deque<std::string> texts;
   std::vector<void*> blocks;    // index entries handed out
   std::vector<std::shared_ptr<void>> owned;  // vectors and key vectors
+  // A table of a DBMS library: the key list offered to it, the rows this handle had
+  // fetched from the database, and whether its read limit (high) knows the rows read.
+  std::unique_ptr<dbms_key_list> dbms_keys;
+  int64_t dbms_fetched = 0;
+  bool dbms_high_set = true;
   ~open_table();
 };
 
@@ -117,6 +134,17 @@ int32_t update_row(state& s, MDB_txn* txn, uint64_t rid, const uint8_t* record);
 int32_t delete_row(state& s, MDB_txn* txn, uint64_t rid);
 // The stored image of a record (kNoRecord when it is gone).
 int32_t fetch_row(state& s, MDB_txn* txn, uint64_t rid, std::string* out);
+
+// Tables of DBMS libraries (dbms_member.cpp): a table's columns described at open, its
+// rows read from its database into the library's store when they are first needed (only
+// those of a key list offered before), and each row change written to the database before
+// it is made in the store (`old` is the record as read).
+int32_t load_dbms_member(lib::library* l, MDB_txn* txn, const std::string& name);
+int32_t dbms_rows(open_table& t);
+int32_t dbms_take_keys(open_table& t, const void* in_node);
+int32_t dbms_insert(state& s, const uint8_t* record);
+int32_t dbms_update(state& s, const uint8_t* old, const uint8_t* record);
+int32_t dbms_delete(state& s, const uint8_t* old);
 
 // Index entries of existing rows; refused (and nothing written) on a duplicate.
 int32_t build_index(state& s, MDB_txn* txn, const store::index_def& x);

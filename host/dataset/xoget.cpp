@@ -140,6 +140,7 @@ int32_t read_method(ds::record_request* r) {
   open_table* t = of(r ? r->h : nullptr);
   if (!t) return ds::kBadArgument;
   int32_t code = ensure(*t);
+  if (code == 0) code = dbms_rows(*t);
   if (code < 0) return code;
   if (t->cursor && t->cursor_changes != t->lib->changes) {
     mdb_cursor_close(t->cursor);
@@ -153,6 +154,7 @@ int32_t add_method(ds::record_request* r) {
   if (!t) return ds::kBadArgument;
   if (!(t->h.access & 0x1)) return ds::kReadOnly;
   int32_t code = ensure(*t);
+  if (code == 0) code = dbms_rows(*t);  // a DBMS table's rows are read before one is added
   if (code < 0) return code;
   uint64_t rid = 0;
   code = insert_row(*t->st, t->txn, buffer_of(r, *t), &rid);

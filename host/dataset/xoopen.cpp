@@ -19,6 +19,7 @@
 #include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
+#include "host/library/dbms_library.h"
 #include "host/options/options.h"
 #include "host/print/print.h"
 
@@ -84,10 +85,17 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
   lib::library* l = lib::find(libref);
   if (!l) return ds::kNoLibrary;
   uint32_t mode = r->open_flags;
-  bool writes = is_output(mode) || access_of(mode) != 0;
+  if (l->dbms && is_output(mode)) return lib::refuse_dbms_definition(l, name);
+  // A DBMS library's table is read into its store at open: that writes there.
+  bool writes = is_output(mode) || access_of(mode) != 0 || l->dbms;
   MDB_txn* txn = nullptr;
   code = lib::acquire(l, &txn, writes ? lib::access::write : lib::access::read);
   if (code < 0) return code;
+  const bool described = l->dbms && !table::in_use(l, type, name);
+  if (described && (code = table::load_dbms_member(l, txn, name)) < 0) {
+    lib::release(l);
+    return code;
+  }
   auto t = std::make_unique<open_table>();
   t->lib = l;
   t->libref = libref;
@@ -113,6 +121,10 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
     return code;
   }
   auto& h = t->h;
+  if (described) t->st->dbms_rows_pending = true;
+  t->dbms_high_set = !t->st->dbms_rows_pending;
+  // A table of a DBMS library takes DBKEY key lists until its rows are read.
+  if (l->dbms) h.capability[4] |= 0x01;
   std::memcpy(h.tag, "QENDSH  ", 8);
   h.read = table::read_method;
   h.add = table::add_method;

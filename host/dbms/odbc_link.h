@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "records/dbms_engine.h"
+
 namespace qen::host::dbms {
 
 // The database behind a connection, as the driver reports it.
@@ -20,6 +22,7 @@ struct connection {
   std::string product;       // the driver's product name
   void* handle = nullptr;    // the ODBC connection handle
   std::vector<std::string> secrets;  // option values that never reach the log
+  bool library = false;      // a DBMS library's connection: no pass-through statement reaches it
 };
 
 // The options of CONNECT TO as an ODBC connection string, or an error text. Options are
@@ -36,8 +39,33 @@ void close_connection(connection* c);
 // `rows` receives the count of rows it changed when the database tells it (else -1).
 bool execute_statement(connection* c, const std::string& text, int64_t* rows, std::string* message, int32_t* native);
 
-// The named connections of the process.
+// Room for the bound form of one parameter value; it must stay until the statement ran.
+struct parameter_buffer {
+  alignas(8) unsigned char bytes[96];
+};
+// Binds the values to the parameter markers of a prepared ODBC statement, in order.
+bool bind_parameters(void* statement, const dbms_parameter* values, int32_t count, parameter_buffer* buffers);
+
+// Runs a statement whose parameter markers take the values in order (dbms_engine.h),
+// otherwise as execute_statement.
+bool execute_bound(connection* c, const std::string& text, const dbms_parameter* values, int32_t count, int64_t* rows,
+                   std::string* message, int32_t* native);
+
+// Changes are committed by end_transaction instead of statement by statement.
+bool manual_commit(connection* c, std::string* message, int32_t* native);
+bool end_transaction(connection* c, bool commit, std::string* message, int32_t* native);
+
+// The database's own spelling of a table or view whose name matches `name` without regard
+// to case (an exact match first); false with a message when there is none or the
+// catalog cannot be read.
+bool find_table(connection* c, const std::string& name, std::string* found, std::string* message);
+
+// The named connections of the process. Pass-through statements reach only the ones that
+// CONNECT TO opened (find_pass_through: null for a DBMS library's connection).
 connection* find_connection(const std::string& name);
+connection* find_pass_through(const std::string& name);
+// "No connection named NAME is open." (and, for a DBMS library's libref, that it is one).
+std::string no_connection(const std::string& name);
 connection* add_connection(connection c);
 void remove_connection(const std::string& name);
 std::vector<std::string> connection_names();

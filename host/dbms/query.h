@@ -3,8 +3,10 @@
 // and the engine's prepare method both make their statements here.
 //
 // Numbers of every SQL numeric type arrive as doubles, a NULL as the standard missing
-// value; every other type arrives as blank-padded text of the column's declared size
-// (at most 32767 bytes), a NULL as blanks.
+// value; dates, times and timestamps as the host's day and second numbers with a date,
+// time or datetime format; every other type arrives as blank-padded text of the column's
+// declared size (at most 32767 bytes; 1024 for text without a declared size), a NULL as
+// blanks.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -21,8 +23,10 @@ struct allocator {
   void* context;
 };
 
-// Prepares and describes a query; null after a logged message (SQLXRC and SQLXMSG set).
-passthru::statement* prepare_query(connection* c, const std::string& text, const allocator& a);
+// Prepares and describes a query, its parameter markers bound to the values (which stay
+// valid until the query ends); null after a logged message (SQLXRC and SQLXMSG set).
+passthru::statement* prepare_query(connection* c, const std::string& text, const allocator& a,
+                                   const dbms_parameter* values = nullptr, int32_t count = 0);
 // The columns' descriptions (number, type, length, name) from their fields, after a
 // column list renamed them.
 void describe_columns(passthru::statement* s);

@@ -34,7 +34,9 @@ int32_t h_sqpcon(SQLGCB* gcb) {
   std::string name = name_of(node_child(s, 1));
   if (name.empty()) name = dbms;
   if (!known_dbms(dbms)) return fail("The DBMS " + dbms + " cannot be reached; CONNECT TO takes ODBC or MYSQL.");
-  if (find_connection(name) != nullptr) return fail("A connection named " + name + " is already open.");
+  if (const connection* held = find_connection(name); held != nullptr)
+    return fail(held->library ? "The connection name " + name + " is the libref of a DBMS library."
+                              : "A connection named " + name + " is already open.");
   const sql_node* options = node_child(s, 2);
   std::string text = options != nullptr ? std::string(leaf_text_of(options), leaf_text_length(options)) : "";
   connection c;
@@ -64,19 +66,23 @@ int32_t h_sqpdis(SQLGCB* gcb) {
   sql_node* s = gcb->current_stmt;
   if (s == nullptr || s->kind != NK_SDIS) return fail("DISCONNECT has no statement to run.");
   const std::string name = name_of(node_child(s, 0));
-  connection* c = find_connection(name);
-  if (c == nullptr) return fail("No connection named " + name + " is open.");
+  connection* c = find_pass_through(name);
+  if (c == nullptr) return fail(no_connection(name));
   close_connection(c);
   if (gcb->ip_connection == c) gcb->ip_connection = nullptr;
   remove_connection(name);
-  if (gcb->ip_connection == nullptr && !connection_names().empty()) gcb->ip_connection = find_connection(connection_names().front());
+  for (const std::string& other : connection_names())
+    if (gcb->ip_connection == nullptr) gcb->ip_connection = find_pass_through(other);
   set_status_macros(0, "");
   return 0;
 }
 
 int32_t h_sqpterm(SQLGCB* gcb) {
+  // The connections of DBMS libraries stay until their library goes.
   for (const std::string& name : connection_names()) {
-    if (connection* c = find_connection(name)) close_connection(c);
+    connection* c = find_pass_through(name);
+    if (c == nullptr) continue;
+    close_connection(c);
     remove_connection(name);
   }
   if (gcb != nullptr) gcb->ip_connection = nullptr;

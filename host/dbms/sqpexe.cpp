@@ -25,7 +25,7 @@ bool blank(const char* text, int32_t length) {
 
 int32_t h_sqpisex(SQLGCB*, const char* name, int32_t name_length, const char* text, int32_t length) {
   const std::string n(name, static_cast<size_t>(name_length > 0 ? name_length : 0));
-  if (find_connection(n) == nullptr) return fail("No connection named " + upper(n) + " is open.");
+  if (find_pass_through(n) == nullptr) return fail(no_connection(n));
   if (text == nullptr || length <= 0 || blank(text, length)) return fail("The statement for connection " + upper(n) + " is empty.");
   return 0;
 }
@@ -39,7 +39,7 @@ int32_t h_sqpexe(SQLGCB* gcb) {
   const std::string name(as_name(who)->name, static_cast<size_t>(as_name(who)->length));
   int32_t rc = h_sqpisex(gcb, name.data(), static_cast<int32_t>(name.size()), leaf_text_of(text), leaf_text_length(text));
   if (rc < 0) return rc;
-  connection* c = find_connection(name);
+  connection* c = find_pass_through(name);
   const std::string statement(leaf_text_of(text), static_cast<size_t>(leaf_text_length(text)));
   int64_t rows = -1;
   int32_t native = 0;

@@ -103,9 +103,10 @@ void forget_connection_name(SQLGCB* gcb, sql_node* extr) {
 
 int32_t h_sqprsem(SQLGCB* gcb, sql_node* extr) {
   const std::string name = node_name(node_child(extr, 0));
-  if (find_connection(name) == nullptr) {
+  if (find_pass_through(name) == nullptr) {
+    const std::string why = no_connection(name);
     forget_connection_name(gcb, extr);
-    return fail("No connection named " + upper(name) + " is open.");
+    return fail(why);
   }
   const sql_node* text = node_child(extr, 1);
   if (text != nullptr && text->kind == NK_LITC && leaf_text_length(text) <= 0)
@@ -118,8 +119,8 @@ int32_t h_sqprslv(SQLGCB* gcb, sql_node* extr) {
   if (source != nullptr && source->kind == NK_EXTL && source->extra != nullptr) return 1;  // resolved before
   if (source == nullptr || source->kind != NK_LITC) return fail("The pass-through source has no query.");
   const std::string name = node_name(node_child(extr, 0));
-  connection* c = find_connection(name);
-  if (c == nullptr) return fail("No connection named " + upper(name) + " is open.");
+  connection* c = find_pass_through(name);
+  if (c == nullptr) return fail(no_connection(name));
   // The query as written, without the blanks around it (the statement echo writes one
   // blank on each side).
   std::string text(leaf_text_of(source), static_cast<size_t>(leaf_text_length(source)));
@@ -175,8 +176,8 @@ int32_t h_sqpclos(SQLGCB*, void* handle) {
 
 int32_t h_sqpissl(SQLGCB* gcb, const char* name, int32_t name_length, const char* text, int32_t length) {
   const std::string n(name, static_cast<size_t>(std::max(name_length, 0)));
-  connection* c = find_connection(n);
-  if (c == nullptr) return fail("No connection named " + upper(n) + " is open."), passthru::kPassThroughFailed;
+  connection* c = find_pass_through(n);
+  if (c == nullptr) return fail(no_connection(n)), passthru::kPassThroughFailed;
   SQLHSTMT st = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(c->handle), &st))) return passthru::kPassThroughFailed;
   std::string copy(text, static_cast<size_t>(std::max(length, 0)));

@@ -58,15 +58,17 @@ connection* served(const dbms_connection* c) {
 
 int32_t gone() { return refuse("The connection behind the DBMS engine is no longer open."); }
 
-int32_t e_prepare(dbms_connection* c, const char* text, int32_t length, void** result,
-                  dbms_description** description) {
+int32_t prepare_bound(dbms_connection* c, const char* text, int32_t length, const dbms_parameter* values,
+                      int32_t count, void** result, dbms_description** description) {
   *result = nullptr;
   if (description != nullptr) *description = nullptr;
   connection* hc = served(c);
   if (hc == nullptr) return gone();
   if (text == nullptr || length <= 0) return refuse("The DBMS engine was handed an empty text.");
+  if (count < 0 || (count > 0 && values == nullptr)) return refuse("The DBMS engine was handed no parameters.");
   auto p = std::make_unique<prepared>();
-  statement* s = prepare_query(hc, std::string(text, static_cast<size_t>(length)), allocator{&block_alloc, p.get()});
+  statement* s = prepare_query(hc, std::string(text, static_cast<size_t>(length)), allocator{&block_alloc, p.get()},
+                               values, count);
   if (s == nullptr) return passthru::kPassThroughFailed;
   p->description = {s->column_count, s->columns};
   if (description != nullptr) *description = &p->description;
@@ -74,6 +76,11 @@ int32_t e_prepare(dbms_connection* c, const char* text, int32_t length, void** r
   std::lock_guard<std::mutex> guard(state().lock);
   state().results[s] = std::move(p);
   return 0;
+}
+
+int32_t e_prepare(dbms_connection* c, const char* text, int32_t length, void** result,
+                  dbms_description** description) {
+  return prepare_bound(c, text, length, nullptr, 0, result, description);
 }
 
 int32_t e_release(void* result) {
@@ -102,6 +109,21 @@ int32_t e_execute(dbms_connection* c, const char* text, int32_t length) {
   return 0;
 }
 
+int32_t e_execute_with(dbms_connection* c, const char* text, int32_t length, const dbms_parameter* parameters,
+                       int32_t count, int64_t* rows) {
+  *rows = -1;
+  connection* hc = served(c);
+  if (hc == nullptr) return gone();
+  if (text == nullptr || length <= 0) return refuse("The DBMS engine was handed an empty text.");
+  if (count < 0 || (count > 0 && parameters == nullptr)) return refuse("The DBMS engine was handed no parameters.");
+  int32_t native = 0;
+  std::string message;
+  if (!execute_bound(hc, std::string(text, static_cast<size_t>(length)), parameters, count, rows, &message, &native))
+    return refuse("The database of connection " + hc->name + " refused the statement: " + message, native, message);
+  set_status_macros(0, "");
+  return 0;
+}
+
 int32_t e_control(int32_t code, dbms_caps* descriptor) {
   // 9 hands over the text kept in the descriptor, 11 ends its use: neither keeps state here.
   if (code == 9 || code == 11) return descriptor != nullptr ? 0 : passthru::kPassThroughFailed;
@@ -122,6 +144,8 @@ int32_t e_init(dbms_module* m) {
   m->prepare = &e_prepare;
   m->release = &e_release;
   m->execute = &e_execute;
+  m->execute_with = &e_execute_with;
+  m->prepare_with = &prepare_bound;
   m->control = &e_control;
   m->connect = &e_connect;
   m->name = &name_callback;

@@ -166,6 +166,7 @@ std::string parser::raw_balanced_parens() {
     }
     ++i;
   }
+  if (i >= t.size() && quote != 0) fail_detail("a quoted string in the parenthesized text is not closed");
   if (i >= t.size()) fail("\")\"");
   std::string r(t.substr(begin, i - begin));
   reseek(i + 1);

@@ -137,16 +137,59 @@ void skip_between(char_source& src) {
   }
 }
 
+// Where the first ';' inside a quote was met. A quote still open at the end of the
+// source was never closed, and neither was one of CONNECT's options still open at the end
+// of its line (connection options never span lines): the statement ends at that ';'
+// instead, so that a missing quote costs one statement (whose parse reports the open
+// quote), not the rest of the program.
+struct quoted_semicolon {
+  bool seen = false;
+  size_t at = 0;
+  int32_t line = 0, column = 0;
+  size_t text_size = 0;
+  source_pos pos;
+};
+
+bool starts_connect(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t\r\n");
+  if (i == std::string::npos || text.size() - i < 8) return false;
+  return upper(text.substr(i, 7)) == "CONNECT" && !name_char(static_cast<unsigned char>(text[i + 7]));
+}
+
 // Reads up to the next ';' (not in quotes), resolving references unless `raw`.
 void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
   char quote = 0;
+  quoted_semicolon first;
+  auto end_at_first = [&] {
+    src.at = first.at;
+    src.line = first.line;
+    src.column = first.column;
+    out->text.resize(first.text_size);
+    out->pos.resize(first.text_size);
+    out->end = first.pos;
+    out->ended_by_semicolon = true;
+  };
   for (;;) {
     int c = src.peek();
     if (c < 0) {
+      if (quote != 0 && first.seen) return end_at_first();
       out->end = src.pos();
       return;
     }
     source_pos p = src.pos();
+    if (quote != 0 && c == '\n' && first.seen && starts_connect(out->text)) return end_at_first();
+    if (quote != 0 && c == ';' && !first.seen) {
+      first.seen = true;
+      first.pos = p;
+      first.text_size = out->text.size();
+      src.get();
+      first.at = src.at;
+      first.line = src.line;
+      first.column = src.column;
+      out->text.push_back(';');
+      out->pos.push_back(p);
+      continue;
+    }
     if (quote == 0 && c == ';') {
       out->end = p;
       out->ended_by_semicolon = true;

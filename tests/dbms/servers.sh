@@ -8,7 +8,9 @@
 #   QEN_REFRESH=1 tests/dbms/servers.sh ...   write the expected files instead
 #
 # A case NAME.sql runs once per database with the macro variable DB set to the data
-# source (PG, MY or LT), and is compared with NAME.DB.lst and NAME.DB.log. When a server
+# source (PG, MY or LT), and is compared with NAME.DB.lst and NAME.DB.log. The library
+# DBL is assigned to the same data source, and TSTYPE names its timestamp type. Options
+# for a case go on its first line:  -- qensql: --join-method merge When a server
 # cannot be started the script fails under CI=true, and otherwise says so and exits 77
 # (skipped).
 set -uo pipefail
@@ -25,15 +27,19 @@ for case in "$here"/cases/*.sql; do
   name=$(basename "$case" .sql)
   for db in PG MY LT; do
     dsn=qen_$(echo "$db" | tr 'A-Z' 'a-z')
+    tstype=timestamp
+    [ "$db" = MY ] && tstype=datetime
     rm -f "$work/lt.db"
     # The SQLite driver leaks what it reads of a data source's settings when it connects
     # through a DSN, and the driver manager has unloaded it before the leak check runs, so
     # its leaks cannot be told from ours by name: leak checking is off for that source
     # only (the same connection code runs with it on against the two servers).
+    opts=$(head -n 1 "$case" | sed -n 's/^-- qensql: //p')
     leaks=1
     [ "$db" = LT ] && leaks=0
-    (cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" "$qensql" --no-syntax-check --set DB=$db --set DSN=$dsn --set USER=$run_id \
-      --set PASSWORD="$password" "$case" >"$work/out.lst" 2>"$work/out.log")
+    (cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" "$qensql" --no-syntax-check $opts --set DB=$db --set DSN=$dsn --set USER=$run_id \
+      --set PASSWORD="$password" \
+      --set TSTYPE=$tstype --lib "dbl=odbc:DSN=$dsn;UID=$run_id;PWD=$password" "$case" >"$work/out.lst" 2>"$work/out.log")
     echo "exit status $?" >>"$work/out.log"
     for kind in lst log; do
       sed -e "s/$password/@PASSWORD-IN-THE-CLEAR@/g" -e "s/$run_id/@RUN@/g" \
@@ -53,6 +59,19 @@ for case in "$here"/cases/*.sql; do
       status=1
     fi
   done
+done
+# A DBMS library that cannot be assigned (a wrong password, a data source that does not
+# exist) stops the program before it runs, with a message that names the library and
+# never the password.
+for spec in "odbc:DSN=qen_pg;UID=$run_id;PWD=wrong$password" "odbc:no_such_source"; do
+  (cd "$work" && echo "%put NOT REACHED;" | "$qensql" --lib "bad=$spec" - >"$work/out.lst" 2>"$work/out.log")
+  rc=$?
+  if [ $rc -ne 3 ] || ! grep -q "The library BAD cannot be assigned: the database of .* could not be reached" "$work/out.log" ||
+    grep -q "NOT REACHED" "$work/out.log" || grep -q -- "$password" "$work/out.log" "$work/out.lst"; then
+    echo "servers.sh: the library of $spec: exit status $rc, log:" >&2
+    sed -e "s/$password/@PASSWORD-IN-THE-CLEAR@/g" "$work/out.log" >&2
+    status=1
+  fi
 done
 [ "${QEN_REFRESH:-}" = "1" ] && echo "servers.sh: expected files written" >&2
 exit $status
