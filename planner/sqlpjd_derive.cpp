@@ -101,13 +101,8 @@ bool same_column(const sql_node* a, const sql_node* b) {
 }
 
 uint16_t reverse_kind(uint16_t k) {
-  switch (k) {
-    case NK_CLT: return NK_CGT;
-    case NK_CGT: return NK_CLT;
-    case NK_CLE: return NK_CGE;
-    case NK_CGE: return NK_CLE;
-    default: return k;
-  }
+  const uint16_t mirrored = mirrored_comparison(k);
+  return mirrored != 0 ? mirrored : k;
 }
 
 bool is_comparison_kind(uint16_t k) { return kind_in(k, NK_CLO, NK_CHI); }
