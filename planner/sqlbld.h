@@ -70,5 +70,10 @@ void plan_hook_sort_optimisation(SQLGCB* gcb);
 int32_t plan_hook_subcall(SQLGCB* gcb, sql_node* item, QxSt* enclosing, list_ops* ops);
 void plan_hook_extr_spool(SQLGCB* gcb, sql_node* extr, QxSt* enclosing);
 void plan_hook_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops);
+// Whether MSGLEVEL=I asks for the planner's notes (which index, which method).
+bool planner_notes();
+// The lookup form of an IN or NOT IN against an indexed table (planner/sqlpbrn_inx.cpp):
+// 0 rewritten or left alone, -1 when the host failed.
+int32_t do_transform(SQLGCB* gcb, sql_node* in, int32_t notes);
 // Join and outer-join method (planner/sqlbld_join.cpp).
 int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian, int32_t notes);
