@@ -70,6 +70,8 @@ void plan_hook_sort_optimisation(SQLGCB* gcb);
 int32_t plan_hook_subcall(SQLGCB* gcb, sql_node* item, QxSt* enclosing, list_ops* ops);
 void plan_hook_extr_spool(SQLGCB* gcb, sql_node* extr, QxSt* enclosing);
 void plan_hook_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops);
+// Order information of a planned step (planner/sqlbld_order.cpp).
+void plan_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops);
 // Whether MSGLEVEL=I asks for the planner's notes (which index, which method).
 bool planner_notes();
 // The lookup form of an IN or NOT IN against an indexed table (planner/sqlpbrn_inx.cpp):
