@@ -1,7 +1,8 @@
-// Point lookups of plan building: a table scan whose WHERE compares an indexed column
-// with a constant (`k = 5`) or with a list of constants (`k in (1, 2, 3)`) reads only the
-// records with those key values through a one-column index of that column, instead of
-// every record of the table. The scan still tests its whole WHERE on each record read, so
+// Point lookups of plan building: a table scan whose WHERE compares the key columns of an
+// index with constants (`k = 5`, `k in (1, 2, 3)`, and for a composite index every key
+// column so: `a = 1 and b in ('x', 'y')`) reads only the records with those key values
+// through that index, instead of every record of the table. A composite key is read
+// once per combination of its columns' values. The scan still tests its whole WHERE on each record read, so
 // the lookup only decides which records are read. The key values are made here, each
 // once (a repeated value is read once), in the column's stored form: a number as 8 bytes,
 // a text at the column's length (a shorter one blank padded; a longer one that is not
@@ -114,11 +115,41 @@ column_ref constants_of(sql_node* c, const ds_ref* table, std::vector<std::strin
   return none;
 }
 
-// A usable one-column index of the column.
-const ds::index_entry* index_of(const ds_ref* t, int32_t column) {
-  for (auto* x = static_cast<const ds::index_entry*>(t->index_list); x != nullptr; x = x->next)
-    if (x->count == 1 && x->keys[0].var == column && (x->flag_byte & 0x04) == 0) return x;
+bool usable(const ds::index_entry* x) { return (x->flag_byte & 0x04) == 0 && x->count >= 1 && x->count <= 16; }
+
+// The constants the WHERE compares one column with (the first conjunct that does).
+struct column_values {
+  column_ref column;
+  std::vector<std::string> values;
+};
+
+const column_values* values_of(const std::vector<column_values>& found, int32_t column) {
+  for (const column_values& c : found)
+    if (c.column.number == column) return &c;
   return nullptr;
+}
+
+// The key values of an index whose every key column the WHERE compares with constants:
+// each combination of the columns' values, the parts in the index's order; false when a
+// column has none.
+bool key_values_of(const ds::index_entry* x, const std::vector<column_values>& found, std::vector<std::string>& keys,
+                   std::vector<int32_t>& lengths, std::vector<int32_t>& kinds) {
+  keys.assign(1, std::string());
+  lengths.clear();
+  kinds.clear();
+  for (int32_t j = 0; j < x->count; ++j) {
+    const column_values* c = values_of(found, x->keys[j].var);
+    if (c == nullptr) return false;
+    lengths.push_back(c->column.type == 1 ? 8 : c->column.length);
+    kinds.push_back(c->column.type);
+    // Many combinations would read more keys than a scan reads records.
+    if (!c->values.empty() && keys.size() * c->values.size() > 100000) return false;
+    std::vector<std::string> next;
+    for (const std::string& k : keys)
+      for (const std::string& v : c->values) next.push_back(k + v);
+    keys.swap(next);
+  }
+  return true;
 }
 
 void plan_scan(SQLGCB* gcb, sql_node* scan) {
@@ -132,27 +163,34 @@ void plan_scan(SQLGCB* gcb, sql_node* scan) {
   if (t->info38 == 0 || (t->index_where & kIndexNo) != 0) return;
   sqlsdsk(t);
   const int32_t n = where->kind == NK_LAND ? where->count : 1;
-  // The conjunct that reads the fewest key values.
-  std::vector<std::string> best;
-  const ds::index_entry* index = nullptr;
-  column_ref chosen;
-  bool nothing = false;
+  std::vector<column_values> found;
   for (int32_t i = 0; i < n; ++i) {
-    std::vector<std::string> values;
-    const column_ref c = constants_of(where->kind == NK_LAND ? sqwget(where, i) : where, t, values);
-    if (c.number == 0) continue;
-    const ds::index_entry* x = index_of(t, c.number);
-    if (x == nullptr) continue;
-    if (values.empty()) nothing = true;  // every constant is too long for the column
-    if (index == nullptr || values.size() < best.size()) {
-      best = values;
+    column_values c;
+    c.column = constants_of(where->kind == NK_LAND ? sqwget(where, i) : where, t, c.values);
+    if (c.column.number == 0 || values_of(found, c.column.number) != nullptr) continue;
+    found.push_back(std::move(c));
+  }
+  // The index that reads the fewest key values; of those, the one with most key columns.
+  std::vector<std::string> best;
+  std::vector<int32_t> best_lengths, best_kinds;
+  const ds::index_entry* index = nullptr;
+  for (auto* x = static_cast<const ds::index_entry*>(t->index_list); x != nullptr; x = x->next) {
+    if (!usable(x)) continue;
+    std::vector<std::string> keys;
+    std::vector<int32_t> lengths, kinds;
+    if (!key_values_of(x, found, keys, lengths, kinds)) continue;
+    if (index == nullptr || keys.size() < best.size() || (keys.size() == best.size() && x->count > index->count)) {
+      best.swap(keys);
+      best_lengths.swap(lengths);
+      best_kinds.swap(kinds);
       index = x;
-      chosen = c;
     }
   }
   if (index == nullptr) return;
-  const int32_t length = chosen.type == 1 ? 8 : chosen.length;
-  const int32_t count = nothing ? 0 : static_cast<int32_t>(best.size());
+  int32_t length = 0;
+  for (int32_t l : best_lengths) length += l;
+  // A column whose every constant is too long for it gives no key: nothing is read.
+  const int32_t count = static_cast<int32_t>(best.size());
   auto* lookup = static_cast<point_lookup*>(sqlmem(gcb, static_cast<int32_t>(sizeof(point_lookup)), 2));
   char* values = static_cast<char*>(sqlmem(gcb, length * (count > 0 ? count : 1), 2));
   for (int32_t i = 0; i < count; ++i) std::memcpy(values + i * length, best[i].data(), static_cast<size_t>(length));
@@ -164,15 +202,19 @@ void plan_scan(SQLGCB* gcb, sql_node* scan) {
   std::memset(kd, 0, sizeof *kd);
   kd->handle = t->handle;
   kd->index = index->number;
-  kd->key_count = 1;
+  kd->key_count = index->count;
   const int32_t word = static_cast<int32_t>(sizeof(void*));
   kd->key_buffer = sqlmem(gcb, length > index->key_length ? length : index->key_length, 2);
-  kd->key_values = static_cast<void**>(sqlmem(gcb, word, 2));
-  kd->key_values[0] = sqlmem(gcb, length, 2);
-  kd->key_lengths = static_cast<int32_t*>(sqlmem(gcb, 4, 2));
-  kd->key_lengths[0] = length;
-  kd->key_kinds = static_cast<int32_t*>(sqlmem(gcb, 4, 2));
-  kd->key_kinds[0] = chosen.type;
+  kd->key_values = static_cast<void**>(sqlmem(gcb, word * index->count, 2));
+  kd->key_lengths = static_cast<int32_t*>(sqlmem(gcb, 4 * index->count, 2));
+  kd->key_kinds = static_cast<int32_t*>(sqlmem(gcb, 4 * index->count, 2));
+  // The parts lie one after another, so that one key value fills them all at once.
+  char* parts = static_cast<char*>(sqlmem(gcb, length, 2));
+  for (int32_t j = 0, at = 0; j < index->count; at += best_lengths[static_cast<size_t>(j)], ++j) {
+    kd->key_values[j] = parts + at;
+    kd->key_lengths[j] = best_lengths[static_cast<size_t>(j)];
+    kd->key_kinds[j] = best_kinds[static_cast<size_t>(j)];
+  }
   auto* access = static_cast<qx_keyed_access*>(sqlmem(gcb, static_cast<int32_t>(sizeof(qx_keyed_access)), 2));
   access->descriptor = kd;
   access->magic_where = nullptr;
