@@ -18,6 +18,7 @@
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
 #include "records/sqlgcb.h"
+#include "planner/sqlbld.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltabck.h"
 #include "semantic/subq_entry.h"
@@ -49,16 +50,6 @@ bool is_key_of(const ds::index_entry* x, const sql_symbol* const* columns, int32
   return true;
 }
 
-// Printed whatever the notes setting: the index's flag says it cannot be read.
-void report_damaged(SQLGCB* gcb, const ds::index_entry* x, const ds_ref* t) {
-  xpselec(0, -1);
-  xpm(756, static_cast<int32_t>(x->name_length), x->name);
-  xpsn(" ");
-  sqlplm(gcb, t->libref, t->name.name_length, t->name.name, t->physical_name, t->physical_length);
-  xpsn(" ");
-  xpmout(757);
-  xpselec(0, 0);
-}
 
 // Under MSGLEVEL=I: which index of which table answers the IN.
 void say_index(SQLGCB* gcb, const ds::index_entry* x, const ds_ref* t) {
@@ -120,7 +111,7 @@ int32_t do_transform(SQLGCB* gcb, sql_node* in, int32_t notes) {
   for (auto* x = static_cast<const ds::index_entry*>(t->index_list); x != nullptr && index == nullptr; x = x->next) {
     if (!is_key_of(x, columns, produced)) continue;
     if ((x->flag_byte & 0x04) != 0) {
-      report_damaged(gcb, x, t);
+      report_damaged_index(gcb, x, t);
       continue;
     }
     index = x;

@@ -36,6 +36,12 @@ class InLookup : public DataSet {
     EXPECT_EQ(xvkput1(h, ab, key, 1, &a, 8), 0);
     EXPECT_EQ(xvkput1(h, ab, key, 2, b.data(), static_cast<int32_t>(b.size())), 0);
     EXPECT_EQ(xikpnt(h, ab, key, 'E', key, 'E'), 0);
+    return positioned_rows();
+  }
+
+  // The V values of the records from the keyed position on, read through the item-25
+  // buffer.
+  std::vector<double> positioned_rows() {
     uint8_t* row = nullptr;
     EXPECT_EQ(xoinfo(h, 25, &row), 0);
     std::vector<double> out;
@@ -87,17 +93,7 @@ TEST_F(InLookup, RangesAndLeadingParts) {
     low = c.low;
     high = c.high;
     ASSERT_EQ(xikpnt(h, ab, &low, c.low_rel, &high, c.high_rel), 0) << c.low << c.high;
-    uint8_t* row = nullptr;
-    ASSERT_EQ(xoinfo(h, 25, &row), 0);
-    std::vector<double> got;
-    int32_t code;
-    while ((code = xikget(h, row)) == 0) {
-      double v;
-      std::memcpy(&v, row + 12, 8);
-      got.push_back(v);
-    }
-    EXPECT_EQ(code & kMask, kEnd);
-    EXPECT_EQ(got, c.rows) << c.low << " " << char(c.low_rel) << " " << c.high << " " << char(c.high_rel);
+    EXPECT_EQ(positioned_rows(), c.rows) << c.low << " " << char(c.low_rel) << " " << c.high << " " << char(c.high_rel);
   }
   EXPECT_EQ(xikpnt(h, ab, &low, 'E', &high, 'L'), kNotAvailable);
   EXPECT_EQ(xikpnt(h, ab, &low, 'L', &high, 'G'), kNotAvailable);
