@@ -228,8 +228,8 @@ void add_bounds(sql_node* c, int32_t column, const ds_ref* table, bounds& b) {
 }
 
 // A scan no point lookup serves: an index whose leading key columns the WHERE sets equal
-// to one constant each, and whose next key column (a number) it bounds, reads only that
-// part of the index in one positioning. The one with most equal columns, then a bound.
+// to one constant each, and whose next key column (a number) it bounds (on both sides
+// when no column is set equal), reads only that part of the index in one positioning. The one with most equal columns, then a bound.
 void plan_range(SQLGCB* gcb, sql_node* scan, QxSt* st, ds_ref* t, sql_node* where,
                 const std::vector<column_values>& found) {
   const int32_t n = where->kind == NK_LAND ? where->count : 1;
@@ -247,6 +247,10 @@ void plan_range(SQLGCB* gcb, sql_node* scan, QxSt* st, ds_ref* t, sql_node* wher
     bounds b;
     if (equal < x->count)
       for (int32_t i = 0; i < n; ++i) add_bounds(where->kind == NK_LAND ? sqwget(where, i) : where, x->keys[equal].var, t, b);
+    // Reading by key costs several times a sequential read per record: a range open on
+    // one side may hold most of the table, so without equal leading columns only a range
+    // closed on both sides is read through the index.
+    if (equal == 0 && !(b.low && b.high)) b = bounds{};
     const int32_t score = 2 * equal + (b.low || b.high ? 1 : 0);
     if (score > best_score) {
       best_score = score;

@@ -11,10 +11,11 @@
    its rows come in key order too); a WHERE that gives only its leading column reads that
    part of the index, and a bound on the next (numeric) key column narrows it; a bound on
    a column that does not lead the index, or an OR, reads the whole table. Ranges of a
-   one-column index: k > 2, 3 < k, k >= 3, k < 3 (a missing value is below every number,
-   so its row comes too), BETWEEN (its bounds in either order), two bounds, a bound
-   beside another condition, a range no key is in; the same statements after the index is
-   dropped give the same rows in stored order. */
+   one-column index closed on both sides are read through it: BETWEEN (its bounds in
+   either order), two bounds, a range no key is in; one bound alone (k > 2, 3 < k,
+   k >= 3, k < 3, where a missing value is below every number so its row comes too, and
+   one beside another condition) may hold most of the table and reads all of it. The
+   same statements after the index is dropped give the same rows in stored order. */
 create table t (id num, x num, s char(4));
 insert into t values (3, 30, 'c'), (1, 10, 'a'), (2, 20, 'b'), (2, 21, 'bb'), (., 99, 'm'), (5, 50, 'e');
 create index id on t(id);
