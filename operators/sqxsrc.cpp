@@ -360,6 +360,8 @@ const point_lookup* lookup_of(const QxSt* step) {
 
 int32_t sqxsrc_iopen(sql_node* node, int32_t status);
 int32_t sqxsrc_ipoint(sql_node* node, int32_t status);
+int32_t position_keyed(sql_node* node, int32_t status, const void* low, int32_t low_relation, const void* high,
+                       int32_t high_relation);
 
 // Positions a point lookup on its next key value: 0, QX_EOF when every value was read, or
 // an error.
@@ -370,6 +372,16 @@ int32_t next_lookup_key(sql_node* node) {
   qx_key_descriptor* kd = key_descriptor(step);
   s->lookup_active = 0;
   while (s->lookup_next < lookup->count) {
+    if (lookup->low_relation != 0) {
+      // A range or a leading part of the key: one positioning reads it all.
+      ++s->lookup_next;
+      const int32_t r = position_keyed(node, 0, lookup->values, lookup->low_relation, lookup->high,
+                                       lookup->high_relation);
+      if (r != 0) return r;
+      if (s->no_rows) continue;
+      s->lookup_active = 1;
+      return 0;
+    }
     std::memcpy(kd->key_values[0], lookup->values + static_cast<int64_t>(s->lookup_next) * lookup->length,
                 static_cast<size_t>(lookup->length));
     ++s->lookup_next;
@@ -700,6 +712,14 @@ int32_t sqxsrc_iopen(sql_node* node, int32_t status) {
 
 // Positions on the records whose key equals the descriptor's key buffer.
 int32_t sqxsrc_ipoint(sql_node* node, int32_t status) {
+  qx_key_descriptor* kd = key_descriptor(qx_step(node));
+  return position_keyed(node, status, kd != nullptr ? kd->key_buffer : nullptr, 'E',
+                        kd != nullptr ? kd->key_buffer : nullptr, 'E');
+}
+
+// Positions on the records whose key lies between the bounds (relations of xikpnt).
+int32_t position_keyed(sql_node* node, int32_t status, const void* low, int32_t low_relation, const void* high,
+                       int32_t high_relation) {
   QxSt* step = qx_step(node);
   scan_state* s = state_of(node);
   if (s->constant_false) return QX_EOF;
@@ -725,7 +745,7 @@ int32_t sqxsrc_ipoint(sql_node* node, int32_t status) {
   }
   s->no_rows = 0;
   step->end_of_data = 0;
-  int32_t rc = xikpnt(s->request.h, s->index, kd->key_buffer, 69, kd->key_buffer, 69);
+  int32_t rc = xikpnt(s->request.h, s->index, low, low_relation, high, high_relation);
   if (rc < 0) {
     s->last_code = rc;
     return sqlxver(rc), QX_ERROR;

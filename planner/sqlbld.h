@@ -8,6 +8,10 @@
 struct SQLGCB;
 struct sql_node;
 struct QxSt;
+struct ds_ref;
+namespace qen::ds {
+struct index_entry;
+}
 // The list toolkit's operation table, handed to every routine that builds order
 // information.
 struct list_ops;
@@ -70,5 +74,14 @@ void plan_hook_sort_optimisation(SQLGCB* gcb);
 int32_t plan_hook_subcall(SQLGCB* gcb, sql_node* item, QxSt* enclosing, list_ops* ops);
 void plan_hook_extr_spool(SQLGCB* gcb, sql_node* extr, QxSt* enclosing);
 void plan_hook_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops);
+// Order information of a planned step (planner/sqlbld_order.cpp).
+void plan_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops);
+// Notes 756/757 (whatever the notes setting): the index is damaged and is not used.
+void report_damaged_index(SQLGCB* gcb, const qen::ds::index_entry* index, const ds_ref* table);
+// Whether MSGLEVEL=I asks for the planner's notes (which index, which method).
+bool planner_notes();
+// The lookup form of an IN or NOT IN against an indexed table (planner/sqlpbrn_inx.cpp):
+// 0 rewritten or left alone, -1 when the host failed.
+int32_t do_transform(SQLGCB* gcb, sql_node* in, int32_t notes);
 // Join and outer-join method (planner/sqlbld_join.cpp).
 int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* cartesian, int32_t notes);

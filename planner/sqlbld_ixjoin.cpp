@@ -112,16 +112,6 @@ bool is_key_column(const join_keys* jk, int32_t side, int32_t column) {
   return false;
 }
 
-// Prints that an index cannot be used (whatever the notes): its flag says it is damaged.
-void report_damaged(SQLGCB* gcb, const ds::index_entry* x, const ds_ref* t) {
-  xpselec(0, -1);
-  xpm(756, static_cast<int32_t>(x->name_length), x->name);
-  xpsn(" ");
-  sqlplm(gcb, t->libref, t->name.name_length, t->name.name, t->physical_name, t->physical_length);
-  xpsn(" ");
-  xpmout(757);
-  xpselec(0, 0);
-}
 
 // The best index of a table whose key columns are all join keys of `side` (`find_mskey`):
 // the one the table's options name, else the one with most distinct values (then most
@@ -155,7 +145,7 @@ ds::index_entry* find_mskey(SQLGCB* gcb, const join_keys* jk, const ds_ref* t, i
       continue;
     }
     if (x->flag_byte & 0x04) {
-      report_damaged(gcb, x, t);
+      report_damaged_index(gcb, x, t);
       if (named) return nullptr;
       continue;
     }
@@ -389,4 +379,15 @@ int32_t plan_index_join(SQLGCB* gcb, sql_node* join, join_keys* jk, int32_t note
     if (notes) say_index(gcb, probed, outer);
     return 1;
   }
+}
+
+// Prints that an index cannot be used (whatever the notes): its flag says it is damaged.
+void report_damaged_index(SQLGCB* gcb, const qen::ds::index_entry* x, const ds_ref* t) {
+  xpselec(0, -1);
+  xpm(756, static_cast<int32_t>(x->name_length), x->name);
+  xpsn(" ");
+  sqlplm(gcb, t->libref, t->name.name_length, t->name.name, t->physical_name, t->physical_length);
+  xpsn(" ");
+  xpmout(757);
+  xpselec(0, 0);
 }

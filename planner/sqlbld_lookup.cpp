@@ -1,7 +1,8 @@
-// Point lookups of plan building: a table scan whose WHERE compares an indexed column
-// with a constant (`k = 5`) or with a list of constants (`k in (1, 2, 3)`) reads only the
-// records with those key values through a one-column index of that column, instead of
-// every record of the table. The scan still tests its whole WHERE on each record read, so
+// Point lookups of plan building: a table scan whose WHERE compares the key columns of an
+// index with constants (`k = 5`, `k in (1, 2, 3)`, and for a composite index every key
+// column so: `a = 1 and b in ('x', 'y')`) reads only the records with those key values
+// through that index, instead of every record of the table. A composite key is read
+// once per combination of its columns' values. The scan still tests its whole WHERE on each record read, so
 // the lookup only decides which records are read. The key values are made here, each
 // once (a repeated value is read once), in the column's stored form: a number as 8 bytes,
 // a text at the column's length (a shorter one blank padded; a longer one that is not
@@ -11,6 +12,7 @@
 // in the order of its values), as are scans already read by key for a join, and scans of
 // statements that change data.
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,9 @@
 #include "records/qxst.h"
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
+#include "records/value_cell.h"
 #include "records/sqlgcb.h"
+#include "semantic/sqlrewr.h"
 #include "semantic/sqltabck.h"
 
 namespace {
@@ -114,11 +118,185 @@ column_ref constants_of(sql_node* c, const ds_ref* table, std::vector<std::strin
   return none;
 }
 
-// A usable one-column index of the column.
-const ds::index_entry* index_of(const ds_ref* t, int32_t column) {
-  for (auto* x = static_cast<const ds::index_entry*>(t->index_list); x != nullptr; x = x->next)
-    if (x->count == 1 && x->keys[0].var == column && (x->flag_byte & 0x04) == 0) return x;
+bool usable(const ds::index_entry* x) { return (x->flag_byte & 0x04) == 0 && x->count >= 1 && x->count <= 16; }
+
+// The constants the WHERE compares one column with (the first conjunct that does).
+struct column_values {
+  column_ref column;
+  std::vector<std::string> values;
+};
+
+const column_values* values_of(const std::vector<column_values>& found, int32_t column) {
+  for (const column_values& c : found)
+    if (c.column.number == column) return &c;
   return nullptr;
+}
+
+// The key values of an index whose every key column the WHERE compares with constants:
+// each combination of the columns' values, the parts in the index's order; false when a
+// column has none.
+bool key_values_of(const ds::index_entry* x, const std::vector<column_values>& found, std::vector<std::string>& keys,
+                   std::vector<int32_t>& lengths, std::vector<int32_t>& kinds) {
+  keys.assign(1, std::string());
+  lengths.clear();
+  kinds.clear();
+  for (int32_t j = 0; j < x->count; ++j) {
+    const column_values* c = values_of(found, x->keys[j].var);
+    if (c == nullptr) return false;
+    lengths.push_back(c->column.type == 1 ? 8 : c->column.length);
+    kinds.push_back(c->column.type);
+    // Many combinations would read more keys than a scan reads records.
+    if (!c->values.empty() && keys.size() * c->values.size() > 100000) return false;
+    std::vector<std::string> next;
+    for (const std::string& k : keys)
+      for (const std::string& v : c->values) next.push_back(k + v);
+    keys.swap(next);
+  }
+  return true;
+}
+
+// The keyed-access descriptor of a lookup: the index, the key buffer, and per key part
+// its length (0: not given) and kind; the parts lie one after another, so that one key
+// value fills them all at once.
+void attach_keyed_access(SQLGCB* gcb, QxSt* st, ds_ref* t, const ds::index_entry* index, int32_t length,
+                         const std::vector<int32_t>& lengths, const std::vector<int32_t>& kinds, point_lookup* lookup) {
+  auto* kd = static_cast<qx_key_descriptor*>(sqlmem(gcb, static_cast<int32_t>(sizeof(qx_key_descriptor)), 2));
+  std::memset(kd, 0, sizeof *kd);
+  kd->handle = t->handle;
+  kd->index = index->number;
+  kd->key_count = index->count;
+  const int32_t word = static_cast<int32_t>(sizeof(void*));
+  kd->key_buffer = sqlmem(gcb, length > index->key_length ? length : index->key_length, 2);
+  kd->key_values = static_cast<void**>(sqlmem(gcb, word * index->count, 2));
+  kd->key_lengths = static_cast<int32_t*>(sqlmem(gcb, 4 * index->count, 2));
+  kd->key_kinds = static_cast<int32_t*>(sqlmem(gcb, 4 * index->count, 2));
+  char* parts = static_cast<char*>(sqlmem(gcb, length > 0 ? length : 1, 2));
+  for (int32_t j = 0, at = 0; j < index->count; at += lengths[static_cast<size_t>(j)], ++j) {
+    kd->key_values[j] = parts + at;
+    kd->key_lengths[j] = lengths[static_cast<size_t>(j)];
+    kd->key_kinds[j] = kinds[static_cast<size_t>(j)];
+  }
+  auto* access = static_cast<qx_keyed_access*>(sqlmem(gcb, static_cast<int32_t>(sizeof(qx_keyed_access)), 2));
+  access->descriptor = kd;
+  access->magic_where = nullptr;
+  st->keyed_access = access;
+  st->method_params = lookup;
+}
+
+// The numeric bounds the WHERE puts on a column: `c > 5`, `c >= 5`, `5 < c`, `c < 9`,
+// `c between 5 and 9` (or 9 and 5). Each conjunct must hold, so any of them bounds the rows read; the
+// first low and the first high bound are taken.
+struct bounds {
+  bool low = false, high = false;
+  double low_value = 0, high_value = 0;
+};
+
+void add_bounds(sql_node* c, int32_t column, const ds_ref* table, bounds& b) {
+  auto numeric = [](const sql_node* n) { return n != nullptr && n->kind == NK_LITN; };
+  auto is_column = [&](const sql_node* n) {
+    const column_ref r = column_of(n, table);
+    return r.number == column && r.type == 1;
+  };
+  auto set_low = [&](double v) {
+    if (!b.low) b.low = true, b.low_value = v;
+  };
+  auto set_high = [&](double v) {
+    if (!b.high) b.high = true, b.high_value = v;
+  };
+  if (c == nullptr) return;
+  if (c->kind == NK_BETW && c->count == 3 && is_column(kid(c, 0)) && numeric(kid(c, 1)) && numeric(kid(c, 2))) {
+    // BETWEEN takes its bounds in either order.
+    const double a = leaf_number(kid(c, 1)), z = leaf_number(kid(c, 2));
+    if (is_missing(a) || is_missing(z)) return;
+    set_low(a < z ? a : z);
+    set_high(a < z ? z : a);
+    return;
+  }
+  if (c->kind != NK_CLT && c->kind != NK_CLE && c->kind != NK_CGT && c->kind != NK_CGE) return;
+  sql_node* a = kid(c, 0);
+  sql_node* v = kid(c, 1);
+  uint16_t kind = c->kind;
+  if (numeric(a) && is_column(v)) {
+    std::swap(a, v);
+    kind = mirrored_comparison(kind);
+  }
+  if (!is_column(a) || !numeric(v)) return;
+  const double value = leaf_number(v);
+  if (is_missing(value)) return;
+  if (kind == NK_CGT || kind == NK_CGE) set_low(value);
+  else set_high(value);
+}
+
+// A scan no point lookup serves: an index whose leading key columns the WHERE sets equal
+// to one constant each, and whose next key column (a number) it bounds (on both sides
+// when no column is set equal), reads only that part of the index in one positioning. The one with most equal columns, then a bound.
+void plan_range(SQLGCB* gcb, sql_node* scan, QxSt* st, ds_ref* t, sql_node* where,
+                const std::vector<column_values>& found) {
+  const int32_t n = where->kind == NK_LAND ? where->count : 1;
+  const ds::index_entry* index = nullptr;
+  int32_t best_score = 0, best_equal = 0;
+  bounds best_bounds;
+  for (auto* x = static_cast<const ds::index_entry*>(t->index_list); x != nullptr; x = x->next) {
+    if (!usable(x)) continue;
+    int32_t equal = 0;
+    while (equal < x->count) {
+      const column_values* c = values_of(found, x->keys[equal].var);
+      if (c == nullptr || c->values.size() != 1) break;
+      ++equal;
+    }
+    bounds b;
+    if (equal < x->count)
+      for (int32_t i = 0; i < n; ++i) add_bounds(where->kind == NK_LAND ? sqwget(where, i) : where, x->keys[equal].var, t, b);
+    // Reading by key costs several times a sequential read per record: a range open on
+    // one side may hold most of the table, so without equal leading columns only a range
+    // closed on both sides is read through the index.
+    if (equal == 0 && !(b.low && b.high)) b = bounds{};
+    const int32_t score = 2 * equal + (b.low || b.high ? 1 : 0);
+    if (score > best_score) {
+      best_score = score;
+      best_equal = equal;
+      best_bounds = b;
+      index = x;
+    }
+  }
+  if (index == nullptr) return;
+  const bool ranged = best_bounds.low || best_bounds.high;
+  std::vector<int32_t> lengths(static_cast<size_t>(index->count), 0);
+  std::vector<int32_t> kinds(static_cast<size_t>(index->count), 1);
+  std::string prefix;
+  for (int32_t j = 0; j < best_equal; ++j) {
+    const column_values* c = values_of(found, index->keys[j].var);
+    lengths[static_cast<size_t>(j)] = c->column.type == 1 ? 8 : c->column.length;
+    kinds[static_cast<size_t>(j)] = c->column.type;
+    prefix += c->values[0];
+  }
+  // Without a bound of its own the ranged column runs from the lowest missing value up
+  // to infinity, under the equal leading columns.
+  auto part = [](double v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+  uint64_t lowest_bits = 0xFFFF000000000000ull;
+  double lowest = 0;
+  std::memcpy(&lowest, &lowest_bits, sizeof lowest);
+  std::string low = prefix, high = prefix;
+  if (ranged) {
+    lengths[static_cast<size_t>(best_equal)] = 8;
+    low += part(best_bounds.low ? best_bounds.low_value : lowest);
+    high += part(best_bounds.high ? best_bounds.high_value : std::numeric_limits<double>::infinity());
+  }
+  const int32_t length = static_cast<int32_t>(low.size());
+  auto* lookup = static_cast<point_lookup*>(sqlmem(gcb, static_cast<int32_t>(sizeof(point_lookup)), 2));
+  std::memset(lookup, 0, sizeof *lookup);
+  char* values = static_cast<char*>(sqlmem(gcb, 2 * length + 2, 2));
+  std::memcpy(values, low.data(), low.size());
+  std::memcpy(values + length + 1, high.data(), high.size());
+  lookup->values = values;
+  lookup->high = values + length + 1;
+  lookup->count = 1;
+  lookup->length = length;
+  const bool open_low = ranged && !best_bounds.low && best_equal == 0;
+  const bool open_high = ranged && !best_bounds.high && best_equal == 0;
+  lookup->low_relation = !ranged ? 'E' : open_low ? 'N' : 'G';
+  lookup->high_relation = !ranged ? 'E' : open_high ? 'N' : 'L';
+  attach_keyed_access(gcb, st, t, index, length, lengths, kinds, lookup);
 }
 
 void plan_scan(SQLGCB* gcb, sql_node* scan) {
@@ -132,52 +310,46 @@ void plan_scan(SQLGCB* gcb, sql_node* scan) {
   if (t->info38 == 0 || (t->index_where & kIndexNo) != 0) return;
   sqlsdsk(t);
   const int32_t n = where->kind == NK_LAND ? where->count : 1;
-  // The conjunct that reads the fewest key values.
-  std::vector<std::string> best;
-  const ds::index_entry* index = nullptr;
-  column_ref chosen;
-  bool nothing = false;
+  std::vector<column_values> found;
   for (int32_t i = 0; i < n; ++i) {
-    std::vector<std::string> values;
-    const column_ref c = constants_of(where->kind == NK_LAND ? sqwget(where, i) : where, t, values);
-    if (c.number == 0) continue;
-    const ds::index_entry* x = index_of(t, c.number);
-    if (x == nullptr) continue;
-    if (values.empty()) nothing = true;  // every constant is too long for the column
-    if (index == nullptr || values.size() < best.size()) {
-      best = values;
+    column_values c;
+    c.column = constants_of(where->kind == NK_LAND ? sqwget(where, i) : where, t, c.values);
+    if (c.column.number == 0 || values_of(found, c.column.number) != nullptr) continue;
+    found.push_back(std::move(c));
+  }
+  // The index that reads the fewest key values; of those, the one with most key columns.
+  std::vector<std::string> best;
+  std::vector<int32_t> best_lengths, best_kinds;
+  const ds::index_entry* index = nullptr;
+  for (auto* x = static_cast<const ds::index_entry*>(t->index_list); x != nullptr; x = x->next) {
+    if (!usable(x)) continue;
+    std::vector<std::string> keys;
+    std::vector<int32_t> lengths, kinds;
+    if (!key_values_of(x, found, keys, lengths, kinds)) continue;
+    if (index == nullptr || keys.size() < best.size() || (keys.size() == best.size() && x->count > index->count)) {
+      best.swap(keys);
+      best_lengths.swap(lengths);
+      best_kinds.swap(kinds);
       index = x;
-      chosen = c;
     }
   }
-  if (index == nullptr) return;
-  const int32_t length = chosen.type == 1 ? 8 : chosen.length;
-  const int32_t count = nothing ? 0 : static_cast<int32_t>(best.size());
+  if (index == nullptr) {
+    plan_range(gcb, scan, st, t, where, found);
+    return;
+  }
+  int32_t length = 0;
+  for (int32_t l : best_lengths) length += l;
+  // A column whose every constant is too long for it gives no key: nothing is read.
+  const int32_t count = static_cast<int32_t>(best.size());
   auto* lookup = static_cast<point_lookup*>(sqlmem(gcb, static_cast<int32_t>(sizeof(point_lookup)), 2));
+  std::memset(lookup, 0, sizeof *lookup);
   char* values = static_cast<char*>(sqlmem(gcb, length * (count > 0 ? count : 1), 2));
   for (int32_t i = 0; i < count; ++i) std::memcpy(values + i * length, best[i].data(), static_cast<size_t>(length));
   lookup->values = values;
   lookup->count = count;
   lookup->length = length;
 
-  auto* kd = static_cast<qx_key_descriptor*>(sqlmem(gcb, static_cast<int32_t>(sizeof(qx_key_descriptor)), 2));
-  std::memset(kd, 0, sizeof *kd);
-  kd->handle = t->handle;
-  kd->index = index->number;
-  kd->key_count = 1;
-  const int32_t word = static_cast<int32_t>(sizeof(void*));
-  kd->key_buffer = sqlmem(gcb, length > index->key_length ? length : index->key_length, 2);
-  kd->key_values = static_cast<void**>(sqlmem(gcb, word, 2));
-  kd->key_values[0] = sqlmem(gcb, length, 2);
-  kd->key_lengths = static_cast<int32_t*>(sqlmem(gcb, 4, 2));
-  kd->key_lengths[0] = length;
-  kd->key_kinds = static_cast<int32_t*>(sqlmem(gcb, 4, 2));
-  kd->key_kinds[0] = chosen.type;
-  auto* access = static_cast<qx_keyed_access*>(sqlmem(gcb, static_cast<int32_t>(sizeof(qx_keyed_access)), 2));
-  access->descriptor = kd;
-  access->magic_where = nullptr;
-  st->keyed_access = access;
-  st->method_params = lookup;
+  attach_keyed_access(gcb, st, t, index, length, best_lengths, best_kinds, lookup);
 }
 
 void visit(SQLGCB* gcb, sql_node* n) {

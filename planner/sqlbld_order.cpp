@@ -3,11 +3,16 @@
 // input. A scan is ordered by its table's sort keys where the table says so; a filter,
 // spool or repeat keeps its input's order for the columns it still produces; a sort,
 // duplicate elimination, grouped summary or EXCEPT / INTERSECT is ordered by its keys;
-// a merge join by its join keys.
+// a merge join by its join keys. A scan whose produced columns are exactly the key of a
+// unique index of its table delivers unique rows (in no known order). A grouped summary
+// over a sort puts the grouping columns it produces first, so that its order is by them.
 #include <cstring>
+#include <vector>
 
 #include "records/qxst.h"
 #include "records/sqlgcb.h"
+#include "host/abi/m037_nodes.h"
+#include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/sqlbld.h"
 #include "planner/sqllst.h"
@@ -16,6 +21,8 @@
 #include "records/sql_node.h"
 #include "records/sql_symbol.h"
 #include "semantic/sqlsseq.h"
+#include "semantic/sqltabck.h"
+#include "host/abi/m203_dataset.h"
 
 namespace {
 
@@ -48,6 +55,27 @@ sql_symbol* produced_column(sql_node* scan, int32_t number) {
   return nullptr;
 }
 
+// Whether a unique index of the table has exactly the scan's produced columns as its key.
+bool unique_on_produced(sql_node* scan, ds_ref* ref) {
+  return ref->info38 != 0 && ref->handle != nullptr && sqlfuk(kid(scan, 0), ref) == 1;
+}
+
+// A scan whose produced columns are a unique key: unique on every column, unordered.
+void adorn_unique_src(SQLGCB* gcb, QxSt* st, list_ops* ops) {
+  sql_node* node = st->plan_node;
+  sqooipr(gcb, ops, st, 0, 0);
+  sql_node* list = kid(node, 0);
+  int32_t n = 0;
+  for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
+    sql_node* item = sqwget(list, i);
+    if (item == nullptr || item->kind != NK_SYM) continue;
+    sqooiin(gcb, ops, st, as_sym(item)->symbol, -1, i);
+    ++n;
+  }
+  sqooian(st, n);
+  if (n > 0) sqooiaf(st, 0x1, 1);
+}
+
 // A scan: the table's sort keys in their order, as far as the scan produces them. The
 // rows are sorted by them when the table's collating sequence is the statement's.
 void adorn_src(SQLGCB* gcb, QxSt* st, list_ops* ops) {
@@ -55,9 +83,16 @@ void adorn_src(SQLGCB* gcb, QxSt* st, list_ops* ops) {
   sqooipr(gcb, ops, st, 0, 0);
   sql_node* t = kid(node, 1);
   ds_ref* ref = t != nullptr && t->kind == NK_TABL ? as_tabl(t)->ref : nullptr;
-  if (ref == nullptr || (ref->flags & DSREF_SORTED) == 0 || ref->sort == nullptr) return;
+  if (ref == nullptr) return;
+  bool stored_order = (ref->flags & DSREF_SORTED) != 0 && ref->sort != nullptr;
   // A scan with a WHERE or a key lookup of an indexed table may read through an index.
-  if (ref->info38 != 0 && (kid(node, 2) != nullptr || kid(node, 3) != nullptr)) return;
+  const bool restricted = kid(node, 2) != nullptr || kid(node, 3) != nullptr ||
+                          (ref->handle != nullptr && static_cast<qen::ds::handle*>(ref->handle)->selection != 0);
+  if (ref->info38 != 0 && restricted) stored_order = false;
+  if (!stored_order) {
+    if (unique_on_produced(node, ref)) adorn_unique_src(gcb, st, ops);
+    return;
+  }
   const int32_t keys = ref->sort->key_count < 8 ? ref->sort->key_count : 8;
   int32_t n = 0;
   for (; n < keys; ++n) {
@@ -73,6 +108,9 @@ void adorn_src(SQLGCB* gcb, QxSt* st, list_ops* ops) {
   if (std::memcmp(ref->sort->sortseq, name, 8) == 0)
     sqooiaf(st, 0x2 | ((ref->flags & DSREF_ORDER_VALIDATED) ? 0x10 : 0x20), 1);
   std::memcpy(st->order.sortseq, ref->sort->sortseq, 8);
+  // Every produced column a sort key, and together a unique key of the table.
+  if ((st->order.flags & 0x1) == 0 && n == produced_count(node) && n == keys && unique_on_produced(node, ref))
+    sqooiaf(st, 0x1, 1);
 }
 
 // Filter, spool and repeat: the input's keys while the step produces them.
@@ -132,10 +170,58 @@ void ascending_items(SQLGCB* gcb, QxSt* st, list_ops* ops, sql_node* items, uint
   sqlpsss(gcb, st);
 }
 
+const sql_symbol* base_column(const sql_symbol* s) {
+  for (int hops = 0; s != nullptr && s->kind == SYMK_M && hops < 256; ++hops) {
+    const sql_symbol* below = stood_for(s);
+    if (below == nullptr || below == s) break;
+    s = below;
+  }
+  return s;
+}
+
+// Puts the items of a list in the given order (entry i names the item now at i).
+void reorder(SQLGCB* gcb, sql_node* list, const std::vector<int32_t>& order) {
+  std::vector<sql_node*> items;
+  for (int32_t i : order) items.push_back(sqwget(list, i));
+  for (size_t i = 0; i < items.size(); ++i) sqlset(gcb, list, static_cast<int32_t>(i), items[i]);
+}
+
+// A grouped summary over a sort: the grouping columns the summary also produces move to
+// the front, in their order, and the sort's keys with them, so that the summary's rows
+// come ordered by columns it delivers. The groups are the same in any key order.
+void produced_groups_first(SQLGCB* gcb, sql_node* aggr, list_ops* ops) {
+  sql_node* groups = kid(aggr, 3);
+  sql_node* sort = kid(aggr, 1);
+  QxSt* sort_record = record(sort);
+  if (groups == nullptr || sort == nullptr || sort->kind != NK_SORT || sort_record == nullptr) return;
+  sql_node* keys = kid(sort, 3);
+  if (keys == nullptr || keys->count != groups->count) return;
+  std::vector<int32_t> front, back;
+  for (int32_t i = 0; i < groups->count; ++i) {
+    sql_node* g = sqwget(groups, i);
+    sql_node* key = sqwget(keys, i);
+    sql_node* column = key != nullptr ? kid(key, 0) : nullptr;
+    if (g == nullptr || g->kind != NK_SYM || column == nullptr || column->kind != NK_SYM) return;
+    // The sort's key i must be grouping item i, so that one order serves both lists.
+    if (base_column(as_sym(g)->symbol) != base_column(as_sym(column)->symbol)) return;
+    (sqooi_produces(aggr, as_sym(g)->symbol) ? front : back).push_back(i);
+  }
+  if (front.empty() || back.empty()) return;
+  bool moved = false;
+  for (size_t i = 0; i < front.size(); ++i) moved = moved || front[i] != static_cast<int32_t>(i);
+  if (!moved) return;
+  front.insert(front.end(), back.begin(), back.end());
+  reorder(gcb, groups, front);
+  reorder(gcb, keys, front);
+  adorn_sort_or_uniq(gcb, sort_record, ops);
+}
+
 // A grouped summary: its GROUP BY items, ascending.
 void adorn_aggr(SQLGCB* gcb, QxSt* st, list_ops* ops) {
   sql_node* groups = kid(st->plan_node, 3);
-  if (groups != nullptr) ascending_items(gcb, st, ops, groups, 0x16);
+  if (groups == nullptr) return;
+  produced_groups_first(gcb, st->plan_node, ops);
+  ascending_items(gcb, st, ops, groups, 0x16);
 }
 
 // EXCEPT and INTERSECT read sorted inputs and deliver rows in the order of their items.

@@ -3,7 +3,8 @@
 // list, another sort, a duplicate elimination or a subquery) is dropped; constant sort
 // keys and GROUP BY items are dropped; inputs of a join none of whose columns are used
 // leave the join, and a repeat step (REPS) multiplies the rows by their row counts
-// instead. The lookup form of IN against an indexed table is not made here.
+// instead; an IN or NOT IN against a bare scan of an indexed table becomes a lookup in
+// its index (planner/sqlpbrn_inx.cpp).
 #include <cstring>
 #include <vector>
 
@@ -229,6 +230,7 @@ struct walker {
   SQLGCB* gcb;
   std::vector<sql_node*> ancestors;
   int32_t result = 0;
+  int32_t notes = 0;
 
   void visit(sql_node* parent, int32_t slot, sql_node* n) {
     if (n == nullptr || result != 0) return;
@@ -238,6 +240,10 @@ struct walker {
       ancestors.pop_back();
     }
     if (result != 0 || parent == nullptr) return;
+    if (n->kind == NK_IN || n->kind == NK_NIN) {
+      if (do_transform(gcb, n, notes) != 0) result = -1;
+      return;
+    }
     if (n->kind == NK_SORT && sort_is_needless(ancestors)) {
       n = eliminate_sort(gcb, parent, slot, n);
     }
@@ -253,7 +259,7 @@ struct walker {
 }  // namespace
 
 int32_t sqlpbrn(SQLGCB* gcb) {
-  walker w{gcb, {}, 0};
+  walker w{gcb, {}, 0, planner_notes() ? 1 : 0};
   w.visit(nullptr, 0, gcb->current_stmt);
   return w.result;
 }

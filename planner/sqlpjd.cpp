@@ -136,6 +136,24 @@ bool computes(sql_node* step, const sql_symbol* s) {
 // column it names is one they deliver (not, say, a CALCULATED column of the step above),
 // and it holds no subquery. Moved into an input itself (`y` null), it may not name a
 // column that input computes: the input's WHERE comes before those.
+// Whether every column the condition names is one that an input of the list delivers
+// (and the condition holds no subquery).
+bool computable_from_list(sql_node* c, sql_node* from) {
+  if (c == nullptr) return true;
+  if (c->kind == NK_SUBC) return false;
+  if (c->kind == NK_SYM) {
+    const sql_symbol* s = as_sym(c)->symbol;
+    if (s == nullptr) return true;
+    for (int32_t i = 0; i < from->count; ++i)
+      if (sql_node* input = sqwget(from, i); input != nullptr && delivers(input, s)) return true;
+    return false;
+  }
+  if (!holds_children(c)) return true;
+  for (int32_t i = 0; i < c->count; ++i)
+    if (!computable_from_list(sqwget(c, i), from)) return false;
+  return true;
+}
+
 bool computable(sql_node* c, sql_node* x, sql_node* y) {
   if (c == nullptr) return true;
   if (c->kind == NK_SUBC) return false;
@@ -436,6 +454,18 @@ void make_join(SQLGCB* gcb, sql_node* step) {
   sqlset(gcb, join, 2, nullptr);
   join->tags = from->tags;
   sqlset(gcb, step, 1, join);
+  // The step's WHERE is tested on the joined rows: the conjuncts that name only columns
+  // of the inputs go to the join, where its comparisons join the inputs instead of
+  // filtering every combination of their rows.
+  sql_node* w = kid(step, 2);
+  for (int32_t i = conjunct_count(w) - 1; w != nullptr && i >= 0; --i) {
+    sql_node* c = conjunct(w, i);
+    if (c == nullptr || !computable_from_list(c, from)) continue;
+    move_conjunct(gcb, step, 2, i, join, 2);
+    if (w->kind != NK_LAND) break;
+  }
+  tidy_slot(gcb, step, 2);
+  cleanup_step(step);
   pjd_join(gcb, join);
 }
 

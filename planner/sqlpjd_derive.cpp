@@ -5,7 +5,9 @@
 // input that has y and may test it, so that rows are dropped before the join. Derived
 // conditions are never a source of further derivations, so restrictions do not travel
 // around a cycle of joins. Comparisons with a constant are first brought into a normal
-// form, the column on the left.
+// form, the column on the left. A calculated column takes its conditions in the step
+// that calculates it, which then computes it (and the calculated columns it reads)
+// before its conditions instead of after them; it never reaches a table scan.
 //
 // A restriction is looked for in the input itself and, failing that, among the join's own
 // conditions on that input: a condition on a table scan input stays at the join until the
@@ -60,12 +62,81 @@ const sql_symbol* resolved(const sql_node* sym) {
   return s;
 }
 
-// A column whose restrictions may be derived and placed: a table, dictionary-table or
-// carried-up column. Calculated columns are left where they are computed.
+// A column whose restrictions may be derived and placed: a table, dictionary-table,
+// carried-up or calculated column.
 bool derivable_column(const sql_node* n) {
   if (n == nullptr || n->kind != NK_SYM) return false;
   const sql_symbol* s = as_sym(n)->symbol;
-  return s != nullptr && (s->kind == SYMK_V || s->kind == SYMK_M || s->kind == SYMK_B);
+  return s != nullptr && (s->kind == SYMK_V || s->kind == SYMK_M || s->kind == SYMK_B || s->kind == SYMK_A);
+}
+
+bool calculated(const sql_node* x) { return as_sym(x)->symbol->kind == SYMK_A; }
+
+// The item of a step's assignment list (slot 5 early, 6 per row) that assigns the
+// calculated column x, or -1.
+int32_t assignment_of(sql_node* step, int32_t slot, const sql_symbol* x) {
+  sql_node* list = kid(step, slot);
+  if (list == nullptr || !holds_children(list)) return -1;
+  for (int32_t i = 0; i < list->count; ++i) {
+    sql_node* item = sqwget(list, i);
+    sql_node* target = item != nullptr && item->kind != NK_SYM ? kid(item, 0) : item;
+    if (target != nullptr && target->kind == NK_SYM && as_sym(target)->symbol == x) return i;
+  }
+  return -1;
+}
+bool on_earlylist(sql_node* step, const sql_node* x) { return assignment_of(step, 5, as_sym(x)->symbol) >= 0; }
+bool on_objeval(sql_node* step, const sql_node* x) { return assignment_of(step, 6, as_sym(x)->symbol) >= 0; }
+
+// Whether the expression reads the calculated column x, directly or through the
+// definitions of other calculated columns.
+bool depends_on(SQLGCB* gcb, sql_node* e, const sql_symbol* x, int32_t depth = 0) {
+  if (e == nullptr || depth > 64) return false;
+  for (tree_walk w(gcb, e, TRAV_PRE); sql_node* n = w.next();) {
+    if (n->kind != NK_SYM) continue;
+    const sql_symbol* s = as_sym(n)->symbol;
+    if (s == nullptr || s->kind != SYMK_A) continue;
+    if (s == x) return true;
+    if (s->owner != nullptr && depends_on(gcb, static_cast<sql_node*>(s->owner), x, depth + 1)) return true;
+  }
+  return false;
+}
+
+// `obje_to_erly`: the step computes x per row, after its conditions; a condition on x
+// placed there needs it before them. Its assignment moves to the early list, with every
+// earlier per-row assignment that its definition reads.
+void obje_to_erly(SQLGCB* gcb, sql_node* step, const sql_node* x) {
+  const sql_symbol* column = as_sym(x)->symbol;
+  sql_node* objects = kid(step, 6);
+  const int32_t at = assignment_of(step, 6, column);
+  if (objects == nullptr || at < 0) return;
+  while (step->count < 7) sqlset(gcb, step, step->count, nullptr);
+  sql_node* early = kid(step, 5);
+  if (early == nullptr) {
+    early = sqlaloc(gcb, NK_ERLY);
+    early->tags = step->tags;
+    sqlset(gcb, step, 5, early);
+  }
+  sql_node* definition = static_cast<sql_node*>(column->owner);
+  for (int32_t i = 0; i <= at; ++i) {
+    sql_node* item = sqwget(objects, i);
+    if (item == nullptr) continue;
+    sql_node* target = item->kind != NK_SYM ? kid(item, 0) : item;
+    const sql_symbol* assigned = target != nullptr && target->kind == NK_SYM ? as_sym(target)->symbol : nullptr;
+    if (i < at && (assigned == nullptr || !depends_on(gcb, definition, assigned))) continue;
+    sqlset(gcb, objects, i, nullptr);
+    sqlset(gcb, early, -1, item);
+    xowxtgu(&early->tags, &item->tags);
+  }
+  sqlcln(gcb, objects);
+  if (objects->count == 0) {
+    sqlset(gcb, step, 6, nullptr);
+    sqlfree(gcb, &objects);
+  } else {
+    xowxtgi(&objects->tags);
+    for (int32_t i = 0; i < objects->count; ++i)
+      if (sql_node* item = sqwget(objects, i)) xowxtgu(&objects->tags, &item->tags);
+  }
+  while (step->count > 1 && kid(step, step->count - 1) == nullptr) --step->count;
 }
 
 bool same_syms(const sql_node* a, const sql_node* b) {
@@ -101,13 +172,8 @@ bool same_column(const sql_node* a, const sql_node* b) {
 }
 
 uint16_t reverse_kind(uint16_t k) {
-  switch (k) {
-    case NK_CLT: return NK_CGT;
-    case NK_CGT: return NK_CLT;
-    case NK_CLE: return NK_CGE;
-    case NK_CGE: return NK_CLE;
-    default: return k;
-  }
+  const uint16_t mirrored = mirrored_comparison(k);
+  return mirrored != 0 ? mirrored : k;
 }
 
 bool is_comparison_kind(uint16_t k) { return kind_in(k, NK_CLO, NK_CHI); }
@@ -162,6 +228,8 @@ sql_node* find_static_wh(SQLGCB* gcb, sql_node* s, const sql_node* x) {
     case NK_UNIQ:
     case NK_SORT:
     case NK_STJ: {
+      // A column the step calculates is restricted here or nowhere.
+      if (calculated(x) && (on_objeval(s, x) || on_earlylist(s, x))) return search_where(gcb, s, x);
       if (sql_node* w = search_where(gcb, s, x)) return w;
       sql_node* in = kid(s, 1);
       return is_step(in) && covers(in, t) ? find_static_wh(gcb, in, x) : nullptr;
@@ -192,7 +260,7 @@ bool has_case(SQLGCB* gcb, sql_node* condition) {
 // `find_dqc`: the step at or below s where a condition on column x (tag set t) goes;
 // `fallback` when the walk must stop above s.
 sql_node* find_dqc(SQLGCB* gcb, const tagset_bits& t, sql_node* fallback, sql_node* s, const sql_node* x,
-                   sql_node* condition) {
+                   sql_node* condition, bool move) {
   if (!derivable_column(x)) return s;
   switch (s->kind) {
     case NK_EXTR:
@@ -203,18 +271,30 @@ sql_node* find_dqc(SQLGCB* gcb, const tagset_bits& t, sql_node* fallback, sql_no
       return fallback == nullptr || kind_in(fallback->kind, NK_SETL, NK_SETH) ? nullptr : fallback;
     case NK_NSCT: case NK_NALL: case NK_OTRU: case NK_JOIN: {
       sql_node* m = first_covering(kid(s, 1), t);
-      return m != nullptr ? find_dqc(gcb, t, s, m, x, condition) : s;
+      return m != nullptr ? find_dqc(gcb, t, s, m, x, condition, move) : s;
     }
     case NK_SRC:
     case NK_SOB:
-      return has_case(gcb, condition) ? fallback : s;
+      // A scan has stored columns only: a calculated one is computed above it.
+      return has_case(gcb, condition) || calculated(x) ? fallback : s;
     case NK_FIL: case NK_UNIQ: case NK_SORT: case NK_STJ: {
+      if (calculated(x)) {
+        // The step that calculates the column tests the condition, once the column is
+        // computed before its conditions.
+        if (on_objeval(s, x)) {
+          if (!move) return s;
+          obje_to_erly(gcb, s, x);
+          return s;
+        }
+        if (on_earlylist(s, x)) return s;
+      }
       sql_node* in = kid(s, 1);
-      return is_step(in) && covers(in, t) ? find_dqc(gcb, t, s, in, x, condition) : s;
+      return is_step(in) && covers(in, t) ? find_dqc(gcb, t, s, in, x, condition, move) : s;
     }
     case NK_REPS:
       for (int32_t slot : {1, 3})
-        if (sql_node* in = kid(s, slot); is_step(in) && covers(in, t)) return find_dqc(gcb, t, fallback, in, x, condition);
+        if (sql_node* in = kid(s, slot); is_step(in) && covers(in, t))
+          return find_dqc(gcb, t, fallback, in, x, condition, move);
       return fallback;
     default:
       return s;
@@ -331,7 +411,7 @@ int32_t inv_static_wh(SQLGCB* gcb, sql_node* join, int32_t a, int32_t b, sql_nod
     // A column alone (a truth value) carries over through an equality only.
     const uint16_t kind = is_column(d) ? (q == NK_CEQ ? d->kind : 0) : derived_kind(gcb, d, q);
     if (kind == 0) continue;
-    sql_node* target = find_dqc(gcb, resolved(y)->tags, nullptr, in_b, y, d);
+    sql_node* target = find_dqc(gcb, resolved(y)->tags, nullptr, in_b, y, d, true);
     if (target == nullptr) continue;
     const bool scan = target->kind == NK_SRC;
     const int32_t slot = scan ? scan_slot(gcb, d, x, y) : 2;
@@ -459,9 +539,12 @@ bool pjd_place_implied(SQLGCB* gcb, sql_node* join, sql_node* comparison) {
   if (!derivable_column(l) || !derivable_column(r) || !xowxtge(&resolved(l)->tags, &resolved(r)->tags)) return false;
   // `inv_cc`: the step where each side can be tested; both must be the same step below
   // the join.
-  sql_node* t0 = find_dqc(gcb, resolved(l)->tags, nullptr, join, l, comparison);
-  sql_node* t1 = find_dqc(gcb, resolved(r)->tags, nullptr, join, r, comparison);
+  sql_node* t0 = find_dqc(gcb, resolved(l)->tags, nullptr, join, l, comparison, false);
+  sql_node* t1 = find_dqc(gcb, resolved(r)->tags, nullptr, join, r, comparison, false);
   if (t0 == nullptr || t0 == join || t0 != t1 || t0->kind == NK_SOB) return false;
+  // `finalize_symA`: a calculated side is computed there before the conditions.
+  for (sql_node* side : {l, r})
+    if (calculated(side)) find_dqc(gcb, resolved(side)->tags, nullptr, join, side, comparison, true);
   if (t0->kind == NK_SRC) {
     if (resolved(l)->kind != SYMK_V || resolved(r)->kind != SYMK_V) return false;
     sqws2w(gcb, l);

@@ -34,11 +34,15 @@ QxSt* record_of(const sql_node* n) {
   return st != nullptr && std::memcmp(st->tag, "QxSt", 4) == 0 ? st : nullptr;
 }
 
+}  // namespace
+
 bool planner_notes() {
   int32_t rc = 0;
   const char* level = xoptcgt("MSGLEVEL", &rc);
   return rc == 0 && level != nullptr && (level[0] == 'I' || level[0] == 'i');
 }
+
+namespace {
 
 // An operand of an enclosing union needs no duplicate elimination of its own.
 void nested_union_becomes_all(SQLGCB* gcb, sql_node* n) {

@@ -41,4 +41,8 @@ struct index_probe {
   int32_t* key_types;        // per key part: 1 numeric, 2 character
   int32_t probed_input;      // 2: the right input is probed (the left drives); 1: the left is
   qx_key_descriptor* access; // the descriptor hung at the probed table's scan
+  // The lookup form of IN (an LKUP node's link): the row a found key is read into, and
+  // the second key buffer of the positioning (the key buffer itself).
+  void* row_buffer;
+  void* second_key_buffer;
 };

@@ -1,8 +1,7 @@
 // Value cells and the work records the planner hangs on expression nodes for the
 // interpreter: the planner's buffer binding allocates them, the driver's interpreter
 // and the operators read and fill them. A cell holds a double or points at text it does
-// not own. Also the missing-value tests every reader of a number shares, and the
-// index-lookup descriptor that plan building hangs on an INX node for the operators.
+// not own. Also the missing-value tests every reader of a number shares.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -40,18 +39,6 @@ double standard_missing();
 
 double standard_missing();
 
-namespace qen::ds {
-struct handle;
-struct index_entry;
-}  // namespace qen::ds
-// The index-lookup descriptor the planner hangs at an INX node's child 1.
-struct index_lookup {
-  qen::ds::handle* table;             // the probed table's open handle
-  void* found_row;                    // receives the found row
-  const qen::ds::index_entry* index;  // key-column count and each key column's variable
-  void* key_buffer;                   // the index's key length
-  const int32_t* operand_of;          // per key column, its operand cell (from 0); null: in order
-};
 // Work records hung on nodes (the extra pointer after the last child).
 struct case_work {
   value_cell operand;

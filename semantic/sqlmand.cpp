@@ -56,10 +56,15 @@ void sqlmand(SQLGCB* gcb, sql_node* source, int32_t source_index, sql_node* targ
   if (source_index != -1) sqlset(gcb, source, source_index, nullptr);
 }
 
+// The operands change places and the comparison turns with them, so that the condition
+// still holds for the same rows. A node that is no comparison keeps its operands.
 void sqlmako(SQLGCB*, sql_node* comparison, const tagset_bits* tags) {
   if (comparison == nullptr || is_leaf(comparison) || comparison->count < 2) return;
+  const uint16_t mirrored = mirrored_comparison(comparison->kind);
+  if (mirrored == 0) return;
   sql_node* left = comparison->child[0];
   if (left == nullptr || xowxtgc(tags, &left->tags)) return;
   comparison->child[0] = comparison->child[1];
   comparison->child[1] = left;
+  comparison->kind = mirrored;
 }

@@ -17,6 +17,22 @@ struct fn_args;
 
 void sqlmand(SQLGCB* gcb, sql_node* source, int32_t source_index, sql_node* target, int32_t target_index);
 void sqlmako(SQLGCB* gcb, sql_node* comparison, const tagset_bits* tags);
+// The comparison that holds with its operands exchanged: `a < b` is `b > a`; an equality
+// or inequality stays itself. Any other kind gives 0 (its operands cannot be exchanged).
+inline uint16_t mirrored_comparison(uint16_t kind) {
+  switch (kind) {
+    case NK_CEQ: case NK_CNE: case NK_CTEQ: case NK_CTNE: return kind;
+    case NK_CLT: return NK_CGT;
+    case NK_CGT: return NK_CLT;
+    case NK_CLE: return NK_CGE;
+    case NK_CGE: return NK_CLE;
+    case NK_CTLT: return NK_CTGT;
+    case NK_CTGT: return NK_CTLT;
+    case NK_CTLE: return NK_CTGE;
+    case NK_CTGE: return NK_CTLE;
+    default: return 0;
+  }
+}
 void sqlswap(SQLGCB* gcb, join_keys* keys, sql_node* join);
 
 sql_node* sqltmx(SQLGCB* gcb, sql_node* expression, const char* name, int32_t name_length,

@@ -107,6 +107,10 @@ struct referring_key {
 // buffer of the index's key length (index_entry.key_length: the parts one after another
 // at their columns' lengths, texts blank padded); after xikpnt on that key, xikget reads
 // the next record equal to it into `row` (null: the handle's record), or gives kEnd.
+// xikpnt's relations: 'E' on both bounds reads the records equal to the key's leading
+// parts (a part of length 0 in the key vector, and the parts after it, take any value);
+// otherwise the low bound is 'G' (at or above the low key) or 'N' (none) and the high
+// bound 'L' (at or below the high key) or 'N', compared on the same leading parts.
 #define QEN_M205_SERVICES(X)                                                                     \
   X(205, 1, int32_t, xoupd, (::qen::ds::record_request* r), (r))                                 \
   X(205, 2, int32_t, xodel, (::qen::ds::handle* h), (h))                                         \

@@ -84,6 +84,7 @@ struct open_table {
   int keyed_index = -1;         // position in meta.indexes
   bool key_active = false;
   std::string key_lo;           // encoded key; reads deliver entries with this prefix
+  std::string key_hi;           // a range: entries from key_lo up to (not including) this
   std::string key_last;         // the last entry delivered
   std::vector<int32_t> key_lengths;  // part lengths of the last key vector
   // Storage behind xvallvr, xvname and xikobtn results.

@@ -101,12 +101,21 @@ int32_t xikset_impl(ds::handle* h, const ds::index_entry* index) {
   return 0;
 }
 
+// The smallest byte string above every string that starts with `s`.
+std::string successor(std::string s) {
+  while (!s.empty() && static_cast<uint8_t>(s.back()) == 0xFF) s.pop_back();
+  if (!s.empty()) s.back() = static_cast<char>(static_cast<uint8_t>(s.back()) + 1);
+  return s;
+}
+
 int32_t xikpnt_impl(ds::handle* h, const ds::index_entry* index, const void* low, int32_t low_rel,
                     const void* high, int32_t high_rel) {
   open_table* t = of(h);
-  if (!t || !low) return ds::kBadArgument;
-  if (low_rel != 'E' || high_rel != 'E') return ds::kNotAvailable;
-  (void)high;  // equal on both bounds: the low key is the key
+  if (!t) return ds::kBadArgument;
+  const bool low_ok = low_rel == 'E' || low_rel == 'G' || low_rel == 'N';
+  const bool high_ok = high_rel == 'E' || high_rel == 'L' || high_rel == 'N';
+  if (!low_ok || !high_ok || (low_rel == 'E') != (high_rel == 'E')) return ds::kNotAvailable;
+  if ((low_rel != 'N' && !low) || (high_rel != 'N' && !high)) return ds::kBadArgument;
   int32_t code = ensure(*t);
   if (code < 0) return code;
   auto& m = t->st->meta;
@@ -114,23 +123,47 @@ int32_t xikpnt_impl(ds::handle* h, const ds::index_entry* index, const void* low
   if (i < 0) return ds::kNotAvailable;
   t->keyed_index = i;
   const store::index_def& x = m.indexes[i];
-  std::string key = store::index_prefix(m.id, x.number);
-  auto* p = static_cast<const uint8_t*>(low);
+  const std::string prefix = store::index_prefix(m.id, x.number);
+  // The leading parts a key gives: a part of length 0 in the key vector, and every one
+  // after it, is not given (any value).
   bool impossible = false;
-  for (size_t n = 0; n < x.vars.size(); ++n) {
-    const store::variable& v = m.vars[x.vars[n] - 1];
-    int32_t len = n < t->key_lengths.size() ? t->key_lengths[n] : (v.type == 1 ? 8 : v.length);
-    if (v.type == 2 && len > v.length && !store::is_blank(p + v.length, len - v.length))
-      impossible = true;  // longer than the column: no record can hold it
-    store::encode_part(key, v, p, len);
-    p += len;
-  }
-  if (impossible) key.push_back('\xFF');
-  t->key_lo = key;
+  size_t given = 0;
+  auto encode = [&](const void* value) {
+    std::string key = prefix;
+    auto* p = static_cast<const uint8_t*>(value);
+    given = 0;
+    for (size_t n = 0; n < x.vars.size(); ++n) {
+      const store::variable& v = m.vars[x.vars[n] - 1];
+      int32_t len = n < t->key_lengths.size() ? t->key_lengths[n] : (v.type == 1 ? 8 : v.length);
+      if (len == 0) break;
+      if (v.type == 2 && len > v.length && !store::is_blank(p + v.length, len - v.length))
+        impossible = true;  // longer than the column: no record can hold it
+      store::encode_part(key, v, p, len);
+      p += len;
+      ++given;
+    }
+    return key;
+  };
   t->key_last.clear();
   t->key_active = true;
   t->current = 0;
   t->h.record_number = 0;
+  if (low_rel == 'E') {
+    std::string key = encode(low);
+    t->key_hi.clear();
+    if (given < x.vars.size()) {
+      // Equal on a leading part of the key: the entries that start with it.
+      t->key_hi = impossible ? key : successor(key);
+    } else if (impossible) {
+      key.push_back('\xFF');
+    }
+    t->key_lo = key;
+    return 0;
+  }
+  // A range on the leading parts: from the low key (or the index's start) through the
+  // high key (or the index's end), both bounds included.
+  t->key_lo = low_rel == 'N' ? prefix : encode(low);
+  t->key_hi = successor(high_rel == 'N' ? prefix : encode(high));
   return 0;
 }
 

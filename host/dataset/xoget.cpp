@@ -7,6 +7,7 @@
 // record added after its reposition, so a table read while it is added to (INSERT INTO
 // t SELECT ... FROM t) ends where it stood.
 #include <cstring>
+#include <string_view>
 
 #include "host/abi/m039_members.h"
 #include "host/abi/m205_index.h"
@@ -47,10 +48,14 @@ int32_t keyed_read(open_table& t, ds::record_request* r) {
       std::memcmp(k.mv_data, from.data(), from.size()) == 0)
     rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
   int32_t code = ds::kEnd;
-  if (rc == 0 && k.mv_size == t.key_lo.size() + 8 &&
-      std::memcmp(k.mv_data, t.key_lo.data(), t.key_lo.size()) == 0) {
+  // One key: its entries are the key and a record id. A range: every entry below key_hi.
+  const bool in_range =
+      t.key_hi.empty()
+          ? k.mv_size == t.key_lo.size() + 8 && std::memcmp(k.mv_data, t.key_lo.data(), t.key_lo.size()) == 0
+          : k.mv_size > 8 && std::string_view(static_cast<const char*>(k.mv_data), k.mv_size) < t.key_hi;
+  if (rc == 0 && in_range) {
     t.key_last.assign(static_cast<const char*>(k.mv_data), k.mv_size);
-    uint64_t rid = store::get_be64(static_cast<const uint8_t*>(k.mv_data) + t.key_lo.size());
+    uint64_t rid = store::get_be64(static_cast<const uint8_t*>(k.mv_data) + k.mv_size - 8);
     std::string row;
     code = fetch_row(*t.st, t.txn, rid, &row);
     if (code == 0) deliver(t, r, rid, row.data(), row.size());

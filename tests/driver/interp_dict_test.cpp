@@ -1,6 +1,7 @@
 // The keyed dictionary: insert, find, delete, duplicate keys, the empty key and the
 // statement's open-file entry of its store.
 #include "host/abi/m205_index.h"
+#include "records/join_keys.h"
 #include "tests/driver/interp_support.h"
 
 namespace {
@@ -97,16 +98,23 @@ class Lookup : public interp_test::InterpFixture {
     hook(205, 16, reinterpret_cast<void*>(&on_xikget));
     index.count = 1;
     index.key_length = 2;
-    lookup = {reinterpret_cast<ds::handle*>(&dummy), found, &index, key, nullptr};
+    lookup.handle = &dummy;
+    lookup.index = &index;
+    lookup.key_column_count = 1;
+    lookup.key_buffer = key;
+    lookup.second_key_buffer = key;
+    lookup.row_buffer = found;
   }
+  // The INX node over the LKUP node whose link holds the probe record.
   sql_node* inx(int32_t kind, sql_node* operand) {
-    sql_node* n = op(kind, {operand, nullptr});
-    n->child[1] = reinterpret_cast<sql_node*>(&lookup);
+    sql_node* scan = op(NK_LKUP, {});
+    sql_node* n = op(kind, {operand, scan});
+    scan->link = &lookup;
     return n;
   }
   probe_record probe;
   ds::index_entry index{};
-  index_lookup lookup{};
+  index_probe lookup{};
   int dummy = 0;
   char found[16] = {};
   char key[2] = {};

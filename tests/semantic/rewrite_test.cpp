@@ -118,6 +118,41 @@ TEST_F(Rewrite, OrientAndSwap) {
   EXPECT_EQ(tag_text(c2->child[0]->tags), "2");
 }
 
+// Orienting turns the comparison with its operands: x (of table 2) < y (of table 1)
+// oriented toward table 1 must read y > x. A node that is no comparison keeps its order.
+TEST_F(Rewrite, OrientingMirrorsTheComparison) {
+  struct row {
+    uint16_t kind, oriented;
+  };
+  const row cases[] = {
+      {NK_CEQ, NK_CEQ},   {NK_CNE, NK_CNE},   {NK_CLT, NK_CGT},   {NK_CLE, NK_CGE},   {NK_CGT, NK_CLT},
+      {NK_CGE, NK_CLE},   {NK_CTEQ, NK_CTEQ}, {NK_CTNE, NK_CTNE}, {NK_CTLT, NK_CTGT}, {NK_CTLE, NK_CTGE},
+      {NK_CTGT, NK_CTLT}, {NK_CTGE, NK_CTLE},
+  };
+  ds_ref* t1 = table(1);
+  ds_ref* t2 = table(2);
+  const tagset_bits left = tags_of({1});
+  for (const row& c : cases) {
+    sql_node* x = column("X", 1, t2);
+    sql_node* y = column("Y", 1, t1);
+    sql_node* cmp = node(c.kind, {x, y});
+    sqlmako(gcb, cmp, &left);
+    EXPECT_EQ(cmp->kind, c.oriented) << c.kind;
+    EXPECT_EQ(cmp->child[0], y) << c.kind;
+    EXPECT_EQ(cmp->child[1], x) << c.kind;
+    sqlmako(gcb, cmp, &left);  // already oriented: nothing turns back
+    EXPECT_EQ(cmp->kind, c.oriented) << c.kind;
+  }
+  for (uint16_t kind : {NK_ASUB, NK_LIKE, NK_ADIV}) {
+    sql_node* x = column("X", 1, t2);
+    sql_node* y = column("Y", 1, t1);
+    sql_node* n = node(kind, {x, y});
+    sqlmako(gcb, n, &left);
+    EXPECT_EQ(n->kind, kind);
+    EXPECT_EQ(n->child[0], x) << kind;
+  }
+}
+
 TEST_F(Rewrite, TemporaryItems) {
   sql_node* e = litn(7);
   sql_node* parent = node(NK_OBJ, {nullptr});

@@ -16,7 +16,11 @@
    without a partner in c and row 50 with c's missing key, each with a's row 5. Implied
    comparisons of two columns of one table (i.x = b.y = i.w gives i.x = i.w, tested in
    i's scan): sqlite3 gives (1, 10), (6, 70), and here the missing values of
-   row 5 also meet b's missing key (5, 50); i.x = b.y < i.w gives (2, 10).
+   row 5 also meet b's missing key (5, 50); i.x = b.y < i.w gives (2, 10). Calculated
+   columns of an inline view take derived conditions in the view's step, which then
+   computes them before its conditions (with the columns they are calculated from);
+   sqlite3 gives the same rows except that here the missing d (or e) meets b's missing
+   key too under 'calculated d < 8' (row ., 50).
    join_derived_loop.sql runs the same statements as step-loop joins; the listings are
    equal. */
 create table a (x num, p num);
@@ -50,3 +54,8 @@ select i.p, q from i, b where i.x = b.y and b.y = i.w order by i.p, q;
 select i.p, q from i, b where i.x = b.y and b.y < i.w order by i.p, q;
 select p, q, r from a, (select * from b left join c on b.y = c.z) v where a.x = v.z and a.x is missing
   order by p, q, r;
+select d, q from (select x + 1 as d from a) as v, b where v.d = b.y and b.y > 6 order by d, q;
+select d, q from (select x + 1 as d from a where calculated d < 8) as v, b where v.d = b.y order by d, q;
+select d, q from (select x + 1 as d from a) as v, b where v.d = b.y and v.d in (6, 8) order by d, q;
+select e, q from (select x + 1 as d, calculated d * 10 as e from a) as v, b where v.e = b.q and b.q > 30
+  order by e, q;

@@ -31,3 +31,8 @@ select i.p, q from i, b where i.x = b.y and b.y = i.w order by i.p, q;
 select i.p, q from i, b where i.x = b.y and b.y < i.w order by i.p, q;
 select p, q, r from a, (select * from b left join c on b.y = c.z) v where a.x = v.z and a.x is missing
   order by p, q, r;
+select d, q from (select x + 1 as d from a) as v, b where v.d = b.y and b.y > 6 order by d, q;
+select d, q from (select x + 1 as d from a where calculated d < 8) as v, b where v.d = b.y order by d, q;
+select d, q from (select x + 1 as d from a) as v, b where v.d = b.y and v.d in (6, 8) order by d, q;
+select e, q from (select x + 1 as d, calculated d * 10 as e from a) as v, b where v.e = b.q and b.q > 30
+  order by e, q;

@@ -5,7 +5,8 @@
    with an outer reference (a correlated subquery): the copy of s.k = l.k goes into r's
    scan with the outer reference, among the conditions installed again for every outer
    row. a.x = b.y and b.y < a.p imply a.x < a.p, two columns of one table: a's scan
-   tests it. */
+   tests it. v.d = b.y with b.y > 6, where d is calculated in the inline view v: v's
+   step tests d > 6 and computes d in its early list, before its conditions. */
 create table a (x num, p num);
 create table b (y num, q num);
 insert into a values (6, 1);
@@ -15,3 +16,4 @@ select p, q from a, b where b.y = a.x and b.y = 6;
 select p, q from a, b where a.x < b.y and a.x = 6;
 select p, q from a, b where a.x = b.y and b.y < a.p;
 select p, (select count(*) from a r, b s where r.x = s.y and s.y = l.p) as n from a l;
+select d, q from (select x + 1 as d from a) as v, b where v.d = b.y and b.y > 6;

@@ -36,6 +36,12 @@ class InLookup : public DataSet {
     EXPECT_EQ(xvkput1(h, ab, key, 1, &a, 8), 0);
     EXPECT_EQ(xvkput1(h, ab, key, 2, b.data(), static_cast<int32_t>(b.size())), 0);
     EXPECT_EQ(xikpnt(h, ab, key, 'E', key, 'E'), 0);
+    return positioned_rows();
+  }
+
+  // The V values of the records from the keyed position on, read through the item-25
+  // buffer.
+  std::vector<double> positioned_rows() {
     uint8_t* row = nullptr;
     EXPECT_EQ(xoinfo(h, 25, &row), 0);
     std::vector<double> out;
@@ -60,6 +66,37 @@ TEST_F(InLookup, ProbesByKeyParts) {
       {3, "x", {}},
   };
   for (auto& c : cases) EXPECT_EQ(lookup(c.a, c.b), c.rows) << c.a << "/" << c.b;
+}
+
+// Keyed positioning on the leading part A of index AB: equality on A alone, and ranges
+// with either bound open. Entries come in key order; a missing A sorts first.
+TEST_F(InLookup, RangesAndLeadingParts) {
+  std::vector<int32_t> lengths = {8, 0};  // B is not given
+  key_vector* kv = nullptr;
+  double low = 0, high = 0;
+  ASSERT_EQ(xvkdefi(h, ab, &kv), 0);
+  ASSERT_EQ(xvkdefd(kv, 1, 0, &low, lengths[0]), 0);
+  ASSERT_EQ(xvkdefd(kv, 2, 0, &low, lengths[1]), 0);
+  ASSERT_EQ(xvkdefe(kv), 0);
+  ASSERT_EQ(xikset(h, ab), 0);
+  struct { double low; int32_t low_rel; double high; int32_t high_rel; std::vector<double> rows; } cases[] = {
+      {1, 'E', 1, 'E', {10, 13, 11}},
+      {1, 'G', 0, 'N', {10, 13, 11, 14}},
+      {0, 'N', 1, 'L', {12, 10, 13, 11}},
+      {1, 'G', 1, 'L', {10, 13, 11}},
+      {1.5, 'G', 2, 'L', {14}},
+      {3, 'G', 0, 'N', {}},
+      {0, 'N', 0, 'N', {12, 10, 13, 11, 14}},
+      {2, 'G', 1, 'L', {}},
+  };
+  for (auto& c : cases) {
+    low = c.low;
+    high = c.high;
+    ASSERT_EQ(xikpnt(h, ab, &low, c.low_rel, &high, c.high_rel), 0) << c.low << c.high;
+    EXPECT_EQ(positioned_rows(), c.rows) << c.low << " " << char(c.low_rel) << " " << c.high << " " << char(c.high_rel);
+  }
+  EXPECT_EQ(xikpnt(h, ab, &low, 'E', &high, 'L'), kNotAvailable);
+  EXPECT_EQ(xikpnt(h, ab, &low, 'L', &high, 'G'), kNotAvailable);
 }
 
 TEST_F(InLookup, RefusalsAndItems) {
