@@ -19,7 +19,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoTextForm = 115, kHostOperator = 116, kMissingCompare = 117, kSubcallDepth = 118;
-constexpr int32_t kListItem = 119, kQueryNotWritten = 121;
+constexpr int32_t kListItem = 119, kNoStatement = 121;
 constexpr uint32_t kPowerNamedPower = 0x83c0000, kPowerNamedPow = 0x04000000;
 
 bool is_range(const sql_node* n) { return n != nullptr && kind_in(n->kind, NK_RANB, NK_RANN); }
@@ -315,13 +315,64 @@ int32_t say_asgn(SQLGCB* gcb, sql_node* node) {
   return say_column_alias(gcb, as_name(alias)->name, as_name(alias)->length);
 }
 
-// The subquery call: a nesting deeper than the stack holds refuses the tree.
+// The subquery call: its query is written as a nested block while the call is on the
+// stack (its correlation values are read from there); a nesting deeper than the stack
+// holds refuses the tree.
 int32_t say_subcall(SQLGCB* gcb, sql_node* node) {
   if (gcb->subcall_top + 1 >= kSubcallSlots) return txt_refuse(gcb, kSubcallDepth);
   gcb->subcall_stack[++gcb->subcall_top] = node;
-  const int32_t rc = txt_refuse(gcb, kQueryNotWritten);  // subquery text is written by the query writer
+  const int32_t rc = say_query(gcb, kid(node, 0), nullptr, 0, CTX_NESTED);
   --gcb->subcall_top;
   return rc;
+}
+
+// A whole statement, or a query met where an expression or a source is written.
+int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct) {
+  switch (node->kind) {
+    case NK_SSEL: return say_query(gcb, kid(node, 0), order_by, distinct, 0);
+    case NK_SCRE: return say_special(gcb, kid(node, 0) != nullptr ? kid(node, 0) : node, order_by, distinct);
+    case NK_SDEL: {
+      if (!has_cap(gcb, DBCAP_DELETE)) return txt_refuse(gcb, kNoStatement);
+      sql_node* source = kid(node, 0);
+      if (source != nullptr && source->kind == NK_UNIQ) source = kid(source, 1);
+      select_frame frame{};
+      push_frame(gcb, &frame, source, CTX_STATEMENT | CTX_DELETE);
+      const int32_t level = gcb->select_level;
+      const int32_t rc = say_delete(gcb, source);
+      gcb->select_level = level;
+      pop_frame(gcb, &frame);
+      return rc;
+    }
+    case NK_CTBL: {
+      if (!has_cap(gcb, DBCAP_CREATE)) return txt_refuse(gcb, kNoStatement);
+      sql_node* cas = kid(node, 1);
+      if (cas == nullptr || cas->kind != NK_CAS) return txt_refuse(gcb, kNoStatement);
+      select_frame frame{};
+      push_frame(gcb, &frame, node, CTX_STATEMENT | CTX_CREATE_TABLE);
+      const int32_t rc = say_creattb(gcb, node, kid(cas, 0));
+      pop_frame(gcb, &frame);
+      return rc;
+    }
+    case NK_CVEW: {
+      select_frame frame{};
+      push_frame(gcb, &frame, node, CTX_STATEMENT);
+      const int32_t rc = say_creatvw(gcb, node);
+      pop_frame(gcb, &frame);
+      return rc;
+    }
+    case NK_SRC:
+      if ((frame_context(gcb) & CTX_FROM) != 0) return say_src(gcb, node);
+      [[fallthrough]];
+    default:
+      if (is_query_node(node)) {
+        // A query inside another block (a subquery, a source) is a nested block.
+        const bool inside = txt2_of(gcb)->frame->query != nullptr || node != txt2_of(gcb)->say_root;
+        const uint32_t nested = inside ? static_cast<uint32_t>(CTX_NESTED) : 0u;
+        return say_query(gcb, node, order_by, distinct, nested);
+      }
+      // UPDATE, INSERT, DROP and the other statements have no writer: the host runs them.
+      return txt_refuse(gcb, kind_in(node->kind, NK_STML, NK_STMH) ? kNoStatement : kNoTextForm);
+  }
 }
 
 }  // namespace
@@ -362,11 +413,7 @@ int32_t say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t dis
     case NK_LTON:
     case NK_XTOC:
     case NK_XTOL: return say_expr(gcb, kid(node, 0), 0);
-    case NK_ALIA: {
-      int32_t rc;
-      if ((rc = say_expr(gcb, kid(node, 0), 0)) < 0 || (rc = txt_put(gcb, " ")) < 0) return rc;
-      return say_expr(gcb, kid(node, 1), 0);
-    }
+    case NK_ALIA: return say_from_item(gcb, node);  // the alias is spelled as an alias
     case NK_ASGN: return say_asgn(gcb, node);
     case NK_SALL:
     case NK_SANY:
@@ -375,19 +422,7 @@ int32_t say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t dis
     case NK_SUBC: return say_subcall(gcb, node);
     case NK_JOIN: return say_join(gcb, node);
     case NK_OTRJ: return say_outer_join(gcb, node);
-    case NK_SORT: {
-      sql_node* input = kid(node, 1);
-      if (input == nullptr) return txt_refuse(gcb, kNoTextForm);
-      return say_special(gcb, input, kid(node, 3), distinct);
-    }
-    default:
-      (void)order_by;
-      // Query blocks, set operations and whole statements are written by the query and
-      // statement writers; every other kind has no text form.
-      if (kind_in(node->kind, NK_STLO, NK_STHI) || kind_in(node->kind, NK_STML, NK_STMH) || node->kind == NK_CTBL ||
-          node->kind == NK_CVEW || node->kind == NK_DVEW)
-        return txt_refuse(gcb, kQueryNotWritten);
-      return txt_refuse(gcb, kNoTextForm);
+    default: return say_statement_or_query(gcb, node, order_by, distinct);
   }
 }
 

@@ -93,7 +93,7 @@ const refusal kRefusals[] = {
     {"s eqt 'ab'", 0, 116},
     {"upcase(s) = 'A'", 0, 99},            // not in the function map
     {"upcase(s) = 'A'", DBCAP_NO_FUNCTIONS, 99},
-    {"x in (select y from u)", 0, 121},     // subqueries are written by the query writer
+    {"x in (select y from u except select z from w)", 0x08000000, 123},  // a subquery the dialect cannot say
     {"x in (1, 'a')", 0, 119},              // mixed lists would lose items
 };
 
