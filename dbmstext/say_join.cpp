@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "dbmstext/sqlpbu.h"
 #include "dbmstext/txt2.h"
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
@@ -74,7 +75,10 @@ int32_t say_from_item(SQLGCB* gcb, sql_node* side) {
       if ((rc = say_from_item(gcb, kid(side, 0))) < 0 || (rc = txt_put(gcb, " ")) < 0) return rc;
       return say_column_alias(gcb, as_name(alias)->name, as_name(alias)->length);
     }
-    case NK_SRC: return say_src(gcb, side);
+    case NK_SRC:
+      // A scan whose list carries summaries of a lower query is a query of its own.
+      if (sqlsha(gcb, side, 0) != 0) return say_query(gcb, side, nullptr, 0, CTX_NESTED | CTX_NEVER_BARE);
+      return say_src(gcb, side);
     case NK_FROM: return comma_list(gcb, side, -1, nullptr);
     case NK_ILVW: {
       // An inline view: the nested query, then its alias. A column list after the alias

@@ -15,6 +15,9 @@ struct dbms_caps;
   X(53, 7, int32_t, sqlcrea, (SQLGCB * gcb), (gcb))                                    \
   X(53, 8, int32_t, sqldrop, (SQLGCB * gcb), (gcb))                                    \
   X(53, 9, int32_t, sqltxt2, (SQLGCB * gcb, sql_node * tree, char** text, int32_t* length, dbms_caps* dbms), \
-    (gcb, tree, text, length, dbms))
+    (gcb, tree, text, length, dbms))                                                  \
+  X(53, 13, sql_node*, sqlfoaux, (sql_node * node, int32_t list, sql_node * sym), (node, list, sym)) \
+  X(53, 14, int32_t, sqlpbu, (SQLGCB * gcb, sql_node * step), (gcb, step))             \
+  X(53, 15, int32_t, sqlsha, (SQLGCB * gcb, sql_node * step, int32_t strict), (gcb, step, strict))
 
 QEN_DECLARE_STUBS(QEN_M053_SERVICES)
