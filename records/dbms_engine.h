@@ -16,6 +16,9 @@
 //       capabilities (dialect flags and function map) and its connection
 //   name (mode, descriptor)                the database's spelling of a name or literal
 //       (dbms_caps.h lists the modes): 0 with name_out filled, nonzero when there is none
+//   execute_with (connection, text, length, parameters, count, &rows)  runs a statement
+//       whose values are bound to its parameter markers (?) in order; rows receives the
+//       count of rows it changed (-1 when the database does not say)
 #pragma once
 #include <cstdint>
 
@@ -31,6 +34,17 @@ struct dbms_engine_methods {
 struct dbms_description {
   int32_t column_count;
   void* columns;  // qen::passthru::column array of the prepared result
+};
+
+// One value bound to a parameter marker of execute_with.
+enum : int32_t {
+  DBPARM_NULL = 0, DBPARM_NUMBER = 1, DBPARM_TEXT = 2, DBPARM_DATE = 3, DBPARM_TIME = 4, DBPARM_DATETIME = 5,
+};
+struct dbms_parameter {
+  int32_t kind;
+  double number;       // numbers; dates in days, times and datetimes in seconds (from 1960)
+  const char* text;    // text, `length` bytes
+  int32_t length;
 };
 
 struct dbms_module {
@@ -49,6 +63,8 @@ struct dbms_module {
   int32_t (*connect)(dbms_connection* c, void** library_refs, dbms_caps* descriptor, int32_t count);
   int32_t (*name)(int32_t mode, dbms_caps* descriptor);
   char connection_name[34];    // the explicit connection the engine serves (NUL ended)
+  int32_t (*execute_with)(dbms_connection* c, const char* text, int32_t length, const dbms_parameter* parameters,
+                          int32_t count, int64_t* rows);
 };
 
 // Connection flags: a statement other than a plain query, and which.

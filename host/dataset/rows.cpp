@@ -387,6 +387,8 @@ uint64_t last_rid(state& s, MDB_txn* txn) {
 int32_t insert_row(state& s, MDB_txn* txn, const uint8_t* record, uint64_t* rid) {
   int32_t code = check_record(s, txn, record, nullptr);
   if (code < 0) return code;
+  // A DBMS library's row goes to its database first (not the rows read from it).
+  if (s.lib->dbms && !s.pending && (code = dbms_insert(s, record)) < 0) return code;
   uint64_t id = s.meta.next_rid;
   uint8_t k[16];
   store::row_key(k, s.meta.id, id);
@@ -463,6 +465,7 @@ int32_t update_row(state& s, MDB_txn* txn, uint64_t rid, const uint8_t* record) 
     int32_t code = fetch_row(s, t, rid, &old);
     if (code < 0) return code;
     auto* o = reinterpret_cast<const uint8_t*>(old.data());
+    if (s.lib->dbms && (code = dbms_update(s, o, record)) < 0) return code;
     // Uniqueness is judged without this record's own entries.
     code = del_keys(s, t, o, rid);
     if (code == 0) code = check_record(s, t, record, o);
@@ -495,6 +498,7 @@ int32_t delete_row(state& s, MDB_txn* txn, uint64_t rid) {
     int32_t code = fetch_row(s, t, rid, &old);
     if (code < 0) return code;
     auto* o = reinterpret_cast<const uint8_t*>(old.data());
+    if (s.lib->dbms && (code = dbms_delete(s, o)) < 0) return code;
     code = referring_rows(s, t, o, nullptr);
     if (code < 0) return code;
     code = del_keys(s, t, o, rid);

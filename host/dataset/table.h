@@ -25,6 +25,7 @@ struct state {
   std::vector<ds::var_desc> descs;
   ds::var_list list{};
   size_t descs_for = ~size_t{0};
+  std::string dbms_table;  // a DBMS library's table: its name as its database spells it
 };
 
 // The variable descriptions of a member (pointers into its description).
@@ -117,6 +118,14 @@ int32_t update_row(state& s, MDB_txn* txn, uint64_t rid, const uint8_t* record);
 int32_t delete_row(state& s, MDB_txn* txn, uint64_t rid);
 // The stored image of a record (kNoRecord when it is gone).
 int32_t fetch_row(state& s, MDB_txn* txn, uint64_t rid, std::string* out);
+
+// Tables of DBMS libraries (dbms_member.cpp): the rows of a table read from its database
+// into the library's store, and each row change written to the database before it is
+// made in the store (`old` is the record as read).
+int32_t load_dbms_member(lib::library* l, MDB_txn* txn, const std::string& name);
+int32_t dbms_insert(state& s, const uint8_t* record);
+int32_t dbms_update(state& s, const uint8_t* old, const uint8_t* record);
+int32_t dbms_delete(state& s, const uint8_t* old);
 
 // Index entries of existing rows; refused (and nothing written) on a duplicate.
 int32_t build_index(state& s, MDB_txn* txn, const store::index_def& x);

@@ -10,6 +10,7 @@
 #include "host/abi/m470_rename.h"
 #include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
+#include "host/library/dbms_library.h"
 #include "host/kernel/kernel.h"
 
 namespace qen::host::table {
@@ -51,6 +52,11 @@ int32_t xdfxst2_impl(void*, const ds::name_block* b) {
   named n;
   int32_t code = resolve(b, &n);
   if (code < 0) return code;
+  if (n.l->dbms) {
+    // A DBMS library's tables are the database's.
+    std::string name;
+    return n.type == "DATA    " ? lib::dbms_table_name(*n.l, n.name, &name) : ds::kNoMember;
+  }
   txn_scope s(n.l, lib::access::read);
   if (s.code < 0) return s.code;
   store::member_meta m;
@@ -101,6 +107,7 @@ int32_t xddel2_impl(void*, const ds::name_block* b, const void*, int32_t, int32_
   named n;
   int32_t code = resolve(b, &n);
   if (code < 0) return code;
+  if ((code = lib::refuse_dbms_definition(n.l, n.name)) < 0) return code;
   txn_scope s(n.l, lib::access::write);
   if (s.code < 0) return s.code;
   if (in_use(n.l, n.type, n.name)) return ds::kLockRefused;
@@ -122,6 +129,7 @@ int32_t xdren2_impl(const ds::name_block* b, const char* new_name, int32_t new_l
   if (!new_name || new_length <= 0 || new_length > 32) return ds::kBadName;
   std::string to = store::upper(store::trim(std::string_view(new_name, new_length)));
   if (!valid_member_name(to)) return ds::kBadName;
+  if ((code = lib::refuse_dbms_definition(n.l, n.name)) < 0) return code;
   txn_scope s(n.l, lib::access::write);
   if (s.code < 0) return s.code;
   if (in_use(n.l, n.type, n.name) || in_use(n.l, n.type, to)) return ds::kLockRefused;

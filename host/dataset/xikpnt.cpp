@@ -14,6 +14,7 @@
 #include "host/abi/m205_index.h"
 #include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
+#include "host/library/dbms_library.h"
 #include "host/kernel/kernel.h"
 
 namespace qen::host::table {
@@ -197,6 +198,7 @@ int32_t xikstat_impl(ds::handle* h, const ds::index_entry* index, ds::index_stat
 // Adds an index to the member and builds its entries; on refusal nothing stays.
 int32_t add_index(open_table& t, const std::string& name, uint32_t flags, const std::vector<int32_t>& vars) {
   auto& m = t.st->meta;
+  if (int32_t code = lib::refuse_dbms_definition(t.lib, m.name); code < 0) return code;
   if (!valid_member_name(name)) return ds::kBadName;
   if (vars.empty() || vars.size() > 16) return ds::kBadArgument;
   for (auto& x : m.indexes)
@@ -227,6 +229,7 @@ int32_t add_index(open_table& t, const std::string& name, uint32_t flags, const 
 
 int32_t remove_index(open_table& t, uint16_t number) {
   auto& m = t.st->meta;
+  if (int32_t code = lib::refuse_dbms_definition(t.lib, m.name); code < 0) return code;
   for (size_t i = 0; i < m.indexes.size(); ++i)
     if (m.indexes[i].number == number) {
       int32_t code = store::drop_index_keys(t.txn, t.lib, m.id, number);

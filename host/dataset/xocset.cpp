@@ -15,6 +15,7 @@
 #include "host/abi/m205_index.h"
 #include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
+#include "host/library/dbms_library.h"
 #include "host/kernel/kernel.h"
 
 namespace qen::host::table {
@@ -348,6 +349,7 @@ int32_t xocset_impl(ds::constraint_record* r) {
   if (!t) return ds::kBadArgument;
   int32_t code = ensure(*t);
   if (code < 0) return code;
+  if (r->request != 16 && (code = lib::refuse_dbms_definition(t->lib, t->st->meta.name)) < 0) return code;
   switch (r->request) {
     case 1:
       if (!(t->h.access & 0x2) && !t->output) return ds::kReadOnly;

@@ -16,6 +16,7 @@ namespace qen::host::table {
 namespace {
 
 constexpr char kEngine[] = "QENDSV  ";
+constexpr char kDbmsEngine[] = "ODBC    ";  // a table of a DBMS library
 
 void put8(void* area, const std::string& s) {
   char* p = static_cast<char*>(area);
@@ -34,7 +35,7 @@ void fill_block(open_table& t, ds::info_block* b) {
   std::memset(b->name, ' ', 32);
   std::memcpy(b->name, m.name.data(), m.name.size());
   b->open_mode = t.h.open_mode;
-  std::memcpy(b->engine, kEngine, 8);
+  std::memcpy(b->engine, t.lib->dbms ? kDbmsEngine : kEngine, 8);
   std::memcpy(b->created, &m.created, 8);
   std::memcpy(b->modified, &m.modified, 8);
   b->columns = static_cast<int32_t>(m.vars.size());
@@ -73,7 +74,7 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
       std::memcpy(p, m.name.data(), m.name.size());
       return 0;
     }
-    case 16: std::memcpy(area, kEngine, 8); return 0;
+    case 16: std::memcpy(area, t->lib->dbms ? kDbmsEngine : kEngine, 8); return 0;
     case 26: {
       int64_t lock = t->lock_state;
       put_i64(area, lock);

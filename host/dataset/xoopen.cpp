@@ -19,6 +19,7 @@
 #include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
+#include "host/library/dbms_library.h"
 #include "host/options/options.h"
 #include "host/print/print.h"
 
@@ -84,10 +85,16 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
   lib::library* l = lib::find(libref);
   if (!l) return ds::kNoLibrary;
   uint32_t mode = r->open_flags;
-  bool writes = is_output(mode) || access_of(mode) != 0;
+  if (l->dbms && is_output(mode)) return lib::refuse_dbms_definition(l, name);
+  // A DBMS library's table is read into its store at open: that writes there.
+  bool writes = is_output(mode) || access_of(mode) != 0 || l->dbms;
   MDB_txn* txn = nullptr;
   code = lib::acquire(l, &txn, writes ? lib::access::write : lib::access::read);
   if (code < 0) return code;
+  if (l->dbms && !table::in_use(l, type, name) && (code = table::load_dbms_member(l, txn, name)) < 0) {
+    lib::release(l);
+    return code;
+  }
   auto t = std::make_unique<open_table>();
   t->lib = l;
   t->libref = libref;

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <mutex>
 
+#include "host/datetime/calendar.h"
 #include "host/kernel/kernel.h"
 #include "host/macro/macro.h"
 
@@ -255,6 +257,147 @@ bool execute_statement(connection* c, const std::string& text, int64_t* rows, st
   SQLFreeHandle(SQL_HANDLE_STMT, st);
   *native = 0;
   return true;
+}
+
+namespace {
+
+// The value of one parameter in the C form its binding points at.
+struct bound {
+  SQLLEN indicator = 0;
+  double number = 0;
+  SQLBIGINT integer = 0;
+  SQL_DATE_STRUCT date{};
+  SQL_TIME_STRUCT time{};
+  SQL_TIMESTAMP_STRUCT stamp{};
+};
+
+void date_parts(double days, SQLSMALLINT* y, SQLUSMALLINT* m, SQLUSMALLINT* d) {
+  int64_t year = 0;
+  int month = 0, day = 0;
+  cal::civil_from_days(static_cast<int64_t>(std::floor(days)) + cal::kEpoch, &year, &month, &day);
+  *y = static_cast<SQLSMALLINT>(year);
+  *m = static_cast<SQLUSMALLINT>(month);
+  *d = static_cast<SQLUSMALLINT>(day);
+}
+
+SQLRETURN bind(SQLHSTMT st, SQLUSMALLINT number, const dbms_parameter& p, bound& b) {
+  auto put = [&](SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN size, SQLSMALLINT digits, void* value,
+                 SQLLEN length) {
+    return SQLBindParameter(st, number, SQL_PARAM_INPUT, c_type, sql_type, size, digits, value, length, &b.indicator);
+  };
+  switch (p.kind) {
+    case DBPARM_NUMBER:
+      // Whole numbers go as integers, so that integer columns take them as they are.
+      if (std::floor(p.number) == p.number && std::fabs(p.number) < 9007199254740992.0) {
+        b.integer = static_cast<SQLBIGINT>(p.number);
+        return put(SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.integer, 0);
+      }
+      b.number = p.number;
+      return put(SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &b.number, 0);
+    case DBPARM_TEXT:
+      b.indicator = p.length;
+      return put(SQL_C_CHAR, SQL_VARCHAR, static_cast<SQLULEN>(std::max<int32_t>(p.length, 1)), 0,
+                 const_cast<char*>(p.text), p.length);
+    case DBPARM_DATE:
+      date_parts(p.number, &b.date.year, &b.date.month, &b.date.day);
+      return put(SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &b.date, 0);
+    case DBPARM_TIME: {
+      const auto s = static_cast<int64_t>(std::floor(p.number));
+      b.time = {static_cast<SQLUSMALLINT>(s / 3600), static_cast<SQLUSMALLINT>(s / 60 % 60),
+                static_cast<SQLUSMALLINT>(s % 60)};
+      return put(SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, &b.time, 0);
+    }
+    case DBPARM_DATETIME: {
+      const double day = std::floor(p.number / 86400);
+      date_parts(day, &b.stamp.year, &b.stamp.month, &b.stamp.day);
+      const double second = p.number - day * 86400;
+      const auto s = static_cast<int64_t>(std::floor(second));
+      b.stamp.hour = static_cast<SQLUSMALLINT>(s / 3600);
+      b.stamp.minute = static_cast<SQLUSMALLINT>(s / 60 % 60);
+      b.stamp.second = static_cast<SQLUSMALLINT>(s % 60);
+      b.stamp.fraction = static_cast<SQLUINTEGER>(std::llround((second - static_cast<double>(s)) * 1e6)) * 1000;
+      return put(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 26, 6, &b.stamp, 0);
+    }
+    default:
+      b.indicator = SQL_NULL_DATA;
+      return put(SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0);
+  }
+}
+
+}  // namespace
+
+bool execute_bound(connection* c, const std::string& text, const dbms_parameter* values, int32_t count, int64_t* rows,
+                   std::string* message, int32_t* native) {
+  *rows = -1;
+  *native = -1;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(c->handle), &st))) {
+    *message = diagnostic(SQL_HANDLE_DBC, c->handle, c, native);
+    return false;
+  }
+  std::vector<bound> held(static_cast<size_t>(std::max<int32_t>(count, 0)));
+  std::string copy = text;
+  SQLRETURN r = SQLPrepare(st, reinterpret_cast<SQLCHAR*>(copy.data()), static_cast<SQLINTEGER>(copy.size()));
+  for (int32_t i = 0; SQL_SUCCEEDED(r) && i < count; ++i)
+    r = bind(st, static_cast<SQLUSMALLINT>(i + 1), values[i], held[static_cast<size_t>(i)]);
+  if (SQL_SUCCEEDED(r)) r = SQLExecute(st);
+  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+    *message = diagnostic(SQL_HANDLE_STMT, st, c, native);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return false;
+  }
+  SQLLEN n = 0;
+  if (r == SQL_NO_DATA) *rows = 0;
+  else if (SQL_SUCCEEDED(SQLRowCount(st, &n))) *rows = n;
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  *native = 0;
+  return true;
+}
+
+bool manual_commit(connection* c, std::string* message, int32_t* native) {
+  SQLRETURN r = SQLSetConnectAttr(static_cast<SQLHDBC>(c->handle), SQL_ATTR_AUTOCOMMIT,
+                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
+  if (SQL_SUCCEEDED(r)) return true;
+  *message = diagnostic(SQL_HANDLE_DBC, c->handle, c, native);
+  return false;
+}
+
+bool end_transaction(connection* c, bool commit, std::string* message, int32_t* native) {
+  SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(c->handle), commit ? SQL_COMMIT : SQL_ROLLBACK);
+  if (SQL_SUCCEEDED(r)) return true;
+  *message = diagnostic(SQL_HANDLE_DBC, c->handle, c, native);
+  return false;
+}
+
+bool find_table(connection* c, const std::string& name, std::string* found, std::string* message) {
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  int32_t native = 0;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(c->handle), &st))) {
+    *message = diagnostic(SQL_HANDLE_DBC, c->handle, c, &native);
+    return false;
+  }
+  char types[] = "TABLE,VIEW";
+  SQLRETURN r = SQLTables(st, nullptr, 0, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(types), SQL_NTS);
+  if (!SQL_SUCCEEDED(r)) {
+    *message = diagnostic(SQL_HANDLE_STMT, st, c, &native);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return false;
+  }
+  const std::string wanted = upper(name);
+  bool exact = false, any = false;
+  while (SQL_SUCCEEDED(SQLFetch(st))) {
+    SQLCHAR text[256] = {};
+    SQLLEN length = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(st, 3, SQL_C_CHAR, text, sizeof text, &length)) || length == SQL_NULL_DATA) continue;
+    std::string table(reinterpret_cast<char*>(text));
+    if (upper(table) != wanted) continue;
+    if (!exact) *found = table;
+    any = true;
+    exact = exact || table == name;
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  if (!any) *message = "The database has no table " + name + ".";
+  return any;
 }
 
 void close_connection(connection* c) {

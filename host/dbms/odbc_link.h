@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "records/dbms_engine.h"
+
 namespace qen::host::dbms {
 
 // The database behind a connection, as the driver reports it.
@@ -35,6 +37,20 @@ void close_connection(connection* c);
 // Runs a statement that returns no rows; false with the database's message and code.
 // `rows` receives the count of rows it changed when the database tells it (else -1).
 bool execute_statement(connection* c, const std::string& text, int64_t* rows, std::string* message, int32_t* native);
+
+// Runs a statement whose parameter markers take the values in order (dbms_engine.h),
+// otherwise as execute_statement.
+bool execute_bound(connection* c, const std::string& text, const dbms_parameter* values, int32_t count, int64_t* rows,
+                   std::string* message, int32_t* native);
+
+// Changes are committed by end_transaction instead of statement by statement.
+bool manual_commit(connection* c, std::string* message, int32_t* native);
+bool end_transaction(connection* c, bool commit, std::string* message, int32_t* native);
+
+// The database's own spelling of a table or view whose name matches `name` without regard
+// to case (an exact match first); false with a message when there is none or the
+// catalog cannot be read.
+bool find_table(connection* c, const std::string& name, std::string* found, std::string* message);
 
 // The named connections of the process.
 connection* find_connection(const std::string& name);

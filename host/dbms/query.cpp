@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/datetime/calendar.h"
 #include "host/kernel/kernel.h"
 #include "records/global.h"
 
@@ -18,6 +19,52 @@ using passthru::statement;
 namespace {
 
 constexpr int32_t kMaxCharacter = 32767;
+// Text of a type without a declared size (PostgreSQL's text, MariaDB's TEXT, long
+// varchar): its drivers report an arbitrary limit (8190, 65535), which would make every
+// row that wide. Such columns get this width; a longer value is cut and counted as a
+// truncation, as with any other column.
+constexpr int32_t kUnsizedCharacter = 1024;
+
+// Dates, times and timestamps arrive as the host's numbers: days, seconds of the day and
+// seconds since 1960-01-01 (column flag bits).
+constexpr uint8_t kDate = 0x2, kTime = 0x4, kDatetime = 0x8;
+
+uint8_t temporal_kind(SQLSMALLINT t) {
+  switch (t) {
+    case SQL_TYPE_DATE: case SQL_DATE: return kDate;
+    case SQL_TYPE_TIME: case SQL_TIME: return kTime;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return kDatetime;
+    default: return 0;
+  }
+}
+
+bool unsized_text(SQLSMALLINT t, SQLULEN size) {
+  return t == SQL_LONGVARCHAR || t == SQL_WLONGVARCHAR || t == SQL_LONGVARBINARY || size == 0 || size > kMaxCharacter;
+}
+
+double day_of(int64_t y, int m, int d) { return static_cast<double>(cal::days_from_civil(y, m, d) - cal::kEpoch); }
+
+// A temporal value as its host number (the missing value for a NULL); the driver's return.
+SQLRETURN temporal(SQLHSTMT st, SQLUSMALLINT number, uint8_t kind, double missing, double* out) {
+  SQLLEN indicator = 0;
+  SQLRETURN r;
+  if (kind == kDate) {
+    SQL_DATE_STRUCT v{};
+    r = SQLGetData(st, number, SQL_C_TYPE_DATE, &v, sizeof v, &indicator);
+    *out = day_of(v.year, v.month, v.day);
+  } else if (kind == kTime) {
+    SQL_TIME_STRUCT v{};
+    r = SQLGetData(st, number, SQL_C_TYPE_TIME, &v, sizeof v, &indicator);
+    *out = v.hour * 3600.0 + v.minute * 60.0 + v.second;
+  } else {
+    SQL_TIMESTAMP_STRUCT v{};
+    r = SQLGetData(st, number, SQL_C_TYPE_TIMESTAMP, &v, sizeof v, &indicator);
+    *out = day_of(v.year, v.month, v.day) * 86400.0 + v.hour * 3600.0 + v.minute * 60.0 + v.second +
+           static_cast<double>(v.fraction) / 1e9;
+  }
+  if (SQL_SUCCEEDED(r) && indicator == SQL_NULL_DATA) *out = missing;
+  return r;
+}
 
 void fail(const std::string& text, int32_t native, const std::string& message) { refuse(text, native, message); }
 void fail(const std::string& text) { refuse(text); }
@@ -64,7 +111,11 @@ int32_t fetch(statement* s, int32_t) {
     column& col = s->columns[i];
     if (col.fetch_address == nullptr) continue;
     SQLLEN indicator = 0;
-    if (col.type == 1) {
+    if (col.type == 1 && (col.flag_byte & (kDate | kTime | kDatetime)) != 0) {
+      double v = 0;
+      r = temporal(st, static_cast<SQLUSMALLINT>(i + 1), col.flag_byte & (kDate | kTime | kDatetime), missing, &v);
+      if (SQL_SUCCEEDED(r)) std::memcpy(col.fetch_address, &v, sizeof v);
+    } else if (col.type == 1) {
       double v = 0;
       r = SQLGetData(st, static_cast<SQLUSMALLINT>(i + 1), SQL_C_DOUBLE, &v, sizeof v, &indicator);
       if (SQL_SUCCEEDED(r) && indicator == SQL_NULL_DATA) v = missing;
@@ -161,12 +212,13 @@ statement* prepare_query(connection* c, const std::string& text, const allocator
     if (n.empty()) n = "COL" + std::to_string(i + 1);
     set_column_name(&col, n.data(), n.size());
     col.produced_offset = passthru::kProducedUnbound;
-    if (numeric_type(type)) {
+    if (numeric_type(type) || temporal_kind(type) != 0) {
       col.type = 1;
       col.length = 8;
+      col.flag_byte = static_cast<uint8_t>(col.flag_byte | temporal_kind(type));
     } else {
       col.type = 2;
-      col.length = size == 0 || size > kMaxCharacter ? kMaxCharacter : static_cast<int32_t>(size);
+      col.length = unsized_text(type, size) ? kUnsizedCharacter : static_cast<int32_t>(size);
     }
   }
   int32_t widest = 0;
@@ -188,6 +240,14 @@ void describe_columns(statement* s) {
     d.char_length = col.type == 2 ? col.length : 0;
     d.name = col.name;
     d.name_length = col.name_length;
+    // Temporal columns show as the host's dates, times and datetimes.
+    const char* format = (col.flag_byte & kDate) ? "DATE" : (col.flag_byte & kTime) ? "TIME"
+                         : (col.flag_byte & kDatetime) ? "DATETIME" : nullptr;
+    if (format != nullptr) {
+      d.format = format;
+      d.format_length = static_cast<int16_t>(std::strlen(format));
+      d.format_width = static_cast<int16_t>((col.flag_byte & kDate) ? 9 : (col.flag_byte & kTime) ? 8 : 19);
+    }
   }
 }
 

@@ -3,8 +3,10 @@
 // and the engine's prepare method both make their statements here.
 //
 // Numbers of every SQL numeric type arrive as doubles, a NULL as the standard missing
-// value; every other type arrives as blank-padded text of the column's declared size
-// (at most 32767 bytes), a NULL as blanks.
+// value; dates, times and timestamps as the host's day and second numbers with a date,
+// time or datetime format; every other type arrives as blank-padded text of the column's
+// declared size (at most 32767 bytes; 1024 for text without a declared size), a NULL as
+// blanks.
 #pragma once
 #include <cstddef>
 #include <string>

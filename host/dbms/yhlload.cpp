@@ -102,6 +102,21 @@ int32_t e_execute(dbms_connection* c, const char* text, int32_t length) {
   return 0;
 }
 
+int32_t e_execute_with(dbms_connection* c, const char* text, int32_t length, const dbms_parameter* parameters,
+                       int32_t count, int64_t* rows) {
+  *rows = -1;
+  connection* hc = served(c);
+  if (hc == nullptr) return gone();
+  if (text == nullptr || length <= 0) return refuse("The DBMS engine was handed an empty text.");
+  if (count < 0 || (count > 0 && parameters == nullptr)) return refuse("The DBMS engine was handed no parameters.");
+  int32_t native = 0;
+  std::string message;
+  if (!execute_bound(hc, std::string(text, static_cast<size_t>(length)), parameters, count, rows, &message, &native))
+    return refuse("The database of connection " + hc->name + " refused the statement: " + message, native, message);
+  set_status_macros(0, "");
+  return 0;
+}
+
 int32_t e_control(int32_t code, dbms_caps* descriptor) {
   // 9 hands over the text kept in the descriptor, 11 ends its use: neither keeps state here.
   if (code == 9 || code == 11) return descriptor != nullptr ? 0 : passthru::kPassThroughFailed;
@@ -122,6 +137,7 @@ int32_t e_init(dbms_module* m) {
   m->prepare = &e_prepare;
   m->release = &e_release;
   m->execute = &e_execute;
+  m->execute_with = &e_execute_with;
   m->control = &e_control;
   m->connect = &e_connect;
   m->name = &name_callback;

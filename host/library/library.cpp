@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/abi/m203_dataset.h"
+#include "host/library/dbms_library.h"
 #include "host/library/work_folders.h"
 #include "host/print/print.h"
 
@@ -196,7 +197,10 @@ bool space_code(int32_t code) { return code == ds::kDiskFull || code == ds::kMap
 
 int32_t finish(lib::library& l, bool commit, std::vector<std::string>* notes) {
   if (!l.txn) return 0;
-  int32_t code = 0;
+  // A DBMS library's changes are the database's: its transaction ends first, and a
+  // commit it refuses undoes the statement's rows read here as well.
+  int32_t code = lib::end_dbms_transaction(l, commit && !l.doomed);
+  if (code < 0) l.doomed = true;
   // Only a library whose own write found its disk or map full gets the space note.
   const bool refused_here = reg().space_failure && txn_refused(l);
   if (!l.txn_writes) {
@@ -267,7 +271,10 @@ std::shared_ptr<lib::library> library_of_folder(dev_t device, ino_t inode) {
 int32_t drop_name(std::map<std::string, std::shared_ptr<lib::library>>::iterator it, bool idle) {
   auto& l = *it->second;
   if (l.names <= 1 && (l.users > 0 || (idle && l.txn))) return ds::kLockRefused;
-  if (--l.names == 0) close_env(l);
+  if (--l.names == 0) {
+    close_env(l);
+    lib::close_dbms(l);
+  }
   reg().libs.erase(it);
   return 0;
 }

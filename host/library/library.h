@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ int32_t end_statement(bool commit);
 
 namespace qen::host::lib {
 
+struct dbms_source;  // dbms_library.h
+
 struct library {
   std::string libref;          // upper case, no blanks: the first libref of the folder
   std::string dir;
@@ -57,6 +60,7 @@ struct library {
   uint64_t changes = 0;        // bumped on every write: cursors re-seek when it moved
   uint64_t epoch = 1;          // bumped when a transaction ends: its cursors are gone
   uint64_t aborts = 0;         // bumped when one is aborted: member states reload
+  std::shared_ptr<dbms_source> dbms;  // a DBMS library's database (dbms_library.h), else null
 };
 
 // What a user of a library's transaction does with it. A writer of a library whose

@@ -1,6 +1,9 @@
 // Library services for the modules: library information (xhlinf2), the engine name
 // (xyhlenm) and the assignment of a stored view's USING LIBNAME (xhlasn2).
 //
+// A DBMS library (dbms_library.h) answers with the engine record of its database's
+// engine, "ODBC    ", which says DBMS, and the external-database bit.
+//
 // The host's two native engines are "QENDSV  " (this store) and "QENBASE " (its name in
 // earlier releases, accepted on assignment); a library of either is native, not DBMS.
 #include <cstring>
@@ -20,6 +23,10 @@ constexpr char kNativeOld[] = "QENBASE ";
 
 const ds::engine_record kEngine = {{'Q', 'E', 'N', 'D', 'S', 'V', ' ', ' '},
                                    {'n', 'a', 't', 'i', 'v', 'e'}, 0, {0}};
+constexpr char kOdbc[] = "ODBC    ";
+constexpr uint8_t kDbmsEngine = 0x2;
+const ds::engine_record kOdbcEngine = {{'O', 'D', 'B', 'C', ' ', ' ', ' ', ' '},
+                                       {'O', 'D', 'B', 'C'}, kDbmsEngine, {0}};
 
 std::string libref_text(const char* p) {
   std::string s;
@@ -37,6 +44,12 @@ int32_t xhlinf2_impl(void*, const char* libref, ds::library_info* out) {
   std::memset(out->libref, ' ', 8);
   for (auto& c : name) c = static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
   std::memcpy(out->libref, name.data(), name.size());  // the libref asked for
+  if (l->dbms) {
+    out->engine = &kOdbcEngine;
+    out->external = 0x1;
+    std::memcpy(out->engine_name, kOdbc, 8);
+    return 0;
+  }
   out->engine = &kEngine;
   std::memcpy(out->engine_name, kNative, 8);
   return 0;
@@ -46,8 +59,9 @@ int32_t xyhlenm_impl(const char* libref, char* engine8) {
   if (!engine8) return ds::kBadArgument;
   std::string name = libref_text(libref);
   if (name.empty()) name = "WORK";
-  if (!find(name)) return ds::kNoLibrary;
-  std::memcpy(engine8, kNative, 8);
+  library* l = find(name);
+  if (!l) return ds::kNoLibrary;
+  std::memcpy(engine8, l->dbms ? kOdbc : kNative, 8);
   return 0;
 }
 

@@ -8,7 +8,8 @@
 #   QEN_REFRESH=1 tests/dbms/servers.sh ...   write the expected files instead
 #
 # A case NAME.sql runs once per database with the macro variable DB set to the data
-# source (PG, MY or LT), and is compared with NAME.DB.lst and NAME.DB.log. When a server
+# source (PG, MY or LT), and is compared with NAME.DB.lst and NAME.DB.log. The library
+# DBL is assigned to the same data source, and TSTYPE names its timestamp type. When a server
 # cannot be started the script fails under CI=true, and otherwise says so and exits 77
 # (skipped).
 set -uo pipefail
@@ -25,6 +26,8 @@ for case in "$here"/cases/*.sql; do
   name=$(basename "$case" .sql)
   for db in PG MY LT; do
     dsn=qen_$(echo "$db" | tr 'A-Z' 'a-z')
+    tstype=timestamp
+    [ "$db" = MY ] && tstype=datetime
     rm -f "$work/lt.db"
     # The SQLite driver leaks what it reads of a data source's settings when it connects
     # through a DSN, and the driver manager has unloaded it before the leak check runs, so
@@ -33,7 +36,8 @@ for case in "$here"/cases/*.sql; do
     leaks=1
     [ "$db" = LT ] && leaks=0
     (cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" "$qensql" --no-syntax-check --set DB=$db --set DSN=$dsn --set USER=$run_id \
-      --set PASSWORD="$password" "$case" >"$work/out.lst" 2>"$work/out.log")
+      --set PASSWORD="$password" \
+      --set TSTYPE=$tstype --lib "dbl=odbc:DSN=$dsn;UID=$run_id;PWD=$password" "$case" >"$work/out.lst" 2>"$work/out.log")
     echo "exit status $?" >>"$work/out.log"
     for kind in lst log; do
       sed -e "s/$password/@PASSWORD-IN-THE-CLEAR@/g" -e "s/$run_id/@RUN@/g" \

@@ -19,6 +19,7 @@
 #include "runtime/trantab.h"
 
 #if __has_include("host/library/library.h")
+#include "host/library/dbms_library.h"
 #include "host/library/library.h"
 #define QEN_HAVE_LIBRARIES 1
 #endif
@@ -169,12 +170,18 @@ int run(const settings& s) {
   if (host::make_work_library() < 0) return fail("The WORK library could not be made.");
   // The built-in collating sequences live in WORK as translation-table entries.
   runtime::ztraninst();
-  for (const auto& [name, dir] : s.libraries)
-    if (host::assign_library(name, dir) < 0) {
-      std::string problem = library_problem(name, dir);
+  // NAME=odbc:DSN (or NAME=odbc:CONNECTION-STRING) assigns a DBMS library.
+  for (size_t i = 0; i < s.libraries.size(); ++i) {
+    const auto& [name, dir] = s.libraries[i];
+    std::string problem;
+    const bool dbms = host::lib::is_dbms_spec(dir);
+    if ((dbms ? host::lib::assign_dbms_library(name, dir, &problem) : host::assign_library(name, dir)) < 0) {
+      if (!dbms) problem = library_problem(name, dir);
+      for (size_t j = 0; j < i; ++j) host::deassign_library(s.libraries[j].first);
       host::remove_work_library();
       return fail(problem.c_str());
     }
+  }
 #endif
 #ifdef QEN_HAVE_MACROS
   for (const auto& [name, value] : s.macros) host::macro_set(name, value);

@@ -31,6 +31,8 @@ void usage(FILE* f) {
       "\n"
       "Libraries, macro variables and host options:\n"
       "  --lib NAME=DIR           assign library NAME to folder DIR (repeatable)\n"
+      "  --lib NAME=odbc:DSN      assign library NAME to the tables of an ODBC data source\n"
+      "                           (or odbc:CONNECTION-STRING, e.g. odbc:DSN=x;UID=u;PWD=p)\n"
       "  --set NAME=VALUE         define macro variable NAME before the program runs\n"
       "  --option NAME=VALUE      set a host option (NOTES, LABEL, SORTSEQ, MSGLEVEL, ...)\n"
       "  --csv                    write result tables to the listing as CSV\n"
