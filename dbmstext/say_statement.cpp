@@ -87,6 +87,10 @@ int32_t say_delete(SQLGCB* gcb, sql_node* source) {
   }
   // Not every database takes an alias on the table of a DELETE.
   if (target->kind == NK_ALIA) return finish(txt_refuse(gcb, kDeleteAlias));
+  if (const ds_ref* ref = as_tabl(target)->ref; ref != nullptr) {
+    for (int32_t i = 0; i < ref->name.alias_length; ++i)
+      if (ref->name.alias[i] != ' ') return finish(txt_refuse(gcb, kDeleteAlias));
+  }
   int32_t rc;
   if ((rc = txt_put(gcb, "delete from ")) < 0 || (rc = say_expr(gcb, target, 0)) < 0) return finish(rc);
   const int32_t n = kid_count(holder);

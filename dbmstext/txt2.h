@@ -98,6 +98,7 @@ struct txt2_run {
   int32_t fn_index;
   int32_t lit_context;
   int32_t rewind_at;
+  int32_t negations;  // NOT operators around the condition being written
   int32_t field_type;
   uint32_t lit_flags;
   sql_node* say_root;

@@ -35,7 +35,9 @@ for case in "$here"/cases/*.sql; do
     # only (the same connection code runs with it on against the two servers).
     leaks=1
     [ "$db" = LT ] && leaks=0
-    (cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" "$qensql" --no-syntax-check --set DB=$db --set DSN=$dsn --set USER=$run_id \
+    # A case may name host options of its own on a first line "/* options: ... */".
+    read -r -a options < <(sed -n '1s/^\/\* options: \(.*\) \*\/$/\1/p' "$case")
+    (cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" "$qensql" "${options[@]}" --no-syntax-check --set DB=$db --set DSN=$dsn --set USER=$run_id \
       --set PASSWORD="$password" \
       --set TSTYPE=$tstype --lib "dbl=odbc:DSN=$dsn;UID=$run_id;PWD=$password" "$case" >"$work/out.lst" 2>"$work/out.log")
     echo "exit status $?" >>"$work/out.log"

@@ -160,4 +160,32 @@ TEST_F(TextTest, DebugListingsBeforeTheRun) {
   gcb->view_list_head = gcb->view_list_tail = nullptr;
 }
 
+// A missing value is smaller than every number and compares as blanks; the database's
+// NULL answers neither true nor false. Where the host keeps the row the text says so.
+TEST_F(TextTest, ComparisonsKeepTheHostsAnswerForMissingValues) {
+  const struct {
+    const char* where;
+    const char* text;
+  } cases[] = {
+      {"k < 7", "(\"k\" < 7 or \"k\" is null)"},
+      {"k <= 7", "(\"k\" <= 7 or \"k\" is null)"},
+      {"k > 7", "\"k\" > 7"},
+      {"7 > k", "(7 > \"k\" or \"k\" is null)"},
+      {"k ne 7", "(\"k\" <> 7 or \"k\" is null)"},
+      {"k = 7", "\"k\" = 7"},
+      {"s = 'a'", "\"s\" = 'a'"},
+      {"s ne 'zz'", "(\"s\" <> 'zz' or \"s\" is null)"},
+      {"s < 'b'", "(\"s\" < 'b' or \"s\" is null)"},
+      {"not (k > 7)", "not (\"k\" > 7 and \"k\" is not null)"},
+      {"not (k < 7)", "not (\"k\" < 7)"},
+      {"not (not (k < 7))", "not (not (\"k\" < 7 or \"k\" is null))"},
+      {"k < 7 and s = 'a'", "(\"k\" < 7 or \"k\" is null) and (\"s\" = 'a')"},
+      {"k + 1 < 7", "refused: "},   // a computed value: whether it is missing is the host's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(say(condition(c.where)), c.text);
+  }
+}
+
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(QueryText, SelectBlocks) {
       {0, "select a from t where a in (select b from u where b > 2)",
        " select \"a\" from \"t\" where \"a\" in ( select \"b\" from \"u\" where \"b\" > 2 )"},
       {0, "select v.a from (select a from t where a < 3) as v",
-       " select \"v\".\"a\" from ( select \"a\" from \"t\" where \"a\" < 3 ) \"v\""},
+       " select \"v\".\"a\" from ( select \"a\" from \"t\" where (\"a\" < 3 or \"a\" is null) ) \"v\""},
       {0, "select a from t where exists (select * from u where u.b = 1) and a between 5 and 1",
        " select \"a\" from \"t\" where exists( select * from \"u\" where \"u\".\"b\" = 1 ) and \"a\" between 1 and 5"},
       // Aliases that need quoting come out quoted, their quote doubled.
@@ -186,13 +186,13 @@ TEST_F(StepText, ConditionsOnTheScanAndTheFilterAreAllWritten) {
   const parts q = parse("select a from t where b < 9");
   sql_node* src = make(NK_SRC, {p.list, p.table, q.where});
   sql_node* fil = make(NK_FIL, {p.list, src, p.where});
-  EXPECT_EQ(say(fil), " select \"a\" from \"t\" where (\"a\" > 1) and (\"b\" < 9)");
+  EXPECT_EQ(say(fil), " select \"a\" from \"t\" where (\"a\" > 1) and (\"b\" < 9 or \"b\" is null)");
   // A DELETE over the same chain ANDs both, or is refused.
   dialect.cap_flags = DBCAP_DELETE;
   sql_node* del = make(NK_SDEL, {fil});
-  EXPECT_EQ(say(del), "delete from \"t\" where (\"a\" > 1) and (\"b\" < 9)");
+  EXPECT_EQ(say(del), "delete from \"t\" where (\"a\" > 1) and (\"b\" < 9 or \"b\" is null)");
   // A scan alone is a query of its own, with its condition.
-  EXPECT_EQ(say(src), " select \"a\" from \"t\" where \"b\" < 9");
+  EXPECT_EQ(say(src), " select \"a\" from \"t\" where (\"b\" < 9 or \"b\" is null)");
 }
 
 TEST_F(StepText, SummaryStepWithGroupAndHaving) {
