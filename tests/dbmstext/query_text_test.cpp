@@ -135,6 +135,20 @@ TEST_F(QueryText, WholeStatements) {
   run(cases, sizeof cases / sizeof cases[0]);
 }
 
+// Without DBIDIRECTEXEC a DELETE that has a WHERE stays with the host, and the log says why;
+// one without a WHERE is written.
+TEST_F(QueryText, DeleteWithAWhereNeedsDirectExecution) {
+  ASSERT_EQ(qen::host::set_option("DBIDIRECTEXEC", "no"), 0);
+  dialect.cap_flags = DBCAP_DELETE;
+  log.clear();
+  EXPECT_EQ(say(statement("delete from t where k > 5")), "refused: delete from \"t\"");
+  EXPECT_NE(joined().find("The statement cannot be processed directly by the database because the DBIDIRECTEXEC option "
+                          "was not specified."),
+            std::string::npos)
+      << joined();
+  EXPECT_EQ(say(statement("delete from t")), "delete from \"t\"");
+}
+
 // Steps as the planner leaves them.
 class StepText : public QueryText {
  protected:
