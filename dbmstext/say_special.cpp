@@ -12,6 +12,7 @@
 #include "dbmstext/txt2.h"
 #include "host/abi/m037_nodes.h"
 #include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "records/sqlgcb.h"
 
 namespace dbtext {
@@ -375,6 +376,83 @@ int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, 
   }
 }
 
+// What the host answers for a missing operand of IN, BETWEEN or LIKE in its positive form:
+// 0 false, 1 true, -1 when it cannot be told from the tree. A missing number is smaller
+// than every number; a missing character value is blanks.
+int32_t blank_against(const sql_node* literal) {
+  const char* t = leaf_text_of(literal);
+  const int32_t n = leaf_text_length(literal);
+  for (int32_t i = 0; i < n; ++i)
+    if (t[i] != ' ') return static_cast<unsigned char>(t[i]) > ' ' ? -1 : 1;
+  return 0;
+}
+int32_t missing_answer(const sql_node* node) {
+  sql_node* right = kid(const_cast<sql_node*>(node), 1);
+  switch (node->kind) {
+    case NK_IN:
+    case NK_NIN: {
+      if (right == nullptr || right->kind != NK_SET) return -1;  // a subquery may return a missing value
+      const int32_t n = kid_count(right);
+      for (int32_t i = 0; i < n; ++i) {
+        const sql_node* item = kid(right, i);
+        if (item == nullptr || is_range(item)) return -1;
+        if (is_missing_literal(item) || (item->kind == NK_LITC && blank_against(item) == 0)) return -1;
+      }
+      return 0;
+    }
+    case NK_BETW:
+    case NK_NBTW: {
+      const sql_node* low = kid(const_cast<sql_node*>(node), 1);
+      const sql_node* high = kid(const_cast<sql_node*>(node), 2);
+      if (low == nullptr || high == nullptr || low->kind != high->kind) return -1;
+      if (low->kind == NK_LITN) return is_missing_literal(low) || is_missing_literal(high) ? -1 : 0;
+      if (low->kind != NK_LITC) return -1;
+      // Blanks lie between the bounds (in either order) only when one bound is blanks.
+      return blank_against(low) == 0 || blank_against(high) == 0 || blank_against(low) != blank_against(high) ? -1 : 0;
+    }
+    default: {  // LIKE: a pattern with a character other than '%', '_', blanks and its escape never matches blanks
+      if (right == nullptr || right->kind != NK_LITC) return -1;
+      const sql_node* escape = kid(const_cast<sql_node*>(node), 2);
+      if (escape != nullptr && (escape->kind != NK_LITC || leaf_text_length(escape) != 1)) return -1;
+      const char e = escape != nullptr ? leaf_text_of(escape)[0] : '%';
+      const char* t = leaf_text_of(right);
+      const int32_t n = leaf_text_length(right);
+      for (int32_t i = 0; i < n; ++i)
+        if (t[i] != '%' && t[i] != '_' && t[i] != ' ' && t[i] != e) return 0;
+      return -1;
+    }
+  }
+}
+
+bool guardable_column(const sql_node* n) {
+  if (n == nullptr) return false;
+  if (n->kind == NK_NAME || n->kind == NK_VDOT) return true;
+  if (n->kind != NK_SYM || as_sym(n)->symbol == nullptr) return false;
+  const sql_symbol* s = as_sym(n)->symbol;
+  return s->kind == SYMK_V || (s->kind == SYMK_M && stood_for(s) != nullptr);
+}
+
+// IN, BETWEEN and LIKE written so that the database keeps the rows the host keeps when the
+// operand is missing: the database's NULL answers neither true nor false.
+int32_t say_null_aware_form(SQLGCB* gcb, sql_node* node, int32_t (*writer)(SQLGCB*, sql_node*)) {
+  if (has_cap(gcb, DBCAP_MISSING_LITERALS)) return writer(gcb, node);
+  const bool own_negation = node->kind == NK_NIN || node->kind == NK_NBTW || node->kind == NK_NLKE || gcb->negated_list != 0;
+  const bool outer_negation = (txt2_of(gcb)->negations & 1) != 0;
+  const int32_t positive = missing_answer(node);
+  sql_node* operand = kid(node, 0);
+  const bool in_list_with_missing = (node->kind == NK_IN || node->kind == NK_NIN) && positive < 0 && kid(node, 1) != nullptr &&
+                                    kid(node, 1)->kind == NK_SET;
+  if (positive < 0 && !in_list_with_missing) return txt_refuse(gcb, kMissingCompare);
+  if (in_list_with_missing) return writer(gcb, node);  // the list's own "is null" comparisons say it
+  const bool host_true = (positive == 1) != own_negation;
+  if (host_true == outer_negation) return writer(gcb, node);
+  if (!guardable_column(operand)) return txt_refuse(gcb, kMissingCompare);
+  int32_t rc;
+  if ((rc = txt_put(gcb, "(")) < 0 || (rc = writer(gcb, node)) < 0) return rc;
+  if ((rc = txt_put(gcb, host_true ? " or " : " and ")) < 0 || (rc = say_expr(gcb, operand, 1)) < 0) return rc;
+  return txt_put(gcb, host_true ? " is null)" : " is not null)");
+}
+
 }  // namespace
 
 int32_t say_inclause(SQLGCB* gcb, sql_node* list, int32_t count, int32_t start, int32_t field_type) {
@@ -398,12 +476,12 @@ int32_t say_inclause(SQLGCB* gcb, sql_node* list, int32_t count, int32_t start, 
 int32_t say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct) {
   switch (node->kind) {
     case NK_IN:
-    case NK_NIN: return say_in(gcb, node);
+    case NK_NIN: return say_null_aware_form(gcb, node, &say_in);
     case NK_INOT: return say_inot(gcb, node);
     case NK_BETW:
-    case NK_NBTW: return say_between(gcb, node);
+    case NK_NBTW: return say_null_aware_form(gcb, node, &say_between);
     case NK_LIKE:
-    case NK_NLKE:
+    case NK_NLKE: return say_null_aware_form(gcb, node, &say_like);
     case NK_CONT:
     case NK_NCON: return say_like(gcb, node);
     case NK_APOW: return say_power(gcb, node);

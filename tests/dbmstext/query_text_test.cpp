@@ -60,8 +60,10 @@ TEST_F(QueryText, SelectBlocks) {
       {0, "select a, count(*) as n from t group by a having count(*) > 1",
        " select \"a\", count(*) as \"n\" from \"t\" group by \"a\" having count(*) > 1"},
       {0, "select * from t1 a, t2 b where a.k = b.k", " select * from \"t1\" \"a\", \"t2\" \"b\" where \"a\".\"k\" = \"b\".\"k\""},
-      {0, "select a from t where a in (select b from u where b > 2)",
-       " select \"a\" from \"t\" where \"a\" in ( select \"b\" from \"u\" where \"b\" > 2 )"},
+      // IN with a subquery: a missing value from the subquery matches a missing a for the host.
+      {0, "select a from t where a in (select b from u where b > 2)", "refused:  select \"a\" from \"t\" where "},
+      {0, "select a from t where exists (select b from u where b > 2 and u.b = t.a)",
+       " select \"a\" from \"t\" where exists( select \"b\" from \"u\" where (\"b\" > 2) and (\"u\".\"b\" = \"t\".\"a\") )"},
       {0, "select v.a from (select a from t where a < 3) as v",
        " select \"v\".\"a\" from ( select \"a\" from \"t\" where (\"a\" < 3 or \"a\" is null) ) \"v\""},
       {0, "select a from t where exists (select * from u where u.b = 1) and a between 5 and 1",
@@ -76,9 +78,9 @@ TEST_F(QueryText, SelectBlocks) {
 
 // A subquery in a condition written on its own is still a nested block.
 TEST_F(TextTest, SubqueryInAConditionIsParenthesised) {
-  EXPECT_EQ(say(condition("x in (select y from u)")), "\"x\" in ( select \"y\" from \"u\" )");
-  EXPECT_EQ(say(condition("x in (select y from u union select z from w)")),
-            "\"x\" in (select \"y\" from \"u\" union select \"z\" from \"w\")");
+  EXPECT_EQ(say(condition("exists (select y from u)")), "exists( select \"y\" from \"u\" )");
+  EXPECT_EQ(say(condition("exists (select y from u union select z from w)")),
+            "exists(select \"y\" from \"u\" union select \"z\" from \"w\")");
 }
 
 TEST_F(QueryText, JoinsInsideABlock) {
@@ -108,8 +110,8 @@ TEST_F(QueryText, SetOperations) {
        " select \"a\" from \"t\" union ( select \"b\" from \"u\" except select \"c\" from \"w\" )"},
       {0x8000, "select a from t union (select b from u except select c from w)",
        " select \"a\" from \"t\" union select * from ( select \"b\" from \"u\" except select \"c\" from \"w\" ) TXT_0 "},
-      {0, "select a from t where a in (select b from u union select c from w)",
-       " select \"a\" from \"t\" where \"a\" in (select \"b\" from \"u\" union select \"c\" from \"w\")"},
+      {0, "select a from t where exists (select b from u union select c from w)",
+       " select \"a\" from \"t\" where exists(select \"b\" from \"u\" union select \"c\" from \"w\")"},
   };
   run(cases, sizeof cases / sizeof cases[0]);
 }

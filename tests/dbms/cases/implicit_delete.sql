@@ -6,7 +6,7 @@
 connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
 execute (create table t2(k int, v double precision, s varchar(20))) by db;
 execute (insert into t2 values (1, 1.5, 'a'), (2, null, 'x'' or 1=1 --'), (3, 1e-20, 'a\'),
-                               (null, 4, 'n'), (6, 2.5, null), (7, 3, 'b'), (8, 9, 'zz'),
+                               (null, 4, 'n'), (6, 2.5, null), (12, 4, null), (7, 3, 'b'), (8, 9, 'zz'),
                                (9, 5, 'Bee'), (10, 6, 'c'), (11, 7, 'd')) by db;
 create table n like dbl.t2;
 insert into n select * from dbl.t2;
@@ -16,7 +16,10 @@ insert into n select * from dbl.t2;
 delete from dbl.t2 where k > 10;
 %put WHOLE: SQLOBS=&SQLOBS SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 delete from n where k > 10;
-/* A missing value is smaller than every number: the row with no k goes too. */
+/* A missing value is in no list: NOT IN keeps none of it, where the database's NULL would. */
+delete from dbl.t2 where k not in (1, 2, 3, 6, 7, 8, 9, 10) and s not like 'q%';
+delete from n where k not in (1, 2, 3, 6, 7, 8, 9, 10) and s not like 'q%';
+/* A missing value is smaller than every number. */
 delete from dbl.t2 where k < 2;
 delete from n where k < 2;
 /* Values that look like SQL, a backslash, a very small number, reversed bounds. */
