@@ -176,6 +176,44 @@ int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_
 
 int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth);
 
+// A comparison of two columns in a WHERE clause: for the host a missing value equals a
+// missing value and is smaller than any other, so the cases where the host keeps the row
+// although one side is NULL are written out. Under a NOT, or with a computed side, it stays
+// with the host. Join conditions are written by the join writers as they are.
+int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
+  if ((frame_context(gcb) & (CTX_WHERE | CTX_HAVING)) == 0 || (frame_context(gcb) & CTX_ON) != 0) return 0;
+  sql_node* a = kid(node, 0);
+  sql_node* b = kid(node, 1);
+  const bool ca = is_column(a) || (a != nullptr && a->kind == NK_VDOT);
+  const bool cb = is_column(b) || (b != nullptr && b->kind == NK_VDOT);
+  if (!ca && !cb) return 0;  // neither side a column: values the database computes alike
+  if (!ca || !cb || (txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
+  // The rows the host keeps beyond the database's: which side is missing.
+  const char* extra;
+  switch (node->kind) {
+    case NK_CEQ: extra = "%A is null and %B is null"; break;
+    case NK_CNE: extra = "%A is null and %B is not null or %A is not null and %B is null"; break;
+    case NK_CLT: extra = "%A is null and %B is not null"; break;
+    case NK_CLE: extra = "%A is null"; break;
+    case NK_CGT: extra = "%B is null and %A is not null"; break;
+    default: extra = "%B is null"; break;  // CGE
+  }
+  *done = true;
+  const bool own_parens = depth <= 1;
+  int32_t rc;
+  if (own_parens && (rc = txt_put(gcb, "(")) < 0) return rc;
+  if ((rc = say_infix(gcb, node, row_of(gcb, node->kind), depth - 1)) < 0 || (rc = txt_put(gcb, " or ")) < 0) return rc;
+  for (const char* p = extra; *p != 0; ++p) {
+    if (*p == '%' && (p[1] == 'A' || p[1] == 'B')) {
+      if ((rc = say_expr(gcb, p[1] == 'A' ? a : b, depth)) < 0) return rc;
+      ++p;
+    } else if ((rc = txt_raw(gcb, p, 1)) < 0) {
+      return rc;
+    }
+  }
+  return own_parens ? txt_put(gcb, ")") : 0;
+}
+
 // What the host answers for `missing op literal` (the missing value on the left): a
 // missing number is smaller than every number, a missing character value is blanks.
 bool missing_compares_true(uint16_t op, const sql_node* literal) {
@@ -218,7 +256,9 @@ int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bo
   sql_node* b = kid(node, 1);
   const bool la = a != nullptr && (a->kind == NK_LITN || a->kind == NK_LITC);
   const bool lb = b != nullptr && (b->kind == NK_LITN || b->kind == NK_LITC);
-  if (la == lb || !kind_in(node->kind, NK_CLO, NK_CHI)) return 0;
+  if (!kind_in(node->kind, NK_CLO, NK_CHI)) return 0;
+  if (!la && !lb) return say_null_aware_columns(gcb, node, depth, done);
+  if (la == lb) return 0;
   sql_node* operand = la ? b : a;
   sql_node* literal = la ? a : b;
   const bool host_true = missing_compares_true(la ? mirrored(node->kind) : node->kind, literal);

@@ -7,7 +7,8 @@ connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
 execute (create table t2(k int, v double precision, s varchar(20))) by db;
 execute (insert into t2 values (1, 1.5, 'a'), (2, null, 'x'' or 1=1 --'), (3, 1e-20, 'a\'),
                                (null, 4, 'n'), (6, 2.5, null), (12, 4, null), (7, 3, 'b'), (8, 9, 'zz'),
-                               (9, 5, 'Bee'), (10, 6, 'c'), (11, 7, 'd')) by db;
+                               (9, 5, 'Bee'), (10, 6, 'c'), (11, 7, 'd'),
+                               (null, null, 'e'), (5, 5, 'f')) by db;
 create table n like dbl.t2;
 insert into n select * from dbl.t2;
 %let SYS_SQL_IP_TRACE=source;
@@ -16,6 +17,9 @@ insert into n select * from dbl.t2;
 delete from dbl.t2 where k > 10;
 %put WHOLE: SQLOBS=&SQLOBS SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 delete from n where k > 10;
+/* For the host a missing value equals a missing value. */
+delete from dbl.t2 where k = v;
+delete from n where k = v;
 /* A missing value is in no list: NOT IN keeps none of it, where the database's NULL would. */
 delete from dbl.t2 where k not in (1, 2, 3, 6, 7, 8, 9, 10) and s not like 'q%';
 delete from n where k not in (1, 2, 3, 6, 7, 8, 9, 10) and s not like 'q%';
