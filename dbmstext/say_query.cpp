@@ -118,7 +118,6 @@ int32_t say_where(SQLGCB* gcb, query_block& b) {
 
 // One query block in its own frame.
 int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t distinct, uint32_t context) {
-  txt2_run* r = txt2_of(gcb);
   select_frame frame{};
   push_frame(gcb, &frame, b.query, context);
   frame.order_by = order_by;
@@ -164,7 +163,6 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   if (nested && b.ident != nullptr && b.ident->alias_length > 0) {
     if ((rc = txt_put(gcb, " ")) < 0 || (rc = say_column_alias(gcb, b.ident->alias, b.ident->alias_length)) < 0) return done(rc);
   }
-  (void)r;
   return done(0);
 }
 
@@ -293,8 +291,6 @@ int32_t say_ssel(SQLGCB* gcb, sql_node* step, sql_node* order_by, int32_t distin
   b.from = from;
   b.conditions = detached;
   b.ident = uniq != nullptr ? ident_of(uniq) : ident_of(step);
-  // The source of a block that is written as a query of its own must not be a bare
-  // table reference inside it when it carries a select list of its own.
   const int32_t rc = write_block(gcb, b, order_by, distinct, context);
   if (rc >= 0) {
     mark_said(gcb, x);

@@ -440,8 +440,19 @@ int32_t say_null_aware_form(SQLGCB* gcb, sql_node* node, int32_t (*writer)(SQLGC
   const bool outer_negation = (txt2_of(gcb)->negations & 1) != 0;
   const int32_t positive = missing_answer(node);
   sql_node* operand = kid(node, 0);
-  const bool in_list_with_missing = (node->kind == NK_IN || node->kind == NK_NIN) && positive < 0 && kid(node, 1) != nullptr &&
-                                    kid(node, 1)->kind == NK_SET;
+  // A list holding the missing value says "is null" for it itself (and keeps its other
+  // items plain numbers or texts).
+  bool in_list_with_missing = false;
+  if ((node->kind == NK_IN || node->kind == NK_NIN) && positive < 0 && kid(node, 1) != nullptr && kid(node, 1)->kind == NK_SET) {
+    sql_node* list = kid(node, 1);
+    bool plain = true;
+    for (int32_t i = 0; i < kid_count(list); ++i) {
+      const sql_node* item = kid(list, i);
+      in_list_with_missing = in_list_with_missing || is_missing_literal(item);
+      plain = plain && item != nullptr && !is_range(item) && !(item->kind == NK_LITC && blank_against(item) == 0);
+    }
+    in_list_with_missing = in_list_with_missing && plain;
+  }
   if (positive < 0 && !in_list_with_missing) return txt_refuse(gcb, kMissingCompare);
   if (in_list_with_missing) return writer(gcb, node);  // the list's own "is null" comparisons say it
   const bool host_true = (positive == 1) != own_negation;
