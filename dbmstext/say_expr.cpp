@@ -187,6 +187,9 @@ int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool*
   const bool ca = is_column(a) || (a != nullptr && a->kind == NK_VDOT);
   const bool cb = is_column(b) || (b != nullptr && b->kind == NK_VDOT);
   if (!ca && !cb) return 0;  // neither side a column: values the database computes alike
+  // An outer join's condition written old style in the WHERE is the join's, not a filter.
+  constexpr uint32_t kJoinMarks = NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT;
+  if ((a != nullptr && (a->flags & kJoinMarks) != 0) || (b != nullptr && (b->flags & kJoinMarks) != 0)) return 0;
   if (!ca || !cb || (txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
   // The rows the host keeps beyond the database's: which side is missing.
   const char* extra;
