@@ -151,6 +151,14 @@ int32_t say_leaf_operand(SQLGCB* gcb, sql_node* node, int32_t depth) {
 
 int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth) {
   const int32_t n = kid_count(node);
+  if (node->kind == NK_LNOT) {
+    ++txt2_of(gcb)->negations;
+    int32_t rc = 0;
+    for (int32_t i = 0; i < n && rc >= 0; ++i)
+      if ((rc = txt_put(gcb, "%s", row->text)) >= 0) rc = say_expr(gcb, kid(node, i), depth + row->paren);
+    --txt2_of(gcb)->negations;
+    return rc;
+  }
   for (int32_t i = 0; i < n; ++i) {
     sql_node* operand = kid(node, i);
     if (int32_t rc = txt_put(gcb, "%s", row->text); rc < 0) return rc;
@@ -166,6 +174,111 @@ int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_
   return 0;
 }
 
+int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth);
+
+// A comparison of two columns in a WHERE clause: for the host a missing value equals a
+// missing value and is smaller than any other, so the cases where the host keeps the row
+// although one side is NULL are written out. Under a NOT, or with a computed side, it stays
+// with the host. Join conditions are written by the join writers as they are.
+int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
+  if ((frame_context(gcb) & (CTX_WHERE | CTX_HAVING)) == 0 || (frame_context(gcb) & CTX_ON) != 0) return 0;
+  sql_node* a = kid(node, 0);
+  sql_node* b = kid(node, 1);
+  const bool ca = is_column(a) || (a != nullptr && a->kind == NK_VDOT);
+  const bool cb = is_column(b) || (b != nullptr && b->kind == NK_VDOT);
+  if (!ca && !cb) return 0;  // neither side a column: values the database computes alike
+  // An outer join's condition written old style in the WHERE is the join's, not a filter.
+  constexpr uint32_t kJoinMarks = NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT;
+  if ((a != nullptr && (a->flags & kJoinMarks) != 0) || (b != nullptr && (b->flags & kJoinMarks) != 0)) return 0;
+  if (!ca || !cb || (txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
+  // The rows the host keeps beyond the database's: which side is missing.
+  const char* extra;
+  switch (node->kind) {
+    case NK_CEQ: extra = "%A is null and %B is null"; break;
+    case NK_CNE: extra = "%A is null and %B is not null or %A is not null and %B is null"; break;
+    case NK_CLT: extra = "%A is null and %B is not null"; break;
+    case NK_CLE: extra = "%A is null"; break;
+    case NK_CGT: extra = "%B is null and %A is not null"; break;
+    default: extra = "%B is null"; break;  // CGE
+  }
+  *done = true;
+  const bool own_parens = depth <= 1;
+  int32_t rc;
+  if (own_parens && (rc = txt_put(gcb, "(")) < 0) return rc;
+  if ((rc = say_infix(gcb, node, row_of(gcb, node->kind), depth - 1)) < 0 || (rc = txt_put(gcb, " or ")) < 0) return rc;
+  for (const char* p = extra; *p != 0; ++p) {
+    if (*p == '%' && (p[1] == 'A' || p[1] == 'B')) {
+      if ((rc = say_expr(gcb, p[1] == 'A' ? a : b, depth)) < 0) return rc;
+      ++p;
+    } else if ((rc = txt_raw(gcb, p, 1)) < 0) {
+      return rc;
+    }
+  }
+  return own_parens ? txt_put(gcb, ")") : 0;
+}
+
+// What the host answers for `missing op literal` (the missing value on the left): a
+// missing number is smaller than every number, a missing character value is blanks.
+bool missing_compares_true(uint16_t op, const sql_node* literal) {
+  int order = -1;  // missing against the literal
+  if (literal->kind == NK_LITC) {
+    const char* t = leaf_text_of(literal);
+    const int32_t n = leaf_text_length(literal);
+    order = 0;
+    for (int32_t i = 0; i < n && order == 0; ++i)
+      if (t[i] != ' ') order = static_cast<unsigned char>(t[i]) > ' ' ? -1 : 1;
+  }
+  switch (op) {
+    case NK_CEQ: return order == 0;
+    case NK_CNE: return order != 0;
+    case NK_CLT: return order < 0;
+    case NK_CLE: return order <= 0;
+    case NK_CGT: return order > 0;
+    default: return order >= 0;  // CGE
+  }
+}
+
+uint16_t mirrored(uint16_t op) {
+  switch (op) {
+    case NK_CLT: return NK_CGT;
+    case NK_CLE: return NK_CGE;
+    case NK_CGT: return NK_CLT;
+    case NK_CGE: return NK_CLE;
+    default: return op;
+  }
+}
+
+bool qualified_column(const sql_node* n) { return is_column(n) || (n != nullptr && n->kind == NK_VDOT); }
+
+// A comparison of a column with a literal where the database's NULL logic would answer
+// otherwise than the host does for a missing value: where the row is to be kept and the
+// host says true, "or column is null" is added; under a NOT, where the host says false,
+// "and column is not null". A computed operand in that place stays with the host.
+int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
+  sql_node* a = kid(node, 0);
+  sql_node* b = kid(node, 1);
+  const bool la = a != nullptr && (a->kind == NK_LITN || a->kind == NK_LITC);
+  const bool lb = b != nullptr && (b->kind == NK_LITN || b->kind == NK_LITC);
+  if (!kind_in(node->kind, NK_CLO, NK_CHI)) return 0;
+  if (!la && !lb) return say_null_aware_columns(gcb, node, depth, done);
+  if (la == lb) return 0;
+  sql_node* operand = la ? b : a;
+  sql_node* literal = la ? a : b;
+  const bool host_true = missing_compares_true(la ? mirrored(node->kind) : node->kind, literal);
+  const bool negated = (txt2_of(gcb)->negations & 1) != 0;
+  if (host_true == negated) return 0;  // the database's NULL drops the row as the host does
+  if (!qualified_column(operand)) return txt_refuse(gcb, kMissingCompare);
+  *done = true;
+  // `depth` is one past the comparison's own; above 1 the comparison is parenthesised already.
+  const bool own_parens = depth <= 1;
+  int32_t rc;
+  if (own_parens && (rc = txt_put(gcb, "(")) < 0) return rc;
+  if ((rc = say_infix(gcb, node, row_of(gcb, node->kind), depth - 1)) < 0) return rc;
+  if ((rc = txt_put(gcb, host_true ? " or " : " and ")) < 0 || (rc = say_expr(gcb, operand, depth)) < 0) return rc;
+  if ((rc = txt_put(gcb, host_true ? " is null" : " is not null")) < 0) return rc;
+  return own_parens ? txt_put(gcb, ")") : 0;
+}
+
 // A comparison whose only missing operand is a literal: "operand is null" or refused.
 int32_t say_missing_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
   *done = false;
@@ -173,7 +286,7 @@ int32_t say_missing_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bool*
   sql_node* a = kid(node, 0);
   sql_node* b = kid(node, 1);
   const bool ma = is_missing_literal(a), mb = is_missing_literal(b);
-  if (!ma && !mb) return 0;
+  if (!ma && !mb) return say_null_aware_comparison(gcb, node, depth, done);
   if (ma && mb) return txt_refuse(gcb, kMissingCompare);
   if (node->kind != NK_CEQ && node->kind != NK_CNE) return txt_refuse(gcb, kMissingCompare);
   sql_node* operand = ma ? b : a;

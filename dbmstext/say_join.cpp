@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "dbmstext/sqlpbu.h"
 #include "dbmstext/txt2.h"
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int32_t kOjInsideJoin = 100, kOjInsideInner = 101, kNestedInOj = 102, kFullOldStyle = 107;
 constexpr int32_t kNotEquality = 109, kNotColumn = 110, kNotBothSides = 111, kNoTextForm = 115;
-constexpr int32_t kQueryNotWritten = 121;
 constexpr uint32_t kOldStyle = DBCAP_OJ_STAR_EQ | DBCAP_OJ_PLUS;
 constexpr uint32_t kOuterKeyword = 0x1c, kNoRightOldStyle = 0x8, kNoInnerKeyword = 0xb, kNonstandard = 0x1b;
 
@@ -60,8 +60,11 @@ int32_t preserved_side(sql_node* from, sql_node* tag) {
 
 bool is_join(const sql_node* n) { return n != nullptr && (n->kind == NK_JOIN || n->kind == NK_OTRJ); }
 
-// One source of a join: a table (with its alias), a table scan, or a nested join.
-int32_t say_source(SQLGCB* gcb, sql_node* side) {
+}  // namespace
+
+// One source in a FROM clause: a table (with its alias), a table scan, a nested join, or
+// a query written as a nested block.
+int32_t say_from_item(SQLGCB* gcb, sql_node* side) {
   if (side == nullptr) return txt_refuse(gcb, kNoTextForm);
   switch (side->kind) {
     case NK_TABL: return say_table(gcb, side);
@@ -69,17 +72,37 @@ int32_t say_source(SQLGCB* gcb, sql_node* side) {
       sql_node* alias = kid(side, 1);
       if (alias == nullptr || !is_leaf(alias)) return txt_refuse(gcb, kNoTextForm);
       int32_t rc;
-      if ((rc = say_source(gcb, kid(side, 0))) < 0 || (rc = txt_put(gcb, " ")) < 0) return rc;
+      if ((rc = say_from_item(gcb, kid(side, 0))) < 0 || (rc = txt_put(gcb, " ")) < 0) return rc;
       return say_column_alias(gcb, as_name(alias)->name, as_name(alias)->length);
     }
     case NK_SRC:
-      if (join_condition(side, 2) != nullptr) return txt_refuse(gcb, kQueryNotWritten);
-      return say_source(gcb, kid(side, 1));
+      // A scan whose list carries summaries of a lower query is a query of its own.
+      if (sqlsha(gcb, side, 0) != 0) return say_query(gcb, side, nullptr, 0, CTX_NESTED | CTX_NEVER_BARE);
+      return say_src(gcb, side);
+    case NK_FROM: return comma_list(gcb, side, -1, nullptr);
+    case NK_ILVW: {
+      // An inline view: the nested query, then its alias. A column list after the alias
+      // is not taken by every database.
+      sql_node* alias = kid(side, 3);
+      if (kid_count(kid(side, 4)) > 0 || alias == nullptr || !is_leaf(alias)) return txt_refuse(gcb, kNoTextForm);
+      int32_t rc;
+      if ((rc = say_query(gcb, kid(side, 1), nullptr, 0, CTX_NESTED | CTX_NEVER_BARE)) < 0 || (rc = txt_put(gcb, " ")) < 0)
+        return rc;
+      return say_column_alias(gcb, as_name(alias)->name, as_name(alias)->length);
+    }
+    case NK_FIL:
+      // A filter without an inline-view name: its condition goes to the block's WHERE.
+      if (side->extra == nullptr && txt2_of(gcb)->frame->query != nullptr) return say_from_item(gcb, kid(side, 1));
+      return say_query(gcb, side, nullptr, 0, CTX_NESTED | CTX_NEVER_BARE);
     case NK_JOIN:
     case NK_OTRJ: return say_expr(gcb, side, 0);
-    default: return txt_refuse(gcb, kQueryNotWritten);
+    default:
+      if (is_query_node(side)) return say_query(gcb, side, nullptr, 0, CTX_NESTED | CTX_NEVER_BARE);
+      return txt_refuse(gcb, kNoTextForm);
   }
 }
+
+namespace {
 
 bool column_operand(const sql_node* n) {
   return n != nullptr && (n->kind == NK_NAME || n->kind == NK_SYM || n->kind == NK_VDOT || n->kind == NK_TDOT);
@@ -177,7 +200,7 @@ int32_t comma_list(SQLGCB* gcb, sql_node* list, int32_t count, sql_node* from_ch
     if (inner_words && item != nullptr && item->kind == NK_JOIN && (item->flags & (NF_INNER_WRITTEN | NF_VIEW_ASSOC)) == 0)
       rc = comma_list(gcb, item, -1, kid(item, 1));
     else
-      rc = say_source(gcb, item);
+      rc = say_from_item(gcb, item);
     if (rc < 0) return rc;
     if (i > 0 && inner_words && join_condition(owner, 2) != nullptr) {
       const uint32_t saved = frame_context(gcb) & CTX_ON;
@@ -185,7 +208,7 @@ int32_t comma_list(SQLGCB* gcb, sql_node* list, int32_t count, sql_node* from_ch
       if ((rc = txt_put(gcb, " on ")) >= 0) rc = say_expr(gcb, join_condition(owner, 2), 1);
       if (saved == 0) frame_context(gcb) &= ~CTX_ON;
       if (rc < 0) return rc;
-      join_condition(owner, 2)->flags |= NODE_SAID;
+      mark_said(gcb, join_condition(owner, 2));
     }
   }
   return 0;
@@ -203,10 +226,11 @@ int32_t say_join(SQLGCB* gcb, sql_node* join) {
   }
   if ((join->flags & NF_INNER_WRITTEN) != 0) {
     if (!has_cap(gcb, kNoInnerKeyword)) return comma_list(gcb, join, -1, from);
-    // Without the keyword the condition cannot stand in the FROM clause.
-    if (join_condition(join, 2) != nullptr) return txt_refuse(gcb, kQueryNotWritten);
+    // Without the keyword the condition cannot stand in the FROM clause: the query block
+    // writes it in its WHERE, and outside a block there is no place for it.
+    if (join_condition(join, 2) != nullptr && txt2_of(gcb)->frame->query == nullptr) return txt_refuse(gcb, kNoTextForm);
   }
-  if (from->kind != NK_FROM) return say_source(gcb, from);
+  if (from->kind != NK_FROM) return say_from_item(gcb, from);
   return comma_list(gcb, from, -1, nullptr);
 }
 
@@ -229,7 +253,7 @@ int32_t say_outer_join(SQLGCB* gcb, sql_node* otrj) {
     if (keep < 0) return txt_refuse(gcb, kNotBothSides);
     first = type == JT_LEFT ? keep : type == JT_RIGHT ? 1 - keep : 0;
   }
-  if (int32_t rc = say_source(gcb, kid(from, first)); rc < 0) return rc;
+  if (int32_t rc = say_from_item(gcb, kid(from, first)); rc < 0) return rc;
   const int32_t written_type = type;
   // Old style first: its condition goes into the WHERE clause, so no keyword may be
   // written that would want an ON after it.
@@ -246,7 +270,7 @@ int32_t say_outer_join(SQLGCB* gcb, sql_node* otrj) {
   }
   if (word == nullptr) return txt_refuse(gcb, kNoTextForm);  // no join word for this kind
   if (int32_t rc = txt_put(gcb, "%s", word); rc < 0) return rc;
-  if (int32_t rc = say_source(gcb, kid(from, 1 - first)); rc < 0) return rc;
+  if (int32_t rc = say_from_item(gcb, kid(from, 1 - first)); rc < 0) return rc;
   if (has_cap(gcb, kOldStyle)) return 0;  // the condition goes into the WHERE clause
   if (int32_t rc = say_on(gcb, otrj, tag); rc < 0) return rc;
   if (!close_escape) return 0;

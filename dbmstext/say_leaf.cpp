@@ -330,6 +330,7 @@ int32_t say_leaf(SQLGCB* gcb, sql_node* node) {
     case NK_SYM: return say_sym(gcb, node, r->frame->query);
     case NK_FMT: return say_format(gcb, node);
     case NK_FUNC: return say_function_name(gcb, as_name(node)->name, as_name(node)->length);
+    case NK_SUBP: return say_subc(gcb, node);
     default: return txt_refuse(gcb, kNoTextForm);  // dictionary tables, CALCULATED, subquery parameters
   }
 }

@@ -12,6 +12,7 @@
 #include "dbmstext/txt2.h"
 #include "host/abi/m037_nodes.h"
 #include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "records/sqlgcb.h"
 
 namespace dbtext {
@@ -19,7 +20,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoTextForm = 115, kHostOperator = 116, kMissingCompare = 117, kSubcallDepth = 118;
-constexpr int32_t kListItem = 119, kQueryNotWritten = 121;
+constexpr int32_t kListItem = 119, kNoStatement = 121;
 constexpr uint32_t kPowerNamedPower = 0x83c0000, kPowerNamedPow = 0x04000000;
 
 bool is_range(const sql_node* n) { return n != nullptr && kind_in(n->kind, NK_RANB, NK_RANN); }
@@ -315,13 +316,152 @@ int32_t say_asgn(SQLGCB* gcb, sql_node* node) {
   return say_column_alias(gcb, as_name(alias)->name, as_name(alias)->length);
 }
 
-// The subquery call: a nesting deeper than the stack holds refuses the tree.
+// The subquery call: its query is written as a nested block while the call is on the
+// stack (its correlation values are read from there); a nesting deeper than the stack
+// holds refuses the tree.
 int32_t say_subcall(SQLGCB* gcb, sql_node* node) {
   if (gcb->subcall_top + 1 >= kSubcallSlots) return txt_refuse(gcb, kSubcallDepth);
   gcb->subcall_stack[++gcb->subcall_top] = node;
-  const int32_t rc = txt_refuse(gcb, kQueryNotWritten);  // subquery text is written by the query writer
+  const int32_t rc = say_query(gcb, kid(node, 0), nullptr, 0, CTX_NESTED);
   --gcb->subcall_top;
   return rc;
+}
+
+// A whole statement, or a query met where an expression or a source is written.
+int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct) {
+  switch (node->kind) {
+    case NK_SSEL: return say_query(gcb, kid(node, 0), order_by, distinct, 0);
+    case NK_SCRE: return say_special(gcb, kid(node, 0) != nullptr ? kid(node, 0) : node, order_by, distinct);
+    case NK_SDEL: {
+      if (!has_cap(gcb, DBCAP_DELETE)) return txt_refuse(gcb, kNoStatement);
+      sql_node* source = kid(node, 0);
+      if (source != nullptr && source->kind == NK_UNIQ) source = kid(source, 1);
+      select_frame frame{};
+      push_frame(gcb, &frame, source, CTX_STATEMENT | CTX_DELETE);
+      const int32_t level = gcb->select_level;
+      const int32_t rc = say_delete(gcb, source);
+      gcb->select_level = level;
+      pop_frame(gcb, &frame);
+      return rc;
+    }
+    case NK_CTBL: {
+      if (!has_cap(gcb, DBCAP_CREATE)) return txt_refuse(gcb, kNoStatement);
+      sql_node* cas = kid(node, 1);
+      if (cas == nullptr || cas->kind != NK_CAS) return txt_refuse(gcb, kNoStatement);
+      select_frame frame{};
+      push_frame(gcb, &frame, node, CTX_STATEMENT | CTX_CREATE_TABLE);
+      const int32_t rc = say_creattb(gcb, node, kid(cas, 0));
+      pop_frame(gcb, &frame);
+      return rc;
+    }
+    case NK_CVEW: {
+      select_frame frame{};
+      push_frame(gcb, &frame, node, CTX_STATEMENT);
+      const int32_t rc = say_creatvw(gcb, node);
+      pop_frame(gcb, &frame);
+      return rc;
+    }
+    case NK_SRC:
+      if ((frame_context(gcb) & CTX_FROM) != 0) return say_src(gcb, node);
+      [[fallthrough]];
+    default:
+      if (is_query_node(node)) {
+        // A query inside another block (a subquery, a source) is a nested block.
+        const bool inside = txt2_of(gcb)->frame->query != nullptr || node != txt2_of(gcb)->say_root;
+        const uint32_t nested = inside ? static_cast<uint32_t>(CTX_NESTED) : 0u;
+        return say_query(gcb, node, order_by, distinct, nested);
+      }
+      // UPDATE, INSERT, DROP and the other statements have no writer: the host runs them.
+      return txt_refuse(gcb, kind_in(node->kind, NK_STML, NK_STMH) ? kNoStatement : kNoTextForm);
+  }
+}
+
+// What the host answers for a missing operand of IN, BETWEEN or LIKE in its positive form:
+// 0 false, 1 true, -1 when it cannot be told from the tree. A missing number is smaller
+// than every number; a missing character value is blanks.
+int32_t blank_against(const sql_node* literal) {
+  const char* t = leaf_text_of(literal);
+  const int32_t n = leaf_text_length(literal);
+  for (int32_t i = 0; i < n; ++i)
+    if (t[i] != ' ') return static_cast<unsigned char>(t[i]) > ' ' ? -1 : 1;
+  return 0;
+}
+int32_t missing_answer(const sql_node* node) {
+  sql_node* right = kid(const_cast<sql_node*>(node), 1);
+  switch (node->kind) {
+    case NK_IN:
+    case NK_NIN: {
+      if (right == nullptr || right->kind != NK_SET) return -1;  // a subquery may return a missing value
+      const int32_t n = kid_count(right);
+      for (int32_t i = 0; i < n; ++i) {
+        const sql_node* item = kid(right, i);
+        if (item == nullptr || is_range(item)) return -1;
+        if (is_missing_literal(item) || (item->kind == NK_LITC && blank_against(item) == 0)) return -1;
+      }
+      return 0;
+    }
+    case NK_BETW:
+    case NK_NBTW: {
+      const sql_node* low = kid(const_cast<sql_node*>(node), 1);
+      const sql_node* high = kid(const_cast<sql_node*>(node), 2);
+      if (low == nullptr || high == nullptr || low->kind != high->kind) return -1;
+      if (low->kind == NK_LITN) return is_missing_literal(low) || is_missing_literal(high) ? -1 : 0;
+      if (low->kind != NK_LITC) return -1;
+      // Blanks lie between the bounds (in either order) only when one bound is blanks.
+      return blank_against(low) == 0 || blank_against(high) == 0 || blank_against(low) != blank_against(high) ? -1 : 0;
+    }
+    default: {  // LIKE: a pattern with a character other than '%', '_', blanks and its escape never matches blanks
+      if (right == nullptr || right->kind != NK_LITC) return -1;
+      const sql_node* escape = kid(const_cast<sql_node*>(node), 2);
+      if (escape != nullptr && (escape->kind != NK_LITC || leaf_text_length(escape) != 1)) return -1;
+      const char e = escape != nullptr ? leaf_text_of(escape)[0] : '%';
+      const char* t = leaf_text_of(right);
+      const int32_t n = leaf_text_length(right);
+      for (int32_t i = 0; i < n; ++i)
+        if (t[i] != '%' && t[i] != '_' && t[i] != ' ' && t[i] != e) return 0;
+      return -1;
+    }
+  }
+}
+
+bool guardable_column(const sql_node* n) {
+  if (n == nullptr) return false;
+  if (n->kind == NK_NAME || n->kind == NK_VDOT) return true;
+  if (n->kind != NK_SYM || as_sym(n)->symbol == nullptr) return false;
+  const sql_symbol* s = as_sym(n)->symbol;
+  return s->kind == SYMK_V || (s->kind == SYMK_M && stood_for(s) != nullptr);
+}
+
+// IN, BETWEEN and LIKE written so that the database keeps the rows the host keeps when the
+// operand is missing: the database's NULL answers neither true nor false.
+int32_t say_null_aware_form(SQLGCB* gcb, sql_node* node, int32_t (*writer)(SQLGCB*, sql_node*)) {
+  if (has_cap(gcb, DBCAP_MISSING_LITERALS)) return writer(gcb, node);
+  const bool own_negation = node->kind == NK_NIN || node->kind == NK_NBTW || node->kind == NK_NLKE || gcb->negated_list != 0;
+  const bool outer_negation = (txt2_of(gcb)->negations & 1) != 0;
+  const int32_t positive = missing_answer(node);
+  sql_node* operand = kid(node, 0);
+  // A list holding the missing value says "is null" for it itself (and keeps its other
+  // items plain numbers or texts).
+  bool in_list_with_missing = false;
+  if ((node->kind == NK_IN || node->kind == NK_NIN) && positive < 0 && kid(node, 1) != nullptr && kid(node, 1)->kind == NK_SET) {
+    sql_node* list = kid(node, 1);
+    bool plain = true;
+    for (int32_t i = 0; i < kid_count(list); ++i) {
+      const sql_node* item = kid(list, i);
+      in_list_with_missing = in_list_with_missing || is_missing_literal(item);
+      plain = plain && item != nullptr && !is_range(item) && !(item->kind == NK_LITC && blank_against(item) == 0);
+    }
+    in_list_with_missing = in_list_with_missing && plain;
+  }
+  if (positive < 0 && !in_list_with_missing) return txt_refuse(gcb, kMissingCompare);
+  if (in_list_with_missing) return writer(gcb, node);  // the list's own "is null" comparisons say it
+  const bool host_true = (positive == 1) != own_negation;
+  if (host_true == outer_negation) return writer(gcb, node);
+  if (!guardable_column(operand)) return txt_refuse(gcb, kMissingCompare);
+  int32_t rc;
+  if ((rc = txt_put(gcb, "(")) < 0 || (rc = writer(gcb, node)) < 0) return rc;
+  if ((rc = txt_put(gcb, host_true ? " or " : " and ")) < 0 || (rc = say_expr(gcb, operand, 1)) < 0) return rc;
+  return txt_put(gcb, host_true ? " is null)" : " is not null)");
 }
 
 }  // namespace
@@ -347,12 +487,12 @@ int32_t say_inclause(SQLGCB* gcb, sql_node* list, int32_t count, int32_t start, 
 int32_t say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct) {
   switch (node->kind) {
     case NK_IN:
-    case NK_NIN: return say_in(gcb, node);
+    case NK_NIN: return say_null_aware_form(gcb, node, &say_in);
     case NK_INOT: return say_inot(gcb, node);
     case NK_BETW:
-    case NK_NBTW: return say_between(gcb, node);
+    case NK_NBTW: return say_null_aware_form(gcb, node, &say_between);
     case NK_LIKE:
-    case NK_NLKE:
+    case NK_NLKE: return say_null_aware_form(gcb, node, &say_like);
     case NK_CONT:
     case NK_NCON: return say_like(gcb, node);
     case NK_APOW: return say_power(gcb, node);
@@ -362,11 +502,7 @@ int32_t say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t dis
     case NK_LTON:
     case NK_XTOC:
     case NK_XTOL: return say_expr(gcb, kid(node, 0), 0);
-    case NK_ALIA: {
-      int32_t rc;
-      if ((rc = say_expr(gcb, kid(node, 0), 0)) < 0 || (rc = txt_put(gcb, " ")) < 0) return rc;
-      return say_expr(gcb, kid(node, 1), 0);
-    }
+    case NK_ALIA: return say_from_item(gcb, node);  // the alias is spelled as an alias
     case NK_ASGN: return say_asgn(gcb, node);
     case NK_SALL:
     case NK_SANY:
@@ -375,19 +511,7 @@ int32_t say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t dis
     case NK_SUBC: return say_subcall(gcb, node);
     case NK_JOIN: return say_join(gcb, node);
     case NK_OTRJ: return say_outer_join(gcb, node);
-    case NK_SORT: {
-      sql_node* input = kid(node, 1);
-      if (input == nullptr) return txt_refuse(gcb, kNoTextForm);
-      return say_special(gcb, input, kid(node, 3), distinct);
-    }
-    default:
-      (void)order_by;
-      // Query blocks, set operations and whole statements are written by the query and
-      // statement writers; every other kind has no text form.
-      if (kind_in(node->kind, NK_STLO, NK_STHI) || kind_in(node->kind, NK_STML, NK_STMH) || node->kind == NK_CTBL ||
-          node->kind == NK_CVEW || node->kind == NK_DVEW)
-        return txt_refuse(gcb, kQueryNotWritten);
-      return txt_refuse(gcb, kNoTextForm);
+    default: return say_statement_or_query(gcb, node, order_by, distinct);
   }
 }
 

@@ -147,6 +147,23 @@ uint32_t caps_of(SQLGCB* gcb) {
   return d != nullptr && d->capabilities != nullptr ? d->capabilities->cap_flags : 0;
 }
 
+void mark_said(SQLGCB* gcb, sql_node* node) {
+  txt2_run* r = txt2_of(gcb);
+  if (node == nullptr || (node->flags & NODE_SAID) != 0) return;
+  if (node->kind != NK_SYM) {
+    if (r->said_count == r->said_room) {
+      const int32_t room = r->said_room == 0 ? 32 : 2 * r->said_room;
+      auto** bigger = new sql_node*[static_cast<size_t>(room)];
+      for (int32_t i = 0; i < r->said_count; ++i) bigger[i] = r->said[i];
+      delete[] r->said;
+      r->said = bigger;
+      r->said_room = room;
+    }
+    r->said[r->said_count++] = node;
+  }
+  node->flags |= NODE_SAID;
+}
+
 int32_t text_written(SQLGCB* gcb) {
   txt2_run* r = txt2_of(gcb);
   return static_cast<int32_t>(r->text_pos - r->text_start);
@@ -221,6 +238,8 @@ void push_frame(SQLGCB* gcb, select_frame* frame, sql_node* query, uint32_t cont
   frame->query = query;
   frame->context = context;
   frame->nesting = 0;
+  frame->order_by = nullptr;
+  frame->distinct = 0;
   r->frame = frame;
 }
 
@@ -309,6 +328,12 @@ int32_t sqltxt2(SQLGCB* gcb, sql_node* tree, char** text, int32_t* length, dbms_
   }
   rc = say_tree(gcb, tree);
   clear_marks(r->say_root);
+  // Steps and conditions marked said by this run lose the mark again, so that a later
+  // run over the same tree (another part of the query, a retry) writes them.
+  for (int32_t i = 0; i < r->said_count; ++i) r->said[i]->flags &= ~static_cast<uint32_t>(NODE_SAID);
+  delete[] r->said;
+  r->said = nullptr;
+  r->said_count = r->said_room = 0;
   *r->text_pos = 0;
   if (text != nullptr) *text = r->text_start;
   if (length != nullptr) *length = text_written(gcb);

@@ -44,7 +44,8 @@ enum : uint32_t {
   CTX_ON_VIEW = 0x400, CTX_SETOP_OPERAND = 0x800, CTX_SELECT_LIST = 0x1000, CTX_ON = 0x2000,
   CTX_NULL_LEAF = 0x10000, CTX_HAVING = 0x80000, CTX_FROM = 0x100000,
   CTX_QUALIFIED = 0x200000, CTX_CONCAT = 0x400000, CTX_CASE = 0x800000,
-  CTX_GROUP_BY = 0x1000000, CTX_ORDER_BY = 0x2000000,
+  CTX_GROUP_BY = 0x1000000, CTX_ORDER_BY = 0x2000000, CTX_VIEW_NAME = 0x40,
+  CTX_CREATE_TABLE = 0x4000, CTX_STAR_FOR_EMPTY = 0x10000, CTX_NEVER_BARE = 0x4000000,
 };
 
 // Literal-kind flags (`lit_flags`).
@@ -77,6 +78,8 @@ struct select_frame {
   sql_node* query;
   uint32_t context;
   int32_t nesting;
+  sql_node* order_by;  // the block's ORDER BY list, or null
+  int32_t distinct;    // 1 when the block is written SELECT DISTINCT
 };
 
 // The state of one run, from the run's own pool; the control block's text state points
@@ -95,11 +98,15 @@ struct txt2_run {
   int32_t fn_index;
   int32_t lit_context;
   int32_t rewind_at;
+  int32_t negations;  // NOT operators around the condition being written
   int32_t field_type;
   uint32_t lit_flags;
   sql_node* say_root;
   select_frame* frame;
   select_frame bottom;  // the frame every run starts with (no query, context 0)
+  sql_node** said;      // nodes other than SYM leaves this run marked said
+  int32_t said_count;
+  int32_t said_room;
 };
 
 txt2_run* txt2_of(SQLGCB* gcb);
@@ -112,6 +119,8 @@ int32_t txt_put(SQLGCB* gcb, const char* format, ...) __attribute__((format(prin
 int32_t txt_raw(SQLGCB* gcb, const char* bytes, int32_t length);
 int32_t realloc_text_buf(SQLGCB* gcb, int32_t needed);
 int32_t text_written(SQLGCB* gcb);
+// Marks a step or condition said for the rest of the run (the mark is taken back after it).
+void mark_said(SQLGCB* gcb, sql_node* node);
 
 // Refuses the tree: writes entry `entry` of catalog 578 as the reason under the host's
 // trace switch (none when entry is 0) and returns kRefused.
@@ -157,5 +166,22 @@ int32_t say_join(SQLGCB* gcb, sql_node* join);
 int32_t say_outer_join(SQLGCB* gcb, sql_node* otrj);
 int32_t comma_list(SQLGCB* gcb, sql_node* list, int32_t count, sql_node* from_child);
 int32_t a_nonstandard_textualization(SQLGCB* gcb, sql_node* from_child, sql_node* otrj);
+int32_t say_from_item(SQLGCB* gcb, sql_node* item);
+
+// Query blocks (say_query.cpp), set operations and the gathering of conditions
+// (say_selop.cpp), whole statements (say_statement.cpp).
+bool is_query_node(const sql_node* node);
+int32_t say_query(SQLGCB* gcb, sql_node* query, sql_node* order_by, int32_t distinct, uint32_t context);
+int32_t say_src(SQLGCB* gcb, sql_node* src);
+int32_t say_subc(SQLGCB* gcb, sql_node* subp);
+int32_t say_selop(SQLGCB* gcb, sql_node* setop, sql_node* order_by);
+int32_t synthesize_where_clause(SQLGCB* gcb, sql_node* step, sql_node* holder, bool skip_said);
+int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool skip_said);
+bool is_said(const sql_node* node);
+void hold(SQLGCB* gcb, sql_node* holder, sql_node* condition);
+int32_t say_delete(SQLGCB* gcb, sql_node* source);
+int32_t say_creatvw(SQLGCB* gcb, sql_node* cvew);
+int32_t say_creattb(SQLGCB* gcb, sql_node* ctbl, sql_node* statement);
+sql_node* join_tag_of(sql_node* otrj);
 
 }  // namespace dbtext

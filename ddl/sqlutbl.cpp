@@ -8,6 +8,7 @@
 #include "ddl/sqltrep.h"
 #include "ddl/sqlubind.h"
 #include "dbmstext/sqldbwh.h"
+#include "dbmstext/sqlpbu.h"
 #include "dbmstext/sqltxt2.h"
 #include "runtime/module_entry.h"
 
@@ -26,7 +27,7 @@ void* sqlutbl[19] = {
     QEN_ENTRY(sqldbwh),  // 10
     QEN_NOT_BUILT,  // 11 sqludf
     QEN_ENTRY(sqltme),  // 12
-    QEN_NOT_BUILT,  // 13 sqlfoaux
-    QEN_NOT_BUILT,  // 14 sqlpbu
-    QEN_NOT_BUILT,  // 15 sqlsha
+    QEN_ENTRY(sqlfoaux),  // 13
+    QEN_ENTRY(sqlpbu),  // 14
+    QEN_ENTRY(sqlsha),  // 15
 };// clang-format on

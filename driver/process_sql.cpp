@@ -191,6 +191,11 @@ void process_sql(SQLGCB* gcb) {
       check_callout(gcb, sqlprep(gcb, 0));
       timer.mark("prep");
       bool run = true;
+      if (!whole_road && (gcb->text_state.flags & TS_HANDED_WHOLE) != 0) {
+        // The database ran the statement: nothing is left for the host to run.
+        gcb->text_state.flags &= ~TS_HANDED_WHOLE;
+        run = false;
+      }
       if (whole_road) {
         if (status_clean(gcb)) {
           if ((gcb->text_state.flags & TS_HANDED_WHOLE) || syntax_check(gcb)) {

@@ -1,5 +1,5 @@
 // The places where planning calls its other passes: a hook calls the pass where it is
-// built; the implicit pass-through takes nothing yet (planning goes on without it), and the
+// built; the implicit pass-through may take a whole statement, and the
 // updatability test of a view the engine opens answers in the engine's block.
 #include "records/qxst.h"
 #include "records/sqlgcb.h"
@@ -8,6 +8,7 @@
 #include "planner/sqlbld_hash.h"
 #include "planner/sqllst.h"
 #include "planner/sqlpjd.h"
+#include "pushdown/sqlpsel.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m037_nodes.h"
@@ -15,8 +16,9 @@
 #include "host/abi/m197_debug.h"
 #include "records/sql_node.h"
 
-// Implicit pass-through of the query (sqlpsel).
-void plan_hook_pass_through(SQLGCB*) {}
+// Implicit pass-through (sqlpsel): a statement the database ran whole sets the text
+// state's TS_HANDED_WHOLE, which ends planning.
+void plan_hook_pass_through(SQLGCB* gcb) { sqlpsel(gcb); }
 
 // Pre-plan rewrites (sqlpbrn): its result starts the accumulated result.
 int32_t sqlpbrn(SQLGCB* gcb);

@@ -22,6 +22,9 @@ struct handle;
   X(53, 10, int32_t, sqldbwh, (SQLGCB * gcb, ::qen::ds::handle * read, ::qen::ds::handle * receive,     \
                                const int32_t* read_keys, const int32_t* receive_keys, int32_t count,     \
                                int32_t swap_allowed),                                                    \
-    (gcb, read, receive, read_keys, receive_keys, count, swap_allowed))
+    (gcb, read, receive, read_keys, receive_keys, count, swap_allowed))  \
+  X(53, 13, sql_node*, sqlfoaux, (sql_node * node, int32_t list, sql_node * sym), (node, list, sym)) \
+  X(53, 14, int32_t, sqlpbu, (SQLGCB * gcb, sql_node * step), (gcb, step))             \
+  X(53, 15, int32_t, sqlsha, (SQLGCB * gcb, sql_node * step, int32_t strict), (gcb, step, strict))
 
 QEN_DECLARE_STUBS(QEN_M053_SERVICES)

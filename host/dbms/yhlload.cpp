@@ -140,6 +140,35 @@ int32_t e_connect(dbms_connection* c, void**, dbms_caps* descriptor, int32_t) {
   return 0;
 }
 
+// Table names are spelled as the database lists the table (found without regard to case),
+// so that a name the host upper-cased still names the database's table; a table the
+// database does not list keeps the host's spelling. The last answer is kept, since a
+// text asks for the same table once for every column it qualifies.
+int32_t e_name(int32_t mode, dbms_caps* caps) {
+  if (caps != nullptr && (mode == NAMECB_TABLE || mode == NAMECB_TABLE_LIBREF || mode == NAMECB_TABLE_MISSING) &&
+      caps->name_in_len > 0 && caps->name_in_len <= static_cast<int32_t>(sizeof caps->name_in)) {
+    static const connection* last_link = nullptr;
+    static std::string last_in, last_out;
+    if (connection* hc = served(caps->connection)) {
+      std::string in(caps->name_in, static_cast<size_t>(caps->name_in_len));
+      while (!in.empty() && in.back() == ' ') in.pop_back();
+      std::string found, message;
+      if (hc == last_link && in == last_in) {
+        found = last_out;
+      } else if (find_table(hc, in, &found, &message)) {
+        last_link = hc;
+        last_in = in;
+        last_out = found;
+      }
+      if (!found.empty() && found.size() <= sizeof caps->name_in) {
+        std::memcpy(caps->name_in, found.data(), found.size());
+        caps->name_in_len = static_cast<int32_t>(found.size());
+      }
+    }
+  }
+  return name_callback(mode, caps);
+}
+
 int32_t e_init(dbms_module* m) {
   m->prepare = &e_prepare;
   m->release = &e_release;
@@ -148,7 +177,7 @@ int32_t e_init(dbms_module* m) {
   m->prepare_with = &prepare_bound;
   m->control = &e_control;
   m->connect = &e_connect;
-  m->name = &name_callback;
+  m->name = &e_name;
   m->issl_gate = lookup(sqpissl_module, sqpissl_slot);
   m->isex_gate = lookup(sqpisex_module, sqpisex_slot);
   return 0;

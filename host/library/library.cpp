@@ -196,7 +196,9 @@ bool txn_refused(const lib::library& l) {
 bool space_code(int32_t code) { return code == ds::kDiskFull || code == ds::kMapFull; }
 
 int32_t finish(lib::library& l, bool commit, std::vector<std::string>* notes) {
-  if (!l.txn) return 0;
+  // A statement the database ran whole (no table of the library opened here) still ends
+  // the database's transaction with the statement.
+  if (!l.txn) return l.dbms ? lib::end_dbms_transaction(l, commit) : 0;
   // A DBMS library's changes are the database's: its transaction ends first, and a
   // commit it refuses undoes the statement's rows read here as well.
   int32_t code = lib::end_dbms_transaction(l, commit && !l.doomed);

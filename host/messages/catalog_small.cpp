@@ -77,7 +77,15 @@ const catalog_entry k578[] = {
     {118, "The subqueries are nested too deeply to be written for the database."},
     {119, "An item of the IN list cannot be written for the database."},
     {120, "The number cannot be written for the database."},
-    {121, "This form of query is not written for a database yet."},
+    {121, "This form of statement is not written for a database."},
+    {122, "A step of the query has no text form for the database."},
+    {123, "The database has no EXCEPT operator."},
+    {124, "The database cannot take a WHERE clause here."},
+    {125, "A condition of the table scan would be lost outside a query."},
+    {126, "The reference to a column of an enclosing query cannot be resolved."},
+    {127, "A condition on the optional side of an outer join cannot be placed for the database."},
+    {128, "The statement needs the DBIDIRECTEXEC option to go to the database."},
+    {129, "The database cannot take an alias on the table of a DELETE."},
 };
 
 }  // namespace

@@ -219,6 +219,25 @@ TEST_F(Joins, OldStyleMarksTheOptionalSide) {
   }
 }
 
+// In a whole query, old style writes the join's condition into the WHERE clause, marked,
+// and not as a filter of its own.
+TEST_F(Joins, OldStyleConditionInTheQuerysWhere) {
+  const struct {
+    uint32_t caps;
+    const char* text;
+  } cases[] = {
+      {DBCAP_OJ_PLUS, " select * from \"t1\" \"a\", \"t2\" \"b\" where \"a\".\"x\" = \"b\".\"y\" (+)"},
+      {DBCAP_OJ_STAR_EQ, " select * from \"t1\" \"a\", \"t2\" \"b\" where \"a\".\"x\" *= \"b\".\"y\""},
+      {0, " select * from \"t1\" \"a\" left join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caps);
+    dialect.cap_flags = c.caps;
+    from("t1 as a left join t2 as b on a.x = b.y");
+    EXPECT_EQ(say(trees.back()), c.text);
+  }
+}
+
 TEST_F(Joins, InnerJoins) {
   sql_node* comma = from("t1 a, t2 b");
   EXPECT_EQ(say(comma), "\"t1\" \"a\", \"t2\" \"b\"");

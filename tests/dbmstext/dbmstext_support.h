@@ -60,6 +60,9 @@ inline int32_t test_callback(int32_t mode, dbms_caps* caps) {
       out = text;
       break;
     }
+    case NAMECB_CREATE_PIECE:  // the pieces of CREATE TABLE ... AS around the name
+      out = (caps->call_flags & 0x4) != 0 ? "create table " : (caps->call_flags & 0x10) != 0 ? " )" : "";
+      break;
     default: return 1;
   }
   if (out.size() > sizeof caps->name_out) return 1;
@@ -93,6 +96,14 @@ class TextTest : public ddl_test::DdlTest {
     if (t == nullptr) return nullptr;
     trees.push_back(t);
     return t->child[0]->child[2];
+  }
+  // A whole statement as the parser builds it.
+  sql_node* statement(const std::string& text) {
+    qen::host::parser::parse_error_info e;
+    sql_node* t = qen::host::parser::parse_statement_text(nullptr, text, &e);
+    EXPECT_NE(t, nullptr) << text << ": " << e.message;
+    if (t != nullptr) trees.push_back(t);
+    return t;
   }
   // The text of a tree, or "refused: <partial text>".
   std::string say(sql_node* tree) {

@@ -31,14 +31,17 @@ const golden kGolden[] = {
     {"x in (1, .)", 0, '"', "( \"x\" = 1 or \"x\" is  NULL  )"},
     {"x not in (1, .)", 0, '"', "( \"x\" <> 1 and \"x\" is not  NULL  )"},
     {"s like 'a\\_%' escape '\\'", 0, '"', "\"s\" like 'a\\_%' escape '\\'"},
-    {"s not like 'a%'", 0, '"', "\"s\" not like 'a%'"},
+    // A missing value is not like 'a%' for the host: the database's NULL is kept apart.
+    {"s not like 'a%'", 0, '"', "(\"s\" not like 'a%' or \"s\" is null)"},
+    {"s like '%'", 0, '"', "refused: "},  // the host's blanks match it
     {"case when x > 1 then 'big' else 'small' end = 'big'", 0, '"',
      "case  when (\"x\" > 1) then 'big' else 'small' end = 'big'"},
     {"x between 10 and 1", 0, '"', "\"x\" between 1 and 10"},
     {"x between 1 and 10", 0, '"', "\"x\" between 1 and 10"},
-    {"x not between 10 and 1", 0, '"', "\"x\" not between 1 and 10"},
-    {"x between y and z", 0, '"', "(\"x\" between \"y\" and \"z\" or \"x\" between \"z\" and \"y\")"},
-    {"x not between y and 3", 0, '"', "(\"x\" not between \"y\" and 3 and \"x\" not between 3 and \"y\")"},
+    {"x not between 10 and 1", 0, '"', "(\"x\" not between 1 and 10 or \"x\" is null)"},
+    // Column bounds: with a missing bound the host's answer is true where the database's is NULL.
+    {"x between y and z", 0, '"', "refused: "},
+    {"x not between y and 3", 0, '"', "refused: "},
     {"s = 'O''Brien'", 0, '"', "\"s\" = 'O''Brien'"},
     {"s = 'x\\'' or 1=1 -- '", 0, '`', "`s` = 'x\\'' or 1=1 -- '"},
     {"x = 1e-20", 0, '"', "\"x\" = 1e-20"},
@@ -93,7 +96,8 @@ const refusal kRefusals[] = {
     {"s eqt 'ab'", 0, 116},
     {"upcase(s) = 'A'", 0, 99},            // not in the function map
     {"upcase(s) = 'A'", DBCAP_NO_FUNCTIONS, 99},
-    {"x in (select y from u)", 0, 121},     // subqueries are written by the query writer
+    {"exists (select y from u except select z from w)", 0x08000000, 123},  // a subquery the dialect cannot say
+    {"x in (select y from u)", 0, 117},  // the subquery may return a missing value
     {"x in (1, 'a')", 0, 119},              // mixed lists would lose items
 };
 
@@ -158,6 +162,38 @@ TEST_F(TextTest, DebugListingsBeforeTheRun) {
   EXPECT_NE(all.find("QEN_SQL: marked predicate node"), std::string::npos) << all;
   EXPECT_NE(all.find("QEN_SQL: 1 predicates pushed down from a where or on clause"), std::string::npos) << all;
   gcb->view_list_head = gcb->view_list_tail = nullptr;
+}
+
+// A missing value is smaller than every number and compares as blanks; the database's
+// NULL answers neither true nor false. Where the host keeps the row the text says so.
+TEST_F(TextTest, ComparisonsKeepTheHostsAnswerForMissingValues) {
+  const struct {
+    const char* where;
+    const char* text;
+  } cases[] = {
+      {"k < 7", "(\"k\" < 7 or \"k\" is null)"},
+      {"k <= 7", "(\"k\" <= 7 or \"k\" is null)"},
+      {"k > 7", "\"k\" > 7"},
+      {"7 > k", "(7 > \"k\" or \"k\" is null)"},
+      {"k ne 7", "(\"k\" <> 7 or \"k\" is null)"},
+      {"k = 7", "\"k\" = 7"},
+      {"s = 'a'", "\"s\" = 'a'"},
+      {"s ne 'zz'", "(\"s\" <> 'zz' or \"s\" is null)"},
+      {"s < 'b'", "(\"s\" < 'b' or \"s\" is null)"},
+      {"not (k > 7)", "not (\"k\" > 7 and \"k\" is not null)"},
+      {"not (k < 7)", "not (\"k\" < 7)"},
+      {"not (not (k < 7))", "not (not (\"k\" < 7 or \"k\" is null))"},
+      {"k < 7 and s = 'a'", "(\"k\" < 7 or \"k\" is null) and (\"s\" = 'a')"},
+      {"k + 1 < 7", "refused: "},   // a computed value: whether it is missing is the host's
+      {"s not in ('a', 'b')", "(( \"s\" not in ('a', 'b') ) or \"s\" is null)"},
+      {"s in (' ', 'a')", "refused: "},  // a missing value is blanks for the host
+      {"not (k in (1, 2))", "not (( \"k\" in (1, 2) ) and \"k\" is not null)"},
+      {"k between 1 and 3", "\"k\" between 1 and 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(say(condition(c.where)), c.text);
+  }
 }
 
 }  // namespace

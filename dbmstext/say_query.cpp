@@ -1,0 +1,376 @@
+// Query blocks in DBMS text: a query as the parser leaves it (SLCT, SELU, a SORT over a
+// query) or as the planner leaves it (a chain of SRC, FIL, JOIN, OTRJ, UNIQ, AGGR and SORT
+// steps) written back as one SELECT statement, with nested blocks in parentheses for
+// subqueries and inline views.
+//
+// A chain of steps is flattened into one block: a SORT gives the ORDER BY, the first UNIQ
+// the DISTINCT, filters give their conditions, and the WHERE of the block gathers every
+// condition left on the steps below (say_selop.cpp). Every condition of the chain is
+// written or the whole query is refused: nothing the database would need is dropped, and
+// a step the writer does not know refuses the query instead of leaving a marker text.
+#include <cstring>
+
+#include "dbmstext/txt2.h"
+#include "host/abi/m037_nodes.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
+#include "records/sqlgcb.h"
+#include "records/view_assoc.h"
+
+namespace dbtext {
+
+namespace {
+
+constexpr int32_t kNoTextForm = 115, kUnknownStep = 122, kNoWhere = 124, kUnsaidCondition = 125;
+constexpr int32_t kNoSubquery = 126;
+constexpr uint32_t kOneForEmpty = 0x87c0000;
+
+// What one query block holds. The conditions are the block's own (detached from the steps
+// that were flattened into it); the conditions of its sources are gathered when it is written.
+struct query_block {
+  sql_node* query = nullptr;  // the node the block's frame names
+  sql_node* select_list = nullptr;
+  sql_node* from = nullptr;
+  sql_node* conditions = nullptr;  // a holder of the block's own conditions, or null
+  sql_node* group_by = nullptr;
+  sql_node* having = nullptr;
+  const table_ident* ident = nullptr;  // the alias of a nested inline view
+};
+
+bool present(const sql_node* n) { return n != nullptr && !(n->kind == NK_NULL && kid_count(n) == 0); }
+
+// The inline-view identity of a step, or null.
+const table_ident* ident_of(const sql_node* step) {
+  if (step == nullptr || step->extra == nullptr) return nullptr;
+  if ((step->flags & NF_VIEW_ASSOC) != 0) return &static_cast<const view_association*>(step->extra)->name;
+  return step->kind == NK_ILVW ? static_cast<const table_ident*>(step->extra) : nullptr;
+}
+
+bool is_setop(const sql_node* n) { return n != nullptr && kind_in(n->kind, NK_SETL, NK_SETH); }
+
+bool row_counter(const sql_node* item) {
+  if (item == nullptr || item->kind != NK_SYM) return false;
+  const sql_symbol* s = as_sym(item)->symbol;
+  return s != nullptr && s->kind == SYMK_N;
+}
+bool temporary_name(const sql_node* item) {
+  if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return false;
+  const sql_symbol* s = as_sym(item)->symbol;
+  return s->name_length > 3 && std::strncmp(s->name, "#TEM", 4) == 0;
+}
+
+// The select list: "*" or "1" when nothing but the row counter is asked for.
+int32_t say_obj(SQLGCB* gcb, sql_node* list) {
+  if (list == nullptr) return txt_refuse(gcb, kNoTextForm);
+  const int32_t n = kid_count(list);
+  bool only_counter = true;
+  for (int32_t i = 0; i < n && only_counter; ++i) only_counter = row_counter(kid(list, i));
+  if (only_counter) {
+    const bool star = (frame_context(gcb) & CTX_STAR_FOR_EMPTY) != 0 || !has_cap(gcb, kOneForEmpty);
+    return txt_put(gcb, star ? "*" : "1");
+  }
+  const select_frame* previous = txt2_of(gcb)->frame->previous;
+  const bool in_from = previous != nullptr && (previous->context & CTX_FROM) != 0;
+  int32_t written = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* item = kid(list, i);
+    if (item == nullptr) return txt_refuse(gcb, kNoTextForm);
+    if (row_counter(item) || (in_from && temporary_name(item))) continue;
+    if (written++ > 0) {
+      if (int32_t rc = txt_put(gcb, ", "); rc < 0) return rc;
+    }
+    const int32_t rc = item->kind == NK_SYM ? say_sym(gcb, item, txt2_of(gcb)->frame->query) : say_expr(gcb, item, 0);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+// Writes `node` with the context bits `bits` set for the duration.
+int32_t say_in_context(SQLGCB* gcb, sql_node* node, uint32_t bits, int32_t depth) {
+  const uint32_t kept = frame_context(gcb) & bits;
+  frame_context(gcb) |= bits;
+  const int32_t rc = say_expr(gcb, node, depth);
+  frame_context(gcb) = (frame_context(gcb) & ~bits) | kept;
+  return rc;
+}
+
+// The WHERE clause: the block's own conditions and those its sources still hold.
+int32_t say_where(SQLGCB* gcb, query_block& b) {
+  sql_node* holder = sqlaloc(gcb, NK_LAND);
+  int32_t rc = 0;
+  const int32_t own = kid_count(b.conditions);
+  for (int32_t i = 0; i < own; ++i) {
+    sql_node* c = kid(b.conditions, i);
+    if (present(c) && !is_said(c)) hold(gcb, holder, c);
+  }
+  if (b.from != nullptr) rc = synthesize_where_clause(gcb, b.from, holder, true);
+  const int32_t n = kid_count(holder);
+  if (rc >= 0 && n > 0 && (has_cap(gcb, DBCAP_NO_WHERE) || (txt_flags(gcb) & TXF_OJ_NESTED) != 0)) rc = txt_refuse(gcb, kNoWhere);
+  for (int32_t i = 0; rc >= 0 && i < n; ++i) {
+    sql_node* c = kid(holder, i);
+    if ((rc = txt_put(gcb, i == 0 ? " where " : " and ")) < 0) break;
+    rc = say_in_context(gcb, c, CTX_WHERE, n > 1 ? 1 : 0);
+    if (rc >= 0) mark_said(gcb, c);
+  }
+  sqlfree(gcb, &holder);
+  return rc;
+}
+
+// One query block in its own frame.
+int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t distinct, uint32_t context) {
+  select_frame frame{};
+  push_frame(gcb, &frame, b.query, context);
+  frame.order_by = order_by;
+  frame.distinct = distinct;
+  if ((context & CTX_NESTED) != 0) ++gcb->select_level;
+  const bool nested = gcb->select_level > 0 && (context & CTX_SETOP_OPERAND) == 0;
+  auto done = [&](int32_t rc) {
+    pop_frame(gcb, &frame);
+    return rc;
+  };
+  int32_t rc;
+  if (nested) rc = txt_put(gcb, "( select ");
+  else rc = txt_put(gcb, text_written(gcb) == 0 ? " select " : "select ");
+  if (rc < 0) return done(rc);
+  if (distinct != 0 && (rc = txt_put(gcb, "distinct ")) < 0) return done(rc);
+  frame.context &= ~CTX_QUALIFIED;
+  frame.context |= CTX_SELECT_LIST;
+  rc = say_obj(gcb, b.select_list);
+  frame.context &= ~CTX_SELECT_LIST;
+  if (rc < 0) return done(rc);
+  if (b.from != nullptr) {
+    if ((rc = txt_put(gcb, " from ")) < 0) return done(rc);
+    frame.context |= CTX_FROM;
+    rc = say_from_item(gcb, b.from);
+    frame.context &= ~CTX_FROM;
+    if (rc < 0) return done(rc);
+    if ((frame.context & CTX_OJ_ESCAPE) != 0) {
+      frame.context &= ~CTX_OJ_ESCAPE;
+      if ((rc = txt_put(gcb, "}")) < 0) return done(rc);
+    }
+  }
+  if ((rc = say_where(gcb, b)) < 0) return done(rc);
+  if (present(b.group_by)) {
+    if ((rc = txt_put(gcb, " group by ")) < 0 || (rc = say_in_context(gcb, b.group_by, CTX_GROUP_BY, 0)) < 0) return done(rc);
+  }
+  if (present(b.having)) {
+    if ((rc = txt_put(gcb, " having ")) < 0 || (rc = say_in_context(gcb, b.having, CTX_HAVING, 0)) < 0) return done(rc);
+  }
+  if (present(order_by) && gcb->select_level == 0) {
+    if ((rc = txt_put(gcb, " order by ")) < 0 || (rc = say_in_context(gcb, order_by, CTX_ORDER_BY, 0)) < 0) return done(rc);
+  }
+  if (nested && (rc = txt_put(gcb, " )")) < 0) return done(rc);
+  if (nested && b.ident != nullptr && b.ident->alias_length > 0) {
+    if ((rc = txt_put(gcb, " ")) < 0 || (rc = say_column_alias(gcb, b.ident->alias, b.ident->alias_length)) < 0) return done(rc);
+  }
+  return done(0);
+}
+
+// A parsed query block: SLCT or SELU {0 select list, 1 FROM, 2 WHERE, 3 GROUP BY, 4 HAVING}.
+int32_t say_slct(SQLGCB* gcb, sql_node* q, sql_node* order_by, int32_t distinct, uint32_t context) {
+  if (kid_count(q) > 11 && kid(q, 11) != nullptr) return txt_refuse(gcb, kNoTextForm);  // SELECT ... INTO
+  query_block b;
+  b.query = q;
+  b.select_list = kid(q, 0);
+  b.from = kid(q, 1);
+  b.group_by = kid(q, 3);
+  b.having = kid(q, 4);
+  sql_node* holder = nullptr;
+  if (present(kid(q, 2))) {
+    holder = sqlaloc(gcb, NK_LAND);
+    hold(gcb, holder, kid(q, 2));
+  }
+  b.conditions = holder;
+  const int32_t rc = write_block(gcb, b, order_by, distinct | (q->kind == NK_SELU ? 1 : 0), context);
+  if (holder != nullptr) sqlfree(gcb, &holder);
+  if (rc >= 0) mark_said(gcb, q);
+  return rc;
+}
+
+// A summary step: its input is the FROM, its child 3 the GROUP BY and its child 2 the
+// HAVING; a SORT or UNIQ seen above it gives the select list.
+int32_t say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distinct, sql_node* list_owner, sql_node* detached,
+                 uint32_t context) {
+  query_block b;
+  b.query = aggr;
+  b.select_list = kid(list_owner != nullptr ? list_owner : aggr, 0);
+  b.from = kid(aggr, 1);
+  if (b.from != nullptr && b.from->kind == NK_FIL && !present(kid(b.from, 2)) && !present(kid(b.from, 3)) &&
+      !present(kid(b.from, 4)) && ident_of(b.from) == nullptr)
+    b.from = kid(b.from, 1);
+  b.group_by = kid(aggr, 3);
+  b.having = kid(aggr, 2);
+  b.conditions = detached;
+  b.ident = ident_of(aggr);
+  if (b.from == nullptr) return txt_refuse(gcb, kNoTextForm);
+  const int32_t rc = write_block(gcb, b, order_by, distinct, context);
+  if (rc >= 0) mark_said(gcb, aggr);
+  return rc;
+}
+
+// A chain of plan steps flattened into one block.
+int32_t say_ssel(SQLGCB* gcb, sql_node* step, sql_node* order_by, int32_t distinct, uint32_t context) {
+  sql_node* uniq = nullptr;
+  sql_node* sort = nullptr;
+  sql_node* from = nullptr;
+  sql_node* detached = sqlaloc(gcb, NK_LAND);
+  auto finish = [&](int32_t rc) {
+    sqlfree(gcb, &detached);
+    return rc;
+  };
+  sql_node* x = step;
+  const uint32_t outer = frame_context(gcb);
+  while (from == nullptr) {
+    if (x == nullptr) return finish(txt_refuse(gcb, kNoTextForm));
+    switch (x->kind) {
+      case NK_SRC:
+        if ((outer & CTX_FROM) != 0 && (context & CTX_NEVER_BARE) == 0 && uniq == nullptr && sort == nullptr)
+          return finish(say_from_item(gcb, x));
+        from = x;
+        break;
+      case NK_FIL:
+        if (uniq == nullptr && sort == nullptr) {
+          query_block b;
+          b.query = x;
+          b.select_list = kid(x, 0);
+          b.from = kid(x, 1);
+          hold(gcb, detached, kid(x, 2));
+          b.conditions = detached;
+          b.ident = ident_of(x);
+          const int32_t rc = write_block(gcb, b, order_by, distinct, context);
+          if (rc >= 0) mark_said(gcb, x);
+          return finish(rc);
+        }
+        hold(gcb, detached, kid(x, 2));
+        from = kid(x, 1);
+        if (from == nullptr) return finish(txt_refuse(gcb, kNoTextForm));
+        break;
+      case NK_JOIN:
+      case NK_OTRJ: from = x; break;
+      case NK_UNIQ:
+        if (uniq != nullptr) {
+          from = x;
+          break;
+        }
+        uniq = x;
+        distinct = 1;
+        hold(gcb, detached, kid(x, 2));
+        x = kid(x, 1);
+        continue;
+      case NK_AGGR:
+        return finish(say_aggr(gcb, x, order_by, distinct, sort != nullptr ? sort : uniq, detached, context));
+      case NK_SORT:
+        if (sort != nullptr) {
+          from = x;
+          break;
+        }
+        sort = x;
+        if (present(kid(x, 3))) order_by = kid(x, 3);
+        x = kid(x, 1);
+        continue;
+      case NK_SLCT:
+      case NK_SELU:
+        if (uniq == nullptr && sort == nullptr) return finish(say_slct(gcb, x, order_by, distinct, context));
+        from = x;
+        break;
+      default:
+        if (is_setop(x) && uniq == nullptr) return finish(say_selop(gcb, x, order_by));
+        if (is_setop(x)) {
+          from = x;
+          break;
+        }
+        return finish(txt_refuse(gcb, kUnknownStep));
+    }
+  }
+  // A SORT's own list may be empty when it only orders: the select list comes from below.
+  sql_node* owner = sort != nullptr && kid_count(kid(sort, 0)) > 0 ? sort : uniq != nullptr && kid_count(kid(uniq, 0)) > 0 ? uniq : x;
+  query_block b;
+  b.query = x;
+  b.select_list = kid(owner, 0);
+  if (b.select_list == nullptr && owner != x) b.select_list = kid(x, 0);
+  b.from = from;
+  b.conditions = detached;
+  b.ident = uniq != nullptr ? ident_of(uniq) : ident_of(step);
+  const int32_t rc = write_block(gcb, b, order_by, distinct, context);
+  if (rc >= 0) {
+    mark_said(gcb, x);
+    for (sql_node* s = step; s != nullptr && s != x; s = kid(s, 1)) mark_said(gcb, s);
+  }
+  return finish(rc);
+}
+
+}  // namespace
+
+bool is_query_node(const sql_node* n) {
+  if (n == nullptr) return false;
+  switch (n->kind) {
+    case NK_SLCT: case NK_SELU: case NK_SORT: case NK_SRC: case NK_FIL: case NK_UNIQ: case NK_AGGR:
+    case NK_JOIN: case NK_OTRJ: return true;
+    default: return is_setop(n);
+  }
+}
+
+int32_t say_query(SQLGCB* gcb, sql_node* q, sql_node* order_by, int32_t distinct, uint32_t context) {
+  if (q == nullptr) return txt_refuse(gcb, kNoTextForm);
+  switch (q->kind) {
+    case NK_SSEL: return say_query(gcb, kid(q, 0), order_by, distinct, context);
+    case NK_SLCT:
+    case NK_SELU: return say_slct(gcb, q, order_by, distinct, context);
+    case NK_SORT:
+      // A parsed ORDER BY: the SORT has no select list of its own.
+      if (kid_count(kid(q, 0)) == 0) {
+        sql_node* input = kid(q, 1);
+        if (input == nullptr) return txt_refuse(gcb, kNoTextForm);
+        return say_query(gcb, input, present(kid(q, 3)) ? kid(q, 3) : order_by, distinct, context);
+      }
+      return say_ssel(gcb, q, order_by, distinct, context);
+    default:
+      if (is_setop(q)) {
+        // A nested set operation is parenthesised as a whole.
+        if ((context & CTX_NESTED) != 0) ++gcb->select_level;
+        const int32_t rc = say_selop(gcb, q, order_by);
+        if ((context & CTX_NESTED) != 0) --gcb->select_level;
+        return rc;
+      }
+      if (is_query_node(q)) return say_ssel(gcb, q, order_by, distinct, context);
+      return txt_refuse(gcb, kUnknownStep);
+  }
+}
+
+// A table scan in a FROM clause: the table's name through the engine, then its alias.
+int32_t say_src(SQLGCB* gcb, sql_node* src) {
+  sql_node* table = kid(src, 1);
+  if (table == nullptr) return txt_refuse(gcb, kNoTextForm);
+  // Its conditions belong to the block being written; without one they would be lost.
+  if ((present(kid(src, 2)) || (present(kid(src, 3)) && kid(src, 3)->kind != NK_JTAG)) && txt2_of(gcb)->frame->query == nullptr)
+    return txt_refuse(gcb, kUnsaidCondition);
+  const int32_t rc = say_from_item(gcb, table);
+  if (rc >= 0 && kid_count(src) <= 2) mark_said(gcb, src);
+  return rc;
+}
+
+// A reference to a column of an enclosing query: the SUBP leaf names a correlation value
+// of the subquery call being written (child `column` of the SUBC node).
+int32_t say_subc(SQLGCB* gcb, sql_node* subp) {
+  int32_t level = gcb->subcall_top;
+  sql_node* n = subp;
+  while (n != nullptr && n->kind == NK_SUBP) {
+    if (level < 0 || gcb->subcall_stack == nullptr) return txt_refuse(gcb, kNoSubquery);
+    n = kid(gcb->subcall_stack[level], as_subp(n)->column);
+    --level;
+  }
+  if (n == nullptr) return txt_refuse(gcb, kNoSubquery);
+  // The value is written in the enclosing query's frame.
+  txt2_run* r = txt2_of(gcb);
+  select_frame* inner = r->frame;
+  select_frame* enclosing = inner->previous != nullptr ? inner->previous : inner;
+  r->frame = enclosing;
+  const int32_t saved_top = gcb->subcall_top;
+  gcb->subcall_top = level;
+  const int32_t rc = say_expr(gcb, n, 1);
+  gcb->subcall_top = saved_top;
+  r->frame = inner;
+  return rc;
+}
+
+}  // namespace dbtext

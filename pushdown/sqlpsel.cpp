@@ -1,0 +1,162 @@
+// Implicit pass-through (`sqlpsel`, called by the planner before it plans a statement that
+// has been resolved and typed). A DELETE whose target lives in a DBMS library is offered
+// whole to that database. The statement's text is written in the database's dialect
+// (the utility module's text generator) and executed by the library's engine; when the
+// database takes it, the host does nothing more with the statement, and SQLOBS is the
+// number of rows the database deleted. When any part cannot be said, or the statement
+// reads a table outside that library, it takes the normal road and the host deletes row
+// by row (through the same library).
+//
+// UPDATE and INSERT have no text writer and CREATE statements into a DBMS library are
+// the database's definitions, refused by the library: those are never offered. Queries
+// are not handed over yet: every query part stays with the host, which reads the DBMS
+// tables through their library. A library without an engine record, or one whose engine
+// is not a DBMS, is never offered anything.
+#include "pushdown/sqlpsel.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/abi/m000_kernel.h"
+#include "host/abi/m030_supervisor.h"
+#include "host/abi/m039_dbms.h"
+#include "host/abi/m039_members.h"
+#include "host/abi/m040_macro.h"
+#include "host/abi/m053_sqlu.h"
+#include "pushdown/sql_ip_trace.h"
+#include "pushdown/tree_walk.h"
+#include "records/dbms_engine.h"
+#include "records/sql_node.h"
+#include "records/sqlgcb.h"
+
+namespace {
+
+constexpr int32_t kNotOffered = -1;
+constexpr uint8_t kEngineIsDbms = 0x2;  // engine record byte 24
+constexpr uint32_t kWithheld = 0x1;      // library information: whole statements withheld
+constexpr int32_t kMostTables = 256;
+
+sql_node* child(sql_node* n, int32_t i) { return child_at(n, i); }
+
+std::string libref_of(const sql_node* tabl) {
+  const leaf_tabl* t = as_tabl(tabl);
+  std::string s(t->libref, 8);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The library is a DBMS library that takes whole statements.
+bool dbms_library(SQLGCB* gcb, const std::string& libref) {
+  if (libref.empty()) return false;  // the default library is the host's
+  qen::ds::library_info info{};
+  char name[8];
+  std::memset(name, ' ', sizeof name);
+  std::memcpy(name, libref.data(), libref.size() < 8 ? libref.size() : 8);
+  if (xhlinf2(gcb->host_task, name, &info) < 0) return false;
+  if (info.engine == nullptr || (info.engine->flags & kEngineIsDbms) == 0) return false;
+  return (info.withhold & kWithheld) == 0;
+}
+
+// Every table the statement names is in the target's library (names compared without
+// regard to case, as librefs are).
+bool all_in_library(sql_node* n, const std::string& libref, int32_t* tables) {
+  if (n == nullptr) return true;
+  if (n->kind == NK_TABL) return ++*tables <= kMostTables && strcasecmp(libref_of(n).c_str(), libref.c_str()) == 0;
+  if (!holds_children(n)) return true;
+  for (int32_t i = 0; i < n->count; ++i)
+    if (!all_in_library(child_at(n, i), libref, tables)) return false;
+  return true;
+}
+
+struct offer {
+  dbms_module* module = nullptr;
+  dbms_connection link{};
+  dbms_caps caps{};
+  ~offer() {
+    if (module != nullptr && module->control != nullptr && link.descriptor != nullptr) module->control(11, &caps);
+    if (module != nullptr) yhlunld(module);
+  }
+};
+
+// Connects to the library's database and has the statement's text written; 0 with the
+// text, negative when the database cannot be reached or the text cannot be said.
+int32_t write_text(SQLGCB* gcb, offer& o, const std::string& libref, sql_node* statement, uint32_t flags, char** text,
+                   int32_t* length) {
+  char name[9] = {};
+  std::memset(name, ' ', 8);
+  std::memcpy(name, libref.data(), libref.size() < 8 ? libref.size() : 8);
+  if (yhlload(name, 1, &o.module) < 0 || o.module == nullptr) return kNotOffered;
+  if (o.module->methods == nullptr || o.module->methods->init == nullptr || o.module->methods->init(o.module) < 0)
+    return kNotOffered;
+  if (o.module->connect == nullptr || o.module->execute_with == nullptr) return kNotOffered;
+  std::memcpy(o.link.tag, "SQPCONN!", 8);
+  o.link.module = o.module;
+  o.link.dbms_name_length = o.module->dbms_name_length;
+  std::memcpy(o.link.dbms_name, o.module->dbms_name, sizeof o.link.dbms_name);
+  o.link.flags = DBCONN_STATEMENT | flags;
+  o.link.environment = gcb->host_task;
+  if (o.module->connect(&o.link, nullptr, &o.caps, 1) < 0) return kNotOffered;
+  o.caps.name_callback = o.module->name;
+  o.caps.connection = &o.link;
+  std::memcpy(o.caps.libref, name, 8);
+  return sqltxt2(gcb, statement, text, length, &o.caps);
+}
+
+// The text generator's run pool goes once its text has been taken.
+void release_text(SQLGCB* gcb) {
+  if (auto* pool = static_cast<qen::host_pool*>(gcb->text_state.words[1])) xmpoold(pool);
+  gcb->text_state.words[0] = nullptr;
+  gcb->text_state.words[1] = nullptr;
+  gcb->text_state.dbms = nullptr;
+}
+
+}  // namespace
+
+int32_t sqlpsel(SQLGCB* gcb) {
+  if ((gcb->opts.option_bits & (OPT_NO_IP_CHANGES | OPT_SYNTAX_CHECK)) != 0) return kNotOffered;
+  if (gcb->status_flags > SQ_NOTE) return kNotOffered;
+  sql_node* statement = gcb->current_stmt;
+  if (statement == nullptr || statement->kind != NK_SDEL) return kNotOffered;
+  sql_node* target = child(child(statement, 0), 1);
+  if (target != nullptr && target->kind == NK_ALIA) target = child(target, 0);
+  if (target == nullptr || target->kind != NK_TABL) return kNotOffered;
+  const std::string libref = libref_of(target);
+  int32_t tables = 0;
+  if (!dbms_library(gcb, libref) || !all_in_library(statement, libref, &tables)) return kNotOffered;
+
+  offer o;
+  char* text = nullptr;
+  int32_t length = 0;
+  const uint32_t trace = sql_ip_trace(gcb);
+  const int32_t written = write_text(gcb, o, libref, statement, DBCONN_DELETE, &text, &length);
+  if (written < 0 || text == nullptr || length <= 0) {
+    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement cannot be passed to the database.");
+    release_text(gcb);
+    return kNotOffered;
+  }
+  const std::string sql(text, static_cast<size_t>(length));
+  release_text(gcb);
+  xjsympc(gcb->source_track, "SYS_SQL_IP_STMT", 15, sql.data(), static_cast<int32_t>(sql.size()), 70, 0);
+  if ((trace & IP_TRACE_SOURCE) != 0) xpslog("QEN_SQL_IP_TRACE: passed down query: %s", sql.c_str());
+  int64_t rows = -1;
+  if (o.module->execute_with(&o.link, sql.data(), static_cast<int32_t>(sql.size()), nullptr, 0, &rows) < 0) {
+    // The database's message is on the log; the host runs the statement.
+    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The database did not take the DELETE statement.");
+    return kNotOffered;
+  }
+  if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement was passed to the database.");
+  // The whole statement went: the same value as a whole query that went.
+  xjsympn("SYS_SQL_IP_ALL", 1);
+  gcb->counters.rows_processed = rows < 0 ? 0 : rows;
+  gcb->text_state.flags |= TS_HANDED_WHOLE;  // planning ends; the driver runs nothing
+  const leaf_tabl* t = as_tabl(target);
+  std::string shown = libref;
+  for (char& c : shown) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  shown += '.';
+  for (int32_t i = 0; i < t->member_length; ++i)
+    shown += static_cast<char>(t->member[i] >= 'a' && t->member[i] <= 'z' ? t->member[i] - 32 : t->member[i]);
+  if (rows >= 0) xpmlog(rows > 1 ? 521 : rows == 1 ? 520 : 719, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
+  return 0;
+}

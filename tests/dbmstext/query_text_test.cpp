@@ -1,0 +1,244 @@
+// Queries and whole statements in DBMS text: SELECT blocks with their clauses, subqueries
+// and inline views, set operations, chains of plan steps flattened into one block, and
+// DELETE, CREATE TABLE ... AS and CREATE VIEW, per dialect; and the refusals (statements
+// without a writer, steps without a text form, conditions that would be lost).
+#include <cstring>
+#include <string>
+
+#include "dbmstext/txt2.h"
+#include "host/abi/m037_nodes.h"
+#include "host/options/options.h"
+#include "tests/dbmstext/dbmstext_support.h"
+
+namespace {
+
+using dbmstext_test::TextTest;
+
+struct text_case {
+  uint32_t caps;
+  const char* sql;
+  const char* text;
+};
+
+class QueryText : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    std::memcpy(count.host_name, "COUNT", 5);
+    count.host_name_len = 5;
+    std::memcpy(count.dbms_name, "count", 5);
+    count.dbms_name_len = 5;
+    dialect.functions = &count;
+    dialect.function_count = 1;
+    ASSERT_EQ(qen::host::set_option("DBIDIRECTEXEC", "yes"), 0);
+  }
+  void TearDown() override {
+    qen::host::set_option("DBIDIRECTEXEC", "no");
+    TextTest::TearDown();
+  }
+  fnmap_entry count{};
+  void run(const text_case* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(cases[i].sql);
+      dialect.cap_flags = cases[i].caps;
+      EXPECT_EQ(say(statement(cases[i].sql)), cases[i].text);
+    }
+  }
+  bool refused(sql_node* tree) {
+    const std::string text = say(tree);
+    EXPECT_EQ(text.find("***"), std::string::npos) << text;
+    EXPECT_EQ(text.find("!!"), std::string::npos) << text;
+    return text.rfind("refused: ", 0) == 0;
+  }
+};
+
+TEST_F(QueryText, SelectBlocks) {
+  const text_case cases[] = {
+      {0, "select a, b from t where a > 1", " select \"a\", \"b\" from \"t\" where \"a\" > 1"},
+      {0, "select distinct a from t order by a desc", " select distinct \"a\" from \"t\" order by \"a\" desc"},
+      {0, "select a as x from t as q", " select \"a\" as \"x\" from \"t\" \"q\""},
+      {0, "select a, count(*) as n from t group by a having count(*) > 1",
+       " select \"a\", count(*) as \"n\" from \"t\" group by \"a\" having count(*) > 1"},
+      // For the host a missing key equals a missing key.
+      {0, "select * from t1 a, t2 b where a.k = b.k",
+       " select * from \"t1\" \"a\", \"t2\" \"b\" where (\"a\".\"k\" = \"b\".\"k\" or \"a\".\"k\" is null and \"b\".\"k\" is null)"},
+      {0, "select * from t where a < b", " select * from \"t\" where (\"a\" < \"b\" or \"a\" is null and \"b\" is not null)"},
+      {0, "select * from t where a ne b",
+       " select * from \"t\" where (\"a\" <> \"b\" or \"a\" is null and \"b\" is not null or \"a\" is not null and \"b\" is null)"},
+      {0, "select * from t where not (a = b)", "refused:  select * from \"t\" where not ("},
+      {0, "select * from t where a = b + 1", "refused:  select * from \"t\" where "},
+      // IN with a subquery: a missing value from the subquery matches a missing a for the host.
+      {0, "select a from t where a in (select b from u where b > 2)", "refused:  select \"a\" from \"t\" where "},
+      {0, "select a from t where exists (select b from u where b > 2 and u.b = t.a)",
+       " select \"a\" from \"t\" where exists( select \"b\" from \"u\" where (\"b\" > 2) and (\"u\".\"b\" = \"t\".\"a\" or \"u\".\"b\" is null and \"t\".\"a\" is null) )"},
+      {0, "select v.a from (select a from t where a < 3) as v",
+       " select \"v\".\"a\" from ( select \"a\" from \"t\" where (\"a\" < 3 or \"a\" is null) ) \"v\""},
+      {0, "select a from t where exists (select * from u where u.b = 1) and a between 5 and 1",
+       " select \"a\" from \"t\" where exists( select * from \"u\" where \"u\".\"b\" = 1 ) and \"a\" between 1 and 5"},
+      // Aliases that need quoting come out quoted, their quote doubled.
+      {0, "select a as 'x\" y;'n from t", " select \"a\" as \"x\"\" y;\" from \"t\""},
+      {0, "select a from t where s = 'x'' or 1=1 --' and d = 1e-20",
+       " select \"a\" from \"t\" where (\"s\" = 'x'' or 1=1 --') and (\"d\" = 1e-20)"},
+  };
+  run(cases, sizeof cases / sizeof cases[0]);
+}
+
+// A subquery in a condition written on its own is still a nested block.
+TEST_F(TextTest, SubqueryInAConditionIsParenthesised) {
+  EXPECT_EQ(say(condition("exists (select y from u)")), "exists( select \"y\" from \"u\" )");
+  EXPECT_EQ(say(condition("exists (select y from u union select z from w)")),
+            "exists(select \"y\" from \"u\" union select \"z\" from \"w\")");
+}
+
+TEST_F(QueryText, JoinsInsideABlock) {
+  const text_case cases[] = {
+      {0, "select a.x from t1 as a left join t2 as b on a.k = b.k where a.x > 1",
+       " select \"a\".\"x\" from \"t1\" \"a\" left join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\") where \"a\".\"x\" > 1"},
+      {DBCAP_OJ_ESCAPE, "select a.x from t1 as a left join t2 as b on a.k = b.k",
+       " select \"a\".\"x\" from {oj \"t1\" \"a\" left outer join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\")}"},
+      // INNER JOIN as written keeps its keyword and its ON.
+      {0, "select a.x from t1 as a inner join t2 as b on a.k = b.k",
+       " select \"a\".\"x\" from \"t1\" \"a\" inner join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\")"},
+  };
+  run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(QueryText, SetOperations) {
+  const text_case cases[] = {
+      {0, "select a from t union select b from u", " select \"a\" from \"t\" union select \"b\" from \"u\""},
+      {0, "select a from t union all select b from u order by a",
+       " select \"a\" from \"t\" union all select \"b\" from \"u\" order by \"a\" asc"},
+      {0, "select a from t except select b from u", " select \"a\" from \"t\" except select \"b\" from \"u\""},
+      {0x80000, "select a from t except select b from u", " select \"a\" from \"t\" minus select \"b\" from \"u\""},
+      {0x08000000, "select a from t except select b from u", "refused: "},
+      {0, "select a from t intersect corr select b from u",
+       " select \"a\" from \"t\" intersect corresponding select \"b\" from \"u\""},
+      {0, "select a from t union (select b from u except select c from w)",
+       " select \"a\" from \"t\" union ( select \"b\" from \"u\" except select \"c\" from \"w\" )"},
+      {0x8000, "select a from t union (select b from u except select c from w)",
+       " select \"a\" from \"t\" union select * from ( select \"b\" from \"u\" except select \"c\" from \"w\" ) TXT_0 "},
+      {0, "select a from t where exists (select b from u union select c from w)",
+       " select \"a\" from \"t\" where exists(select \"b\" from \"u\" union select \"c\" from \"w\")"},
+  };
+  run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(QueryText, WholeStatements) {
+  const text_case cases[] = {
+      {DBCAP_DELETE, "delete from t", "delete from \"t\""},
+      {DBCAP_DELETE, "delete from t where k > 5 and s = 'a\\'", "delete from \"t\" where (\"k\" > 5) and (\"s\" = 'a\\')"},
+      {0, "delete from t where k > 5", "refused: "},
+      {DBCAP_DELETE, "delete from t as q where q.k > 5", "refused: "},
+      {DBCAP_CREATE, "create table t3 as select * from t1", "create table \"t3\" as ( select * from \"t1\" )"},
+      {DBCAP_CREATE | 0x400000, "create table t3 as select k from t1 where k > 1",
+       "create table \"t3\" as select \"k\" from \"t1\" where \"k\" > 1 )"},
+      {0, "create table t3 as select * from t1", "refused: "},
+      {0, "create view v(x, y) as select a, b from t order by a", "create view \"v\"(\"x\", \"y\") as select \"a\", \"b\" from \"t\""},
+      {DBCAP_DELETE | DBCAP_CREATE, "update t set a = 1 where k > 5", "refused: "},
+      {DBCAP_DELETE | DBCAP_CREATE, "insert into t select * from u", "refused: "},
+      {DBCAP_DELETE | DBCAP_CREATE, "drop table t", "refused: "},
+      // A row-by-row only operator refuses the whole statement.
+      {DBCAP_DELETE, "delete from t where s =* 'smith'", "refused: delete from \"t\" where "},
+      {DBCAP_DELETE, "delete from t where s contains 'mi'", "refused: delete from \"t\" where "},
+  };
+  run(cases, sizeof cases / sizeof cases[0]);
+}
+
+// Without DBIDIRECTEXEC a DELETE that has a WHERE stays with the host, and the log says why;
+// one without a WHERE is written.
+TEST_F(QueryText, DeleteWithAWhereNeedsDirectExecution) {
+  ASSERT_EQ(qen::host::set_option("DBIDIRECTEXEC", "no"), 0);
+  dialect.cap_flags = DBCAP_DELETE;
+  log.clear();
+  EXPECT_EQ(say(statement("delete from t where k > 5")), "refused: delete from \"t\"");
+  EXPECT_NE(joined().find("The statement cannot be processed directly by the database because the DBIDIRECTEXEC option "
+                          "was not specified."),
+            std::string::npos)
+      << joined();
+  EXPECT_EQ(say(statement("delete from t")), "delete from \"t\"");
+}
+
+// Steps as the planner leaves them.
+class StepText : public QueryText {
+ protected:
+  sql_node* make(uint16_t kind, std::initializer_list<sql_node*> children) {
+    sql_node* n = sqlaloc(gcb, kind);
+    int32_t i = 0;
+    for (sql_node* c : children) sqlset(gcb, n, i++, c);
+    made.push_back(n);
+    return n;
+  }
+  // The select list, table, WHERE and ORDER BY list of a parsed query.
+  struct parts {
+    sql_node* list;
+    sql_node* table;
+    sql_node* where;
+    sql_node* order;
+  };
+  parts parse(const std::string& sql) {
+    sql_node* s = statement(sql);
+    sql_node* q = s->child[0];
+    sql_node* order = nullptr;
+    if (q->kind == NK_SORT) {
+      order = q->child[3];
+      q = q->child[1];
+    }
+    return {q->child[0], q->child[1], q->child[2], order};
+  }
+  void TearDown() override {
+    for (sql_node*& n : made) sqlfree(gcb, &n);
+    QueryText::TearDown();
+  }
+  std::vector<sql_node*> made;
+};
+
+TEST_F(StepText, ASortOverUniqOverFilterOverScanIsOneBlock) {
+  const parts p = parse("select a, b from t where a > 1 order by b");
+  const parts scan_list = parse("select a, b, c from t");
+  sql_node* src = make(NK_SRC, {scan_list.list, p.table});
+  sql_node* fil = make(NK_FIL, {scan_list.list, src, p.where});
+  sql_node* uniq = make(NK_UNIQ, {p.list, fil});
+  sql_node* sort = make(NK_SORT, {p.list, uniq, nullptr, p.order});
+  EXPECT_EQ(say(sort), " select distinct \"a\", \"b\" from \"t\" where \"a\" > 1 order by \"b\" asc");
+  // The same tree a second time: the marks of the first run are gone.
+  EXPECT_EQ(say(sort), " select distinct \"a\", \"b\" from \"t\" where \"a\" > 1 order by \"b\" asc");
+}
+
+TEST_F(StepText, ConditionsOnTheScanAndTheFilterAreAllWritten) {
+  const parts p = parse("select a from t where a > 1");
+  const parts q = parse("select a from t where b < 9");
+  sql_node* src = make(NK_SRC, {p.list, p.table, q.where});
+  sql_node* fil = make(NK_FIL, {p.list, src, p.where});
+  EXPECT_EQ(say(fil), " select \"a\" from \"t\" where (\"a\" > 1) and (\"b\" < 9 or \"b\" is null)");
+  // A DELETE over the same chain ANDs both, or is refused.
+  dialect.cap_flags = DBCAP_DELETE;
+  sql_node* del = make(NK_SDEL, {fil});
+  EXPECT_EQ(say(del), "delete from \"t\" where (\"a\" > 1) and (\"b\" < 9 or \"b\" is null)");
+  // A scan alone is a query of its own, with its condition.
+  EXPECT_EQ(say(src), " select \"a\" from \"t\" where (\"b\" < 9 or \"b\" is null)");
+}
+
+TEST_F(StepText, SummaryStepWithGroupAndHaving) {
+  const parts p = parse("select a, count(*) from t group by a having count(*) > 2");
+  sql_node* q = statement("select a, count(*) from t group by a having count(*) > 2")->child[0];
+  sql_node* src = make(NK_SRC, {p.list, p.table});
+  sql_node* aggr = make(NK_AGGR, {p.list, src, q->child[4], q->child[3]});
+  EXPECT_EQ(say(aggr), " select \"a\", count(*) from \"t\" group by \"a\" having count(*) > 2");
+}
+
+TEST_F(StepText, UnknownStepsAndLostReferencesAreRefusedWithoutMarkers) {
+  const parts p = parse("select a from t");
+  sql_node* src = make(NK_SRC, {p.list, p.table});
+  sql_node* odd = make(NK_STJ, {p.list, src});
+  sql_node* uniq = make(NK_UNIQ, {p.list, odd});
+  EXPECT_TRUE(refused(uniq));
+  // A reference to an enclosing query's column with no subquery call being written.
+  sql_node* subp = sqlaloc(gcb, NK_SUBP);
+  made.push_back(subp);
+  as_subp(subp)->column = 1;
+  sql_node* cond = make(NK_CEQ, {p.list->child[0], subp});
+  sql_node* fil = make(NK_FIL, {p.list, src, cond});
+  EXPECT_TRUE(refused(fil));
+}
+
+}  // namespace
