@@ -20,7 +20,7 @@ command -v clang++-14 >/dev/null || { echo "fuzz.sh: clang++-14 is not installed
 dir=$here/build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$dir" -DQEN_FUZZ=ON -DQEN_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}" >/dev/null 2>"$dir.build.log" ||
+cmake --build "$dir" -j"${QEN_JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null 2>"$dir.build.log" ||
   { cat "$dir.build.log" >&2; exit 1; }
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/qen-fuzz-run.XXXXXX")
