@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <deque>
-#include <forward_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,9 +103,10 @@ int32_t mask_of(uint16_t kind) {
 
 struct evaluator {
   const eval_input& in;
-  // Results built here (concatenations, functions); a list keeps their addresses and,
-  // unlike a deque, allocates nothing while a condition builds no text.
-  std::forward_list<std::string> texts;
+  // Results built here (concatenations, functions). Made by the first text built: most
+  // conditions build none, and one is evaluated per record; a member list here would grow
+  // the frames of a deep condition's evaluation past what a sanitized run can hold.
+  std::unique_ptr<std::deque<std::string>> texts;
   int32_t rc = 0;
 
   cell fail(int32_t code) {
@@ -119,11 +120,12 @@ struct evaluator {
   }
   cell boolean(bool b) { return number(b ? 1.0 : 0.0); }
   cell text(std::string s) {
-    texts.push_front(std::move(s));
+    if (texts == nullptr) texts = std::make_unique<std::deque<std::string>>();
+    texts->push_back(std::move(s));
     cell c;
     c.kind = 2;
-    c.text = texts.front().data();
-    c.len = static_cast<int32_t>(texts.front().size());
+    c.text = texts->back().data();
+    c.len = static_cast<int32_t>(texts->back().size());
     return c;
   }
   cell missing() { return number(in.missing); }
@@ -367,8 +369,9 @@ struct evaluator {
   }
 
   // A result past the largest number is missing, noted once per operator as a compiled
-  // or interpreted expression notes it, never an infinity.
-  cell overflowed(const node* n) {
+  // or interpreted expression notes it, never an infinity. Kept out of line: it would
+  // otherwise widen the frames that recur once per level of a deep condition.
+  [[gnu::noinline]] cell overflowed(const node* n) {
     auto* op = const_cast<node*>(n);
     if (!(op->flags2 & NF2_OVERFLOW_NOTED)) {
       op->flags2 |= NF2_OVERFLOW_NOTED;
