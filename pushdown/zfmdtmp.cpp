@@ -23,6 +23,7 @@
 #include "host/abi/m155_datetime.h"
 #include "pushdown/label_reduce.h"
 #include "pushdown/locale_pictures.h"
+#include "pushdown/zfmtml.h"
 #include "records/date_languages.h"
 #include "records/locale_settings.h"
 
@@ -394,6 +395,7 @@ struct reader {
   int32_t decimals;
   bool datetime;
   bool locale = false;  // a locale format: its text is not tied to the whole width
+  fmt_model* model = nullptr;  // the format applied to the values a reading stands for
 };
 
 // One way of reading a literal: a picture and the names its directives read.
@@ -403,10 +405,17 @@ struct reading {
 };
 
 bool shows(const reader& rd, double v) {
-  std::string out(static_cast<size_t>(rd.width), ' ');
-  if (xfxpn(v, rd.width, rd.decimals, rd.handle, out.data()) < 0) return false;
-  return label_satisfies(*rd.r, out);
+  int32_t labels = 0;
+  const char* out = nullptr;
+  if (zfmtml_get(rd.model, &v, &labels, &out) < 0 || labels < 1) return false;
+  return label_satisfies(*rd.r, std::string(out, static_cast<size_t>(rd.width)));
 }
+
+// Ends a format model when the reduction of one comparison is over.
+struct model_guard {
+  fmt_model* model = nullptr;
+  ~model_guard() { zfmtml_term(model); }
+};
 
 // The condition for one literal: a text, "0" when no value shows it, or empty when the
 // literal cannot be reduced exactly.
@@ -527,7 +536,9 @@ int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_
       break;
     }
   if (readings.empty()) return LR_BAD_WIDTH;
-  const reader rd{r, handle, width, decimals, set.datetime, nl != nullptr};
+  model_guard guard;
+  if (zfmtml_init(r->environment, handle, decimals, width, &guard.model) != 0) return LR_NOT_SUPPORTED;
+  const reader rd{r, handle, width, decimals, set.datetime, nl != nullptr, guard.model};
   std::string text;
   int32_t terms = 0;
   for (const auto& literal : r->literals) {
