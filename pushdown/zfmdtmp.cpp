@@ -215,10 +215,13 @@ bool derive_components(const char* picture, const picture_names& names, const st
   };
   auto word = [&](std::string* out) {
     size_t k = at;
-    while (k < n && std::isalpha(static_cast<unsigned char>(text[k]))) ++k;
+    // Letters, and the bytes of characters outside ASCII that converted names hold.
+    while (k < n && (std::isalpha(static_cast<unsigned char>(text[k])) || static_cast<unsigned char>(text[k]) >= 0x80))
+      ++k;
     if (k == at) return false;
     *out = text.substr(at, k - at);
-    for (char& ch : *out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (!names.converted)
+      for (char& ch : *out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     at = k;
     return true;
   };
@@ -436,7 +439,11 @@ std::string literal_condition(const reader& rd, const std::vector<reading>& read
       break;
     }
   }
-  if (!read && ambiguous) return "";  // left to PUT itself
+  // A name standing for several entries, or names kept as they stand (which an
+  // upper-cased label need not match), leave the label to PUT itself.
+  bool as_they_stand = false;
+  for (const reading& way : readings) as_they_stand = as_they_stand || way.names->converted;
+  if (!read && (ambiguous || as_they_stand)) return "";
   if (!read) {
     // Stars (a value the width cannot hold) and negative times are shown without the
     // picture: such a label is left to PUT itself.
