@@ -45,10 +45,10 @@ const picture_names& language_names(const qen::date_language& l) {
   static std::map<std::string, picture_names> by_code;
   picture_names& n = by_code[l.code];
   if (n.months.empty()) {
-    n.month_abbreviations.assign(std::begin(l.month_abbreviations), std::end(l.month_abbreviations));
-    n.months.assign(std::begin(l.months), std::end(l.months));
-    n.day_abbreviations.assign(std::begin(l.day_abbreviations), std::end(l.day_abbreviations));
-    n.days.assign(std::begin(l.days), std::end(l.days));
+    n.month_abbreviations.assign(std::begin(l.names->month_abbreviations), std::end(l.names->month_abbreviations));
+    n.months.assign(std::begin(l.names->months), std::end(l.names->months));
+    n.day_abbreviations.assign(std::begin(l.names->day_abbreviations), std::end(l.names->day_abbreviations));
+    n.days.assign(std::begin(l.names->days), std::end(l.names->days));
   }
   return n;
 }

@@ -338,17 +338,17 @@ int32_t w_picture(const format_def& f, double v, int32_t w, int32_t d, char* out
         break;
       case 'p': s += hours < 12 ? "AM" : "PM"; break;
       case 'a':
-        s += f.language ? capitalized(f.language->day_abbreviations[dp.weekday - 1])
+        s += f.language ? capitalized(f.language->names->day_abbreviations[dp.weekday - 1])
                         : std::string(cal::kWeekdays[dp.weekday - 1], 3);
         break;
-      case 'A': s += f.language ? capitalized(f.language->days[dp.weekday - 1]) : cal::kWeekdays[dp.weekday - 1]; break;
+      case 'A': s += f.language ? capitalized(f.language->names->days[dp.weekday - 1]) : cal::kWeekdays[dp.weekday - 1]; break;
       case 'b':
-        if (f.language) s += dir == "u" ? f.language->month_abbreviations[dp.month - 1]
-                                        : capitalized(f.language->month_abbreviations[dp.month - 1]);
+        if (f.language) s += dir == "u" ? f.language->names->month_abbreviations[dp.month - 1]
+                                        : capitalized(f.language->names->month_abbreviations[dp.month - 1]);
         else if (dir == "u") s += std::string(kMonth3 + 3 * (dp.month - 1), 3);
         else s += std::string(cal::kMonths[dp.month - 1], 3);
         break;
-      case 'B': s += f.language ? capitalized(f.language->months[dp.month - 1]) : cal::kMonths[dp.month - 1]; break;
+      case 'B': s += f.language ? capitalized(f.language->names->months[dp.month - 1]) : cal::kMonths[dp.month - 1]; break;
       default: s += letter; break;
     }
   }
