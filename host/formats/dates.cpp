@@ -61,8 +61,8 @@ const picture_row kDtYear[] = {{2, 3, "%Z%P%0y"}, {4, 4, "%Z%P%Y"}};
 const picture_row kIsoDate[] = {{10, 10, "%P%Y-%0m-%0d"}};
 const picture_row kIsoDateTime[] = {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}};
 const picture_row kIsoTime[] = {{8, 15, "%P%0H:%0M:%0S"}};
-// The language date formats (xxxDFkind), in the order of kDateLanguageKinds; DFDD
-// writes as DDMMYYP and DFDT as DATETIME.
+// Rows only the language date formats (xxxDFkind) have; the others write as DDMMYYP
+// (DFDD), DATETIME (DFDT), MONYY (DFMY), WORDDATX (DFWDX) and WEEKDATX (DFWKX).
 const picture_row kDfDe[] = {{5, 6, "%P%0d%ub"}, {7, 8, "%P%0d%ub%0y"}, {9, 9, "%P%0d%ub%Y"}};
 const picture_row kDfDn[] = {{1, 32, "%P%w1"}};
 const picture_row kDfDwn[] = {{1, 32, "%P%xA"}};
