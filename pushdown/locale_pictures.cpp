@@ -4,12 +4,15 @@
 // (and "%Z" for the datetime formats NLDATM...) and asking exactly two digits of every
 // day, month, year, hour, minute and second ("%d" reads as "%0d"), as the locale writes
 // them; "%e" and, for NLTIMAP, "%i" and "%I" keep reading any number of digits. The
-// names are upper-cased, and a character a name literal cannot hold becomes "*".
+// names are upper-cased, and a character a name literal cannot hold becomes "*"; a
+// locale whose names are written with escapes ("<U00E9>") has them converted to the
+// session's characters and compared as they stand.
 #include "pushdown/locale_pictures.h"
 
 #include <cctype>
 #include <cstring>
 
+#include "pushdown/fixuni.h"
 #include "records/locale_settings.h"
 
 const locale_key LocaleKeys[118] = {
@@ -61,6 +64,7 @@ const nlfmt_template nlfmt_templates[14] = {
 
 namespace {
 
+constexpr int32_t kPatternRoom = 100;  // a pattern's field once its escapes are converted
 constexpr int32_t kAbmon = 43, kMon = 55, kAbday = 67, kDay = 74, kAm = 81, kPm = 82;
 
 std::string setting(const qen::host_locale& l, int32_t number) {
@@ -80,9 +84,18 @@ std::string name_of(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> names_from(const qen::host_locale& l, int32_t first, int32_t count) {
+// A setting with its escapes turned into the session's characters, in a field of
+// `room` characters, trailing blanks dropped; *converted is set when it held escapes.
+std::string unescaped(const std::string& text, int32_t room, bool* converted) {
+  std::string field(static_cast<size_t>(room), ' ');
+  if (fixuni(text.data(), static_cast<int32_t>(text.size()), field.data(), room) == 1) *converted = true;
+  const size_t end = field.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : field.substr(0, end + 1);
+}
+
+std::vector<std::string> names_from(const qen::host_locale& l, int32_t first, int32_t count, bool* converted) {
   std::vector<std::string> v;
-  for (int32_t i = 0; i < count; ++i) v.push_back(name_of(setting(l, first + i)));
+  for (int32_t i = 0; i < count; ++i) v.push_back(unescaped(setting(l, first + i), qen::kLocaleSettingRoom, converted));
   return v;
 }
 
@@ -132,8 +145,9 @@ locale_pictures make_locale_pictures(const nlfmt_template& t, const qen::host_lo
     p.first = picture("%A"), p.second = picture("%a");
   } else {
     const bool hours = name != "NLTIMAP";
-    p.first = picture(two_digit_fields(setting(locale, t.first), hours));
-    std::string second = two_digit_fields(setting(locale, t.second), hours);
+    bool ignored = false;
+    p.first = picture(two_digit_fields(unescaped(setting(locale, t.first), kPatternRoom, &ignored), hours));
+    std::string second = two_digit_fields(unescaped(setting(locale, t.second), kPatternRoom, &ignored), hours);
     const size_t e = second.find("%e"), o = second.find("%o");
     if (e != std::string::npos && o != std::string::npos) {
       second.replace(o, 2, "%m");
@@ -141,11 +155,20 @@ locale_pictures make_locale_pictures(const nlfmt_template& t, const qen::host_lo
     }
     p.second = picture(second);
   }
-  p.names.month_abbreviations = names_from(locale, kAbmon, 12);
-  p.names.months = names_from(locale, kMon, 12);
-  p.names.day_abbreviations = names_from(locale, kAbday, 7);
-  p.names.days = names_from(locale, kDay, 7);
-  p.names.am = name_of(setting(locale, kAm));
-  p.names.pm = name_of(setting(locale, kPm));
+  // Names converted from escapes are kept as they stand; otherwise all are upper-cased.
+  bool converted = false;
+  picture_names& n = p.names;
+  n.month_abbreviations = names_from(locale, kAbmon, 12, &converted);
+  n.months = names_from(locale, kMon, 12, &converted);
+  n.day_abbreviations = names_from(locale, kAbday, 7, &converted);
+  n.days = names_from(locale, kDay, 7, &converted);
+  n.am = unescaped(setting(locale, kAm), qen::kLocaleSettingRoom, &converted);
+  n.pm = unescaped(setting(locale, kPm), qen::kLocaleSettingRoom, &converted);
+  n.converted = converted;
+  if (!converted) {
+    for (auto* list : {&n.month_abbreviations, &n.months, &n.day_abbreviations, &n.days})
+      for (std::string& name : *list) name = name_of(name);
+    n.am = name_of(n.am), n.pm = name_of(n.pm);
+  }
   return p;
 }

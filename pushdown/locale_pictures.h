@@ -29,6 +29,9 @@ extern const nlfmt_template nlfmt_templates[14];
 struct picture_names {
   std::vector<std::string> month_abbreviations, months, day_abbreviations, days;
   std::string am = "AM", pm = "PM";
+  // Set when some locale name was written with escapes: names and labels are then
+  // compared as they stand, not upper-cased.
+  bool converted = false;
 };
 const picture_names& english_names();
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "host/abi/m155_datetime.h"
 #include "pushdown/label_reduce.h"
 #include "pushdown/locale_pictures.h"
+#include "pushdown/zfmtml.h"
+#include "records/date_languages.h"
 #include "records/locale_settings.h"
 
 namespace {
@@ -33,7 +36,22 @@ struct row {
 struct picture_set {
   std::vector<row> rows;
   bool datetime = false;  // the format applies to datetime values
+  const picture_names* names = nullptr;  // a language format's names (null: English)
 };
+
+// The names of each language of the language date formats, upper case as labels are
+// compared.
+const picture_names& language_names(const qen::date_language& l) {
+  static std::map<std::string, picture_names> by_code;
+  picture_names& n = by_code[l.code];
+  if (n.months.empty()) {
+    n.month_abbreviations.assign(std::begin(l.names->month_abbreviations), std::end(l.names->month_abbreviations));
+    n.months.assign(std::begin(l.names->months), std::end(l.names->months));
+    n.day_abbreviations.assign(std::begin(l.names->day_abbreviations), std::end(l.names->day_abbreviations));
+    n.days.assign(std::begin(l.names->days), std::end(l.names->days));
+  }
+  return n;
+}
 
 std::vector<row> family(const char* order, char sep) {
   auto part = [](char c, bool four) -> std::string { return c == 'm' ? "%0m" : c == 'd' ? "%0d" : four ? "%Y" : "%0y"; };
@@ -126,9 +144,42 @@ const std::map<std::string, picture_set>& pictures() {
       for (int k = -1; k < 6; ++k)
         t[std::string(s.name) + (k < 0 ? "" : std::string(1, letters[k]))] = {
             family(s.order, k < 0 ? s.separator : separators[k]), false};
+    // The language date formats: the English formats' pictures with the language's names.
+    for (const qen::date_language& l : qen::kDateLanguages) {
+      const picture_names* names = &language_names(l);
+      const std::string code = l.code;
+      auto lang = [&](const char* kind, std::vector<row> rows, bool datetime = false) {
+        t[code + "DF" + kind] = {std::move(rows), datetime, names};
+      };
+      lang("DD", family("dmy", '.'));
+      lang("DE", {{5, 6, "%P%0d%ub"}, {7, 8, "%P%0d%ub%0y"}, {9, 9, "%P%0d%ub%Y"}});
+      lang("DN", {{1, 32, "%P%w1"}});
+      lang("DT", t.at("DATETIME").rows, true);
+      lang("DWN", {{1, 32, "%P%xA"}});
+      lang("MN", {{1, 32, "%P%xB"}});
+      lang("MY", t.at("MONYY").rows);
+      lang("WDX", t.at("WORDDATX").rows);
+      lang("WKX", t.at("WEEKDATX").rows);
+    }
     return t;
   }();
   return table;
+}
+
+// A name read from a label in its list: its position from 1; 0 when no entry is the
+// name or begins with it (a name cut short by the width); -1 when several entries begin
+// with it, so that the label names no single month or weekday.
+int32_t find_name(const std::vector<std::string>& list, size_t count, const std::string& word, bool cut_allowed) {
+  for (size_t k = 0; k < list.size() && k < count; ++k)
+    if (word == list[k]) return static_cast<int32_t>(k) + 1;
+  if (!cut_allowed) return 0;
+  int32_t found = 0;
+  for (size_t k = 0; k < list.size() && k < count; ++k)
+    if (list[k].compare(0, word.size(), word) == 0) {
+      if (found != 0) return -1;
+      found = static_cast<int32_t>(k) + 1;
+    }
+  return found;
 }
 
 const char kMonth3[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
@@ -143,8 +194,10 @@ struct components {
   char ampm = 0;  // 'A' or 'P'
 };
 
-// Reads one literal through a picture: false when it does not fit.
-bool derive_components(const char* picture, const picture_names& names, const std::string& text, components* c) {
+// Reads one literal through a picture: false when it does not fit. A label whose name
+// stands for several months or weekdays sets *ambiguous.
+bool derive_components(const char* picture, const picture_names& names, const std::string& text, components* c,
+                       bool* ambiguous) {
   size_t at = 0;
   const size_t n = text.size();
   auto digits = [&](size_t exact, int32_t* out) {
@@ -162,10 +215,13 @@ bool derive_components(const char* picture, const picture_names& names, const st
   };
   auto word = [&](std::string* out) {
     size_t k = at;
-    while (k < n && std::isalpha(static_cast<unsigned char>(text[k]))) ++k;
+    // Letters, and the bytes of characters outside ASCII that converted names hold.
+    while (k < n && (std::isalpha(static_cast<unsigned char>(text[k])) || static_cast<unsigned char>(text[k]) >= 0x80))
+      ++k;
     if (k == at) return false;
     *out = text.substr(at, k - at);
-    for (char& ch : *out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (!names.converted)
+      for (char& ch : *out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     at = k;
     return true;
   };
@@ -249,21 +305,19 @@ bool derive_components(const char* picture, const picture_names& names, const st
       }
       case 'b': case 'B': {
         if (!word(&w)) return false;
-        int32_t month = 0;
         const auto& list = letter == 'b' ? names.month_abbreviations : names.months;
-        for (size_t k = 0; k < list.size() && k < 12 && month == 0; ++k)
-          if (w == list[k]) month = static_cast<int32_t>(k) + 1;
-        if (month == 0) return false;
+        const int32_t month = find_name(list, 12, w, mod != "u");
+        if (month < 0) *ambiguous = true;
+        if (month <= 0) return false;
         c->value[MO] = month, c->has[MO] = true;
         break;
       }
       case 'a': case 'A': {
         if (!word(&w)) return false;
-        int32_t day = 0;
         const auto& list = letter == 'a' ? names.day_abbreviations : names.days;
-        for (size_t k = 0; k < list.size() && k < 7 && day == 0; ++k)
-          if (w == list[k]) day = static_cast<int32_t>(k) + 1;
-        if (day == 0) return false;
+        const int32_t day = find_name(list, 7, w, true);
+        if (day < 0) *ambiguous = true;
+        if (day <= 0) return false;
         c->value[W] = day, c->has[W] = true;
         break;
       }
@@ -344,6 +398,7 @@ struct reader {
   int32_t decimals;
   bool datetime;
   bool locale = false;  // a locale format: its text is not tied to the whole width
+  fmt_model* model = nullptr;  // the format applied to the values a reading stands for
 };
 
 // One way of reading a literal: a picture and the names its directives read.
@@ -353,10 +408,17 @@ struct reading {
 };
 
 bool shows(const reader& rd, double v) {
-  std::string out(static_cast<size_t>(rd.width), ' ');
-  if (xfxpn(v, rd.width, rd.decimals, rd.handle, out.data()) < 0) return false;
-  return label_satisfies(*rd.r, out);
+  int32_t labels = 0;
+  const char* out = nullptr;
+  if (zfmtml_get(rd.model, &v, &labels, &out) < 0 || labels < 1) return false;
+  return label_satisfies(*rd.r, std::string(out, static_cast<size_t>(rd.width)));
 }
+
+// Ends a format model when the reduction of one comparison is over.
+struct model_guard {
+  fmt_model* model = nullptr;
+  ~model_guard() { zfmtml_term(model); }
+};
 
 // The condition for one literal: a text, "0" when no value shows it, or empty when the
 // literal cannot be reduced exactly.
@@ -366,17 +428,22 @@ std::string literal_condition(const reader& rd, const std::vector<reading>& read
   std::string text = literal;
   while (!text.empty() && text.back() == ' ') text.pop_back();
   // The readings in order; the first that reads the literal gives its components.
-  bool read = false;
+  bool read = false, ambiguous = false;
   for (const reading& way : readings) {
     if (!rd.locale && (rd.r->flags & RF_STRIP) == 0 && static_cast<int32_t>(text.size()) != rd.width &&
         way.picture.find("%P") != std::string::npos)
       continue;  // the format right-aligns its text in the whole width
     c = components{};
-    if (!text.empty() && derive_components(way.picture.c_str(), *way.names, text, &c)) {
+    if (!text.empty() && derive_components(way.picture.c_str(), *way.names, text, &c, &ambiguous)) {
       read = true;
       break;
     }
   }
+  // A name standing for several entries, or names kept as they stand (which an
+  // upper-cased label need not match), leave the label to PUT itself.
+  bool as_they_stand = false;
+  for (const reading& way : readings) as_they_stand = as_they_stand || way.names->converted;
+  if (!read && (ambiguous || as_they_stand)) return "";
   if (!read) {
     // Stars (a value the width cannot hold) and negative times are shown without the
     // picture: such a label is left to PUT itself.
@@ -448,6 +515,11 @@ int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_
                           void* handle) {
   if ((r->flags & (RF_BETWEEN | RF_LIKE | RF_CONTAINS)) != 0) return LR_NOT_SUPPORTED;
   const picture_set& set = pictures().at(name);
+  // Month and weekday names of language formats narrower than 3 characters stand for
+  // no single month or day.
+  if (set.names != nullptr && width < 3 && (name.compare(5, 3, "DWN") == 0 || name.compare(5, 2, "MN") == 0))
+    return LR_BAD_WIDTH;
+  const picture_names& fixed_names = set.names != nullptr ? *set.names : english_names();
   const nlfmt_template* nl = find_nlfmt(name);
   std::vector<reading> readings;
   locale_pictures in_locale;
@@ -467,11 +539,13 @@ int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_
     fixed_width = set.rows.back().max_width;
   for (const auto& row : set.rows)
     if (fixed_width >= row.min_width && fixed_width <= row.max_width) {
-      readings.push_back({row.picture, &english_names()});
+      readings.push_back({row.picture, &fixed_names});
       break;
     }
   if (readings.empty()) return LR_BAD_WIDTH;
-  const reader rd{r, handle, width, decimals, set.datetime, nl != nullptr};
+  model_guard guard;
+  if (zfmtml_init(r->environment, handle, decimals, width, &guard.model) != 0) return LR_NOT_SUPPORTED;
+  const reader rd{r, handle, width, decimals, set.datetime, nl != nullptr, guard.model};
   std::string text;
   int32_t terms = 0;
   for (const auto& literal : r->literals) {

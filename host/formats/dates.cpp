@@ -3,7 +3,9 @@
 // %0d %d day, %0m %m month, %Y %0y year, %0H %i hour, %0M minute, %0S second, %0j day of
 // the year, %q quarter, %r roman quarter, %w weekday digit, %a %A weekday names, %b %ub
 // %u1b %B month names, %p AM/PM, %P the padding point, %Z a datetime value.
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,6 +61,12 @@ const picture_row kDtYear[] = {{2, 3, "%Z%P%0y"}, {4, 4, "%Z%P%Y"}};
 const picture_row kIsoDate[] = {{10, 10, "%P%Y-%0m-%0d"}};
 const picture_row kIsoDateTime[] = {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}};
 const picture_row kIsoTime[] = {{8, 15, "%P%0H:%0M:%0S"}};
+// Rows only the language date formats (xxxDFkind) have; the others write as DDMMYYP
+// (DFDD), DATETIME (DFDT), MONYY (DFMY), WORDDATX (DFWDX) and WEEKDATX (DFWKX).
+const picture_row kDfDe[] = {{5, 6, "%P%0d%ub"}, {7, 8, "%P%0d%ub%0y"}, {9, 9, "%P%0d%ub%Y"}};
+const picture_row kDfDn[] = {{1, 32, "%P%w1"}};
+const picture_row kDfDwn[] = {{1, 32, "%P%xA"}};
+const picture_row kDfMn[] = {{1, 32, "%P%xB"}};
 
 // The MMDDYY, DDMMYY and YYMMDD families with their separator letters.
 struct family {
@@ -129,6 +137,40 @@ void add(date_table& t, const char* name, format_info info, const picture_row* r
 
 #define ROWS(a) a, static_cast<int32_t>(sizeof(a) / sizeof(a[0]))
 
+// A language date format writes only: its labels are read back by the PUT reduction,
+// not by an informat.
+void add_language(date_table& t, const char* name, format_info info, const picture_row* rows, int32_t n,
+                  const date_language* language, int32_t variant = 0) {
+  format_def f{name, kFormatKind, info};
+  f.write_number = &w_picture;
+  f.rows = rows;
+  f.row_count = n;
+  f.variant = variant;
+  f.language = language;
+  t.defs.push_back(f);
+}
+
+void add_languages(date_table& d, const std::vector<picture_row>& day_month_year) {
+  static std::vector<std::string> names;
+  names.reserve(std::size(kDateLanguages) * std::size(kDateLanguageKinds));
+  for (const date_language& l : kDateLanguages) {
+    auto name = [&](const char* kind) {
+      names.push_back(std::string(l.code) + "DF" + kind);
+      return names.back().c_str();
+    };
+    const int32_t dmy = static_cast<int32_t>(day_month_year.size());
+    add_language(d, name("DD"), dinfo(2, 10, 8, 1), day_month_year.data(), dmy, &l, 2);
+    add_language(d, name("DE"), dinfo(5, 9, 7, 1), ROWS(kDfDe), &l);
+    add_language(d, name("DN"), dinfo(1, 32, 1, 1), ROWS(kDfDn), &l);
+    add_language(d, name("DT"), dinfo(7, 40, 16, 3, 39), ROWS(kDateTime), &l);
+    add_language(d, name("DWN"), dinfo(1, 32, 9, 1), ROWS(kDfDwn), &l);
+    add_language(d, name("MN"), dinfo(1, 32, 9, 1), ROWS(kDfMn), &l);
+    add_language(d, name("MY"), dinfo(5, 7, 5, 1), ROWS(kMonyy), &l);
+    add_language(d, name("WDX"), dinfo(3, 32, 18, 1), ROWS(kWordDatx), &l);
+    add_language(d, name("WKX"), dinfo(3, 37, 29, 1), ROWS(kWeekDatx), &l);
+  }
+}
+
 date_table& dates() {
   static date_table t = [] {
     date_table d;
@@ -195,6 +237,8 @@ date_table& dates() {
             fm.order[0] == 'm' ? 1 : fm.order[0] == 'd' ? 2 : 3);
       }
     }
+    d.family_storage.push_back(family_rows("dmy", '.'));
+    add_languages(d, d.family_storage.back());
     return d;
   }();
   return t;
@@ -206,6 +250,13 @@ std::string two(int64_t v) {
   char b[24];
   std::snprintf(b, sizeof b, "%02lld", static_cast<long long>(v));
   return b;
+}
+
+// A name as the language formats write it: first letter upper case, the rest lower.
+std::string capitalized(const char* upper_name) {
+  std::string s = upper_name;
+  for (size_t i = 1; i < s.size(); ++i) s[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+  return s;
 }
 
 const picture_row* row_for(const format_def& f, int32_t w) {
@@ -286,13 +337,18 @@ int32_t w_picture(const format_def& f, double v, int32_t w, int32_t d, char* out
         else s += std::to_string(dp.weekday);
         break;
       case 'p': s += hours < 12 ? "AM" : "PM"; break;
-      case 'a': s += std::string(cal::kWeekdays[dp.weekday - 1], 3); break;
-      case 'A': s += cal::kWeekdays[dp.weekday - 1]; break;
+      case 'a':
+        s += f.language ? capitalized(f.language->names->day_abbreviations[dp.weekday - 1])
+                        : std::string(cal::kWeekdays[dp.weekday - 1], 3);
+        break;
+      case 'A': s += f.language ? capitalized(f.language->names->days[dp.weekday - 1]) : cal::kWeekdays[dp.weekday - 1]; break;
       case 'b':
-        if (dir == "u") s += std::string(kMonth3 + 3 * (dp.month - 1), 3);
+        if (f.language) s += dir == "u" ? f.language->names->month_abbreviations[dp.month - 1]
+                                        : capitalized(f.language->names->month_abbreviations[dp.month - 1]);
+        else if (dir == "u") s += std::string(kMonth3 + 3 * (dp.month - 1), 3);
         else s += std::string(cal::kMonths[dp.month - 1], 3);
         break;
-      case 'B': s += cal::kMonths[dp.month - 1]; break;
+      case 'B': s += f.language ? capitalized(f.language->names->months[dp.month - 1]) : cal::kMonths[dp.month - 1]; break;
       default: s += letter; break;
     }
   }
@@ -305,7 +361,9 @@ int32_t w_picture(const format_def& f, double v, int32_t w, int32_t d, char* out
   }
   if (static_cast<int32_t>(s.size()) > w) {
     // A lone name (DOWNAME, MONNAME) is cut to the width; anything else does not fit.
-    if (std::strcmp(p, "%P%A") == 0 || std::strcmp(p, "%P%B") == 0) s.resize(static_cast<size_t>(w));
+    if (std::strcmp(p, "%P%A") == 0 || std::strcmp(p, "%P%B") == 0 || std::strcmp(p, "%P%xA") == 0 ||
+        std::strcmp(p, "%P%xB") == 0)
+      s.resize(static_cast<size_t>(w));
     else return stars(w, out);
   }
   return put_right(s, w, out);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/abi/m030_formats.h"
+#include "records/date_languages.h"
 
 namespace qen::host::fmt {
 
@@ -31,6 +32,7 @@ struct format_def {
   const picture_row* rows = nullptr;  // date and time formats: pictures by width
   int32_t row_count = 0;
   int32_t variant = 0;                // writer-specific
+  const date_language* language = nullptr;  // language date formats: the names they write
 };
 
 // The built-in formats and informats (tables in builtin.cpp and dates.cpp).

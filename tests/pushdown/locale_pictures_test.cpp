@@ -9,7 +9,9 @@
 
 #include "host/abi/m000_kernel.h"
 #include "host/kernel/kernel.h"
+#include "pushdown/fixuni.h"
 #include "pushdown/locale_pictures.h"
+#include "records/global.h"
 #include "records/locale_settings.h"
 
 namespace {
@@ -104,6 +106,68 @@ TEST(LocalePictures, NamesAreUpperCasedAndForeignCharactersStarred) {
   EXPECT_EQ(p.names.am, "AM");
   EXPECT_EQ(p.names.months.size(), 12u);
   EXPECT_EQ(p.names.days.size(), 7u);
+}
+
+// Escapes become the session's characters: in a single-byte session a code point above
+// 0xFF has no character and is written as a character reference; 0xA4 is always the
+// byte 0x01; a malformed escape is copied as it stands.
+TEST(LocaleEscapes, EscapesBecomeTheSessionsCharacters) {
+  qen::host::start();
+  const struct {
+    int32_t multibyte;
+    const char* text;
+    const char* native;
+  } rows[] = {
+      {0, "f<U00E9>vrier", "f\xe9vrier"},      {1, "f<U00E9>vrier", "f\xc3\xa9vrier"},
+      {0, "<u00e9>t<U00C9>", "\xe9t\xc9"},      {0, "<U0161>", "&#353;"},
+      {1, "<U0161>", "\xc5\xa1"},                {0, "a<U00A4>b", "a\x01" "b"},
+      {1, "<U00A0>", "\xc2\xa0"},                {0, "<U00G9>x", "<U00G9>x"},
+      {0, "<U00E9", "<U00E9"},                    {0, "plain", "plain"},
+  };
+  qen::host_global* g = qen::binding::g_global;
+  const int32_t kept = g->locale.multibyte;
+  for (const auto& r : rows) {
+    g->locale.multibyte = r.multibyte;
+    char out[32];
+    int32_t status = -1;
+    const int32_t n = uvalue2native(r.text, static_cast<int32_t>(std::strlen(r.text)), out, 32, &status);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), r.native) << r.text;
+    EXPECT_EQ(status, 0);
+  }
+  g->locale.multibyte = 0;
+  char out[8];
+  int32_t status = 0;
+  EXPECT_EQ(uvalue2native("ab<U0161>", 9, out, 4, &status), 2) << "the reference does not fit after ab";
+  EXPECT_EQ(status, kUvalueTruncated);
+  // fixuni: 1 and a blank-filled field when the text held escapes, else 0 and the text.
+  char field[10];
+  EXPECT_EQ(fixuni("ao<U00FB>t", 10, field, 10), 1);
+  EXPECT_EQ(std::string(field, 10), "ao\xfbt      ");
+  EXPECT_EQ(fixuni("Mars", 4, field, 10), 0);
+  EXPECT_EQ(std::string(field, 10), "Mars      ");
+  EXPECT_EQ(fixuni("much too long", 13, field, 10), 0);
+  EXPECT_EQ(std::string(field, 10), "much too l");
+  g->locale.multibyte = kept;
+}
+
+// A locale whose names hold escapes keeps every name as it stands (converted, not
+// upper-cased); its patterns are converted too.
+TEST(LocaleEscapes, EscapedNamesAreKeptAsTheyStand) {
+  qen::host::start();
+  qen::host_locale l{};
+  put(l, "DATE_FORMAT", "%d<U002E>%m<U002E>%Y");
+  put(l, "MON02", "f<U00E9>vrier");
+  put(l, "MON03", "mars");
+  put(l, "AM", "am");
+  const locale_pictures p = make_locale_pictures(*find_nlfmt("NLDATE"), l);
+  EXPECT_TRUE(p.names.converted);
+  EXPECT_EQ(p.names.months[1], "f\xe9vrier");
+  EXPECT_EQ(p.names.months[2], "mars");
+  EXPECT_EQ(p.names.am, "am");
+  EXPECT_EQ(p.first, "%P%0d.%0m.%Y");
+  qen::host_locale plain{};
+  put(plain, "MON03", "mars");
+  EXPECT_FALSE(make_locale_pictures(*find_nlfmt("NLDATE"), plain).names.converted);
 }
 
 }  // namespace

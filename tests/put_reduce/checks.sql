@@ -92,3 +92,19 @@ select id from t where strip(put(dt, nldatewn.)) ne 'Saturday';
 select id from t where put(dt, nldateym.) = '2005M03';
 select id from t where strip(put(tm, nltime.)) = '10:30:00';
 select id from t where strip(put(tm, nltimap.)) = '10:30:59 AM';
+/* Language date formats with their languages' names; a name the width cuts short
+   names its month or weekday when no other begins the same way. */
+select id from t where put(dt, engdfde9.) = '05MAR2005';
+select id from t where put(dt, engdfde7.) = '05MAR19';
+select id from t where strip(put(dt, nlddfwkx29.)) = 'Zaterdag, 5 Maart 2005';
+select id from t where upcase(strip(put(dt, afrdfwdx.))) = '5 MAART 2005';
+select id from t where put(dt, afrdfmy7.) = 'MRT2005';
+select id from t where put(dt, nlddfmy7.) in ('MRT2005', 'JUN2005', 'MAR2005');
+select id from t where strip(put(dt, engdfdwn.)) = 'Saturday';
+select id from t where put(dt, afrdfdwn3.) = 'Sat';
+select id from t where put(dt, engdfmn2.) = 'Ju';
+select id from t where put(dt, engdfdn.) = '6';
+select id from t where put(dt, eurdfdd10.) = '05.03.2005';
+select id from t where put(dt, monname3.) = 'Jun';
+select id from t where put(dt, downame3.) = 'Sat';
+select id from t where strip(put(dt, monname2.)) = 'Ju';

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Randomized check of the PUT reduction: random numeric values (missing ones included),
 random user-defined formats (ranges with excluded bounds, LOW, HIGH, single values, with and without OTHER) and random
-literals, then random dates and times under date and time formats (locale formats too) with labels taken
+literals, then random dates and times under date and time formats (locale and language formats too) with labels taken
 from values near them; every query is run reduced (ALL, SYS_SQLREDUCEPUTOBS=0) and
 unreduced (NONE), and the two listings must be the same.
 Usage: random_check.py QENSQL [SEED]."""
@@ -43,6 +43,12 @@ def value():
 def literal():
     return "'" + rng.choice(labels + ["Q", ""]) + "'"
 
+# Names of two languages of the language date formats, months from January and
+# weekdays from Sunday, as those formats write them.
+NLD_MONTHS = "Januari Februari Maart April Mei Juni Juli Augustus September Oktober November December".split()
+NLD_ABBR = "JAN FEB MRT APR MEI JUN JUL AUG SEP OKT NOV DEC".split()
+AFR_DAYS = "Sondag Maandag Dinsdag Woensdag Donderdag Vrydag Saterdag".split()
+
 def date_labels(days):
     d = datetime.date(1960, 1, 1) + datetime.timedelta(days=days)
     q = (d.month - 1) // 3 + 1
@@ -52,7 +58,12 @@ def date_labels(days):
             # Locale formats in en_US, right-aligned in their width.
             ("nldate20.", f"{d.strftime('%B')} {d.day}, {d.year}".rjust(20)),
             ("nldatew29.", f"{d.strftime('%A')}, {d.strftime('%B')} {d.day}, {d.year}".rjust(29)),
-            ("nldatemn9.", d.strftime("%B").rjust(9)), ("nldateym7.", f"{d.year}M{d.month:02d}")]
+            ("nldatemn9.", d.strftime("%B").rjust(9)), ("nldateym7.", f"{d.year}M{d.month:02d}"),
+            # Language date formats; Python's weekday() counts from Monday as 0.
+            ("engdfde9.", d.strftime("%d%b%Y").upper()), ("nlddfmy7.", f"{NLD_ABBR[d.month - 1]}{d.year}"),
+            ("nlddfwdx18.", f"{d.day} {NLD_MONTHS[d.month - 1]} {d.year}".rjust(18)),
+            ("afrdfdwn4.", AFR_DAYS[(d.weekday() + 1) % 7][:4]), ("engdfdn1.", str(d.weekday() + 1)),
+            ("engdfmn3.", d.strftime("%b"))]
 
 def time_labels(seconds):
     h, m = seconds // 3600, (seconds // 60) % 60

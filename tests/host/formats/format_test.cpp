@@ -111,7 +111,8 @@ TEST_F(FormatServices, EveryWidthIsFilled) {
   const char* names[] = {"F", "BEST", "E", "COMMA", "DOLLAR", "Z", "PERCENT", "HEX", "DATE", "DATETIME",
                          "TIME", "TIMEAMPM", "TOD", "HHMM", "MMDDYY", "DDMMYYN", "YYMMDDS", "MONYY",
                          "WORDDATE", "WEEKDATE", "WEEKDATX", "JULIAN", "YEAR", "QTR", "QTRR", "DOWNAME", "YYQ",
-                         "YYQR", "DTDATE", "IS8601DT"};
+                         "YYQR", "DTDATE", "IS8601DT", "ENGDFDD", "NLDDFDE", "AFRDFDN", "EURDFDT", "NLDDFDWN",
+                         "AFRDFMN", "NLDDFMY", "AFRDFWDX", "NLDDFWKX"};
   const double values[] = {0, -1, 1.5, -123456.789, 1e300, -1e-300, 5e-324, 16500, 1.4e9, -7e12,
                            std::nan(""), HUGE_VAL, missing(0xFE), missing(0xE4)};
   for (const char* name : names) {
@@ -210,6 +211,16 @@ TEST_F(FormatServices, DatesAndTimes) {
       {-3600, "TIME", 8, 0, "-1:00:00"},     {360000, "TIME", 9, 0, "100:00:00"},
       {3900, "TOD", 8, 0, "01:05:00"},       {46800, "TIMEAMPM", 11, 0, " 1:00:00 PM"},
       {0, "TIMEAMPM", 10, 0, "12:00 AM"}, {0, "TIMEAMPM", 8, 0, "12 AM"},     {37815, "HHMM", 5, 0, "10:30"},
+      // Language date formats write their language's names; a lone name is cut to the width.
+      {d, "ENGDFDD", 10, 0, "05.03.2005"},   {d, "ENGDFDE", 9, 0, "05MAR2005"},
+      {d, "NLDDFDE", 9, 0, "05MRT2005"},     {d, "AFRDFDE", 7, 0, "05MRT05"},
+      {d, "ENGDFDN", 1, 0, "6"},             {d + 1, "NLDDFDN", 1, 0, "7"},
+      {dt, "NLDDFDT", 18, 0, "05MRT05:10:30:15"}, {d, "NLDDFDWN", 9, 0, " Zaterdag"},
+      {d, "AFRDFDWN", 3, 0, "Sat"},          {d, "NLDDFMN", 9, 0, "    Maart"},
+      {d, "ENGDFMN", 2, 0, "Ma"},            {d, "AFRDFMY", 7, 0, "MRT2005"},
+      {d, "NLDDFWDX", 3, 0, "Mrt"},          {d, "NLDDFWDX", 18, 0, "      5 Maart 2005"},
+      {d, "AFRDFWDX", 12, 0, "  5 Mrt 2005"}, {d, "EURDFWKX", 29, 0, "     Saturday, 5 March 2005"},
+      {d, "NLDDFWKX", 3, 0, " Za"},          {d, "AFRDFWKX", 17, 0, "Sa, 5 Mrt 2005"},
   };
   for (const auto& c : cases) {
     std::string expected = c.text;
