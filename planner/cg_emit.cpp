@@ -112,7 +112,7 @@ struct emitter {
   }
 
   void getblk(sql_node* n, cg_block* parent) {
-    if (n == nullptr || is_leaf(n) || n->kind == NK_SET) return;
+    if (n == nullptr || is_leaf(n) || n->kind == NK_SET || n->kind == NK_LKUP) return;
     blocks.emplace_back();
     cg_block* b = &blocks.back();
     b->node = n;
@@ -331,7 +331,7 @@ struct emitter {
   }
 
   void pre(sql_node* n) {
-    if (n->kind == NK_SET) {
+    if (n->kind == NK_SET || n->kind == NK_LKUP) {
       sqlhold(ctx.gcb);
       return;
     }
@@ -525,6 +525,21 @@ struct emitter {
     else put(CGO_JFALSE, CGT_NUM, 0, truth.v, 0, b->F);
   }
 
+  // IN answered by the index of the subquery's table: the tested value goes into a cell,
+  // and the driver's lookup says whether a row has it as its key.
+  void lookup(sql_node* n, cg_block* b) {
+    if (n->kind == NK_NINX) swaplabel(b);
+    auto* cell = static_cast<value_cell*>(sqlmem(ctx.gcb, sizeof(value_cell), 2));
+    std::memset(cell, 0, sizeof *cell);
+    loadval(sqwget(n, 0), cell);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(ctx.gcb));
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(cell));
+    put(CGO_PUSH, CGT_INT, CGM_IMM_C, 0, 0, 1);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(n));
+    put(CGO_CALL, CGT_INT, 0, u->externals[CGX_SQXLKUP], 0, u->obj_call_word);
+    test_true(b, CGT_INT, operand{u->obj_call_word, 0, false});
+  }
+
   void post(sql_node* n) {
     cg_block* b = block_of(n);
     if (b == nullptr) return;
@@ -583,6 +598,9 @@ struct emitter {
       case NK_IN: case NK_NIN:
         if (sqwget(n, 1)->kind == NK_SUBC) in_subquery(n, b);
         else in_list(n, b);
+        break;
+      case NK_INX: case NK_NINX:
+        lookup(n, b);
         break;
       case NK_ISNL: case NK_NTNL: {
         if (k == NK_NTNL) swaplabel(b);

@@ -190,6 +190,10 @@ bool handled(const QxSt* step, const sql_node* n) {
     }
     case NK_EXST: case NK_NEXS:
       return n->count == 1 && subquery_mode(child(0)) == SUBQ_EXISTS;
+    case NK_INX: case NK_NINX:
+      // One tested value looked up in the index the LKUP child holds.
+      return n->count == 2 && child(0) != nullptr && child(0)->kind != NK_CMPS && child(1) != nullptr &&
+             child(1)->kind == NK_LKUP;
     case NK_IN: case NK_NIN: {
       const sql_node* x = child(0);
       const sql_node* list = child(1);
@@ -219,11 +223,13 @@ bool handled(const QxSt* step, const sql_node* n) {
 bool compilable(SQLGCB* gcb, const QxSt* step, sql_node* root) {
   for (tree_walk w(gcb, root, TRAV_PRE); sql_node* n = w.next();) {
     if (n->kind == NK_SUBC || n->kind == NK_SUBA || n->kind == NK_LKUP) {
-      // The subquery's own plan is not part of the clause.
+      // The subquery's own plan is not part of the clause; a lookup is read by its IN.
       sql_node* parent = nullptr;
       int32_t index = 0;
       sqlup(gcb, &parent, &index);
-      if (n->kind == NK_LKUP || !subquery_handled(n, parent, index)) return false;
+      const bool looked_up = n->kind == NK_LKUP && parent != nullptr &&
+                             (parent->kind == NK_INX || parent->kind == NK_NINX) && index == 1;
+      if (!looked_up && (n->kind == NK_LKUP || !subquery_handled(n, parent, index))) return false;
       sqlhold(gcb);
       continue;
     }
@@ -308,7 +314,7 @@ void represent(SQLGCB* gcb, sql_node* root) {
       n->scratch = 0;
       if (is_leaf(n)) {
         n->scratch = by_type(n);
-      } else if (n->kind == NK_SET) {
+      } else if (n->kind == NK_SET || n->kind == NK_LKUP) {
         sqlhold(gcb);
       } else if (n->kind == NK_SUBC) {
         n->scratch = by_type(n);
@@ -327,7 +333,7 @@ void represent(SQLGCB* gcb, sql_node* root) {
       case NK_LOR: case NK_LAND: case NK_LNOT:
         makesure(gcb, n, NK_XTOL, REP_LOGIC, 0);
         break;
-      case NK_IN: case NK_NIN: case NK_ISNL: case NK_NTNL:
+      case NK_IN: case NK_NIN: case NK_ISNL: case NK_NTNL: case NK_INX: case NK_NINX:
         makenum(gcb, n, 0);
         n->scratch = REP_LOGIC;
         break;

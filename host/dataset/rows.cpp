@@ -396,6 +396,7 @@ int32_t insert_row(state& s, MDB_txn* txn, const uint8_t* record, uint64_t* rid)
   // Record ids only grow, so rows go in at the end of the tree. A record is never
   // written over: should the id be taken, the next free one after the last is used.
   int rc = mdb_put(txn, s.lib->rows, &kv, &v, MDB_APPEND);
+  const bool appended = rc == 0;
   if (rc == MDB_KEYEXIST) {
     id = last_rid(s, txn) + 1;
     store::row_key(k, s.meta.id, id);
@@ -409,6 +410,7 @@ int32_t insert_row(state& s, MDB_txn* txn, const uint8_t* record, uint64_t* rid)
   if (!s.pending) s.meta.sort_keys.clear();  // rows added later break the stored order
   s.dirty = true;
   ++s.lib->changes;
+  if (appended) ++s.lib->appends;
   if (rid) *rid = id;
   return 0;
 }

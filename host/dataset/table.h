@@ -73,6 +73,7 @@ struct open_table {
   bool output = false;          // built apart, put in place at a successful close
   MDB_cursor* cursor = nullptr;
   uint64_t cursor_changes = ~uint64_t{0};
+  uint64_t cursor_appends = 0;  // the library's appends when cursor_changes was taken
   uint64_t cursor_at = 0;       // the record id the cursor stands on
   uint64_t current = 0;         // current record id (0: none)
   next_read next = next_read::first;

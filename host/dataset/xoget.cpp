@@ -66,6 +66,26 @@ int32_t keyed_read(open_table& t, ds::record_request* r) {
   return code;
 }
 
+// Writes since the cursor last moved that did more than add rows at the end of the rows
+// tree: such a cursor is not kept.
+bool cursor_outdated(const open_table& t) {
+  return t.lib->changes - t.lib->appends != t.cursor_changes - t.cursor_appends;
+}
+
+// The cursor still stands on the record it delivered last. Rows added at the end of the
+// rows tree since (another table filled from this one in the same transaction) leave a
+// cursor of the transaction in place; its key is checked, so that a cursor the store
+// moved is seeked again instead.
+bool cursor_stands(open_table& t) {
+  if (t.cursor_changes == t.lib->changes) return true;
+  if (cursor_outdated(t)) return false;
+  MDB_val k, v;
+  if (mdb_cursor_get(t.cursor, &k, &v, MDB_GET_CURRENT) != 0 || k.mv_size != 16) return false;
+  uint8_t want[16];
+  store::row_key(want, t.st->meta.id, t.cursor_at);
+  return std::memcmp(k.mv_data, want, 16) == 0;
+}
+
 int32_t sequential_read(open_table& t, ds::record_request* r) {
   auto& m = t.st->meta;
   if (t.next == next_read::exact) {
@@ -76,8 +96,8 @@ int32_t sequential_read(open_table& t, ds::record_request* r) {
     t.next = next_read::forward;
     return 0;
   }
-  bool fresh = t.cursor && t.cursor_changes == t.lib->changes && t.current != 0 &&
-               t.cursor_at == t.current && t.next != next_read::first;
+  bool fresh = t.cursor && t.current != 0 && t.cursor_at == t.current && t.next != next_read::first &&
+               cursor_stands(t);
   if (!t.cursor) {
     int rc = mdb_cursor_open(t.txn, t.lib->rows, &t.cursor);
     if (rc != 0) {
@@ -102,6 +122,7 @@ int32_t sequential_read(open_table& t, ds::record_request* r) {
                            : mdb_cursor_get(t.cursor, &k, &v, MDB_LAST);
   }
   t.cursor_changes = t.lib->changes;
+  t.cursor_appends = t.lib->appends;
   t.cursor_at = 0;
   if (rc == MDB_NOTFOUND) return ds::kEnd;
   if (rc != 0) return lib::store_code(rc);
@@ -147,7 +168,7 @@ int32_t read_method(ds::record_request* r) {
   int32_t code = ensure(*t);
   if (code == 0) code = dbms_rows(*t);
   if (code < 0) return code;
-  if (t->cursor && t->cursor_changes != t->lib->changes) {
+  if (t->cursor && cursor_outdated(*t)) {
     mdb_cursor_close(t->cursor);
     t->cursor = nullptr;
   }

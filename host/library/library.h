@@ -58,6 +58,7 @@ struct library {
   int users = 0;               // open handles and entries using txn
   bool doomed = false;         // the statement's changes are to be undone
   uint64_t changes = 0;        // bumped on every write: cursors re-seek when it moved
+  uint64_t appends = 0;        // the writes among them that only added a row at the end
   uint64_t epoch = 1;          // bumped when a transaction ends: its cursors are gone
   uint64_t aborts = 0;         // bumped when one is aborted: member states reload
   std::shared_ptr<dbms_source> dbms;  // a DBMS library's database (dbms_library.h), else null

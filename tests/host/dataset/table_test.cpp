@@ -297,6 +297,68 @@ TEST_F(Table, InsertFromItselfStopsAtTheRowsItStartedWith) {
   EXPECT_EQ(count("T1"), 4);
 }
 
+// A table read row by row while rows are added in the same transaction, to another table
+// made after it (its rows go in at the end of the store, splitting the pages the reader
+// stands on), to one made before it (its rows go in ahead of the reader's), and to the
+// table itself, and with a row of the other table rewritten between reads: every row of
+// the table read is delivered once, in order.
+TEST_F(Table, ReadWhileRowsAreAddedDeliversEachRowOnce) {
+  const int kRows = 6000;
+  const std::vector<column> wide = {{"ID", 1, 8}, {"PAD", 2, 200}};
+  struct scenario {
+    const char* name;
+    bool target_first;  // the table added to is made before the one read
+    bool self;          // rows are added to the table read
+    bool rewrite;       // a row of the target is rewritten after each add
+  };
+  const scenario cases[] = {
+      {"target made later", false, false, false},
+      {"target made earlier", true, false, false},
+      {"the table itself", false, true, false},
+      {"target rewritten between reads", false, false, true},
+  };
+  int number = 0;
+  for (const scenario& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = "SRC" + std::to_string(number), dst = "DST" + std::to_string(number);
+    ++number;
+    if (c.target_first) create(dst, wide);
+    std::vector<std::vector<cell>> rows;
+    for (int i = 0; i < kRows; ++i) rows.push_back({static_cast<double>(i), "p"});
+    create(src, wide, rows);
+    if (!c.target_first) create(dst, wide);
+    handle* in = nullptr;
+    handle* out = nullptr;
+    ASSERT_EQ(open(src, 0x2000001, &in), 0);
+    ASSERT_EQ(open(c.self ? src : dst, 0x11000008, &out), 0);
+    record_request r{in, nullptr, nullptr, 0, 0x40, 11};
+    int read = 0;
+    bool in_order = true;
+    while (in->read(&r) == 0 && read < 2 * kRows) {
+      double id = 0;
+      std::memcpy(&id, in->record, 8);
+      if (id != read) in_order = false;
+      ++read;
+      std::memcpy(out->record, in->record, 208);
+      record_request a{out, nullptr, nullptr, 0, 0, 0};
+      ASSERT_EQ(out->add(&a), 0);
+      if (c.rewrite) {
+        double changed = -id;
+        std::memcpy(out->record, &changed, 8);
+        ASSERT_EQ(xoupd(&a), 0);
+      }
+    }
+    EXPECT_EQ(read, kRows);
+    EXPECT_TRUE(in_order);
+    xoclose(out, 0);
+    xoclose(in, 0);
+    EXPECT_EQ(count(src), c.self ? 2 * kRows : kRows);
+    if (!c.self) {
+      EXPECT_EQ(count(dst), kRows);
+    }
+  }
+}
+
 // A child killed in the middle of a long add loop leaves the table as it was.
 TEST_F(Table, KilledWriterLosesOnlyItsStatement) {
   create("BIG", kPeople, {{1.0, "a"}, {2.0, "b"}});
