@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "driver/sqxdrv.h"
@@ -363,6 +364,48 @@ int32_t sqxsrc_ipoint(sql_node* node, int32_t status);
 int32_t position_keyed(sql_node* node, int32_t status, const void* low, int32_t low_relation, const void* high,
                        int32_t high_relation);
 
+// A key lookup that starts for a new outer row of its correlated subquery: the conditions
+// on the outer row are made with its current values for the scan to test, and the key
+// parts taken from the outer row are copied into every key value in the indexed column's
+// stored form. 0, QX_EOF when no record can match (an outer text longer than the column
+// and not blank past it), or an error.
+int32_t load_outer_keys(sql_node* node) {
+  QxSt* step = qx_step(node);
+  scan_state* s = state_of(node);
+  point_lookup* lookup = static_cast<point_lookup*>(step->method_params);
+  if (s->outer_where != nullptr) sqlfret(s->gcb, &s->outer_where);
+  if (sql_node* outer = sqwget(node, 3); outer != nullptr && step->enclosing_subq != nullptr)
+    s->outer_where = copysub(s->gcb, step, outer);
+  const QxSt* q = step->enclosing_subq;
+  const char* row = q != nullptr ? static_cast<const char*>(q->rows[QX_ROW_CORRELATION]) : nullptr;
+  for (int32_t i = 0; i < lookup->correlated_count; ++i) {
+    const lookup_part& p = lookup->correlated[i];
+    if (row == nullptr || p.column < 1 || p.column > q->correlation_count ||
+        q->correlation[p.column - 1].type != p.type || p.length <= 0 || (p.type == 1 && p.length != 8)) {
+      xebug("SQL detected an internal inconsistency: a key lookup names an outer value that is not there.");
+      return QX_INTERNAL;
+    }
+    const step_column& c = q->correlation[p.column - 1];
+    const char* value = row + c.offset;
+    std::string key(static_cast<size_t>(p.length), ' ');
+    if (p.type == 1) {
+      double v = 0;
+      if (c.length >= 8) std::memcpy(&v, value, 8);
+      else wzrftrc(value, c.length, &v);
+      if (v == 0) v = 0;  // both zeros are one key
+      std::memcpy(key.data(), &v, sizeof v);
+    } else {
+      for (int32_t b = p.length; b < c.length; ++b)
+        if (value[b] != ' ') return QX_EOF;
+      std::memcpy(key.data(), value, static_cast<size_t>(c.length < p.length ? c.length : p.length));
+    }
+    for (int32_t k = 0; k < lookup->count; ++k)
+      std::memcpy(lookup->values + static_cast<int64_t>(k) * lookup->length + p.at, key.data(), key.size());
+    if (lookup->low_relation != 0 && lookup->high != nullptr) std::memcpy(lookup->high + p.at, key.data(), key.size());
+  }
+  return 0;
+}
+
 // Positions a point lookup on its next key value: 0, QX_EOF when every value was read, or
 // an error.
 int32_t next_lookup_key(sql_node* node) {
@@ -371,6 +414,10 @@ int32_t next_lookup_key(sql_node* node) {
   const point_lookup* lookup = lookup_of(step);
   qx_key_descriptor* kd = key_descriptor(step);
   s->lookup_active = 0;
+  if (s->lookup_next == 0) {
+    const int32_t r = load_outer_keys(node);
+    if (r != 0) return r;
+  }
   while (s->lookup_next < lookup->count) {
     if (lookup->low_relation != 0) {
       // A range or a leading part of the key: one positioning reads it all.
@@ -546,12 +593,16 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
     }
     // Keyed reads bypass the installed WHERE: the scan tests it itself.
     qx_key_descriptor* kd = key_descriptor(step);
-    sql_node* where = sqwget(node, 2);
-    if (kd != nullptr && where != nullptr) {
-      sql_node work{};
-      int32_t holds = sqweval(where, h, &work);
-      if (holds < 0) return sqlxver(holds), QX_ERROR;
-      if (holds == 0) continue;
+    if (kd != nullptr) {
+      bool holds = true;
+      for (sql_node* where : {sqwget(node, 2), s->outer_where}) {
+        if (where == nullptr || !holds) continue;
+        sql_node work{};
+        const int32_t r = sqweval(where, h, &work);
+        if (r < 0) return sqlxver(r), QX_ERROR;
+        holds = r != 0;
+      }
+      if (!holds) continue;
     }
     break;
   }
@@ -610,6 +661,7 @@ int32_t sqxsrc_close(sql_node* node, int32_t status) {
   scan_state* s = state_of(node);
   if (s == nullptr) return status;
   give_back_wheres(s);
+  if (s->outer_where != nullptr) sqlfret(s->gcb, &s->outer_where);
   if (s->opened != nullptr && (s->table->open_flags & 0x10000008u) == 0) {
     sqlxcnt(s->gcb, s->opened);
     int32_t rc = xoclose(s->opened, 0);

@@ -54,6 +54,9 @@ struct scan_state {
   // A point lookup: the next of its key values to read, and whether one is being read.
   int32_t lookup_next;
   int32_t lookup_active;
+  // A keyed read in a correlated subquery: the conditions on the outer row (slot 3) with
+  // the current outer values, which the scan tests itself on each record read.
+  sql_node* outer_where;
   // The update side under a view opened for update through the view engine.
   qen::ds::vector* put_vector;       // the view's row into the table's record
   uint8_t* update_buffer;            // one record of the table: the row being checked

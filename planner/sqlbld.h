@@ -80,6 +80,11 @@ void plan_order_info(SQLGCB* gcb, QxSt* step, list_ops* ops);
 void report_damaged_index(SQLGCB* gcb, const qen::ds::index_entry* index, const ds_ref* table);
 // Whether MSGLEVEL=I asks for the planner's notes (which index, which method).
 bool planner_notes();
+// The table a DELETE or UPDATE changes, or null (planner/sqlpdml.cpp).
+ds_ref* target_of(sql_node* stmt);
+// Under MSGLEVEL=I: "Index X of SQL table LIB.T (alias A)" and the closing message
+// `closing` of catalog 375 naming what the index was selected for.
+void say_index_choice(SQLGCB* gcb, const ds_ref* t, const char* index, int32_t index_length, int32_t closing);
 // The lookup form of an IN or NOT IN against an indexed table (planner/sqlpbrn_inx.cpp):
 // 0 rewritten or left alone, -1 when the host failed.
 int32_t do_transform(SQLGCB* gcb, sql_node* in, int32_t notes);

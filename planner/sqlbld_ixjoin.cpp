@@ -293,11 +293,11 @@ int32_t construct_pmap(SQLGCB* gcb, sql_node* join, join_keys* jk, const candida
   return 0;
 }
 
-// Under MSGLEVEL=I: which index of which table the join reads.
-void say_index(SQLGCB* gcb, const candidate& c, bool outer) {
-  const ds_ref* t = c.table;
+}  // namespace
+
+void say_index_choice(SQLGCB* gcb, const ds_ref* t, const char* index, int32_t index_length, int32_t closing) {
   xpselec(0, -1);
-  xpm(328, static_cast<int32_t>(c.index->name_length), c.index->name);
+  xpm(328, index_length, index);
   xpsn(" ");
   sqlplm(gcb, t->libref, t->name.name_length, t->name.name, t->physical_name, t->physical_length);
   if (t->name.alias_length > 0) {
@@ -308,11 +308,9 @@ void say_index(SQLGCB* gcb, const candidate& c, bool outer) {
     xpm(330);
   }
   xpsn(" ");
-  xpmout(outer ? 332 : 331);
+  xpmout(closing);
   xpselec(0, 0);
 }
-
-}  // namespace
 
 int32_t plan_index_join(SQLGCB* gcb, sql_node* join, join_keys* jk, int32_t notes) {
   const int32_t method = gcb->opts.join_method;
@@ -376,7 +374,7 @@ int32_t plan_index_join(SQLGCB* gcb, sql_node* join, join_keys* jk, int32_t note
       xpmlog(323);
       return -1;
     }
-    if (notes) say_index(gcb, probed, outer);
+    if (notes) say_index_choice(gcb, probed.table, probed.index->name, static_cast<int32_t>(probed.index->name_length), outer ? 332 : 331);
     return 1;
   }
 }

@@ -8,9 +8,16 @@
 // a text at the column's length (a shorter one blank padded; a longer one that is not
 // blank past the column can match no record and is left out).
 //
+// In a correlated subquery the scan's conditions on the outer row give key values as
+// well: `inner.k = outer.k` reads, for each outer row, only the records whose key is the
+// outer row's value (the scan fills that part of the key each time it is opened), so an
+// EXISTS or a scalar subquery over an indexed column does not read the whole table per
+// outer row. The outer conditions are still tested on each record read.
+//
 // Scans that rely on the table's stored order are left alone (a lookup delivers the rows
-// in the order of its values), as are scans already read by key for a join, and scans of
-// statements that change data.
+// in the order of its values), as are scans already read by key for a join; of a
+// statement that changes data, only its subqueries' scans of other tables than its target
+// are read by key.
 #include <cstring>
 #include <limits>
 #include <string>
@@ -31,6 +38,7 @@
 #include "records/value_cell.h"
 #include "records/sqlgcb.h"
 #include "semantic/sqlrewr.h"
+#include "runtime/wzstcmp.h"
 #include "semantic/sqltabck.h"
 
 namespace {
@@ -124,12 +132,63 @@ bool usable(const ds::index_entry* x) { return (x->flag_byte & 0x04) == 0 && x->
 struct column_values {
   column_ref column;
   std::vector<std::string> values;
+  int32_t correlated = 0;  // the outer row's correlation column giving the one value, or 0
 };
+
+// The correlation column a conjunct of a correlated scan sets a column equal to:
+// `col = outer` or `outer = col`; the column's number is 0 when the conjunct is of no
+// other form. The one value is a placeholder the scan overwrites for each outer row.
+column_ref correlated_of(sql_node* c, const ds_ref* table, column_values& into) {
+  column_ref none;
+  if (c == nullptr || c->kind != NK_CEQ) return none;
+  sql_node* a = kid(c, 0);
+  sql_node* b = kid(c, 1);
+  if (a != nullptr && a->kind == NK_SUBP) std::swap(a, b);
+  if (b == nullptr || b->kind != NK_SUBP || as_subp(b)->column < 1) return none;
+  column_ref col = column_of(a, table);
+  if (col.number == 0 || (col.type == 2 && col.length <= 0)) return none;
+  into.values.assign(1, std::string(static_cast<size_t>(col.type == 1 ? 8 : col.length), '\0'));
+  into.correlated = as_subp(b)->column;
+  return col;
+}
+
+
 
 const column_values* values_of(const std::vector<column_values>& found, int32_t column) {
   for (const column_values& c : found)
     if (c.column.number == column) return &c;
   return nullptr;
+}
+
+// The key parts of the first `parts` key columns of an index that come from the outer row.
+std::vector<lookup_part> correlated_parts(const ds::index_entry* x, int32_t parts,
+                                          const std::vector<column_values>& found) {
+  std::vector<lookup_part> out;
+  for (int32_t j = 0, at = 0; j < parts; ++j) {
+    const column_values* c = values_of(found, x->keys[j].var);
+    const int32_t length = c->column.type == 1 ? 8 : c->column.length;
+    if (c->correlated != 0) out.push_back({at, length, c->column.type, c->correlated});
+    at += length;
+  }
+  return out;
+}
+
+// Hangs the correlated key parts on a lookup.
+void attach_parts(SQLGCB* gcb, point_lookup* lookup, const std::vector<lookup_part>& parts) {
+  if (parts.empty()) return;
+  const auto bytes = static_cast<int32_t>(sizeof(lookup_part) * parts.size());
+  auto* copy = static_cast<lookup_part*>(sqlmem(gcb, bytes, 2));
+  std::memcpy(copy, parts.data(), static_cast<size_t>(bytes));
+  lookup->correlated = copy;
+  lookup->correlated_count = static_cast<int32_t>(parts.size());
+}
+
+// Hangs the correlated key parts on a lookup and says which index serves them.
+void attach_outer_parts(SQLGCB* gcb, point_lookup* lookup, const ds_ref* t, const ds::index_entry* x,
+                        int32_t parts, const std::vector<column_values>& found) {
+  const std::vector<lookup_part> outer = correlated_parts(x, parts, found);
+  attach_parts(gcb, lookup, outer);
+  if (!outer.empty() && planner_notes()) say_index_choice(gcb, t, x->name, static_cast<int32_t>(x->name_length), 343);
 }
 
 // The key values of an index whose every key column the WHERE compares with constants:
@@ -232,7 +291,7 @@ void add_bounds(sql_node* c, int32_t column, const ds_ref* table, bounds& b) {
 // when no column is set equal), reads only that part of the index in one positioning. The one with most equal columns, then a bound.
 void plan_range(SQLGCB* gcb, sql_node* scan, QxSt* st, ds_ref* t, sql_node* where,
                 const std::vector<column_values>& found) {
-  const int32_t n = where->kind == NK_LAND ? where->count : 1;
+  const int32_t n = where == nullptr ? 0 : where->kind == NK_LAND ? where->count : 1;
   const ds::index_entry* index = nullptr;
   int32_t best_score = 0, best_equal = 0;
   bounds best_bounds;
@@ -296,6 +355,7 @@ void plan_range(SQLGCB* gcb, sql_node* scan, QxSt* st, ds_ref* t, sql_node* wher
   const bool open_high = ranged && !best_bounds.high && best_equal == 0;
   lookup->low_relation = !ranged ? 'E' : open_low ? 'N' : 'G';
   lookup->high_relation = !ranged ? 'E' : open_high ? 'N' : 'L';
+  attach_outer_parts(gcb, lookup, t, index, best_equal, found);
   attach_keyed_access(gcb, st, t, index, length, lengths, kinds, lookup);
 }
 
@@ -304,16 +364,25 @@ void plan_scan(SQLGCB* gcb, sql_node* scan) {
   sql_node* where = kid(scan, 2);
   sql_node* leaf = kid(scan, 1);
   ds_ref* t = leaf != nullptr && leaf->kind == NK_TABL ? as_tabl(leaf)->ref : nullptr;
-  if (st == nullptr || where == nullptr || t == nullptr || t->handle == nullptr) return;
-  if (st->keyed_access != nullptr || st->method_params != nullptr || kid(scan, 3) != nullptr) return;
+  if (st == nullptr || (where == nullptr && kid(scan, 3) == nullptr) || t == nullptr || t->handle == nullptr) return;
+  if (st->keyed_access != nullptr || st->method_params != nullptr) return;
+  // The conditions on the outer row (a correlated subquery's scan) may give key values too.
+  sql_node* outer = kid(scan, 3);
   if ((scan->flags & kSortByTable) != 0 || (t->flags & DSREF_ORDER_USED) != 0) return;
   if (t->info38 == 0 || (t->index_where & kIndexNo) != 0) return;
   sqlsdsk(t);
-  const int32_t n = where->kind == NK_LAND ? where->count : 1;
   std::vector<column_values> found;
+  const int32_t n = where == nullptr ? 0 : where->kind == NK_LAND ? where->count : 1;
   for (int32_t i = 0; i < n; ++i) {
     column_values c;
     c.column = constants_of(where->kind == NK_LAND ? sqwget(where, i) : where, t, c.values);
+    if (c.column.number == 0 || values_of(found, c.column.number) != nullptr) continue;
+    found.push_back(std::move(c));
+  }
+  const int32_t m = outer == nullptr ? 0 : outer->kind == NK_LAND ? outer->count : 1;
+  for (int32_t i = 0; i < m; ++i) {
+    column_values c;
+    c.column = correlated_of(outer->kind == NK_LAND ? sqwget(outer, i) : outer, t, c);
     if (c.column.number == 0 || values_of(found, c.column.number) != nullptr) continue;
     found.push_back(std::move(c));
   }
@@ -348,20 +417,39 @@ void plan_scan(SQLGCB* gcb, sql_node* scan) {
   lookup->values = values;
   lookup->count = count;
   lookup->length = length;
-
+  attach_outer_parts(gcb, lookup, t, index, index->count, found);
   attach_keyed_access(gcb, st, t, index, length, best_lengths, best_kinds, lookup);
 }
 
-void visit(SQLGCB* gcb, sql_node* n) {
+bool same_table(const ds_ref* a, const ds_ref* b) {
+  return std::memcmp(a->libref, b->libref, 8) == 0 && a->name.name_length == b->name.name_length &&
+         wzstcmn(a->name.name, a->name.name_length, b->name.name, b->name.name_length, 1) == 0;
+}
+
+// `target`: the table a DELETE or UPDATE changes; only its subqueries' scans of other
+// tables are read by key there (`in_subquery`), so that the statement reads the table it
+// changes as it always does.
+void visit(SQLGCB* gcb, sql_node* n, const ds_ref* target, bool in_subquery) {
   if (n == nullptr || !holds_children(n)) return;
-  for (int32_t i = 0; i < n->count; ++i) visit(gcb, sqwget(n, i));
-  if (n->kind == NK_SRC) plan_scan(gcb, n);
+  const bool inner = in_subquery || n->kind == NK_SUBC;
+  for (int32_t i = 0; i < n->count; ++i) visit(gcb, sqwget(n, i), target, inner);
+  if (n->kind != NK_SRC) return;
+  if (target != nullptr) {
+    sql_node* leaf = kid(n, 1);
+    const ds_ref* t = leaf != nullptr && leaf->kind == NK_TABL ? as_tabl(leaf)->ref : nullptr;
+    if (!in_subquery || t == nullptr || same_table(t, target)) return;
+  }
+  plan_scan(gcb, n);
 }
 
 }  // namespace
 
 void plan_point_lookups(SQLGCB* gcb) {
-  const sql_node* stmt = gcb != nullptr ? gcb->current_stmt : nullptr;
-  if (stmt == nullptr || (stmt->kind != NK_SSEL && stmt->kind != NK_SVAL)) return;
-  visit(gcb, gcb->current_stmt);
+  sql_node* stmt = gcb != nullptr ? gcb->current_stmt : nullptr;
+  if (stmt == nullptr) return;
+  if (stmt->kind == NK_SSEL || stmt->kind == NK_SVAL) {
+    visit(gcb, stmt, nullptr, false);
+  } else if (stmt->kind == NK_SDEL || stmt->kind == NK_SUPD) {
+    if (const ds_ref* target = target_of(stmt)) visit(gcb, stmt, target, false);
+  }
 }

@@ -19,8 +19,6 @@
 #include "semantic/sqltrav.h"
 #include "semantic/subq_entry.h"
 
-namespace {
-
 // The statement's target: child 0, through a filter step, then that step's table leaf.
 ds_ref* target_of(sql_node* stmt) {
   sql_node* n = sqwget(stmt, 0);
@@ -32,6 +30,8 @@ ds_ref* target_of(sql_node* stmt) {
   sql_node* leaf = sqwget(n, 1);
   return leaf != nullptr && leaf->kind == NK_TABL ? as_tabl(leaf)->ref : nullptr;
 }
+
+namespace {
 
 const qen::ds::var_desc* column_desc(const sql_symbol* s) {
   return s != nullptr ? static_cast<const qen::ds::var_desc*>(s->word1) : nullptr;

@@ -8,8 +8,19 @@
 #pragma once
 #include <cstdint>
 
+// A key part that a correlated subquery's scan takes from the outer row: the scan copies
+// correlation column `column` (counted from 1, of the enclosing subquery step) into every
+// key value at byte `at`, in the indexed column's stored form (`type` 1 numeric as 8
+// bytes, 2 character at `length` bytes), each time it is opened for a new outer row.
+struct lookup_part {
+  int32_t at;
+  int32_t length;
+  int32_t type;
+  int32_t column;
+};
+
 struct point_lookup {
-  const char* values;  // `count` distinct key values of `length` bytes each
+  char* values;  // `count` distinct key values of `length` bytes each
   int32_t count;
   int32_t length;
   // A range of keys, or a leading part of the key, read in one positioning (count 1):
@@ -18,5 +29,8 @@ struct point_lookup {
   // or 'G' / 'N' low and 'L' / 'N' high). 0: one positioning per value.
   int32_t low_relation;
   int32_t high_relation;
-  const char* high;
+  char* high;
+  // Key parts taken from the outer row (none for a lookup by constants alone).
+  int32_t correlated_count;
+  const lookup_part* correlated;
 };

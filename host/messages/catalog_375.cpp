@@ -264,6 +264,7 @@ const catalog_entry k375[] = {
     {340, "ERROR: Column %*s cannot be given a value."},
     {341, "NOTE: The table being created is also read by the query that creates it."},
     {342, "NOTE: The target table is also read by the statement."},
+    {343, "was selected for key lookups by the enclosing query's values."},
     {345, "NOTE: A hash join is used."},
     {346, "NOTE: The statement as it will be run:"},
     {347, "NOTE: Tables of the statement:"},
