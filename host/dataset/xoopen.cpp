@@ -20,6 +20,7 @@
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 #include "host/library/dbms_library.h"
+#include "host/library/view_library.h"
 #include "host/options/options.h"
 #include "host/print/print.h"
 
@@ -65,6 +66,17 @@ int32_t resolve(ds::open_request* r, std::string* libref, std::string* name) {
     if (code < 0) return code;
   }
   return 0;
+}
+
+// A view of a library whose views the view engine reads is not a table here: SQL does
+// not expand it, and rows read through the engine's requests do not reach a table scan
+// yet, so its open is refused in words rather than reported as a missing table.
+int32_t refuse_engine_view(MDB_txn* txn, lib::library* l, const std::string& libref, const std::string& name) {
+  store::member_meta view;
+  if (store::read_member(txn, l, "VIEW    ", name, &view) != 0) return ds::kNoMember;
+  return table::refuse(ds::kNotAvailable, "The view " + libref + "." + name +
+                                              " is in a library whose views are read through the view engine; "
+                                              "a statement cannot read or change such a view yet.");
 }
 
 int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
@@ -115,6 +127,7 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
     m.created = m.modified = store::now_datetime();
   } else {
     t->st = table::attach(l, txn, type, name, &code);
+    if (code == ds::kNoMember && (lib::view_attributes(libref) & 0x20) != 0) code = refuse_engine_view(txn, l, libref, name);
   }
   if (code < 0) {
     lib::release(l);

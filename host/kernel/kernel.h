@@ -46,6 +46,10 @@ int32_t unload_module(module_image* image);
 const image_info* image_of(const module_image* image);
 int32_t load_all_modules();   // the four modules, in dependency-free order
 void unload_all_modules();
+// A routine of a loaded module found by its symbol name ("qenesql"), or null.
+void* module_symbol(const char* module, const char* symbol);
+// Called just before the module of that name is unloaded (what the host holds of it goes).
+void before_unload(const char* module, void (*hook)());
 
 // Pools.
 host_pool* pool_create(int32_t initial, int32_t increment, int32_t flags);

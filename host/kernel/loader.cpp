@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/abi/image.h"
@@ -27,6 +28,7 @@ const image_info* image_of(const module_image* image) { return image->info; }
 namespace {
 
 std::vector<module_image*> g_loaded;
+std::vector<std::pair<std::string, void (*)()>> g_unload_hooks;
 
 std::string module_folder() {
   if (!g_module_dir.empty()) return g_module_dir;
@@ -73,8 +75,22 @@ int32_t load_module(const char* name, module_image** out) {
   return 0;
 }
 
+void* module_symbol(const char* module, const char* symbol) {
+  for (module_image* image : g_loaded)
+    if (image->name == module) return dlsym(image->handle, symbol);
+  return nullptr;
+}
+
+void before_unload(const char* module, void (*hook)()) {
+  for (const auto& [name, known] : g_unload_hooks)
+    if (name == module && known == hook) return;
+  g_unload_hooks.emplace_back(module, hook);
+}
+
 int32_t unload_module(module_image* image) {
   int32_t rc = 0;
+  for (const auto& [name, hook] : g_unload_hooks)
+    if (name == image->name) hook();
   if (image->info != nullptr && image->info->module_number > 0) {
     // A module that already withdrew its table is not asked again.
     using term_fn = int32_t (*)();

@@ -17,6 +17,7 @@
 
 #include "host/abi/m203_dataset.h"
 #include "host/library/dbms_library.h"
+#include "host/library/view_library.h"
 #include "host/library/work_folders.h"
 #include "host/print/print.h"
 
@@ -288,6 +289,7 @@ bool valid_member_name(std::string_view name) { return valid_name(name, 32); }
 
 int32_t assign_library(std::string_view name, const std::string& dir) {
   if (!valid_libref(name)) return ds::kBadName;
+  lib::forget_view_library(name);  // a libref assigned again is a plain library unless marked anew
   std::string key = upper(name);
   auto& r = reg();
   struct stat st;
@@ -323,6 +325,7 @@ int32_t deassign_library(std::string_view name) {
   auto& r = reg();
   auto it = r.libs.find(upper(trim(name)));
   if (it == r.libs.end()) return ds::kNoLibrary;
+  lib::forget_view_library(name);
   return drop_name(it, false);
 }
 

@@ -14,6 +14,7 @@
 #include "host/abi/m039_members.h"
 #include "host/kernel/kernel.h"
 #include "host/library/library.h"
+#include "host/library/view_library.h"
 
 namespace qen::host::lib {
 namespace {
@@ -52,6 +53,8 @@ int32_t xhlinf2_impl(void*, const char* libref, ds::library_info* out) {
   }
   out->engine = &kEngine;
   std::memcpy(out->engine_name, kNative, 8);
+  // A libref of the view engine: its views are read through the engine, not expanded.
+  out->attribute_block = view_attributes(name);
   return 0;
 }
 

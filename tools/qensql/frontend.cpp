@@ -21,6 +21,7 @@
 #if __has_include("host/library/library.h")
 #include "host/library/dbms_library.h"
 #include "host/library/library.h"
+#include "host/library/view_library.h"
 #define QEN_HAVE_LIBRARIES 1
 #endif
 #if __has_include("host/scanner/scanner.h")
@@ -174,9 +175,14 @@ int run(const settings& s) {
   for (size_t i = 0; i < s.libraries.size(); ++i) {
     const auto& [name, dir] = s.libraries[i];
     std::string problem;
+    // NAME=views:DIR assigns a library whose views are read through the view engine.
     const bool dbms = host::lib::is_dbms_spec(dir);
-    if ((dbms ? host::lib::assign_dbms_library(name, dir, &problem) : host::assign_library(name, dir)) < 0) {
-      if (!dbms) problem = library_problem(name, dir);
+    const bool views = host::lib::is_view_spec(dir);
+    const int32_t rc = dbms    ? host::lib::assign_dbms_library(name, dir, &problem)
+                       : views ? host::lib::assign_view_library(name, dir)
+                               : host::assign_library(name, dir);
+    if (rc < 0) {
+      if (!dbms) problem = library_problem(name, host::lib::view_folder(dir));
       for (size_t j = 0; j < i; ++j) host::deassign_library(s.libraries[j].first);
       host::remove_work_library();
       return fail(problem.c_str());

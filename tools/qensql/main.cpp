@@ -33,6 +33,8 @@ void usage(FILE* f) {
       "  --lib NAME=DIR           assign library NAME to folder DIR (repeatable)\n"
       "  --lib NAME=odbc:DSN      assign library NAME to the tables of an ODBC data source\n"
       "                           (or odbc:CONNECTION-STRING, e.g. odbc:DSN=x;UID=u;PWD=p)\n"
+      "  --lib NAME=views:DIR     assign library NAME to folder DIR; its stored views are\n"
+      "                           read through the view engine instead of being expanded\n"
       "  --set NAME=VALUE         define macro variable NAME before the program runs\n"
       "  --option NAME=VALUE      set a host option (NOTES, LABEL, SORTSEQ, MSGLEVEL, ...)\n"
       "  --csv                    write result tables to the listing as CSV\n"
