@@ -149,9 +149,10 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
   if (!failed) {
     rc = xoopen(&request, &h);
     if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == static_cast<uint32_t>(qen::ds::kNoMember)) {
-      // The host's code for a missing member has no text of its own: name the table.
+      // The host's code for a missing member has no text of its own: name the table. The
+      // table a CREATE is about to make is expected not to exist yet: that is no error.
       h = nullptr;
-      no_member(gcb, ref, request);
+      if (!create) no_member(gcb, ref, request);
       failed = true;
     } else if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == (static_cast<uint32_t>(qen::ds::kBadName) & qen::ds::kMask)) {
       // A name the library cannot hold (a name literal with blanks or other characters):
@@ -160,13 +161,16 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
       named_failure(gcb, ref, request, rc);
       failed = true;
     } else if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == static_cast<uint32_t>(qen::ds::kNoLibrary)) {
-      // Nor for a libref that is not assigned: name the library.
+      // Nor for a libref that is not assigned: name the library (for the table of a CREATE,
+      // the statement's normal road says so).
       h = nullptr;
-      int32_t n = 0;
-      while (n < 8 && request.libref[n] != ' ' && request.libref[n] != '\0') ++n;
-      wrmksub(1, request.libref, n);
-      xprrlog(0, rc);
-      wrmksub(1, nullptr, 0);
+      if (!create) {
+        int32_t n = 0;
+        while (n < 8 && request.libref[n] != ' ' && request.libref[n] != '\0') ++n;
+        wrmksub(1, request.libref, n);
+        xprrlog(0, rc);
+        wrmksub(1, nullptr, 0);
+      }
       failed = true;
     }
     if (h != nullptr) {
