@@ -7,8 +7,9 @@
 // reads a table outside that library, it takes the normal road and the host deletes row
 // by row (through the same library).
 //
-// UPDATE and INSERT have no text writer and CREATE statements into a DBMS library are
-// the database's definitions, refused by the library: those are never offered. Queries
+// Under DBIDIRECTEXEC a CREATE TABLE AS whose new table and sources are all in one DBMS
+// library is offered whole too: the database makes the table from its own CREATE TABLE
+// ... AS text. UPDATE and INSERT have no text writer and are never offered. Queries
 // are not handed over yet: every query part stays with the host, which reads the DBMS
 // tables through their library. A library without an engine record, or one whose engine
 // is not a DBMS, is never offered anything.
@@ -112,12 +113,74 @@ void release_text(SQLGCB* gcb) {
   gcb->text_state.dbms = nullptr;
 }
 
+std::string shown_name(const std::string& libref, const leaf_tabl* t) {
+  std::string shown = libref;
+  for (char& c : shown) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  shown += '.';
+  for (int32_t i = 0; i < t->member_length; ++i)
+    shown += static_cast<char>(t->member[i] >= 'a' && t->member[i] <= 'z' ? t->member[i] - 32 : t->member[i]);
+  return shown;
+}
+
+// CREATE TABLE AS under DBIDIRECTEXEC: the driver plans the statement's query (the CAS
+// node, retyped as a query, is the current statement) with the CREATE as the parse tree.
+// When the new table and every table the query reads are in one DBMS library, the
+// database makes the table from its own CREATE TABLE ... AS text; otherwise (or when
+// the database refuses) the driver takes the statement's normal road.
+int32_t create_as(SQLGCB* gcb, sql_node* query) {
+  sql_node* create = gcb->parse_tree;
+  sql_node* ctbl = child(create, 0);
+  if (ctbl == nullptr || ctbl->kind != NK_CTBL || child(ctbl, 1) != query) return kNotOffered;
+  sql_node* target = child(ctbl, 0);
+  if (target == nullptr || target->kind != NK_TABL) return kNotOffered;
+  const std::string libref = libref_of(target);
+  int32_t tables = 0;
+  if (!dbms_library(gcb, libref) || !all_in_library(query, libref, &tables)) return kNotOffered;
+
+  offer o;
+  char* text = nullptr;
+  int32_t length = 0;
+  const uint32_t trace = sql_ip_trace(gcb);
+  // The text writer reads the statement as parsed: the query under its CAS node.
+  const uint16_t planned_kind = query->kind;
+  query->kind = NK_CAS;
+  const int32_t written = write_text(gcb, o, libref, create, DBCONN_STATEMENT | DBCONN_CREATE_TABLE, &text, &length);
+  query->kind = planned_kind;
+  if (written < 0 || text == nullptr || length <= 0) {
+    if ((trace & IP_TRACE_NOTE) != 0) xpmlog(806);
+    release_text(gcb);
+    return kNotOffered;
+  }
+  const std::string sql(text, static_cast<size_t>(length));
+  release_text(gcb);
+  xjsympc(gcb->source_track, "SYS_SQL_IP_STMT", 15, sql.data(), static_cast<int32_t>(sql.size()), 70, 0);
+  if ((trace & IP_TRACE_SOURCE) != 0) xpslog("QEN_SQL_IP_TRACE: passed down query: %s", sql.c_str());
+  int64_t rows = -1;
+  if (o.module->execute_with(&o.link, sql.data(), static_cast<int32_t>(sql.size()), nullptr, 0, &rows) < 0) {
+    // The database's message is on the log; the normal road decides what happens.
+    if ((trace & IP_TRACE_NOTE) != 0) xpmlog(806);
+    return kNotOffered;
+  }
+  xjsympn("SYS_SQL_IP_ALL", 1);
+  gcb->counters.rows_processed = rows < 0 ? 0 : rows;
+  gcb->text_state.flags |= TS_HANDED_WHOLE;
+  const std::string shown = shown_name(libref, as_tabl(target));
+  int32_t columns = 0;
+  for (sql_node* step = child(query, 0); step != nullptr && columns == 0; step = holds_children(step) && step->count > 1 ? child(step, 1) : nullptr)
+    if (sql_node* list = child(step, 0)) columns = list->count;
+  if (rows >= 0 && columns > 0) xpmlog(737, static_cast<int>(shown.size()), shown.c_str(), static_cast<long long>(rows), columns);
+  else xpslog("NOTE: Table %s was created by the database.", shown.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int32_t sqlpsel(SQLGCB* gcb) {
   if ((gcb->opts.option_bits & (OPT_NO_IP_CHANGES | OPT_SYNTAX_CHECK)) != 0) return kNotOffered;
   if (gcb->status_flags > SQ_NOTE) return kNotOffered;
   sql_node* statement = gcb->current_stmt;
+  if (statement != nullptr && gcb->parse_tree != nullptr && gcb->parse_tree->kind == NK_SCRE && statement != gcb->parse_tree)
+    return create_as(gcb, statement);
   if (statement == nullptr || statement->kind != NK_SDEL) return kNotOffered;
   sql_node* target = child(child(statement, 0), 1);
   if (target != nullptr && target->kind == NK_ALIA) target = child(target, 0);
@@ -151,12 +214,7 @@ int32_t sqlpsel(SQLGCB* gcb) {
   xjsympn("SYS_SQL_IP_ALL", 1);
   gcb->counters.rows_processed = rows < 0 ? 0 : rows;
   gcb->text_state.flags |= TS_HANDED_WHOLE;  // planning ends; the driver runs nothing
-  const leaf_tabl* t = as_tabl(target);
-  std::string shown = libref;
-  for (char& c : shown) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  shown += '.';
-  for (int32_t i = 0; i < t->member_length; ++i)
-    shown += static_cast<char>(t->member[i] >= 'a' && t->member[i] <= 'z' ? t->member[i] - 32 : t->member[i]);
+  const std::string shown = shown_name(libref, as_tabl(target));
   if (rows >= 0) xpmlog(rows > 1 ? 521 : rows == 1 ? 520 : 719, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
   return 0;
 }
