@@ -71,6 +71,16 @@ bool all_in_library(sql_node* n, const std::string& libref, int32_t* tables) {
   return true;
 }
 
+// The target's library when it is a DBMS library that holds every table `scope` names;
+// empty otherwise.
+std::string offered_library(SQLGCB* gcb, sql_node* target, sql_node* scope) {
+  if (target == nullptr || target->kind != NK_TABL) return {};
+  std::string libref = libref_of(target);
+  int32_t tables = 0;
+  if (!dbms_library(gcb, libref) || !all_in_library(scope, libref, &tables)) return {};
+  return libref;
+}
+
 struct offer {
   dbms_module* module = nullptr;
   dbms_connection link{};
@@ -113,6 +123,32 @@ void release_text(SQLGCB* gcb) {
   gcb->text_state.dbms = nullptr;
 }
 
+// What became of a statement's text: not written, written but refused by the database
+// (whose message is on the log), or run by the database.
+enum class handed { unsaid, refused, done };
+
+// Takes the text the generator wrote (or its refusal), keeps it in SYS_SQL_IP_STMT and
+// has the database run it. When the database ran it, the statement is done: planning
+// ends, SQLOBS is the database's row count and SYS_SQL_IP_ALL is 1 (the same value as a
+// whole query that went).
+handed hand_over(SQLGCB* gcb, offer& o, int32_t written, const char* text, int32_t length, uint32_t trace) {
+  if (written < 0 || text == nullptr || length <= 0) {
+    release_text(gcb);
+    return handed::unsaid;
+  }
+  const std::string sql(text, static_cast<size_t>(length));
+  release_text(gcb);
+  xjsympc(gcb->source_track, "SYS_SQL_IP_STMT", 15, sql.data(), static_cast<int32_t>(sql.size()), 70, 0);
+  if ((trace & IP_TRACE_SOURCE) != 0) xpslog("QEN_SQL_IP_TRACE: passed down query: %s", sql.c_str());
+  int64_t rows = -1;
+  if (o.module->execute_with(&o.link, sql.data(), static_cast<int32_t>(sql.size()), nullptr, 0, &rows) < 0)
+    return handed::refused;
+  xjsympn("SYS_SQL_IP_ALL", 1);
+  gcb->counters.rows_processed = rows;
+  gcb->text_state.flags |= TS_HANDED_WHOLE;  // planning ends; the driver runs nothing
+  return handed::done;
+}
+
 std::string shown_name(const std::string& libref, const leaf_tabl* t) {
   std::string shown = libref;
   for (char& c : shown) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -132,10 +168,8 @@ int32_t create_as(SQLGCB* gcb, sql_node* query) {
   sql_node* ctbl = child(create, 0);
   if (ctbl == nullptr || ctbl->kind != NK_CTBL || child(ctbl, 1) != query) return kNotOffered;
   sql_node* target = child(ctbl, 0);
-  if (target == nullptr || target->kind != NK_TABL) return kNotOffered;
-  const std::string libref = libref_of(target);
-  int32_t tables = 0;
-  if (!dbms_library(gcb, libref) || !all_in_library(query, libref, &tables)) return kNotOffered;
+  const std::string libref = offered_library(gcb, target, query);
+  if (libref.empty()) return kNotOffered;
 
   offer o;
   char* text = nullptr;
@@ -146,24 +180,14 @@ int32_t create_as(SQLGCB* gcb, sql_node* query) {
   query->kind = NK_CAS;
   const int32_t written = write_text(gcb, o, libref, create, DBCONN_STATEMENT | DBCONN_CREATE_TABLE, &text, &length);
   query->kind = planned_kind;
-  if (written < 0 || text == nullptr || length <= 0) {
-    if ((trace & IP_TRACE_NOTE) != 0) xpmlog(806);
-    release_text(gcb);
-    return kNotOffered;
-  }
-  const std::string sql(text, static_cast<size_t>(length));
-  release_text(gcb);
-  xjsympc(gcb->source_track, "SYS_SQL_IP_STMT", 15, sql.data(), static_cast<int32_t>(sql.size()), 70, 0);
-  if ((trace & IP_TRACE_SOURCE) != 0) xpslog("QEN_SQL_IP_TRACE: passed down query: %s", sql.c_str());
-  int64_t rows = -1;
-  if (o.module->execute_with(&o.link, sql.data(), static_cast<int32_t>(sql.size()), nullptr, 0, &rows) < 0) {
-    // The database's message is on the log; the normal road decides what happens.
+  const handed h = hand_over(gcb, o, written, text, length, trace);
+  if (h != handed::done) {
+    // The normal road decides what happens.
     if ((trace & IP_TRACE_NOTE) != 0) xpmlog(806);
     return kNotOffered;
   }
-  xjsympn("SYS_SQL_IP_ALL", 1);
-  gcb->counters.rows_processed = rows < 0 ? 0 : rows;
-  gcb->text_state.flags |= TS_HANDED_WHOLE;
+  const int64_t rows = gcb->counters.rows_processed;
+  if (rows < 0) gcb->counters.rows_processed = 0;
   const std::string shown = shown_name(libref, as_tabl(target));
   int32_t columns = 0;
   for (sql_node* step = child(query, 0); step != nullptr && columns == 0; step = holds_children(step) && step->count > 1 ? child(step, 1) : nullptr)
@@ -184,36 +208,27 @@ int32_t sqlpsel(SQLGCB* gcb) {
   if (statement == nullptr || statement->kind != NK_SDEL) return kNotOffered;
   sql_node* target = child(child(statement, 0), 1);
   if (target != nullptr && target->kind == NK_ALIA) target = child(target, 0);
-  if (target == nullptr || target->kind != NK_TABL) return kNotOffered;
-  const std::string libref = libref_of(target);
-  int32_t tables = 0;
-  if (!dbms_library(gcb, libref) || !all_in_library(statement, libref, &tables)) return kNotOffered;
+  const std::string libref = offered_library(gcb, target, statement);
+  if (libref.empty()) return kNotOffered;
 
   offer o;
   char* text = nullptr;
   int32_t length = 0;
   const uint32_t trace = sql_ip_trace(gcb);
   const int32_t written = write_text(gcb, o, libref, statement, DBCONN_DELETE, &text, &length);
-  if (written < 0 || text == nullptr || length <= 0) {
+  const handed h = hand_over(gcb, o, written, text, length, trace);
+  if (h == handed::unsaid) {
     if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement cannot be passed to the database.");
-    release_text(gcb);
     return kNotOffered;
   }
-  const std::string sql(text, static_cast<size_t>(length));
-  release_text(gcb);
-  xjsympc(gcb->source_track, "SYS_SQL_IP_STMT", 15, sql.data(), static_cast<int32_t>(sql.size()), 70, 0);
-  if ((trace & IP_TRACE_SOURCE) != 0) xpslog("QEN_SQL_IP_TRACE: passed down query: %s", sql.c_str());
-  int64_t rows = -1;
-  if (o.module->execute_with(&o.link, sql.data(), static_cast<int32_t>(sql.size()), nullptr, 0, &rows) < 0) {
+  if (h == handed::refused) {
     // The database's message is on the log; the host runs the statement.
     if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The database did not take the DELETE statement.");
     return kNotOffered;
   }
   if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement was passed to the database.");
-  // The whole statement went: the same value as a whole query that went.
-  xjsympn("SYS_SQL_IP_ALL", 1);
-  gcb->counters.rows_processed = rows < 0 ? 0 : rows;
-  gcb->text_state.flags |= TS_HANDED_WHOLE;  // planning ends; the driver runs nothing
+  const int64_t rows = gcb->counters.rows_processed;
+  if (rows < 0) gcb->counters.rows_processed = 0;
   const std::string shown = shown_name(libref, as_tabl(target));
   if (rows >= 0) xpmlog(rows > 1 ? 521 : rows == 1 ? 520 : 719, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
   return 0;
