@@ -299,6 +299,8 @@ int32_t say_sym(SQLGCB* gcb, sql_node* sym, sql_node*) {
         --txt2_of(gcb)->frame->nesting;
         return rc;
       }
+      // A temporary name is the host's own: no database has a column of that name.
+      if (temporary) return txt_refuse(gcb, kNoTextForm);
       return say_column_alias(gcb, s->name, s->name_length);
     }
     case SYMK_G: return say_agfun(gcb, sym);

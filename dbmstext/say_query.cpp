@@ -59,6 +59,27 @@ bool temporary_name(const sql_node* item) {
   return s->name_length > 3 && std::strncmp(s->name, "#TEM", 4) == 0;
 }
 
+// A select item that names a column the query computes (`expr as name`), as a chain of
+// steps leaves it: the name alone would read a column of that name from the tables.
+bool computed_column(const sql_node* item) {
+  if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return false;
+  const sql_symbol* s = as_sym(item)->symbol;
+  return s->kind == SYMK_A && (as_sym(item)->flags & kSymExpressionMark) == 0;
+}
+
+// The computation with its name (a temporary name is not written): a name without its
+// computation is refused.
+int32_t say_computed(SQLGCB* gcb, sql_node* item) {
+  const sql_symbol* s = as_sym(item)->symbol;
+  auto* definition = static_cast<sql_node*>(s->word1);
+  if (definition == nullptr) return txt_refuse(gcb, kNoTextForm);
+  if (definition->kind == NK_ASGN) return say_expr(gcb, definition, 0);
+  if (int32_t rc = say_expr(gcb, definition, 1); rc < 0) return rc;
+  if (s->name_length == 0 || s->name[0] == '#') return 0;
+  if (int32_t rc = txt_put(gcb, " as "); rc < 0) return rc;
+  return say_column_alias(gcb, s->name, s->name_length);
+}
+
 // The select list: "*" or "1" when nothing but the row counter is asked for.
 int32_t say_obj(SQLGCB* gcb, sql_node* list) {
   if (list == nullptr) return txt_refuse(gcb, kNoTextForm);
@@ -79,7 +100,9 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list) {
     if (written++ > 0) {
       if (int32_t rc = txt_put(gcb, ", "); rc < 0) return rc;
     }
-    const int32_t rc = item->kind == NK_SYM ? say_sym(gcb, item, txt2_of(gcb)->frame->query) : say_expr(gcb, item, 0);
+    const int32_t rc = computed_column(item)  ? say_computed(gcb, item)
+                       : item->kind == NK_SYM ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
+                                              : say_expr(gcb, item, 0);
     if (rc < 0) return rc;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include "driver/sqxbind.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
+#include "driver/sqxinterp.h"
 #include "driver/sqxnode.h"
 #include "runtime/module_entry.h"
 
@@ -207,7 +208,9 @@ void process_sql(SQLGCB* gcb) {
           }
         }
         if (run && gcb->saved_tree != nullptr) {
-          // The database did not take the statement: back to the tree as parsed.
+          // The database did not take the statement: back to the tree as parsed. The code
+          // compiled for the plan that will not run goes with it.
+          sqxcgcl(gcb);
           sqlclos(gcb, 0);
           gcb->current_stmt = gcb->parse_tree = gcb->saved_tree;
           gcb->saved_tree = nullptr;

@@ -7,8 +7,9 @@
 // reads a table outside that library, it takes the normal road and the host deletes row
 // by row (through the same library).
 //
-// UPDATE and INSERT have no text writer and CREATE statements into a DBMS library are
-// the database's definitions, refused by the library: those are never offered. Queries
+// Under DBIDIRECTEXEC a CREATE TABLE AS whose new table and sources are all in one DBMS
+// library is offered whole too: the database makes the table from its own CREATE TABLE
+// ... AS text. UPDATE and INSERT have no text writer and are never offered. Queries
 // are not handed over yet: every query part stays with the host, which reads the DBMS
 // tables through their library. A library without an engine record, or one whose engine
 // is not a DBMS, is never offered anything.
@@ -70,6 +71,16 @@ bool all_in_library(sql_node* n, const std::string& libref, int32_t* tables) {
   return true;
 }
 
+// The target's library when it is a DBMS library that holds every table `scope` names;
+// empty otherwise.
+std::string offered_library(SQLGCB* gcb, sql_node* target, sql_node* scope) {
+  if (target == nullptr || target->kind != NK_TABL) return {};
+  std::string libref = libref_of(target);
+  int32_t tables = 0;
+  if (!dbms_library(gcb, libref) || !all_in_library(scope, libref, &tables)) return {};
+  return libref;
+}
+
 struct offer {
   dbms_module* module = nullptr;
   dbms_connection link{};
@@ -112,51 +123,113 @@ void release_text(SQLGCB* gcb) {
   gcb->text_state.dbms = nullptr;
 }
 
-}  // namespace
+// What became of a statement's text: not written, written but refused by the database
+// (whose message is on the log), or run by the database.
+enum class handed { unsaid, refused, done };
 
-int32_t sqlpsel(SQLGCB* gcb) {
-  if ((gcb->opts.option_bits & (OPT_NO_IP_CHANGES | OPT_SYNTAX_CHECK)) != 0) return kNotOffered;
-  if (gcb->status_flags > SQ_NOTE) return kNotOffered;
-  sql_node* statement = gcb->current_stmt;
-  if (statement == nullptr || statement->kind != NK_SDEL) return kNotOffered;
-  sql_node* target = child(child(statement, 0), 1);
-  if (target != nullptr && target->kind == NK_ALIA) target = child(target, 0);
-  if (target == nullptr || target->kind != NK_TABL) return kNotOffered;
-  const std::string libref = libref_of(target);
-  int32_t tables = 0;
-  if (!dbms_library(gcb, libref) || !all_in_library(statement, libref, &tables)) return kNotOffered;
-
-  offer o;
-  char* text = nullptr;
-  int32_t length = 0;
-  const uint32_t trace = sql_ip_trace(gcb);
-  const int32_t written = write_text(gcb, o, libref, statement, DBCONN_DELETE, &text, &length);
+// Takes the text the generator wrote (or its refusal), keeps it in SYS_SQL_IP_STMT and
+// has the database run it. When the database ran it, the statement is done: planning
+// ends, SQLOBS is the database's row count and SYS_SQL_IP_ALL is 1 (the same value as a
+// whole query that went).
+handed hand_over(SQLGCB* gcb, offer& o, int32_t written, const char* text, int32_t length, uint32_t trace) {
   if (written < 0 || text == nullptr || length <= 0) {
-    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement cannot be passed to the database.");
     release_text(gcb);
-    return kNotOffered;
+    return handed::unsaid;
   }
   const std::string sql(text, static_cast<size_t>(length));
   release_text(gcb);
   xjsympc(gcb->source_track, "SYS_SQL_IP_STMT", 15, sql.data(), static_cast<int32_t>(sql.size()), 70, 0);
   if ((trace & IP_TRACE_SOURCE) != 0) xpslog("QEN_SQL_IP_TRACE: passed down query: %s", sql.c_str());
   int64_t rows = -1;
-  if (o.module->execute_with(&o.link, sql.data(), static_cast<int32_t>(sql.size()), nullptr, 0, &rows) < 0) {
-    // The database's message is on the log; the host runs the statement.
-    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The database did not take the DELETE statement.");
-    return kNotOffered;
-  }
-  if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement was passed to the database.");
-  // The whole statement went: the same value as a whole query that went.
+  if (o.module->execute_with(&o.link, sql.data(), static_cast<int32_t>(sql.size()), nullptr, 0, &rows) < 0)
+    return handed::refused;
   xjsympn("SYS_SQL_IP_ALL", 1);
-  gcb->counters.rows_processed = rows < 0 ? 0 : rows;
+  gcb->counters.rows_processed = rows;
   gcb->text_state.flags |= TS_HANDED_WHOLE;  // planning ends; the driver runs nothing
-  const leaf_tabl* t = as_tabl(target);
+  return handed::done;
+}
+
+std::string shown_name(const std::string& libref, const leaf_tabl* t) {
   std::string shown = libref;
   for (char& c : shown) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   shown += '.';
   for (int32_t i = 0; i < t->member_length; ++i)
     shown += static_cast<char>(t->member[i] >= 'a' && t->member[i] <= 'z' ? t->member[i] - 32 : t->member[i]);
+  return shown;
+}
+
+// CREATE TABLE AS under DBIDIRECTEXEC: the driver plans the statement's query (the CAS
+// node, retyped as a query, is the current statement) with the CREATE as the parse tree.
+// When the new table and every table the query reads are in one DBMS library, the
+// database makes the table from its own CREATE TABLE ... AS text; otherwise (or when
+// the database refuses) the driver takes the statement's normal road.
+int32_t create_as(SQLGCB* gcb, sql_node* query) {
+  sql_node* create = gcb->parse_tree;
+  sql_node* ctbl = child(create, 0);
+  if (ctbl == nullptr || ctbl->kind != NK_CTBL || child(ctbl, 1) != query) return kNotOffered;
+  sql_node* target = child(ctbl, 0);
+  const std::string libref = offered_library(gcb, target, query);
+  if (libref.empty()) return kNotOffered;
+
+  offer o;
+  char* text = nullptr;
+  int32_t length = 0;
+  const uint32_t trace = sql_ip_trace(gcb);
+  // The text writer reads the statement as parsed: the query under its CAS node.
+  const uint16_t planned_kind = query->kind;
+  query->kind = NK_CAS;
+  const int32_t written = write_text(gcb, o, libref, create, DBCONN_STATEMENT | DBCONN_CREATE_TABLE, &text, &length);
+  query->kind = planned_kind;
+  const handed h = hand_over(gcb, o, written, text, length, trace);
+  if (h != handed::done) {
+    // The normal road decides what happens.
+    if ((trace & IP_TRACE_NOTE) != 0) xpmlog(806);
+    return kNotOffered;
+  }
+  const int64_t rows = gcb->counters.rows_processed;
+  if (rows < 0) gcb->counters.rows_processed = 0;
+  const std::string shown = shown_name(libref, as_tabl(target));
+  int32_t columns = 0;
+  for (sql_node* step = child(query, 0); step != nullptr && columns == 0; step = holds_children(step) && step->count > 1 ? child(step, 1) : nullptr)
+    if (sql_node* list = child(step, 0)) columns = list->count;
+  if (rows >= 0 && columns > 0) xpmlog(737, static_cast<int>(shown.size()), shown.c_str(), static_cast<long long>(rows), columns);
+  else xpslog("NOTE: Table %s was created by the database.", shown.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int32_t sqlpsel(SQLGCB* gcb) {
+  if ((gcb->opts.option_bits & (OPT_NO_IP_CHANGES | OPT_SYNTAX_CHECK)) != 0) return kNotOffered;
+  if (gcb->status_flags > SQ_NOTE) return kNotOffered;
+  sql_node* statement = gcb->current_stmt;
+  if (statement != nullptr && gcb->parse_tree != nullptr && gcb->parse_tree->kind == NK_SCRE && statement != gcb->parse_tree)
+    return create_as(gcb, statement);
+  if (statement == nullptr || statement->kind != NK_SDEL) return kNotOffered;
+  sql_node* target = child(child(statement, 0), 1);
+  if (target != nullptr && target->kind == NK_ALIA) target = child(target, 0);
+  const std::string libref = offered_library(gcb, target, statement);
+  if (libref.empty()) return kNotOffered;
+
+  offer o;
+  char* text = nullptr;
+  int32_t length = 0;
+  const uint32_t trace = sql_ip_trace(gcb);
+  const int32_t written = write_text(gcb, o, libref, statement, DBCONN_DELETE, &text, &length);
+  const handed h = hand_over(gcb, o, written, text, length, trace);
+  if (h == handed::unsaid) {
+    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement cannot be passed to the database.");
+    return kNotOffered;
+  }
+  if (h == handed::refused) {
+    // The database's message is on the log; the host runs the statement.
+    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The database did not take the DELETE statement.");
+    return kNotOffered;
+  }
+  if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement was passed to the database.");
+  const int64_t rows = gcb->counters.rows_processed;
+  if (rows < 0) gcb->counters.rows_processed = 0;
+  const std::string shown = shown_name(libref, as_tabl(target));
   if (rows >= 0) xpmlog(rows > 1 ? 521 : rows == 1 ? 520 : 719, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
   return 0;
 }

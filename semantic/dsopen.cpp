@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr uint8_t kEngineIsDbms = 0x2;  // engine record byte 24
+
 constexpr uint32_t kReadFlags = 0x2000001;
 constexpr uint32_t kUpdateFlags = 0x11000008;
 constexpr int32_t kMaxTables = 256;
@@ -149,10 +151,13 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
   if (!failed) {
     rc = xoopen(&request, &h);
     if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == static_cast<uint32_t>(qen::ds::kNoMember)) {
-      // The host's code for a missing member has no text of its own: name the table.
+      // The host's code for a missing member has no text of its own: name the table. The
+      // table a CREATE is about to make is expected not to exist yet: that is no error.
       h = nullptr;
-      no_member(gcb, ref, request);
-      failed = true;
+      if (!create) {
+        no_member(gcb, ref, request);
+        failed = true;
+      }
     } else if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == (static_cast<uint32_t>(qen::ds::kBadName) & qen::ds::kMask)) {
       // A name the library cannot hold (a name literal with blanks or other characters):
       // say which one.
@@ -160,13 +165,16 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
       named_failure(gcb, ref, request, rc);
       failed = true;
     } else if ((static_cast<uint32_t>(rc) & qen::ds::kMask) == static_cast<uint32_t>(qen::ds::kNoLibrary)) {
-      // Nor for a libref that is not assigned: name the library.
+      // Nor for a libref that is not assigned: name the library (for the table of a CREATE,
+      // the statement's normal road says so).
       h = nullptr;
-      int32_t n = 0;
-      while (n < 8 && request.libref[n] != ' ' && request.libref[n] != '\0') ++n;
-      wrmksub(1, request.libref, n);
-      xprrlog(0, rc);
-      wrmksub(1, nullptr, 0);
+      if (!create) {
+        int32_t n = 0;
+        while (n < 8 && request.libref[n] != ' ' && request.libref[n] != '\0') ++n;
+        wrmksub(1, request.libref, n);
+        xprrlog(0, rc);
+        wrmksub(1, nullptr, 0);
+      }
       failed = true;
     }
     if (h != nullptr) {
@@ -188,7 +196,8 @@ void dsopen(SQLGCB* gcb, ds_ref* ref, int32_t role, uint32_t table_flags) {
     // Planned for a database: only a table the database itself creates goes on.
     const bool dbms = engine_is(engine, "DB2     ") || engine_is(engine, "MYSQL   ") ||
                       engine_is(engine, "ORACLE  ") || engine_is(engine, "TERADATA") ||
-                      engine_is(engine, "QENPLOV ");
+                      engine_is(engine, "QENPLOV ") ||
+                      (info_rc >= 0 && info.engine != nullptr && (info.engine->flags & kEngineIsDbms) != 0);
     if ((h != nullptr && !engine_is(engine, "QENPLOV ")) || !dbms) failed = true;
   }
   if (!failed && ref->physical_length > 0) {

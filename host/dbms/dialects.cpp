@@ -44,8 +44,8 @@ constexpr int32_t count(const fnmap_entry (&)[N]) {
 }
 
 const dbms_capabilities kSqlite{kCommonFlags, 0, 0, count(kSqliteFunctions), kSqliteFunctions};
-const dbms_capabilities kPostgresql{kCommonFlags, 0, 0, count(kServerFunctions), kServerFunctions};
-const dbms_capabilities kMariadb{kCommonFlags, 0, 0, count(kServerFunctions), kServerFunctions};
+const dbms_capabilities kPostgresql{kCommonFlags | DBCAP_CREATE, 0, 0, count(kServerFunctions), kServerFunctions};
+const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE, 0, 0, count(kServerFunctions), kServerFunctions};
 // A database the driver does not name: the plainest text, no functions.
 const dbms_capabilities kOther{kCommonFlags | DBCAP_NO_FUNCTIONS, 0, 0, 0, nullptr};
 
@@ -175,9 +175,15 @@ int32_t name_callback(int32_t mode, dbms_caps* caps) {
       else return 1;
       return put(caps, b) ? 0 : 1;
     }
+    case NAMECB_CREATE_PIECE:
+      // CREATE TABLE name AS ( query ): the servers take the query in parentheses; SQLite
+      // takes no parenthesised query there, so its tables are never made from a text.
+      if (d != dialect::postgresql && d != dialect::mariadb) return 1;
+      if ((caps->call_flags & 0x4) != 0) return put(caps, "CREATE TABLE ") ? 0 : 1;
+      if ((caps->call_flags & 0x10) != 0) return put(caps, " )") ? 0 : 1;
+      return put(caps, "") ? 0 : 1;
     default:
-      // No function handlers and no pieces of CREATE TABLE text: the text generator keeps
-      // such parts with the host.
+      // No function handlers: the text generator keeps such parts with the host.
       return 1;
   }
 }

@@ -84,7 +84,12 @@ TEST(NameCallback, SpellsNamesAndLiteralsInEachDialect) {
       {d::mariadb, NAMECB_TIMES, nullptr, 90, "INTERVAL 90 SECOND"},
       {d::sqlite, NAMECB_DAYS, nullptr, 3, nullptr},
       {d::postgresql, NAMECB_HANDLER, "f", 0, nullptr},
-      {d::mariadb, NAMECB_CREATE_PIECE, "t", 0, nullptr},
+      // The pieces of CREATE TABLE ... AS ( query ) (the value is the piece asked for);
+      // SQLite takes no parenthesised query there.
+      {d::mariadb, NAMECB_CREATE_PIECE, nullptr, 0x4, "CREATE TABLE "},
+      {d::postgresql, NAMECB_CREATE_PIECE, nullptr, 0x8, ""},
+      {d::postgresql, NAMECB_CREATE_PIECE, nullptr, 0x10, " )"},
+      {d::sqlite, NAMECB_CREATE_PIECE, nullptr, 0x4, nullptr},
   };
   for (const name_case& c : cases) {
     dbms_caps caps{};
@@ -94,6 +99,7 @@ TEST(NameCallback, SpellsNamesAndLiteralsInEachDialect) {
       std::memcpy(caps.name_in, c.name, static_cast<size_t>(caps.name_in_len));
     }
     caps.literal_value = c.value;
+    if (c.mode == NAMECB_CREATE_PIECE) caps.call_flags = static_cast<uint32_t>(c.value);
     const int32_t rc = dbms::name_callback(c.mode, &caps);
     const std::string what = "mode " + std::to_string(c.mode) + " " + (c.name ? c.name : std::to_string(c.value));
     EXPECT_EQ(rc == 0, c.out != nullptr) << what;

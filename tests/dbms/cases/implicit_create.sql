@@ -1,0 +1,39 @@
+-- qensql: --option DBIDIRECTEXEC=yes
+/* CREATE TABLE AS under DBIDIRECTEXEC: when the new table and every table the query reads
+   are in one DBMS library, the database makes the table from its own text; otherwise the
+   statement takes its normal road. Each table the database makes is listed beside a native
+   copy made by the host from the same query: the rows must be the same. */
+connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
+execute (create table t1(k int, v double precision, s varchar(20))) by db;
+execute (insert into t1 values (1, 1.5, 'a'), (2, null, 'x'' or 1=1 --'), (3, 1e-20, 'a\'),
+                               (null, 4, 'n'), (6, 2.5, null), (7, 3, 'b')) by db;
+%let SYS_SQL_IP_TRACE=source;
+
+/* Goes whole on the servers (SQLite takes no parenthesised query in CREATE TABLE). */
+create table dbl.t3 as select k, v, s from dbl.t1 where k > 1 and s ne "x' or 1=1 --";
+%put CREATE: SQLRC=&SQLRC SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
+create table n as select k, v, s from dbl.t1 where k > 1 and s ne "x' or 1=1 --";
+select * from connection to db (select k, v, s from t3 order by k);
+select k, v, s from n order by k;
+
+/* A computed column is never written as a column of its name (or of the host's
+   temporary name): such a query is not handed over, and the library refuses the table. */
+create table dbl.t5 as select k, abs(v) * 2 as w from dbl.t1 where k > 0;
+create table dbl.t7 as select v * 2 from dbl.t1;
+
+/* For the host a missing value is smaller than every number; the database's NULL is not,
+   so the text keeps the missing values with a guard. */
+create table dbl.t6 as select k from dbl.t1 where k < 7;
+create table n6 as select k from dbl.t1 where k < 7;
+select * from connection to db (select k from t6 order by coalesce(k, -1));
+select k from n6 order by k;
+
+/* A host-only function: the database is not asked. */
+%let SYS_SQL_IP_TRACE=note source;
+create table dbl.t4 as select compress(s) as c from dbl.t1;
+%put HOST-ONLY: SQLRC=&SQLRC;
+
+execute (drop table t3) by db;
+execute (drop table t6) by db;
+execute (drop table t1) by db;
+disconnect from db;
