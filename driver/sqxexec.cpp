@@ -3,6 +3,7 @@
 // into status bits and the stopped run state, and at the finish calls every step's term
 // method and ends the statement's page memory.
 #include "driver/sqxexec.h"
+#include "driver/sqxzsrt.h"
 #include "driver/sqxinterp.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
@@ -97,6 +98,7 @@ void finish(SQLGCB* gcb) {
 
 void sqxterm(SQLGCB* gcb) {
   if (sqxcgcl != nullptr) sqxcgcl(gcb);
+  sqxzsrt_end_statement();
 }
 
 int32_t sqxexec(SQLGCB* gcb, int32_t flags, int32_t operation) {

@@ -379,13 +379,13 @@ bool msglevel_info() {
   return rc >= 0 && level != nullptr && std::toupper(static_cast<unsigned char>(level[0])) == 'I';
 }
 
-// Message 45 of catalog 127, once per statement.
+// Message 45 of catalog 127, once per statement: the statement's end clears the mark
+// (a statement's tree may sit where the one before it was, so its address cannot tell).
+const SQLGCB* g_own_sort_noted = nullptr;
+
 void note_own_sort(SQLGCB* gcb) {
-  static const SQLGCB* noted_gcb = nullptr;
-  static const sql_node* noted_stmt = nullptr;
-  if (noted_gcb == gcb && noted_stmt == gcb->current_stmt) return;
-  noted_gcb = gcb;
-  noted_stmt = gcb->current_stmt;
+  if (g_own_sort_noted == gcb) return;
+  g_own_sort_noted = gcb;
   char text[160];
   int32_t length = sizeof text - 1;
   if (wkread(127, 45, text, &length) < 0 || length <= 0) return;
@@ -504,6 +504,8 @@ int64_t run_host_sort(QxSt* step, sqxzsrt* c, sort_run* run) {
 }
 
 }  // namespace
+
+void sqxzsrt_end_statement() { g_own_sort_noted = nullptr; }
 
 int64_t sqxzssp(QxSt* step, sqxzsrt* c) {
   std::memcpy(c->eye, "SQXZSRT!", 8);

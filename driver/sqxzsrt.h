@@ -89,3 +89,5 @@ void sqxznot(const sqxzsrt* control, sqxz_position* position);
 int32_t sqxzpnt(sqxzsrt* control, const sqxz_position* position);
 // Frees the result buffer.
 int32_t sqxzspf(SQLGCB* gcb, sqxzsrt* control);
+// The statement has ended: the next one notes the host's own sort again.
+void sqxzsrt_end_statement();
