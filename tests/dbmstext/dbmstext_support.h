@@ -60,9 +60,13 @@ inline int32_t test_callback(int32_t mode, dbms_caps* caps) {
       out = text;
       break;
     }
-    case NAMECB_CREATE_PIECE:  // the pieces of CREATE TABLE ... AS around the name
-      out = (caps->call_flags & 0x4) != 0 ? "create table " : (caps->call_flags & 0x10) != 0 ? " )" : "";
+    case NAMECB_CREATE_PIECE: {  // the pieces of CREATE TABLE ... AS around the name
+      // An engine that takes the query after a bare " as " (capability 0x400000) closes
+      // nothing after it.
+      const bool bare_as = caps->capabilities != nullptr && (caps->capabilities->cap_flags & 0x400000) != 0;
+      out = (caps->call_flags & 0x4) != 0 ? "create table " : (caps->call_flags & 0x10) != 0 && !bare_as ? " )" : "";
       break;
+    }
     default: return 1;
   }
   if (out.size() > sizeof caps->name_out) return 1;

@@ -131,7 +131,7 @@ TEST_F(QueryText, WholeStatements) {
       {DBCAP_DELETE, "delete from t as q where q.k > 5", "refused: "},
       {DBCAP_CREATE, "create table t3 as select * from t1", "create table \"t3\" as ( select * from \"t1\" )"},
       {DBCAP_CREATE | 0x400000, "create table t3 as select k from t1 where k > 1",
-       "create table \"t3\" as select \"k\" from \"t1\" where \"k\" > 1 )"},
+       "create table \"t3\" as select \"k\" from \"t1\" where \"k\" > 1"},
       {0, "create table t3 as select * from t1", "refused: "},
       {0, "create view v(x, y) as select a, b from t order by a", "create view \"v\"(\"x\", \"y\") as select \"a\", \"b\" from \"t\""},
       {DBCAP_DELETE | DBCAP_CREATE, "update t set a = 1 where k > 5", "refused: "},
