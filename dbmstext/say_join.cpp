@@ -2,8 +2,8 @@
 // with the ANSI keywords, in the ODBC escape "{oj ...}", or old style with the condition
 // left for the WHERE clause and its optional-side operands marked " (+)" or " *= " /
 // " =* ". Before an outer join is written, `a_nonstandard_textualization` decides whether
-// the dialect can say it at all. A join the writer cannot place refuses the tree; no
-// placeholder join word is ever written.
+// the dialect can say it at all. A join the writer cannot place refuses the tree rather
+// than writing a marker word in its place.
 #include <cstring>
 #include <initializer_list>
 

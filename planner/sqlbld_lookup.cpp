@@ -137,7 +137,8 @@ struct column_values {
 
 // The correlation column a conjunct of a correlated scan sets a column equal to:
 // `col = outer` or `outer = col`; the column's number is 0 when the conjunct is of no
-// other form. The one value is a placeholder the scan overwrites for each outer row.
+// other form. The one value is the key buffer the scan fills from the outer row on each
+// run of the subquery.
 column_ref correlated_of(sql_node* c, const ds_ref* table, column_values& into) {
   column_ref none;
   if (c == nullptr || c->kind != NK_CEQ) return none;

@@ -128,7 +128,7 @@ namespace {
 qen::ds::var_desc g_vars[2];
 qen::ds::var_list g_list{2, g_vars};
 
-int32_t g_finds = 0;  // name lookups made through the stand-in
+int32_t g_finds = 0;  // name lookups made through the test's variable services
 
 int32_t fake_xvfind(qen::ds::handle*, const char* name, int32_t length, int32_t* number, int32_t) {
   ++g_finds;
