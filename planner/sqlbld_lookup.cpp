@@ -322,14 +322,15 @@ column_ref where_column(sql_node* where, int32_t var, const ds_ref* t) {
   return column_ref{};
 }
 
-// Reading by key costs several times a sequential read per record (about 4 times on the
-// native engine): a range open on one side may hold most of the table, so it is read
-// through the index only when the index holds fewer entries in it than a fifth of the
-// table's records, counted (up to that many) before the statement runs.
-bool few_in_range(SQLGCB* gcb, const ds_ref* t, const ds::index_entry* x, const bounds& b) {
+// Reading by key costs several times a sequential read per record (on the native engine
+// a read through the index broke even with the whole scan at about an eighth of the
+// records): a range open on one side may hold most of the table, so it is read through
+// the index only when the index holds fewer entries in it than an eighth of the table's
+// records, counted (up to that many) before the statement runs.
+bool few_in_range(const ds_ref* t, const ds::index_entry* x, const bounds& b) {
   const int64_t rows = t->row_count >= 0 ? t->row_count : t->row_estimate;
   if (rows < 0 || t->handle == nullptr) return false;
-  const int64_t limit = rows / 5;
+  const int64_t limit = rows / 8;
   if (limit < 1) return false;
   const int32_t count = xikcnt(static_cast<ds::handle*>(t->handle), x, b.low ? b.low_key.data() : nullptr,
                                b.low ? 'G' : 'N', b.high ? b.high_key.data() : nullptr, b.high ? 'L' : 'N', 1,
@@ -366,7 +367,7 @@ void plan_range(SQLGCB* gcb, sql_node* scan, QxSt* st, ds_ref* t, sql_node* wher
     }
     const int32_t score = 2 * equal + (b.low || b.high ? 1 : 0);
     if (score <= best_score) continue;
-    if (equal == 0 && !(b.low && b.high) && !few_in_range(gcb, t, x, b)) continue;
+    if (equal == 0 && !(b.low && b.high) && !few_in_range(t, x, b)) continue;
     best_score = score;
     best_equal = equal;
     best_bounds = b;

@@ -4,7 +4,7 @@
    four digits, and one row with k missing and s blank. A range open on one side (k >
    c, c <= k, k < c, k <= c beside another condition, and the same with texts on s, a
    text longer than the column among them) is read through the index when the index
-   holds fewer entries in it than a fifth of the table, so its rows come in key order
+   holds fewer entries in it than an eighth of the table, so its rows come in key order
    (a missing key is below every number, a blank text below every digit); a range
    holding most of the table (k > 100, s > '0100') is read whole, in stored order. Texts
    bound a character column on both sides too (BETWEEN with its bounds in either order).
