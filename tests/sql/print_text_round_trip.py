@@ -63,9 +63,11 @@ KNOWN_FAULTS = {
     **{(p, n): "a stored view is written as its expanded query, without the names the view "
                "gives its columns"
        for p, n in [("view_stored", 7), ("view_stored", 8), ("view_stored", 11), ("view_stored", 19)]},
+    ("compiled_input", 3): "an INPUT with an error-control argument is written with '? ' "
+                           "before its informat, a form the parser does not take",
     **{(p, 0): "the results change when the printed texts run in place of the statements "
                "(follows from the faults listed for the program's statements)"
-       for p in ["join_natural_basic", "view_stored"]},
+       for p in ["join_natural_basic", "view_stored", "compiled_input"]},
 }
 
 HEADER = "NOTE: The statement as it will be run:"
