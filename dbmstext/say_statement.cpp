@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kTableOptions = 93, kTableName = 94, kNoTextForm = 115, kUnknownStep = 122;
 constexpr int32_t kDirectOff = 128, kDeleteAlias = 129;
 constexpr uint32_t kPieceOpening = 0x4, kPieceAfterName = 0x8, kPieceClosing = 0x10;
-constexpr uint32_t kBareAs = 0x400000;
 
 bool present(const sql_node* n) { return n != nullptr && !(n->kind == NK_NULL && kid_count(n) == 0); }
 
@@ -100,7 +99,7 @@ int32_t say_delete(SQLGCB* gcb, sql_node* source) {
   frame_context(gcb) |= CTX_WHERE;
   for (int32_t i = 0; i < n && rc >= 0; ++i) {
     if ((rc = txt_put(gcb, i == 0 ? " where " : " and ")) < 0) break;
-    rc = say_expr(gcb, kid(holder, i), n > 1 ? 1 : 0);
+    rc = say_in_position(gcb, kid(holder, i), n > 1 ? 1 : 0, false);
   }
   frame_context(gcb) = (frame_context(gcb) & ~CTX_WHERE) | kept;
   return finish(rc);
@@ -148,7 +147,7 @@ int32_t say_creattb(SQLGCB* gcb, sql_node* ctbl, sql_node* query) {
   r->dbms->saved_name_len = r->dbms->name_out_len;
   if ((rc = txt_put_answer(gcb)) < 0) return rc;
   if ((rc = say_piece(gcb, kPieceAfterName)) < 0) return rc;
-  if ((rc = txt_put(gcb, has_cap(gcb, kBareAs) ? " as " : " as ( ")) < 0) return rc;
+  if ((rc = txt_put(gcb, has_cap(gcb, DBCAP_BARE_CREATE_AS) ? " as " : " as ( ")) < 0) return rc;
   if ((rc = say_query(gcb, query, nullptr, 0, 0)) < 0) return rc;
   return say_piece(gcb, kPieceClosing);
 }

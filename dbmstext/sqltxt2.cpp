@@ -262,6 +262,10 @@ bool is_missing(double value) {
   std::memcpy(&bits, &value, sizeof bits);
   return (bits >> 48) == 0xFFFF;
 }
+sql_node* alias_definition(const sql_symbol* symbol) {
+  return symbol != nullptr && symbol->kind == SYMK_A ? static_cast<sql_node*>(symbol->owner) : nullptr;
+}
+
 bool is_missing_literal(const sql_node* node) {
   return node != nullptr && node->kind == NK_LITN && is_missing(as_litn(node)->value);
 }

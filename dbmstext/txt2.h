@@ -107,6 +107,13 @@ struct txt2_run {
   sql_node** said;      // nodes other than SYM leaves this run marked said
   int32_t said_count;
   int32_t said_room;
+  // The node being written stands where a value is expected (a select item, an operand),
+  // not where a condition is: a comparison there is written as 1 or 0, as the host gives it.
+  bool value_position;
+  // The operands of a comparison of character values are being written: the host pads the
+  // shorter value with blanks, so columns are compared without their trailing blanks and
+  // literals are written without theirs.
+  bool char_operands;
 };
 
 txt2_run* txt2_of(SQLGCB* gcb);
@@ -140,11 +147,21 @@ inline uint32_t& frame_context(SQLGCB* gcb) { return txt2_of(gcb)->frame->contex
 sql_node* kid(sql_node* node, int32_t i);
 int32_t kid_count(const sql_node* node);
 bool is_missing(double value);
+// The defining expression of a select item (a kind-A symbol's owner), or null.
+sql_node* alias_definition(const sql_symbol* symbol);
 bool is_missing_literal(const sql_node* node);
 
 // Writers.
 int32_t say_tree(SQLGCB* gcb, sql_node* root);
 int32_t say_expr(SQLGCB* gcb, sql_node* node, int32_t depth);
+// `say_expr` where a condition (`value` false: WHERE, HAVING, ON, WHEN) or a value (`value`
+// true: select items, GROUP BY and ORDER BY items) stands.
+int32_t say_in_position(SQLGCB* gcb, sql_node* node, int32_t depth, bool value);
+// An operand of a comparison of character values, compared as the host compares them
+// (trailing blanks do not count, and neither does the database's collation).
+bool character_value(const sql_node* node);
+int32_t say_compared(SQLGCB* gcb, sql_node* operand, int32_t depth);
+int32_t say_compared_operand(SQLGCB* gcb, sql_node* node, sql_node* operand, int32_t depth);
 int32_t get_symbol_fieldtype(SQLGCB* gcb, sql_node* node);
 void force_literal_fieldtype(sql_node* literal, int32_t field_type);
 int32_t say_leaf(SQLGCB* gcb, sql_node* node);

@@ -29,6 +29,7 @@
 #include "pushdown/sql_ip_trace.h"
 #include "pushdown/tree_walk.h"
 #include "records/dbms_engine.h"
+#include "records/global.h"
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
 
@@ -94,7 +95,7 @@ struct offer {
 // Connects to the library's database and has the statement's text written; 0 with the
 // text, negative when the database cannot be reached or the text cannot be said.
 int32_t write_text(SQLGCB* gcb, offer& o, const std::string& libref, sql_node* statement, uint32_t flags, char** text,
-                   int32_t* length) {
+                   int32_t* length, uint32_t trace) {
   char name[9] = {};
   std::memset(name, ' ', 8);
   std::memcpy(name, libref.data(), libref.size() < 8 ? libref.size() : 8);
@@ -112,7 +113,14 @@ int32_t write_text(SQLGCB* gcb, offer& o, const std::string& libref, sql_node* s
   o.caps.name_callback = o.module->name;
   o.caps.connection = &o.link;
   std::memcpy(o.caps.libref, name, 8);
-  return sqltxt2(gcb, statement, text, length, &o.caps);
+  // Under the NOTE trace the text generator says why it cannot write a part: the host's
+  // trace switch is on for the run.
+  qen::host_global* global = qen::binding::g_global;
+  const uint8_t kept = global != nullptr ? global->trace_switch : 0;
+  if (global != nullptr && (trace & IP_TRACE_NOTE) != 0) global->trace_switch = 1;
+  const int32_t rc = sqltxt2(gcb, statement, text, length, &o.caps);
+  if (global != nullptr) global->trace_switch = kept;
+  return rc;
 }
 
 // The text generator's run pool goes once its text has been taken.
@@ -178,7 +186,8 @@ int32_t create_as(SQLGCB* gcb, sql_node* query) {
   // The text writer reads the statement as parsed: the query under its CAS node.
   const uint16_t planned_kind = query->kind;
   query->kind = NK_CAS;
-  const int32_t written = write_text(gcb, o, libref, create, DBCONN_STATEMENT | DBCONN_CREATE_TABLE, &text, &length);
+  const int32_t written =
+      write_text(gcb, o, libref, create, DBCONN_STATEMENT | DBCONN_CREATE_TABLE, &text, &length, trace);
   query->kind = planned_kind;
   const handed h = hand_over(gcb, o, written, text, length, trace);
   if (h != handed::done) {
@@ -215,7 +224,7 @@ int32_t sqlpsel(SQLGCB* gcb) {
   char* text = nullptr;
   int32_t length = 0;
   const uint32_t trace = sql_ip_trace(gcb);
-  const int32_t written = write_text(gcb, o, libref, statement, DBCONN_DELETE, &text, &length);
+  const int32_t written = write_text(gcb, o, libref, statement, DBCONN_DELETE, &text, &length, trace);
   const handed h = hand_over(gcb, o, written, text, length, trace);
   if (h == handed::unsaid) {
     if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement cannot be passed to the database.");
