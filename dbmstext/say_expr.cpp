@@ -53,6 +53,7 @@ constexpr int32_t kNoTextForm = 115;       // reason: a part of the tree has no 
 constexpr int32_t kHostOperator = 116;     // reason: an operator only the host knows
 constexpr int32_t kMissingCompare = 117;   // reason: a comparison with a missing value
 constexpr int32_t kCharacterOrder = 130;   // reason: character values ordered by the database
+constexpr int32_t kPaddedConcat = 133;     // reason: padded character values joined
 constexpr uint32_t kPowerAsFunction = 0xc3c0000;
 
 const optext2_entry* row_of(SQLGCB* gcb, uint16_t kind) {
@@ -331,6 +332,10 @@ int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t
   const bool characters = kind_in(node->kind, NK_CLO, NK_CHI) && n == 2 &&
                           (character_value(kid(node, 0)) || character_value(kid(node, 1)));
   if (characters && node->kind != NK_CEQ && node->kind != NK_CNE) return txt_refuse(gcb, kCharacterOrder);
+  // The host joins character values with their padding blanks; the database without.
+  if (node->kind == NK_CONC)
+    for (int32_t i = 0; i < n; ++i)
+      if (character_value(kid(node, i)) && kid(node, i)->kind != NK_LITC) return txt_refuse(gcb, kPaddedConcat);
   if (node->kind == NK_CONC && has_cap(gcb, DBCAP_CONCAT_FUNC)) {
     if (int32_t rc = txt_put(gcb, " CONCAT("); rc < 0) return rc;
   }
@@ -353,10 +358,18 @@ int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t
         hexq(leaf_text_of(operand), leaf_text_length(operand), gcb) == 0)
       r->lit_flags |= LF_PLAIN_CHAR;
     if (operand != nullptr && operand->kind == NK_LITN) r->lit_flags |= LF_NUMBER_OPERAND;
+    // The host divides numbers as they are; a database divides integers to an integer.
+    const bool exact = node->kind == NK_ADIV && i == 0;
+    if (exact) {
+      if (int32_t rc = txt_put(gcb, "(1.0 * "); rc < 0) return rc;
+    }
     if (int32_t rc = characters ? say_compared_operand(gcb, node, operand, depth + row->paren)
                                 : say_operand(gcb, node, operand, depth + row->paren);
         rc < 0)
       return rc;
+    if (exact) {
+      if (int32_t rc = txt_put(gcb, ")"); rc < 0) return rc;
+    }
     const uint32_t marks = operand != nullptr ? operand->flags & (NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT) : 0;
     if (i == n - 1 && marks == 0) break;
     if (row->form == TXT_POSTFIX) {

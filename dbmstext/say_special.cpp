@@ -127,10 +127,7 @@ int32_t say_in_set(SQLGCB* gcb, sql_node* node, sql_node* operand, sql_node* lis
     literal_kind = item->kind;
     if (is_missing_literal(item)) {
       any_missing = true;
-      uint64_t bits;
-      std::memcpy(&bits, &as_litn(item)->value, sizeof bits);
-      const bool special = static_cast<int8_t>((bits >> 40) & 0xFF) != -2;
-      if (special && !has_cap(gcb, DBCAP_MISSING_LITERALS)) return txt_refuse(gcb, kMissingCompare);
+      if (is_special_missing(item) && !has_cap(gcb, DBCAP_MISSING_LITERALS)) return txt_refuse(gcb, kMissingCompare);
     }
   }
   const bool concat = computed(operand);
@@ -364,6 +361,16 @@ int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, 
       pop_frame(gcb, &frame);
       return rc;
     }
+    case NK_SUPD: {
+      if (!has_cap(gcb, DBCAP_UPDATE)) return txt_refuse(gcb, kNoStatement);
+      select_frame frame{};
+      push_frame(gcb, &frame, kid(node, 0), CTX_STATEMENT | CTX_DELETE);
+      const int32_t level = gcb->select_level;
+      const int32_t rc = say_update(gcb, kid(node, 0));
+      gcb->select_level = level;
+      pop_frame(gcb, &frame);
+      return rc;
+    }
     case NK_CTBL: {
       if (!has_cap(gcb, DBCAP_CREATE)) return txt_refuse(gcb, kNoStatement);
       sql_node* cas = kid(node, 1);
@@ -391,7 +398,7 @@ int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, 
         const uint32_t nested = inside ? static_cast<uint32_t>(CTX_NESTED) : 0u;
         return say_query(gcb, node, order_by, distinct, nested);
       }
-      // UPDATE, INSERT, DROP and the other statements have no writer: the host runs them.
+      // INSERT, DROP and the other statements have no writer: the host runs them.
       return txt_refuse(gcb, kind_in(node->kind, NK_STML, NK_STMH) ? kNoStatement : kNoTextForm);
   }
 }

@@ -270,6 +270,13 @@ bool is_missing_literal(const sql_node* node) {
   return node != nullptr && node->kind == NK_LITN && is_missing(as_litn(node)->value);
 }
 
+bool is_special_missing(const sql_node* node) {
+  if (!is_missing_literal(node)) return false;
+  uint64_t bits;
+  std::memcpy(&bits, &as_litn(node)->value, sizeof bits);
+  return static_cast<int8_t>((bits >> 40) & 0xFF) != -2;  // not the plain missing value
+}
+
 int32_t say_tree(SQLGCB* gcb, sql_node* root) {
   txt2_run* r = txt2_of(gcb);
   gcb->negated_list = 0;

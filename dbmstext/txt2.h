@@ -150,6 +150,7 @@ bool is_missing(double value);
 // The defining expression of a select item (a kind-A symbol's owner), or null.
 sql_node* alias_definition(const sql_symbol* symbol);
 bool is_missing_literal(const sql_node* node);
+bool is_special_missing(const sql_node* node);  // .A to .Z and ._, which SQL cannot hold
 
 // Writers.
 int32_t say_tree(SQLGCB* gcb, sql_node* root);
@@ -197,6 +198,7 @@ int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool
 bool is_said(const sql_node* node);
 void hold(SQLGCB* gcb, sql_node* holder, sql_node* condition);
 int32_t say_delete(SQLGCB* gcb, sql_node* source);
+int32_t say_update(SQLGCB* gcb, sql_node* step);
 int32_t say_creatvw(SQLGCB* gcb, sql_node* cvew);
 int32_t say_creattb(SQLGCB* gcb, sql_node* ctbl, sql_node* statement);
 sql_node* join_tag_of(sql_node* otrj);

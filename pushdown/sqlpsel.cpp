@@ -1,15 +1,15 @@
 // Implicit pass-through (`sqlpsel`, called by the planner before it plans a statement that
-// has been resolved and typed). A DELETE whose target lives in a DBMS library is offered
-// whole to that database. The statement's text is written in the database's dialect
+// has been resolved and typed). A DELETE or an UPDATE whose target lives in a DBMS library
+// is offered whole to that database. The statement's text is written in the database's dialect
 // (the utility module's text generator) and executed by the library's engine; when the
 // database takes it, the host does nothing more with the statement, and SQLOBS is the
-// number of rows the database deleted. When any part cannot be said, or the statement
-// reads a table outside that library, it takes the normal road and the host deletes row
-// by row (through the same library).
+// number of rows the database deleted or updated. When any part cannot be said, or the
+// statement reads a table outside that library, it takes the normal road and the host
+// changes row by row (through the same library).
 //
 // Under DBIDIRECTEXEC a CREATE TABLE AS whose new table and sources are all in one DBMS
 // library is offered whole too: the database makes the table from its own CREATE TABLE
-// ... AS text. UPDATE and INSERT have no text writer and are never offered. Queries
+// ... AS text. INSERT has no text writer and is never offered. Queries
 // are not handed over yet: every query part stays with the host, which reads the DBMS
 // tables through their library. A library without an engine record, or one whose engine
 // is not a DBMS, is never offered anything.
@@ -214,8 +214,13 @@ int32_t sqlpsel(SQLGCB* gcb) {
   sql_node* statement = gcb->current_stmt;
   if (statement != nullptr && gcb->parse_tree != nullptr && gcb->parse_tree->kind == NK_SCRE && statement != gcb->parse_tree)
     return create_as(gcb, statement);
-  if (statement == nullptr || statement->kind != NK_SDEL) return kNotOffered;
+  if (statement == nullptr || (statement->kind != NK_SDEL && statement->kind != NK_SUPD)) return kNotOffered;
+  const bool update = statement->kind == NK_SUPD;
+  const char* what = update ? "UPDATE" : "DELETE";
+  // The target table: below the statement's step, down its chain of inputs.
   sql_node* target = child(child(statement, 0), 1);
+  for (int32_t guard = 0; target != nullptr && (target->kind == NK_SRC || target->kind == NK_FIL) && guard < 8; ++guard)
+    target = child(target, 1);
   if (target != nullptr && target->kind == NK_ALIA) target = child(target, 0);
   const std::string libref = offered_library(gcb, target, statement);
   if (libref.empty()) return kNotOffered;
@@ -224,21 +229,23 @@ int32_t sqlpsel(SQLGCB* gcb) {
   char* text = nullptr;
   int32_t length = 0;
   const uint32_t trace = sql_ip_trace(gcb);
-  const int32_t written = write_text(gcb, o, libref, statement, DBCONN_DELETE, &text, &length, trace);
+  const int32_t written =
+      write_text(gcb, o, libref, statement, update ? DBCONN_UPDATE : DBCONN_DELETE, &text, &length, trace);
   const handed h = hand_over(gcb, o, written, text, length, trace);
   if (h == handed::unsaid) {
-    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement cannot be passed to the database.");
+    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The %s statement cannot be passed to the database.", what);
     return kNotOffered;
   }
   if (h == handed::refused) {
     // The database's message is on the log; the host runs the statement.
-    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The database did not take the DELETE statement.");
+    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The database did not take the %s statement.", what);
     return kNotOffered;
   }
-  if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement was passed to the database.");
+  if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The %s statement was passed to the database.", what);
   const int64_t rows = gcb->counters.rows_processed;
   if (rows < 0) gcb->counters.rows_processed = 0;
   const std::string shown = shown_name(libref, as_tabl(target));
-  if (rows >= 0) xpmlog(rows > 1 ? 521 : rows == 1 ? 520 : 719, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
+  const int32_t message = update ? (rows == 1 ? 713 : 714) : (rows > 1 ? 521 : rows == 1 ? 520 : 719);
+  if (rows >= 0) xpmlog(message, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
   return 0;
 }

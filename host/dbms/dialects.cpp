@@ -18,7 +18,7 @@
 namespace qen::host::dbms {
 namespace {
 
-constexpr uint32_t kCommonFlags = 0x4 | DBCAP_DELETE | DBCAP_NO_HEX_LITERALS;
+constexpr uint32_t kCommonFlags = 0x4 | DBCAP_DELETE | DBCAP_UPDATE | DBCAP_NO_HEX_LITERALS;
 
 fnmap_entry entry(const char* host, const char* dbms) {
   fnmap_entry e{};

@@ -88,6 +88,8 @@ const catalog_entry k578[] = {
     {129, "The database cannot take an alias on the table of a DELETE."},
     {130, "Character values are compared otherwise in the database."},
     {131, "A computed column without a name would be named otherwise by the database."},
+    {132, "The database cannot take an alias on the table of an UPDATE."},
+    {133, "The host joins character values with their padding blanks; the database would not."},
 };
 
 }  // namespace

@@ -154,6 +154,14 @@ TEST_F(QueryText, WholeStatements) {
       {0, "create table t3 as select * from t1", "refused: "},
       {0, "create view v(x, y) as select a, b from t order by a", "create view \"v\"(\"x\", \"y\") as select \"a\", \"b\" from \"t\""},
       {DBCAP_DELETE | DBCAP_CREATE, "update t set a = 1 where k > 5", "refused: "},
+      // UPDATE: each value as the host stores it; a missing value and a blank text are NULL.
+      {DBCAP_UPDATE, "update t set a = 1, s = 'x  ' where k > 5", "update \"t\" set \"a\" = 1, \"s\" = 'x' where \"k\" > 5"},
+      {DBCAP_UPDATE, "update t set a = ., s = ' '", "update \"t\" set \"a\" = NULL, \"s\" = NULL"},
+      {DBCAP_UPDATE, "update t set a = b / 2, c = (b > 1)",
+       "update \"t\" set \"a\" = (1.0 * \"b\") / 2, \"c\" = case when \"b\" > 1 then 1 else 0 end"},
+      {DBCAP_UPDATE, "update t set a = .b", "refused: update \"t\" set \"a\" = "},
+      {DBCAP_UPDATE, "update t as q set a = 1", "refused: "},
+      {DBCAP_UPDATE, "update t set s = 'a' where s =* 'smith'", "refused: update \"t\" set \"s\" = 'a' where "},
       {DBCAP_DELETE | DBCAP_CREATE, "insert into t select * from u", "refused: "},
       {DBCAP_DELETE | DBCAP_CREATE, "drop table t", "refused: "},
       // A row-by-row only operator refuses the whole statement.
