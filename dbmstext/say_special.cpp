@@ -361,6 +361,16 @@ int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, 
       pop_frame(gcb, &frame);
       return rc;
     }
+    case NK_SINS: {
+      if (!has_cap(gcb, DBCAP_UPDATE)) return txt_refuse(gcb, kNoStatement);
+      select_frame frame{};
+      push_frame(gcb, &frame, kid(node, 0), CTX_STATEMENT | CTX_DELETE);
+      const int32_t level = gcb->select_level;
+      const int32_t rc = say_insert(gcb, kid(node, 0));
+      gcb->select_level = level;
+      pop_frame(gcb, &frame);
+      return rc;
+    }
     case NK_SUPD: {
       if (!has_cap(gcb, DBCAP_UPDATE)) return txt_refuse(gcb, kNoStatement);
       select_frame frame{};

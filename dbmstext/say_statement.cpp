@@ -1,6 +1,6 @@
-// Whole statements in DBMS text: DELETE, UPDATE, CREATE VIEW ... AS and CREATE TABLE ...
-// AS, for a statement that goes to the database as it stands. INSERT and DROP have no
-// writer: such a statement is refused and the host runs it.
+// Whole statements in DBMS text: DELETE, UPDATE, INSERT ... SELECT, CREATE VIEW ... AS and
+// CREATE TABLE ... AS, for a statement that goes to the database as it stands. DROP has
+// no writer: such a statement is refused and the host runs it.
 //
 // A DELETE writes every condition of its source chain, ANDed, or is refused: the database
 // must never delete rows that the host's statement would have kept. An UPDATE writes
@@ -12,6 +12,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m030_supervisor.h"
 #include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "records/sqlgcb.h"
 
 namespace dbtext {
@@ -19,7 +20,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kTableOptions = 93, kTableName = 94, kNoTextForm = 115, kUnknownStep = 122;
-constexpr int32_t kDirectOff = 128, kDeleteAlias = 129, kMissingValue = 117, kUpdateAlias = 132;
+constexpr int32_t kDirectOff = 128, kDeleteAlias = 129, kMissingValue = 117, kUpdateAlias = 132, kCutValue = 134;
 constexpr uint32_t kPieceOpening = 0x4, kPieceAfterName = 0x8, kPieceClosing = 0x10;
 
 bool present(const sql_node* n) { return n != nullptr && !(n->kind == NK_NULL && kid_count(n) == 0); }
@@ -205,6 +206,39 @@ int32_t say_update(SQLGCB* gcb, sql_node* step) {
       return finish(rc);
   }
   return finish(say_conditions(gcb, holder));
+}
+
+// INSERT ... SELECT as planned: the step's select list names the target columns, its
+// input is the scan of the target and its child 2 the source query (a subquery call).
+int32_t say_insert(SQLGCB* gcb, sql_node* step) {
+  // Rows of VALUES or SET groups are the host's to insert.
+  if (step == nullptr || step->kind != NK_FIL) return txt_refuse(gcb, kNoTextForm);
+  sql_node* scan = kid(step, 1);
+  sql_node* target = scan != nullptr && scan->kind == NK_SRC ? kid(scan, 1) : nullptr;
+  if (target == nullptr || target->kind != NK_TABL || aliased(target)) return txt_refuse(gcb, kNoTextForm);
+  sql_node* source = kid(step, 2);
+  if (source == nullptr || source->kind != NK_SUBC || kid(source, 0) == nullptr) return txt_refuse(gcb, kNoTextForm);
+  int32_t rc = direct_allowed(gcb);
+  if (rc < 0) return rc;
+  sql_node* columns = kid(step, 0);
+  const int32_t n = kid_count(columns);
+  sql_node* items = kid(kid(source, 0), 0);
+  if (n == 0 || items == nullptr || kid_count(items) != n) return txt_refuse(gcb, kNoTextForm);
+  if ((rc = txt_put(gcb, "insert into ")) < 0 || (rc = say_expr(gcb, target, 0)) < 0 || (rc = txt_put(gcb, " (")) < 0)
+    return rc;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* c = kid(columns, i);
+    const sql_symbol* s = c != nullptr && c->kind == NK_SYM ? as_sym(c)->symbol : nullptr;
+    if (s == nullptr || s->kind != SYMK_V) return txt_refuse(gcb, kNoTextForm);
+    // The host cuts a text to its column's length, where a database may refuse it or keep
+    // it whole; a value of the other type the host converts.
+    const sql_node* item = kid(items, i);
+    const bool text = item != nullptr && item->type > 0;
+    if (item == nullptr || text != (s->type == 2) || (text && item->type > s->length)) return txt_refuse(gcb, kCutValue);
+    if ((i > 0 && (rc = txt_put(gcb, ", ")) < 0) || (rc = say_column_alias(gcb, s->name, s->name_length)) < 0) return rc;
+  }
+  if ((rc = txt_put(gcb, ") ")) < 0) return rc;
+  return say_query(gcb, kid(source, 0), nullptr, 0, 0);
 }
 
 int32_t say_creatvw(SQLGCB* gcb, sql_node* cvew) {

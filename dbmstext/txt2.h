@@ -199,6 +199,7 @@ bool is_said(const sql_node* node);
 void hold(SQLGCB* gcb, sql_node* holder, sql_node* condition);
 int32_t say_delete(SQLGCB* gcb, sql_node* source);
 int32_t say_update(SQLGCB* gcb, sql_node* step);
+int32_t say_insert(SQLGCB* gcb, sql_node* step);
 int32_t say_creatvw(SQLGCB* gcb, sql_node* cvew);
 int32_t say_creattb(SQLGCB* gcb, sql_node* ctbl, sql_node* statement);
 sql_node* join_tag_of(sql_node* otrj);

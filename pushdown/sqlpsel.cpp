@@ -214,9 +214,11 @@ int32_t sqlpsel(SQLGCB* gcb) {
   sql_node* statement = gcb->current_stmt;
   if (statement != nullptr && gcb->parse_tree != nullptr && gcb->parse_tree->kind == NK_SCRE && statement != gcb->parse_tree)
     return create_as(gcb, statement);
-  if (statement == nullptr || (statement->kind != NK_SDEL && statement->kind != NK_SUPD)) return kNotOffered;
+  if (statement == nullptr || (statement->kind != NK_SDEL && statement->kind != NK_SUPD && statement->kind != NK_SINS))
+    return kNotOffered;
   const bool update = statement->kind == NK_SUPD;
-  const char* what = update ? "UPDATE" : "DELETE";
+  const bool insert = statement->kind == NK_SINS;
+  const char* what = update ? "UPDATE" : insert ? "INSERT" : "DELETE";
   // The target table: below the statement's step, down its chain of inputs.
   sql_node* target = child(child(statement, 0), 1);
   for (int32_t guard = 0; target != nullptr && (target->kind == NK_SRC || target->kind == NK_FIL) && guard < 8; ++guard)
@@ -230,7 +232,8 @@ int32_t sqlpsel(SQLGCB* gcb) {
   int32_t length = 0;
   const uint32_t trace = sql_ip_trace(gcb);
   const int32_t written =
-      write_text(gcb, o, libref, statement, update ? DBCONN_UPDATE : DBCONN_DELETE, &text, &length, trace);
+      write_text(gcb, o, libref, statement, update ? DBCONN_UPDATE : insert ? DBCONN_INSERT : DBCONN_DELETE, &text, &length,
+                 trace);
   const handed h = hand_over(gcb, o, written, text, length, trace);
   if (h == handed::unsaid) {
     if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The %s statement cannot be passed to the database.", what);
@@ -245,7 +248,7 @@ int32_t sqlpsel(SQLGCB* gcb) {
   const int64_t rows = gcb->counters.rows_processed;
   if (rows < 0) gcb->counters.rows_processed = 0;
   const std::string shown = shown_name(libref, as_tabl(target));
-  const int32_t message = update ? (rows == 1 ? 713 : 714) : (rows > 1 ? 521 : rows == 1 ? 520 : 719);
+  const int32_t message = update ? (rows == 1 ? 713 : 714) : insert ? (rows == 1 ? 561 : 718) : (rows > 1 ? 521 : rows == 1 ? 520 : 719);
   if (rows >= 0) xpmlog(message, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
   return 0;
 }

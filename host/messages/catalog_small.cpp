@@ -90,6 +90,7 @@ const catalog_entry k578[] = {
     {131, "A computed column without a name would be named otherwise by the database."},
     {132, "The database cannot take an alias on the table of an UPDATE."},
     {133, "The host joins character values with their padding blanks; the database would not."},
+    {134, "A value would be stored otherwise than the host stores it in its column."},
 };
 
 }  // namespace
