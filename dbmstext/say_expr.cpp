@@ -405,13 +405,9 @@ void force_literal_fieldtype(sql_node* literal, int32_t field_type) {
 bool character_value(const sql_node* node) { return node != nullptr && node->type > 0; }
 
 int32_t say_compared_operand(SQLGCB* gcb, sql_node* node, sql_node* operand, int32_t depth) {
-  txt2_run* r = txt2_of(gcb);
   if (operand != nullptr && operand->kind == NK_LITC) {
-    const bool kept = r->char_operands;
-    r->char_operands = true;
-    const int32_t rc = node != nullptr ? say_operand(gcb, node, operand, depth) : say_expr(gcb, operand, depth);
-    r->char_operands = kept;
-    return rc;
+    scoped_flag trimmed(txt2_of(gcb)->char_operands, true);
+    return node != nullptr ? say_operand(gcb, node, operand, depth) : say_expr(gcb, operand, depth);
   }
   if (has_cap(gcb, DBCAP_NO_FUNCTIONS)) return txt_refuse(gcb, kCharacterOrder);
   int32_t rc = txt_put(gcb, has_cap(gcb, DBCAP_BYTE_COMPARE) ? "binary rtrim(" : "rtrim(");
@@ -422,12 +418,8 @@ int32_t say_compared_operand(SQLGCB* gcb, sql_node* node, sql_node* operand, int
 int32_t say_compared(SQLGCB* gcb, sql_node* operand, int32_t depth) { return say_compared_operand(gcb, nullptr, operand, depth); }
 
 int32_t say_in_position(SQLGCB* gcb, sql_node* node, int32_t depth, bool value) {
-  txt2_run* r = txt2_of(gcb);
-  const bool kept = r->value_position;
-  r->value_position = value;
-  const int32_t rc = say_expr(gcb, node, depth);
-  r->value_position = kept;
-  return rc;
+  scoped_flag position(txt2_of(gcb)->value_position, value);
+  return say_expr(gcb, node, depth);
 }
 
 int32_t say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
@@ -443,11 +435,8 @@ int32_t say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
     return rc < 0 ? rc : txt_put(gcb, " then 1 else 0 end");
   }
   // The operands of AND, OR and NOT are conditions; those of every other node are values.
-  const bool kept_position = r->value_position;
-  r->value_position = !kind_in(node->kind, NK_LGLO, NK_LGHI);
-  const int32_t rc = say_operator(gcb, node, depth);
-  r->value_position = kept_position;
-  return rc;
+  scoped_flag position(r->value_position, !kind_in(node->kind, NK_LGLO, NK_LGHI));
+  return say_operator(gcb, node, depth);
 }
 
 namespace {

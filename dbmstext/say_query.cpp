@@ -180,10 +180,10 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   if (distinct != 0 && (rc = txt_put(gcb, "distinct ")) < 0) return done(rc);
   frame.context &= ~CTX_QUALIFIED;
   frame.context |= CTX_SELECT_LIST;
-  const bool kept_position = txt2_of(gcb)->value_position;
-  txt2_of(gcb)->value_position = true;
-  rc = say_obj(gcb, b.select_list);
-  txt2_of(gcb)->value_position = kept_position;
+  {
+    scoped_flag position(txt2_of(gcb)->value_position, true);
+    rc = say_obj(gcb, b.select_list);
+  }
   frame.context &= ~CTX_SELECT_LIST;
   if (rc < 0) return done(rc);
   if (b.from != nullptr) {

@@ -38,12 +38,8 @@ int32_t say_in_concat(SQLGCB* gcb, sql_node* node, bool on) {
 
 // A literal compared with a character value loses its trailing blanks, as for the host.
 int32_t say_literal_in_concat(SQLGCB* gcb, sql_node* node, bool on, bool characters) {
-  txt2_run* r = txt2_of(gcb);
-  const bool kept = r->char_operands;
-  r->char_operands = characters;
-  const int32_t rc = say_in_concat(gcb, node, on);
-  r->char_operands = kept;
-  return rc;
+  scoped_flag trimmed(txt2_of(gcb)->char_operands, characters);
+  return say_in_concat(gcb, node, on);
 }
 
 // Literal marks of an operand of a comparison (0x40 a character literal without the
@@ -160,11 +156,11 @@ int32_t say_in_set(SQLGCB* gcb, sql_node* node, sql_node* operand, sql_node* lis
         if (rc >= 0) rc = txt_put(gcb, negated ? " not in " : " in ");
         if (rc >= 0) {
           const bool was = (frame_context(gcb) & CTX_CONCAT) != 0;
-          const bool kept = txt2_of(gcb)->char_operands;
           if (concat) frame_context(gcb) |= CTX_CONCAT;
-          txt2_of(gcb)->char_operands = characters;
-          rc = say_inclause(gcb, list, n, i, field_type);
-          txt2_of(gcb)->char_operands = kept;
+          {
+            scoped_flag trimmed(txt2_of(gcb)->char_operands, characters);
+            rc = say_inclause(gcb, list, n, i, field_type);
+          }
           if (concat && !was) frame_context(gcb) &= ~CTX_CONCAT;
         }
       }
@@ -344,6 +340,17 @@ int32_t say_subcall(SQLGCB* gcb, sql_node* node) {
   return rc;
 }
 
+// A statement that changes rows, written by `writer` from its step in a frame of its own.
+int32_t say_changing(SQLGCB* gcb, sql_node* step, int32_t (*writer)(SQLGCB*, sql_node*)) {
+  select_frame frame{};
+  push_frame(gcb, &frame, step, CTX_STATEMENT | CTX_DELETE);
+  const int32_t level = gcb->select_level;
+  const int32_t rc = writer(gcb, step);
+  gcb->select_level = level;
+  pop_frame(gcb, &frame);
+  return rc;
+}
+
 // A whole statement, or a query met where an expression or a source is written.
 int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct) {
   switch (node->kind) {
@@ -353,34 +360,12 @@ int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, 
       if (!has_cap(gcb, DBCAP_DELETE)) return txt_refuse(gcb, kNoStatement);
       sql_node* source = kid(node, 0);
       if (source != nullptr && source->kind == NK_UNIQ) source = kid(source, 1);
-      select_frame frame{};
-      push_frame(gcb, &frame, source, CTX_STATEMENT | CTX_DELETE);
-      const int32_t level = gcb->select_level;
-      const int32_t rc = say_delete(gcb, source);
-      gcb->select_level = level;
-      pop_frame(gcb, &frame);
-      return rc;
+      return say_changing(gcb, source, &say_delete);
     }
-    case NK_SINS: {
+    case NK_SINS:
+    case NK_SUPD:
       if (!has_cap(gcb, DBCAP_UPDATE)) return txt_refuse(gcb, kNoStatement);
-      select_frame frame{};
-      push_frame(gcb, &frame, kid(node, 0), CTX_STATEMENT | CTX_DELETE);
-      const int32_t level = gcb->select_level;
-      const int32_t rc = say_insert(gcb, kid(node, 0));
-      gcb->select_level = level;
-      pop_frame(gcb, &frame);
-      return rc;
-    }
-    case NK_SUPD: {
-      if (!has_cap(gcb, DBCAP_UPDATE)) return txt_refuse(gcb, kNoStatement);
-      select_frame frame{};
-      push_frame(gcb, &frame, kid(node, 0), CTX_STATEMENT | CTX_DELETE);
-      const int32_t level = gcb->select_level;
-      const int32_t rc = say_update(gcb, kid(node, 0));
-      gcb->select_level = level;
-      pop_frame(gcb, &frame);
-      return rc;
-    }
+      return say_changing(gcb, kid(node, 0), node->kind == NK_SINS ? &say_insert : &say_update);
     case NK_CTBL: {
       if (!has_cap(gcb, DBCAP_CREATE)) return txt_refuse(gcb, kNoStatement);
       sql_node* cas = kid(node, 1);

@@ -145,12 +145,8 @@ int32_t say_set_value(SQLGCB* gcb, sql_node* value) {
   if (is_missing_literal(value)) return is_special_missing(value) ? txt_refuse(gcb, kMissingValue) : txt_put(gcb, "NULL");
   if (value->kind == NK_LITC) {
     if (blank_text(value)) return txt_put(gcb, "NULL");
-    txt2_run* r = txt2_of(gcb);
-    const bool kept = r->char_operands;
-    r->char_operands = true;
-    const int32_t rc = say_in_position(gcb, value, 0, true);
-    r->char_operands = kept;
-    return rc;
+    scoped_flag trimmed(txt2_of(gcb)->char_operands, true);
+    return say_in_position(gcb, value, 0, true);
   }
   return say_in_position(gcb, value, 0, true);
 }

@@ -117,6 +117,16 @@ struct txt2_run {
 };
 
 txt2_run* txt2_of(SQLGCB* gcb);
+
+// A run flag set for a scope and given back its value after it.
+struct scoped_flag {
+  bool& flag;
+  bool kept;
+  scoped_flag(bool& f, bool value) : flag(f), kept(f) { f = value; }
+  ~scoped_flag() { flag = kept; }
+  scoped_flag(const scoped_flag&) = delete;
+  scoped_flag& operator=(const scoped_flag&) = delete;
+};
 uint32_t& txt_flags(SQLGCB* gcb);
 uint32_t caps_of(SQLGCB* gcb);  // the capability flags of the run's database
 inline bool has_cap(SQLGCB* gcb, uint32_t bits) { return (caps_of(gcb) & bits) != 0; }
