@@ -22,7 +22,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoTextForm = 115, kUnknownStep = 122, kNoWhere = 124, kUnsaidCondition = 125;
-constexpr int32_t kNoSubquery = 126;
+constexpr int32_t kNoSubquery = 126, kUnnamedColumn = 131;
 constexpr uint32_t kOneForEmpty = 0x87c0000;
 
 // What one query block holds. The conditions are the block's own (detached from the steps
@@ -67,11 +67,16 @@ bool computed_column(const sql_node* item) {
   return s->kind == SYMK_A && (as_sym(item)->flags & kSymExpressionMark) == 0;
 }
 
+// A select item the host names itself (a temporary name).
+bool unnamed_item(const sql_symbol* s) {
+  return s != nullptr && s->kind == SYMK_A && (s->name_length == 0 || s->name[0] == '#');
+}
+
 // The computation with its name (a temporary name is not written): a name without its
 // computation is refused.
 int32_t say_computed(SQLGCB* gcb, sql_node* item) {
   const sql_symbol* s = as_sym(item)->symbol;
-  auto* definition = static_cast<sql_node*>(s->word1);
+  sql_node* definition = alias_definition(s);
   if (definition == nullptr) return txt_refuse(gcb, kNoTextForm);
   if (definition->kind == NK_ASGN) return say_expr(gcb, definition, 0);
   if (int32_t rc = say_expr(gcb, definition, 1); rc < 0) return rc;
@@ -100,6 +105,23 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list) {
     if (written++ > 0) {
       if (int32_t rc = txt_put(gcb, ", "); rc < 0) return rc;
     }
+    // The host names a column it computes without a name itself; the database would name
+    // it otherwise, so a table made from such a query is left to the host.
+    if (previous != nullptr && (previous->context & CTX_CREATE_TABLE) != 0 &&
+        (!is_leaf(item) || (item->kind == NK_SYM && unnamed_item(as_sym(item)->symbol))))
+      return txt_refuse(gcb, kUnnamedColumn);
+    const bool typed = previous != nullptr && (previous->context & CTX_CREATE_TABLE) != 0 &&
+                       has_cap(gcb, DBCAP_UNTYPED_COMPUTED) && item->kind == NK_SYM;
+    if (typed && as_sym(item)->symbol != nullptr && as_sym(item)->symbol->type == 1 &&
+        alias_definition(as_sym(item)->symbol) != nullptr && !is_leaf(alias_definition(as_sym(item)->symbol))) {
+      // A number the database computes for a new table keeps its type through a cast.
+      const sql_symbol* s = as_sym(item)->symbol;
+      int32_t rc;
+      if ((rc = txt_put(gcb, "cast(")) < 0 || (rc = say_in_position(gcb, alias_definition(s), 0, true)) < 0 ||
+          (rc = txt_put(gcb, " as real) as ")) < 0 || (rc = say_column_alias(gcb, s->name, s->name_length)) < 0)
+        return rc;
+      continue;
+    }
     const int32_t rc = computed_column(item)  ? say_computed(gcb, item)
                        : item->kind == NK_SYM ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
                                               : say_expr(gcb, item, 0);
@@ -112,7 +134,7 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list) {
 int32_t say_in_context(SQLGCB* gcb, sql_node* node, uint32_t bits, int32_t depth) {
   const uint32_t kept = frame_context(gcb) & bits;
   frame_context(gcb) |= bits;
-  const int32_t rc = say_expr(gcb, node, depth);
+  const int32_t rc = say_in_position(gcb, node, depth, (bits & (CTX_WHERE | CTX_HAVING)) == 0);
   frame_context(gcb) = (frame_context(gcb) & ~bits) | kept;
   return rc;
 }
@@ -158,7 +180,10 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   if (distinct != 0 && (rc = txt_put(gcb, "distinct ")) < 0) return done(rc);
   frame.context &= ~CTX_QUALIFIED;
   frame.context |= CTX_SELECT_LIST;
-  rc = say_obj(gcb, b.select_list);
+  {
+    scoped_flag position(txt2_of(gcb)->value_position, true);
+    rc = say_obj(gcb, b.select_list);
+  }
   frame.context &= ~CTX_SELECT_LIST;
   if (rc < 0) return done(rc);
   if (b.from != nullptr) {

@@ -18,7 +18,7 @@
 namespace qen::host::dbms {
 namespace {
 
-constexpr uint32_t kCommonFlags = 0x4 | DBCAP_DELETE | DBCAP_NO_HEX_LITERALS;
+constexpr uint32_t kCommonFlags = 0x4 | DBCAP_DELETE | DBCAP_UPDATE | DBCAP_NO_HEX_LITERALS;
 
 fnmap_entry entry(const char* host, const char* dbms) {
   fnmap_entry e{};
@@ -43,9 +43,14 @@ constexpr int32_t count(const fnmap_entry (&)[N]) {
   return static_cast<int32_t>(N);
 }
 
-const dbms_capabilities kSqlite{kCommonFlags, 0, 0, count(kSqliteFunctions), kSqliteFunctions};
+// SQLite's LIKE ignores case, and the columns its CREATE TABLE ... AS computes have no type.
+const dbms_capabilities kSqlite{kCommonFlags | DBCAP_CREATE | DBCAP_BARE_CREATE_AS | DBCAP_UNTYPED_COMPUTED |
+                                    DBCAP_CASE_BLIND_LIKE,
+                                0, 0, count(kSqliteFunctions), kSqliteFunctions};
 const dbms_capabilities kPostgresql{kCommonFlags | DBCAP_CREATE, 0, 0, count(kServerFunctions), kServerFunctions};
-const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE, 0, 0, count(kServerFunctions), kServerFunctions};
+// MariaDB's collations ignore case: character values are compared by their bytes.
+const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE | DBCAP_BYTE_COMPARE, 0, 0, count(kServerFunctions),
+                                 kServerFunctions};
 // A database the driver does not name: the plainest text, no functions.
 const dbms_capabilities kOther{kCommonFlags | DBCAP_NO_FUNCTIONS, 0, 0, 0, nullptr};
 
@@ -176,11 +181,11 @@ int32_t name_callback(int32_t mode, dbms_caps* caps) {
       return put(caps, b) ? 0 : 1;
     }
     case NAMECB_CREATE_PIECE:
-      // CREATE TABLE name AS ( query ): the servers take the query in parentheses; SQLite
-      // takes no parenthesised query there, so its tables are never made from a text.
-      if (d != dialect::postgresql && d != dialect::mariadb) return 1;
+      // CREATE TABLE name AS ( query ) for the servers; SQLite takes the query without
+      // parentheses (its capabilities say so), so nothing closes it.
+      if (d == dialect::other) return 1;
       if ((caps->call_flags & 0x4) != 0) return put(caps, "CREATE TABLE ") ? 0 : 1;
-      if ((caps->call_flags & 0x10) != 0) return put(caps, " )") ? 0 : 1;
+      if ((caps->call_flags & 0x10) != 0 && d != dialect::sqlite) return put(caps, " )") ? 0 : 1;
       return put(caps, "") ? 0 : 1;
     default:
       // No function handlers: the text generator keeps such parts with the host.

@@ -93,12 +93,12 @@ TEST_F(TextTest, SubqueryInAConditionIsParenthesised) {
 TEST_F(QueryText, JoinsInsideABlock) {
   const text_case cases[] = {
       {0, "select a.x from t1 as a left join t2 as b on a.k = b.k where a.x > 1",
-       " select \"a\".\"x\" from \"t1\" \"a\" left join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\") where \"a\".\"x\" > 1"},
+       " select \"a\".\"x\" from \"t1\" \"a\" left join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\" or \"a\".\"k\" is null and \"b\".\"k\" is null) where \"a\".\"x\" > 1"},
       {DBCAP_OJ_ESCAPE, "select a.x from t1 as a left join t2 as b on a.k = b.k",
-       " select \"a\".\"x\" from {oj \"t1\" \"a\" left outer join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\")}"},
+       " select \"a\".\"x\" from {oj \"t1\" \"a\" left outer join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\" or \"a\".\"k\" is null and \"b\".\"k\" is null)}"},
       // INNER JOIN as written keeps its keyword and its ON.
       {0, "select a.x from t1 as a inner join t2 as b on a.k = b.k",
-       " select \"a\".\"x\" from \"t1\" \"a\" inner join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\")"},
+       " select \"a\".\"x\" from \"t1\" \"a\" inner join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\" or \"a\".\"k\" is null and \"b\".\"k\" is null)"},
   };
   run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -123,6 +123,22 @@ TEST_F(QueryText, SetOperations) {
   run(cases, sizeof cases / sizeof cases[0]);
 }
 
+// A condition used as a value is 1 or 0 for the host, never NULL: a CASE holds it, with
+// the missing-value guards of a condition. A WHEN's condition is a condition.
+TEST_F(QueryText, ConditionsUsedAsValues) {
+  const text_case cases[] = {
+      {0, "select k > 1 as f from t", " select case when \"k\" > 1 then 1 else 0 end as \"f\" from \"t\""},
+      {0, "select k < 1 as f from t",
+       " select case when (\"k\" < 1 or \"k\" is null) then 1 else 0 end as \"f\" from \"t\""},
+      {0, "select (a = b) + 1 as f from t",
+       " select case when (\"a\" = \"b\" or \"a\" is null and \"b\" is null) then 1 else 0 end + 1 as \"f\" from \"t\""},
+      {0, "select case when k > 1 then 2 else 3 end as f from t",
+       " select case  when (\"k\" > 1) then 2 else 3 end as \"f\" from \"t\""},
+      {0, "select k from t where k > 1", " select \"k\" from \"t\" where \"k\" > 1"},
+  };
+  run(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(QueryText, WholeStatements) {
   const text_case cases[] = {
       {DBCAP_DELETE, "delete from t", "delete from \"t\""},
@@ -130,11 +146,22 @@ TEST_F(QueryText, WholeStatements) {
       {0, "delete from t where k > 5", "refused: "},
       {DBCAP_DELETE, "delete from t as q where q.k > 5", "refused: "},
       {DBCAP_CREATE, "create table t3 as select * from t1", "create table \"t3\" as ( select * from \"t1\" )"},
-      {DBCAP_CREATE | 0x400000, "create table t3 as select k from t1 where k > 1",
+      {DBCAP_CREATE | DBCAP_BARE_CREATE_AS, "create table t3 as select k from t1 where k > 1",
        "create table \"t3\" as select \"k\" from \"t1\" where \"k\" > 1"},
+      // Comparing missing values as literals is not the bare form.
+      {DBCAP_CREATE | DBCAP_MISSING_LITERALS, "create table t3 as select k from t1 where k > 1",
+       "create table \"t3\" as ( select \"k\" from \"t1\" where \"k\" > 1 )"},
       {0, "create table t3 as select * from t1", "refused: "},
       {0, "create view v(x, y) as select a, b from t order by a", "create view \"v\"(\"x\", \"y\") as select \"a\", \"b\" from \"t\""},
       {DBCAP_DELETE | DBCAP_CREATE, "update t set a = 1 where k > 5", "refused: "},
+      // UPDATE: each value as the host stores it; a missing value and a blank text are NULL.
+      {DBCAP_UPDATE, "update t set a = 1, s = 'x  ' where k > 5", "update \"t\" set \"a\" = 1, \"s\" = 'x' where \"k\" > 5"},
+      {DBCAP_UPDATE, "update t set a = ., s = ' '", "update \"t\" set \"a\" = NULL, \"s\" = NULL"},
+      {DBCAP_UPDATE, "update t set a = b / 2, c = (b > 1)",
+       "update \"t\" set \"a\" = (1.0 * \"b\") / 2, \"c\" = case when \"b\" > 1 then 1 else 0 end"},
+      {DBCAP_UPDATE, "update t set a = .b", "refused: update \"t\" set \"a\" = "},
+      {DBCAP_UPDATE, "update t as q set a = 1", "refused: "},
+      {DBCAP_UPDATE, "update t set s = 'a' where s =* 'smith'", "refused: update \"t\" set \"s\" = 'a' where "},
       {DBCAP_DELETE | DBCAP_CREATE, "insert into t select * from u", "refused: "},
       {DBCAP_DELETE | DBCAP_CREATE, "drop table t", "refused: "},
       // A row-by-row only operator refuses the whole statement.
