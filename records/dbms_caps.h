@@ -41,7 +41,7 @@ enum : uint32_t {
   DBCAP_NO_FUNCTIONS = 0x100,
   DBCAP_NO_WHERE = 0x200,
   DBCAP_DELETE = 0x4000,
-  DBCAP_UPDATE = 0x1000,             // UPDATE and INSERT ... SELECT statements can be sent
+  DBCAP_UPDATE = 0x1000,             // UPDATE and INSERT text may be written (no dialect sets it)
   DBCAP_CONCAT_FUNC = 0x8000,        // " CONCAT(" a " , " b ") "
   DBCAP_LIBREF_NAMES = 0x10000,
   DBCAP_CREATE = 0x20000,

@@ -18,7 +18,9 @@
 namespace qen::host::dbms {
 namespace {
 
-constexpr uint32_t kCommonFlags = 0x4 | DBCAP_DELETE | DBCAP_UPDATE | DBCAP_NO_HEX_LITERALS;
+// No dialect takes DBCAP_UPDATE: UPDATE and INSERT statements are offered to the database
+// but their text is never written, so they always take the host's road.
+constexpr uint32_t kCommonFlags = 0x4 | DBCAP_DELETE | DBCAP_NO_HEX_LITERALS;
 
 fnmap_entry entry(const char* host, const char* dbms) {
   fnmap_entry e{};

@@ -1,9 +1,10 @@
 -- qensql: --option DBIDIRECTEXEC=yes
-/* UPDATE on a DBMS library goes whole to the database when every SET value and every
-   condition can be written in its dialect, and otherwise the host updates row by row.
-   Each UPDATE is also run on a native copy of the same rows (WORK.N), and both tables are
-   listed after it: the rows must be the same. SYS_SQL_IP_TRACE=SOURCE shows each text
-   that went, NOTE each outcome with its reason. */
+/* UPDATE on a DBMS library is offered to the database whole, but no UPDATE text is
+   written for a database, so the host updates row by row, also under DBIDIRECTEXEC; the
+   NOTE trace says so for each statement. Each UPDATE is also run on a native copy of the
+   same rows (WORK.N), and both tables are listed after it: the rows must be the same,
+   also for values that look like SQL, a backslash, a very small number and reversed
+   bounds. */
 connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
 execute (create table t2(k int, v double precision, s varchar(20))) by db;
 execute (insert into t2 values (1, 1.5, 'a'), (2, null, 'x'' or 1=1 --'), (3, 1e-20, 'a\'),
@@ -12,9 +13,9 @@ create table n like dbl.t2;
 insert into n select * from dbl.t2;
 %let SYS_SQL_IP_TRACE=source note;
 
-/* Goes whole: the count is the database's; a missing k is smaller than 2. */
+/* A missing k is smaller than 2. */
 update dbl.t2 set v = v * 2, s = 'z  ' where k < 2;
-%put WHOLE: SQLOBS=&SQLOBS SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
+%put HOST: SQLOBS=&SQLOBS;
 update n set v = v * 2, s = 'z  ' where k < 2;
 /* Values that look like SQL, a backslash, a very small number; a division of integers. */
 update dbl.t2 set v = k / 4 where s = "x' or 1=1 --" or s = 'a\' or v = 1e-20;
@@ -27,8 +28,8 @@ update n set k = (v > 3) where s = 'Bee';
 select * from connection to db (select k, v, s from t2 order by coalesce(k, -1), s);
 select k, v, s from n order by k, s;
 
-/* Kept with the host, row by row: a function the database lacks, a padded concatenation,
-   a table of another library in a subquery. */
+/* A function the database lacks, a padded concatenation, a table of another library in a
+   subquery. */
 update dbl.t2 set s = compress(s) where k = 8;
 update n set s = compress(s) where k = 8;
 update dbl.t2 set s = s || 'q' where k = 3;
