@@ -711,6 +711,18 @@ def view_query(g):
     ls = ", ".join("%s as v%d" % (e.s, i + 1) for i, e in enumerate(items))
     va = g.alias("v")
     outer = Scope([(va, Table(va, cols, []))])
+    join_q = join_s = ""
+    if r.random() < 0.3 and any(c[1] == "n" for c in cols):
+        # the view joined with a table on one of its numeric columns
+        other = r.choice(g.tables)
+        oa = g.alias("b")
+        vc = r.choice([c[0] for c in cols if c[1] == "n"])
+        jc = cmp(col_expr(va, vc, "n"), "=", col_expr(oa, "k", "n"))
+        word = r.choice(["inner join", "left join"])
+        join_q = " %s %s %s on %s" % (word, other.name, oa, jc.q)
+        join_s = " %s %s %s on %s" % (word, other.name, oa, jc.s)
+        if word == "inner join":
+            outer = Scope([(va, Table(va, cols, [])), (oa, other)])
     sel = [g.any(outer, 1) if r.random() < 0.4 else col_expr(va, c[0], c[1]) for c in r.sample(cols, r.randint(1, len(cols)))]
     wq = ws = ""
     if r.random() < 0.6:
@@ -718,9 +730,10 @@ def view_query(g):
         wq, ws = " where " + p.q, " where " + p.s
     ob, keys = order_by(r, len(sel))
     oq, os_ = sel_list(sel)
-    return Case("view", ["select %s from (select %s from %s %s%s) as %s%s%s;" % (oq, lq, tab.name, ia, tail_q, va, wq, ob)],
-                ["select %s from (select %s from %s %s%s) as %s%s%s;" % (os_, ls, tab.name, ia, tail_s, va, ws, ob)],
-                keys)
+    return Case("view", ["select %s from (select %s from %s %s%s) as %s%s%s%s;" % (
+                    oq, lq, tab.name, ia, tail_q, va, join_q, wq, ob)],
+                ["select %s from (select %s from %s %s%s) as %s%s%s%s;" % (
+                    os_, ls, tab.name, ia, tail_s, va, join_s, ws, ob)], keys)
 
 
 def plain_summary(g, scope, counts_only=False):
@@ -792,12 +805,20 @@ def group_query(g):
         wq = (wq + " and " if wq else " where ") + p.q
         ws = (ws + " and " if ws else " where ") + p.s
     gcols = [col_expr(c[0], c[1], c[2]) for c in r.sample(scope.cols(), r.randint(1, 2))]
+    by_position = r.random() < 0.3
+    if by_position:
+        # calculated groups, named by their place in the select list
+        g.no_subq = True
+        gcols = [g.any(scope, 1) for _ in range(r.randint(1, 2))]
+        g.no_subq = False
     if r.random() < 0.15:
         gcols = []
     aggs = [g.summary(scope) for _ in range(r.randint(1, 3))]
     items = gcols + aggs
     gq = gs = ""
-    if gcols:
+    if gcols and by_position:
+        gq = gs = " group by " + ", ".join(str(i + 1) for i in range(len(gcols)))
+    elif gcols:
         gq = gs = " group by " + ", ".join(c.q for c in gcols)
     if gcols and r.random() < 0.6:
         parts_q, parts_s = [], []
