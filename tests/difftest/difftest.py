@@ -1236,10 +1236,13 @@ def main():
     ap.add_argument("--no-missing", action="store_true", help="tables without missing values")
     ap.add_argument("--indexes", action="store_true", help="create indexes on the tables")
     ap.add_argument("--interpret", action="store_true", help="run qensql with --interpret")
+    ap.add_argument("--join-method", choices=["loop", "merge", "hash"], help="force this join method")
     args = ap.parse_args()
     OPTIONS["indexes"] = args.indexes
     if args.interpret:
         QEN_ARGS.append("--interpret")
+    if args.join_method:
+        QEN_ARGS.extend(["--join-method", args.join_method])
     for w in args.with_:
         if w == "all":
             ENABLED.update(KNOWN_FAULTS)
