@@ -15,12 +15,12 @@ compare without trailing blanks (blank padding is a dialect difference).
 
 SQLite is given REAL columns and REAL literals (so that it never divides
 integers), a case-sensitive LIKE, and the function names it knows for the same
-functions (UPPER for UPCASE, RTRIM for TRIM, ...).  A missing value is NULL there;
+functions (UPPER for UPCASE, RTRIM for TRIM, INSTR for INDEX, ...).  A missing value is NULL there;
 every comparison SQLite is given is written out to mean what it means here (two
 values, a missing value equal to itself and below every other one; `lite_cmp`), IN
 a subquery becomes EXISTS with that equality, a NATURAL or USING join becomes the
-ON join with it, and the row functions MIN, MAX, LENGTH and TRIM are given the
-missing-value rules they have here.  Forms whose meaning differs on purpose
+ON join with it, and the row functions MIN, MAX, LENGTH, TRIM, INDEX and CATS are
+given the missing-value rules they have here.  Forms whose meaning differs on purpose
 (reversed BETWEEN bounds, GROUP BY without summaries, ORDER BY of an unselected
 item under DISTINCT, qualifiers naming aliased tables, a blank character literal)
 are not generated; as INTERSECT binds tighter than UNION and EXCEPT here while
@@ -251,7 +251,18 @@ class Gen:
                 return col_expr(*r.choice(cols)[:2], "n")
             return lit_num(r.choice(NUMS))
         d = depth - 1
-        k = r.randrange(15)
+        k = r.randrange(18)
+        if k == 15:
+            a = self.num(scope, d)
+            return E("int(%s)" % a.q, "cast(cast(%s as integer) as real)" % a.s, "n")
+        if k == 16:
+            # the place of a text in a character value; 0 when it is not there (or missing)
+            c = self.char(scope, 0)
+            v = lit_char(r.choice(CHARS))
+            return E("index(%s, %s)" % (c.q, v.q), "cast(coalesce(instr(%s, %s), 0) as real)" % (c.s, v.s), "n")
+        if k == 17:
+            a = self.num(scope, d)
+            return E("sqrt(abs(%s))" % a.q, "sqrt(abs(%s))" % a.s, "n")
         if k <= 3:
             op = r.choice(["+", "-", "*"])
             a, b = self.num(scope, d), self.num(scope, d)
@@ -338,9 +349,14 @@ class Gen:
                 return col_expr(*r.choice(cols)[:2], "c")
             return lit_char(r.choice(CHARS))
         d = depth - 1
-        k = r.randrange(6)
+        k = r.randrange(7)
         if k == 0:
             return self.char_cased(scope)
+        if k == 6:
+            # CATS strips both values and joins them; a missing one adds nothing
+            a, b = self.char(scope, d), self.char(scope, d)
+            return E("cats(%s, %s)" % (a.q, b.q),
+                     "nullif(coalesce(trim(%s), '') || coalesce(trim(%s), ''), '')" % (a.s, b.s), "c")
         if k == 1:
             a = self.char(scope, d)
             # from the first place only: a blank result would be a missing value here
