@@ -654,6 +654,14 @@ def join_query(g):
                 ["select %s from %s%s;" % (ls, fs, ob)], keys)
 
 
+def query_case(r, kind, items, head, tail_q, tail_s):
+    """SELECT head, the items, then the tail of each dialect and an ORDER BY of some items."""
+    ob, keys = order_by(r, len(items))
+    lq, ls = sel_list(items)
+    return Case(kind, ["select %s%s%s%s;" % (head, lq, tail_q, ob)],
+                ["select %s%s%s%s;" % (head, ls, tail_s, ob)], keys)
+
+
 def natural_query(g):
     """NATURAL and USING joins of two tables. SQLite is given the same join written with ON,
     each shared column matched as "=" matches here and selected as the COALESCE of its two
@@ -689,18 +697,12 @@ def natural_query(g):
         if nums:
             x = r.choice(nums)
             aggs.append(E("sum(%s)" % x.q, "sum(%s)" % x.s, "n"))
-        items = [key] + aggs
-        ob, keys = order_by(r, len(items))
-        lq, ls = sel_list(items)
-        return Case("natural", ["select %s from %s%s group by %s%s;" % (lq, frm_q, wq, key.q, ob)],
-                    ["select %s from %s%s group by %s%s;" % (ls, frm_s, ws, key.s, ob)], keys)
+        return query_case(r, "natural", [key] + aggs, "", " from %s%s group by %s" % (frm_q, wq, key.q),
+                          " from %s%s group by %s" % (frm_s, ws, key.s))
     items = r.sample(common, r.randint(1, len(common))) + r.sample(others, r.randint(0, min(3, len(others))))
     r.shuffle(items)
     distinct = "distinct " if r.random() < 0.2 else ""
-    ob, keys = order_by(r, len(items))
-    lq, ls = sel_list(items)
-    return Case("natural", ["select %s%s from %s%s%s;" % (distinct, lq, frm_q, wq, ob)],
-                ["select %s%s from %s%s%s;" % (distinct, ls, frm_s, ws, ob)], keys)
+    return query_case(r, "natural", items, distinct, " from %s%s" % (frm_q, wq), " from %s%s" % (frm_s, ws))
 
 
 def view_query(g):
@@ -793,10 +795,7 @@ def outer_group_query(g):
         v = lit_num(r.choice([0, 1, 2, 3])) if h.t == "n" else lit_char(r.choice(CHARS))
         hc = cmp(h, op, v)
         hq, hs = " having " + hc.q, " having " + hc.s
-    ob, keys = order_by(r, len(items))
-    lq, ls = sel_list(items)
-    return Case("group", ["select %s from %s%s%s%s;" % (lq, frm_q, gq, hq, ob)],
-                ["select %s from %s%s%s%s;" % (ls, frm_s, gq, hs, ob)], keys)
+    return query_case(r, "group", items, "", " from %s%s%s" % (frm_q, gq, hq), " from %s%s%s" % (frm_s, gq, hs))
 
 
 def group_query(g):
