@@ -12,6 +12,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,35 @@ void say_tree(SQLGCB* gcb, sql_node* tree) {
   gcb->subcall_stack = nullptr;
 }
 
+namespace {
+
+// Whether the text of an operand written at this depth begins with a minus sign: a
+// negative number, a negation, or an operator form without parentheses whose first operand
+// does. After a minus sign such a text needs a blank, or "--" would begin a comment.
+bool begins_with_minus(sql_node* node, int32_t depth) {
+  for (int32_t guard = 0; node != nullptr && guard < 10000; ++guard) {
+    if (is_leaf(node)) {
+      if (node->kind != NK_LITN) return false;
+      const double v = leaf_number(node);
+      return !is_missing(v) && std::signbit(v) && v != 0;
+    }
+    const optext_entry* row = row_of(node->kind);
+    if (row->form == OPF_PREFIX) return row->text[0] == '-';
+    if (row->form != OPF_INFIX && row->form != OPF_POSTFIX) return false;
+    if (row->paren == 2 || (row->paren == 1 && depth > 0) || node->count <= 0) return false;
+    depth += row->paren;
+    node = text_child(node, 0);
+  }
+  return false;
+}
+
+bool ends_with_minus(const char* text) {
+  const size_t n = std::strlen(text);
+  return n > 0 && text[n - 1] == '-';
+}
+
+}  // namespace
+
 void say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
   if (node == nullptr) {
     xpsn(" .null. ");
@@ -226,16 +256,22 @@ void say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
       say_expr(gcb, text_child(node, 0), below);
       for (int32_t i = 1; i < node->count; ++i) {
         xpsn(row->text);
+        if (ends_with_minus(row->text) && begins_with_minus(text_child(node, i), below)) xpsn(" ");
         say_expr(gcb, text_child(node, i), below);
       }
       if (row->form == OPF_POSTFIX) xpsn(row->text);
       break;
-    case OPF_PREFIX:
+    case OPF_PREFIX: {
+      // The operand of a minus sign is parenthesised when it is an operator form itself:
+      // -(a+b) is not -a+b, nor -(x**2) (-x)**2.
+      const int32_t operand = node->kind == NK_ANEG && below < 1 ? 1 : below;
       for (int32_t i = 0; i < node->count; ++i) {
         xpsn(row->text);
-        say_expr(gcb, text_child(node, i), below);
+        if (ends_with_minus(row->text) && begins_with_minus(text_child(node, i), operand)) xpsn(" ");
+        say_expr(gcb, text_child(node, i), operand);
       }
       break;
+    }
     default:
       say_special(gcb, node, nullptr, 0, nullptr);
       break;

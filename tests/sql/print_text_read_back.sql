@@ -52,3 +52,9 @@ select pv.k, x2 from pv where x2 > 50 order by k;
 select k, y, z from q natural join (select k - 1 as k, z from r) v order by k;
 /* The shared column of a natural join named in GROUP BY is written by its position. */
 select k, count(*) as n from p natural full join r group by k;
+/* A negative operand after a minus sign is written apart from it, since "--" would begin
+   a comment: (1, 2, 11, 1), (2, 3, 22, 2), (3, 4, 33, 3). */
+select k, k - (-1) as a, x - (-k) as b, -(-k) as c from p order by k;
+/* The operand of a minus sign keeps its parentheses when it is an operator form:
+   (1, -11, -100), (2, -22, -400), (3, -33, -900). */
+select k, -(x + k) as a, -(x ** 2) as d from p order by k;
