@@ -152,11 +152,20 @@ void release(SQLGCB* gcb, sql_node* n) {
   sqlfree(gcb, &n);
 }
 
+// The subject of a negatable predicate, written with its negation set aside: a predicate
+// inside the subject (in a subquery, say) must not take this one's " not".
+void say_subject(SQLGCB* gcb, sql_node* subject) {
+  const int32_t negated = gcb->negated_list;
+  gcb->negated_list = 0;
+  say_expr(gcb, subject, 0);
+  gcb->negated_list = negated;
+}
+
 void say_in(SQLGCB* gcb, sql_node* node) {
   sql_node* subject = text_child(node, 0);
   sql_node* set = text_child(node, 1);
   if (set == nullptr || set->kind != NK_SET) {
-    say_expr(gcb, subject, 0);
+    say_subject(gcb, subject);
     say_not(gcb);
     xpsn(" in ");
     say_expr(gcb, set, 1);
@@ -165,12 +174,12 @@ void say_in(SQLGCB* gcb, sql_node* node) {
   sql_node* first = text_child(set, 0);
   if (first == nullptr) return;
   if (first->kind == NK_LITN || first->kind == NK_LITC) {
-    say_expr(gcb, subject, 0);
+    say_subject(gcb, subject);
     say_not(gcb);
     xpsn(" in ");
     say_expr(gcb, set, 1);
   } else if (first->kind == NK_RANB) {
-    say_expr(gcb, subject, 0);
+    say_subject(gcb, subject);
     say_not(gcb);
     xpsn(" between ");
     say_expr(gcb, text_child(first, 0), 0);
@@ -513,7 +522,7 @@ void say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distin
       gcb->negated_list = 1;
       [[fallthrough]];
     case NK_BETW:
-      say_expr(gcb, text_child(node, 0), 0);
+      say_subject(gcb, text_child(node, 0));
       say_not(gcb);
       xpsn(" between ");
       say_expr(gcb, text_child(node, 1), 0);
@@ -527,7 +536,7 @@ void say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distin
     case NK_LIKE:
     case NK_CONT: {
       const bool like = node->kind == NK_LIKE || node->kind == NK_NLKE;
-      say_expr(gcb, text_child(node, 0), 0);
+      say_subject(gcb, text_child(node, 0));
       say_not(gcb);
       xpsn(like ? " like " : " contains ");
       say_expr(gcb, text_child(node, 1), 0);

@@ -214,7 +214,7 @@ bool begins_with_minus(sql_node* node, int32_t depth) {
     if (is_leaf(node)) {
       if (node->kind != NK_LITN) return false;
       const double v = leaf_number(node);
-      return !is_missing(v) && std::signbit(v) && v != 0;
+      return !is_missing(v) && std::signbit(v);  // -0 is written "-0"
     }
     const optext_entry* row = row_of(node->kind);
     if (row->form == OPF_PREFIX) return row->text[0] == '-';
