@@ -16,7 +16,11 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-parser::parser(SQLGCB* gcb, const statement_text& text) : gcb_(gcb), text_(text) {}
+parser::parser(SQLGCB* gcb, const statement_text& text) : gcb_(gcb), text_(text) {
+  // About one inner node per eight characters of a long statement: the table of heights
+  // is sized once instead of growing through its rehashes.
+  if (text.text.size() > 4096) height_.reserve(text.text.size() / 8);
+}
 
 void parser::start() { advance(); }
 
@@ -61,8 +65,6 @@ bool parser::is_sp_at(size_t ahead, const char* op) {
   lex_token t = peek_token(ahead);
   return t.kind == TK_SPECIAL && t.value == op;
 }
-
-bool parser::is_sp(const char* op) const { return cur_.kind == TK_SPECIAL && cur_.value == op; }
 
 bool parser::accept_kw(const char* word) {
   if (!is_kw(word)) return false;
