@@ -40,10 +40,12 @@ void parser::reseek(size_t offset) {
 }
 
 bool parser::is_kw(const char* word) const {
-  if (cur_.kind != TK_NAME || cur_.value.size() != std::strlen(word)) return false;
-  for (size_t i = 0; i < cur_.value.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(cur_.value[i])) != word[i]) return false;
-  return true;
+  if (cur_.kind != TK_NAME) return false;
+  const std::string& v = cur_.value;
+  size_t i = 0;
+  for (; word[i] != 0; ++i)
+    if (i >= v.size() || std::toupper(static_cast<unsigned char>(v[i])) != word[i]) return false;
+  return i == v.size();
 }
 
 lex_token parser::peek_token(size_t ahead) {
