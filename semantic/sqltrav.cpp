@@ -98,6 +98,11 @@ sql_node* sqltrav(trav_request* rq) {
     }
     ts.next[top] = next;
     ts.block[top] = block;
+    // The walk is bound by memory on large trees: the next sibling is fetched while
+    // this child's subtree is walked.
+    if (!swap && next < count && next % 15 != 0) {
+      if (sql_node* sibling = block->child[next % 15]) __builtin_prefetch(sibling);
+    }
     if (i < count) {
       push(gcb, child, child, 0);
       if (bits & TRAV_PRE) {
