@@ -26,9 +26,10 @@
 namespace qen::host {
 namespace {
 
-// The word before every block says what it is.
-constexpr uint64_t kAloneTag = 0x414C4F4E45424C4Bull;  // allocated on its own
-constexpr uint64_t kChunkTag = 0x4348554E4B424C4Bull;  // cut from a chunk
+// The word before every block says what it is: a block allocated on its own, or one cut
+// from a chunk (the tag in the high half, its size class in the low half).
+constexpr uint64_t kAloneTag = 0x414C4F4E45424C4Bull;
+constexpr uint32_t kChunkTag = 0x43484E4Bu;
 
 constexpr size_t kGrain = 16;
 #ifdef QEN_POOL_ALONE
@@ -46,9 +47,13 @@ struct block_header {
   uint64_t tag;
 };
 
+struct pool_impl;
+
+// A block cut from a chunk goes back to the pool that cut it, whatever pool it is
+// given back to.
 struct small_header {
-  uint64_t size_class;  // the block holds size_class * kGrain bytes
-  uint64_t tag;
+  pool_impl* owner;
+  uint64_t tag_and_class;  // kChunkTag << 32 | size class (the block holds class * kGrain bytes)
 };
 
 struct chunk {
@@ -89,8 +94,8 @@ void* small_allocate(pool_impl* pool, size_t size) {
   }
   auto* h = reinterpret_cast<small_header*>(pool->bump);
   pool->bump += need;
-  h->size_class = cls;
-  h->tag = kChunkTag;
+  h->owner = pool;
+  h->tag_and_class = static_cast<uint64_t>(kChunkTag) << 32 | cls;
   return h + 1;  // chunk memory is zero until it is handed out
 }
 
@@ -108,12 +113,13 @@ void* pool_allocate(host_pool* p, size_t size, uint32_t) {
   return h + 1;
 }
 
-void pool_release(host_pool* p, void* block, size_t, uint32_t) {
+void pool_release(host_pool*, void* block, size_t, uint32_t) {
   if (block == nullptr) return;
   const uint64_t tag = static_cast<const uint64_t*>(block)[-1];
-  if (tag == kChunkTag) {
-    auto* pool = reinterpret_cast<pool_impl*>(p);
-    const uint64_t cls = (static_cast<small_header*>(block) - 1)->size_class;
+  if (tag >> 32 == kChunkTag) {
+    const small_header* h = static_cast<small_header*>(block) - 1;
+    pool_impl* pool = h->owner;
+    const uint64_t cls = h->tag_and_class & 0xFFFFFFFFu;
     auto* f = static_cast<free_block*>(block);
     f->next = pool->free_lists[cls];
     pool->free_lists[cls] = f;

@@ -1,6 +1,7 @@
 // Host memory pools: every block zero-filled (also one handed out again after it was given
-// back), blocks that never overlap across sizes and chunks, growing a block keeps its
-// bytes, and emptying a pool leaves it usable.
+// back), blocks that never overlap across sizes and chunks, a block given back through
+// another pool goes back to its own, growing a block keeps its bytes, and emptying a pool
+// leaves it usable.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,15 @@
 
 #include "host/abi/m000_kernel.h"
 #include "host/kernel/kernel.h"
+
+// Sanitizer builds allocate every block on its own (no chunks, no free lists).
+#if defined(__SANITIZE_ADDRESS__)
+#define QEN_POOL_ALONE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEN_POOL_ALONE 1
+#endif
+#endif
 
 namespace {
 
@@ -73,6 +83,25 @@ TEST(Pool, GivenBackBlocksComeBackZeroed) {
       std::memset(b, 0xCD, n);
     }
   qen::host::pool_delete(p);
+}
+
+TEST(Pool, ABlockGivenBackThroughAnotherPoolStaysWithItsOwn) {
+#ifdef QEN_POOL_ALONE
+  GTEST_SKIP() << "blocks are allocated one by one";
+#endif
+  host_pool* a = qen::host::pool_create(0, 0, 0);
+  host_pool* b = qen::host::pool_create(0, 0, 0);
+  void* x = take(a, 216);
+  std::memset(x, 0x11, 216);
+  give(b, x, 216);
+  void* y = take(b, 216);  // b never owned x: it does not hand it out
+  EXPECT_NE(y, x);
+  std::memset(y, 0x22, 216);
+  void* again = take(a, 216);  // a does, zeroed
+  EXPECT_EQ(again, x);
+  EXPECT_TRUE(all_zero(again, 216));
+  qen::host::pool_delete(a);
+  qen::host::pool_delete(b);
 }
 
 TEST(Pool, GrowKeepsBytesAndEmptyingLeavesThePoolUsable) {
