@@ -101,7 +101,7 @@ void* small_allocate(pool_impl* pool, size_t size) {
 
 void* pool_allocate(host_pool* p, size_t size, uint32_t) {
   auto* pool = reinterpret_cast<pool_impl*>(p);
-  if (size <= kSmallLimit) return small_allocate(pool, size);
+  if (kSmallLimit > 0 && size <= kSmallLimit) return small_allocate(pool, size);
   auto* h = static_cast<block_header*>(std::calloc(1, sizeof(block_header) + (size ? size : 1)));
   if (h == nullptr) return nullptr;
   h->size = size;
