@@ -14,14 +14,7 @@
 
 #include "host/abi/m000_kernel.h"
 #include "host/kernel/kernel.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QEN_POOL_ALONE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QEN_POOL_ALONE 1
-#endif
-#endif
+#include "host/kernel/pool_mode.h"
 
 namespace qen::host {
 namespace {

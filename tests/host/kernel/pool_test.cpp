@@ -11,15 +11,8 @@
 
 #include "host/abi/m000_kernel.h"
 #include "host/kernel/kernel.h"
+#include "host/kernel/pool_mode.h"
 
-// Sanitizer builds allocate every block on its own (no chunks, no free lists).
-#if defined(__SANITIZE_ADDRESS__)
-#define QEN_POOL_ALONE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QEN_POOL_ALONE 1
-#endif
-#endif
 
 namespace {
 
