@@ -116,12 +116,16 @@ void* fetch(const kind& k, paged_buffer* b, int32_t page) {
   return data(frame);
 }
 
+// Pages of size p a frame takes to hold data_size bytes after its header.
+int32_t pages_for(int32_t p, int32_t data_size) {
+  return 1 + ((data_size < 0 ? 0 : data_size) + kFrameHeader - 1) / p;
+}
+
 paged_buffer* bini(const kind& k, QxSt* step, int32_t frames, int32_t* data_size) {
   SQLGCB* gcb = step->gcb;
   if (frames < 1) frames = 1;
   const int32_t p = k.page_size(gcb);
-  const int32_t r = *data_size < 0 ? 0 : *data_size;
-  const int32_t g = 1 + (r + kFrameHeader - 1) / p;
+  const int32_t g = pages_for(p, *data_size);
   const int32_t size = static_cast<int32_t>(offsetof(paged_buffer, frames) + sizeof(char*) * static_cast<size_t>(frames));
   auto* b = static_cast<paged_buffer*>(pool_get(k.pool(gcb), static_cast<size_t>(size)));
   if (b == nullptr) sqlmxit(gcb);
@@ -216,6 +220,10 @@ void btrm(const kind& k, paged_buffer* b) {
 
 paged_buffer* sqxbini(QxSt* step, int32_t frames, int32_t* data_size) { return bini(kX, step, frames, data_size); }
 int32_t sqxbsiz(SQLGCB* gcb) { return sqxmsiz(gcb) - kFrameHeader; }
+int32_t sqxbdat(SQLGCB* gcb, int32_t data_size) {
+  const int32_t p = kX.page_size(gcb);
+  return pages_for(p, data_size) * p - kFrameHeader;
+}
 void* sqxbw1(paged_buffer* b, int32_t spill_allowed) { return bw1(b, spill_allowed); }
 void sqxbwrt(paged_buffer* b) { bwrt(kX, b); }
 void* sqxbwnx(paged_buffer* b) { return bwnx(kX, b); }

@@ -36,6 +36,9 @@ struct paged_buffer {
 // Statement buffers.
 paged_buffer* sqxbini(QxSt* step, int32_t frames, int32_t* data_size);
 int32_t sqxbsiz(SQLGCB* gcb);
+// The data bytes of a page of a buffer that sqxbini would make for `data_size`, without
+// making it.
+int32_t sqxbdat(SQLGCB* gcb, int32_t data_size);
 void* sqxbw1(paged_buffer* buffer, int32_t spill_allowed);
 void sqxbwrt(paged_buffer* buffer);
 void* sqxbwnx(paged_buffer* buffer);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "driver/sqxdrv.h"
 #include "driver/sqxexec.h"
@@ -43,6 +44,7 @@ uint32_t& page_count(void* page) { return *static_cast<uint32_t*>(page); }
 struct sort_run {
   sqxzsrt* c;
   SQLGCB* gcb;
+  QxSt* step;
   qen::host_pool* pool;
   const uint8_t* tables;     // collating tables (into the collating form, and back), or null
   bool nodup;
@@ -79,6 +81,21 @@ void free_input(sqxzsrt* c) {
   if (c->input != nullptr) sqxbtrm(c->input);
   c->input = nullptr;
   c->input_page = nullptr;
+}
+
+// The result buffer and its first page. A sort of buffered records makes it only once
+// its input is read and that buffer freed, so that the two never hold pages at once.
+int32_t open_result(QxSt* step, sqxzsrt* c) {
+  if (c->current_page != nullptr) return 0;
+  if (c->result == nullptr) {
+    int32_t size = round4(c->record_length) + 4;
+    c->result = sqxbini(step, 1, &size);
+    if (c->result == nullptr) return QX_NO_MEMORY;
+  }
+  c->current_page = sqxbw1(c->result, 1);
+  if (c->current_page == nullptr) return QX_NO_MEMORY;
+  page_count(c->current_page) = 0;
+  return 0;
 }
 
 // The first records beyond one page will spill the result pages.
@@ -285,6 +302,10 @@ int32_t keep(sort_run* run, const char* record) {
     std::memcpy(run->last, record, length);
     run->have_last = true;
   }
+  if (c->current_page == nullptr && open_result(run->step, c) != 0) {
+    xpmlog(733);
+    return kStopSort;
+  }
   if (page_count(c->current_page) >= static_cast<uint32_t>(c->slots_per_page)) {
     sqxbwrt(c->result);
     c->current_page = sqxbwnx(c->result);
@@ -401,7 +422,8 @@ bool tables_round_trip(const uint8_t* tables) {
   return true;
 }
 
-int64_t finish(sqxzsrt* c) {
+int64_t finish(QxSt* step, sqxzsrt* c) {
+  if (int32_t rc = open_result(step, c); rc != 0) return rc;
   sqxbwrt(c->result);
   sqxbwfn(c->result);
   c->current_page = sqxbr1(c->result);
@@ -415,24 +437,27 @@ int64_t finish(sqxzsrt* c) {
 }
 
 // The single record of a one-record input, without the host.
-int64_t copy_single(sqxzsrt* c) {
-  char* slot = static_cast<char*>(c->current_page) + 4;
+int64_t copy_single(QxSt* step, sqxzsrt* c) {
   if (c->input != nullptr) {
-    std::memcpy(slot, static_cast<char*>(c->input_page) + 4, static_cast<size_t>(c->record_length));
+    std::vector<char> record(static_cast<const char*>(c->input_page) + 4,
+                             static_cast<const char*>(c->input_page) + 4 + c->record_length);
     free_input(c);
+    if (int32_t rc = open_result(step, c); rc != 0) return rc;
+    std::memcpy(static_cast<char*>(c->current_page) + 4, record.data(), record.size());
   } else {
-    const int32_t rc = xcread(c->input_file, slot, c->record_length);
+    const int32_t rc = xcread(c->input_file, static_cast<char*>(c->current_page) + 4, c->record_length);
     // An empty file holds no record after all.
-    if ((static_cast<uint32_t>(rc) & kCodeMask) == static_cast<uint32_t>(qen::kXcEnd)) return finish(c);
+    if ((static_cast<uint32_t>(rc) & kCodeMask) == static_cast<uint32_t>(qen::kXcEnd)) return finish(step, c);
     if (rc < 0) {
       sqlxver(rc);
       return QX_ERROR;
     }
   }
+  char* slot = static_cast<char*>(c->current_page) + 4;
   if (c->spare > 0) std::memset(slot + c->record_length, 0, static_cast<size_t>(c->spare));
   page_count(c->current_page) = 1;
   c->stored = 1;
-  return finish(c);
+  return finish(step, c);
 }
 
 int64_t run_host_sort(QxSt* step, sqxzsrt* c, sort_run* run) {
@@ -500,7 +525,7 @@ int64_t run_host_sort(QxSt* step, sqxzsrt* c, sort_run* run) {
     xprrlog(0, rc);
     return QX_ERROR;
   }
-  return finish(c);
+  return finish(step, c);
 }
 
 }  // namespace
@@ -517,7 +542,11 @@ int64_t sqxzssp(QxSt* step, sqxzsrt* c) {
     xebugm(727);  // no record to sort
     return QX_INTERNAL;
   }
-  if (c->result == nullptr) {
+  // A sort of buffered records makes its result buffer once that input is read.
+  const bool defer = c->result == nullptr && c->input != nullptr;
+  if (defer) {
+    c->page_data_size = sqxbdat(gcb, round4(c->record_length) + 4);
+  } else if (c->result == nullptr) {
     int32_t size = round4(c->record_length) + 4;
     c->result = sqxbini(step, 1, &size);
     if (c->result == nullptr) return QX_NO_MEMORY;
@@ -542,9 +571,11 @@ int64_t sqxzssp(QxSt* step, sqxzsrt* c) {
     xebugm(727);
     return QX_INTERNAL;
   }
-  c->current_page = sqxbw1(c->result, 1);
-  if (c->current_page == nullptr) return QX_NO_MEMORY;
-  page_count(c->current_page) = 0;
+  c->current_page = nullptr;
+  if (!defer) {
+    const int32_t rc = open_result(step, c);
+    if (rc != 0) return rc;
+  }
   c->slot_offset = 4;
   c->slot_index = -1;
   c->delivered = 0;
@@ -555,14 +586,15 @@ int64_t sqxzssp(QxSt* step, sqxzsrt* c) {
   if (counted && (c->input != nullptr || c->input_file != nullptr) && c->input_count <= 1) {
     if (c->input_count <= 0) {
       free_input(c);
-      return finish(c);
+      return finish(step, c);
     }
-    return copy_single(c);
+    return copy_single(step, c);
   }
 
   sort_run run{};
   run.c = c;
   run.gcb = gcb;
+  run.step = step;
   run.nodup = (c->host_word & SQXZ_NODUP) != 0;
   const int64_t result = run_host_sort(step, c, &run);
   if (run.pool != nullptr) xmpoold(run.pool);

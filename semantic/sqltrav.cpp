@@ -73,23 +73,35 @@ sql_node* sqltrav(trav_request* rq) {
   }
   const uint32_t bits = ts.walk_flags;
   for (;;) {
-    sql_node* cur = ts.node[ts.top];
+    // The level's entries are read into locals and written back once: stores through
+    // the stack's arrays would otherwise make every use reload the stack's own words.
+    const int32_t top = ts.top;
+    sql_node* cur = ts.node[top];
     if (cur == nullptr) {  // the marker: the walk is over
-      ts.walk_flags = static_cast<uint32_t>(ts.next[ts.top]);
-      --ts.top;
+      ts.walk_flags = static_cast<uint32_t>(ts.next[top]);
+      ts.top = top - 1;
       return nullptr;
     }
     const int32_t count = child_count(cur);
+    const bool swap = (bits & TRAV_STEP_SWAP) && cur->kind >= kStepLow && cur->kind <= kStepHigh && count > 1;
+    int32_t next = ts.next[top];
+    sql_node* block = ts.block[top];
     int32_t i;
     sql_node* child = nullptr;
     for (;;) {
-      i = ts.next[ts.top]++;
-      if ((bits & TRAV_STEP_SWAP) && cur->kind >= kStepLow && cur->kind <= kStepHigh && i <= 1 && count > 1)
-        i = 1 - i;
+      i = next++;
+      if (swap && i <= 1) i = 1 - i;
       if (i >= count) break;
-      if (i > 0 && i % 15 == 0) ts.block[ts.top] = ts.block[ts.top]->continuation;
-      child = ts.block[ts.top]->child[i % 15];
+      if (i > 0 && i % 15 == 0) block = block->continuation;
+      child = block->child[i % 15];
       if (child != nullptr) break;
+    }
+    ts.next[top] = next;
+    ts.block[top] = block;
+    // The walk is bound by memory on large trees: the next sibling is fetched while
+    // this child's subtree is walked.
+    if (!swap && next < count && next % 15 != 0) {
+      if (sql_node* sibling = block->child[next % 15]) __builtin_prefetch(sibling);
     }
     if (i < count) {
       push(gcb, child, child, 0);
@@ -106,11 +118,11 @@ sql_node* sqltrav(trav_request* rq) {
       rq->index = i;
       return cur;
     }
-    --ts.top;
-    sql_node* up = ts.node[ts.top];
-    if (up != nullptr && (bits & 7u) == 7u && !is_leaf(up) && ts.next[ts.top] < up->count) {
+    ts.top = top - 1;
+    sql_node* up = ts.node[top - 1];
+    if (up != nullptr && (bits & 7u) == 7u && !is_leaf(up) && ts.next[top - 1] < up->count) {
       rq->mode = 7;
-      rq->index = ts.next[ts.top];
+      rq->index = ts.next[top - 1];
       return up;
     }
   }

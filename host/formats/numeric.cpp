@@ -114,11 +114,17 @@ int shortest_digits(double v) {
 // also holds the point), and rounds v to no more digits than the shortest text that
 // reads back as v, nor more than 15. The exponent is taken at its shortest of the
 // neighbouring powers, so the bound is never too small.
+// Characters std::to_string writes for e (its digits and a minus sign).
+int int_chars(int e) {
+  int n = e < 0 ? 2 : 1;
+  for (unsigned a = e < 0 ? 0u - static_cast<unsigned>(e) : static_cast<unsigned>(e); a >= 10; a /= 10) ++n;
+  return n;
+}
+
 int e_digits_bound(double v, int32_t w) {
   const int ex = static_cast<int>(std::floor(std::log10(std::fabs(v))));
-  size_t exp_chars = std::to_string(ex - 1).size();
-  for (int e : {ex, ex + 1}) exp_chars = std::min(exp_chars, std::to_string(e).size());
-  const int room = w - (v < 0 ? 1 : 0) - 1 - static_cast<int>(exp_chars);
+  const int exp_chars = std::min({int_chars(ex - 1), int_chars(ex), int_chars(ex + 1)});
+  const int room = w - (v < 0 ? 1 : 0) - 1 - exp_chars;
   if (room < 1) return 0;
   const int by_width = room >= 3 ? room - 1 : 1;
   return std::min(by_width, shortest_digits(v));
@@ -184,23 +190,39 @@ bool e_best(double v, int32_t w, std::string* out) {
 std::string fixed_text(double v, int32_t d) {
   if (d < 0) d = 0;
   if (d > 31) d = 31;
-  char buf[400];
-  double scaled = v * std::pow(10.0, d);
+  // The powers of ten up to 10^22 are exact doubles, as pow gives them.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  double scaled = v * (d <= 22 ? kPowers[d] : std::pow(10.0, d));
   if (std::fabs(scaled) < 1e15) {
     double r = std::round(scaled + std::copysign(std::fabs(scaled) * 4e-16, scaled));
     // r is a whole number below 10^15 + 1, exact as an integer: its digits are those
     // "%.0f" would write, without the decimal conversion of the C library.
     const auto whole = static_cast<int64_t>(std::fabs(r));
-    std::string digits(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, whole).ptr - buf));
-    if (d > 0) {
-      if (static_cast<int32_t>(digits.size()) <= d) digits = cat(std::string(static_cast<size_t>(d) + 1 - digits.size(), '0'), digits);
-      size_t k = digits.size() - static_cast<size_t>(d);
-      digits = cat(std::string_view(digits).substr(0, k), ".", std::string_view(digits).substr(k));
+    char digits[24];
+    const auto n = static_cast<int32_t>(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+    // A value that rounds to zero is written without its sign.
+    char text[64];
+    int32_t at = 0;
+    if (r < 0 && whole != 0) text[at++] = '-';
+    if (d == 0) {
+      std::memcpy(text + at, digits, static_cast<size_t>(n));
+      return std::string(text, static_cast<size_t>(at + n));
     }
-    std::string s = cat(r < 0 ? "-" : "", digits);
-    drop_negative_zero(s);
-    return s;
+    // The digits with zeros leading up to d + 1 of them, the point before the last d.
+    char padded[40];
+    const int32_t lead = n <= d ? d + 1 - n : 0;
+    std::memset(padded, '0', static_cast<size_t>(lead));
+    std::memcpy(padded + lead, digits, static_cast<size_t>(n));
+    const int32_t before = n + lead - d;
+    std::memcpy(text + at, padded, static_cast<size_t>(before));
+    at += before;
+    text[at++] = '.';
+    std::memcpy(text + at, padded + before, static_cast<size_t>(d));
+    return std::string(text, static_cast<size_t>(at + d));
   }
+  char buf[400];
   std::snprintf(buf, sizeof buf, "%.*f", d, v);
   std::string s = buf;
   drop_negative_zero(s);
@@ -215,6 +237,12 @@ bool best_text(double v, int32_t w, std::string* out) {
   if (!std::isfinite(v)) return false;
   std::string f, e;
   bool has_f = fixed_best(v, w, &f);
+  // A whole number below 10^15 has as many significant digits as its shortest text
+  // that reads back: its fixed text, when it fits, always wins.
+  if (has_f && v == std::floor(v) && std::fabs(v) < 1e15) {
+    *out = std::move(f);
+    return true;
+  }
   // The E form rounds v to at most 15 significant digits, and never has more than the
   // shortest digits that read back as v: a fixed text with that many already wins the
   // comparison below, and the E form need not be tried.

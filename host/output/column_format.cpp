@@ -2,6 +2,7 @@
 // (xfrname, xfxpn, xfxpc) when they are registered, the listing's own rendering when
 // they are not or refuse. A format name may carry its width and decimals ("F6.0").
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -54,34 +55,52 @@ void* handle_of(const std::string& stem, format_info* info) {
 
 }  // namespace
 
-bool format_column_value(const std::string& format_name, int32_t width, int32_t decimals, bool numeric,
-                         const void* value, int32_t length, std::string* out) {
+bool prepare_column_format(const std::string& format_name, int32_t width, int32_t decimals, bool numeric,
+                           prepared_format* out) {
   parsed_format p = parse(format_name.empty() ? std::string(numeric ? "BEST" : "$") : format_name);
-  if (width <= 0) width = p.width;
-  if (decimals < 0) decimals = p.decimals;
-  format_info info{};
-  void* handle = handle_of(p.stem, &info);
-  if (handle == nullptr) return false;
+  out->numeric = numeric;
+  out->width = width > 0 ? width : p.width;
+  out->decimals = decimals >= 0 ? decimals : p.decimals;
+  out->handle = handle_of(p.stem, &out->info);
+  if (out->handle == nullptr) return false;
   if (numeric) {
-    if (width <= 0) width = info.default_width > 0 ? info.default_width : 8;
-    if (decimals < 0) decimals = info.default_decimals;
-    std::string text(static_cast<size_t>(width), ' ');
+    if (out->width <= 0) out->width = out->info.default_width > 0 ? out->info.default_width : 8;
+    if (out->decimals < 0) out->decimals = out->info.default_decimals;
+  }
+  return true;
+}
+
+bool apply_column_format(const prepared_format& f, const void* value, int32_t length, std::string* out) {
+  if (f.handle == nullptr) return false;
+  char small[64];
+  if (f.numeric) {
+    std::string big;
+    char* text = f.width <= static_cast<int32_t>(sizeof small) ? small : (big.resize(f.width), big.data());
+    std::memset(text, ' ', static_cast<size_t>(f.width));
     double v = *static_cast<const double*>(value);
-    int32_t rc = xfxpn(v, width, decimals, handle, text.data());
-    if (rc < 0) return false;
-    *out = text;
+    if (xfxpn(v, f.width, f.decimals, f.handle, text) < 0) return false;
+    out->assign(text, static_cast<size_t>(f.width));
     return true;
   }
-  if (width <= 0) width = (info.flags & 0x1) || info.default_width <= 0 ? length : info.default_width;
+  int32_t width = f.width;
+  if (width <= 0) width = (f.info.flags & 0x1) || f.info.default_width <= 0 ? length : f.info.default_width;
   if (width <= 0) {
     out->clear();
     return true;
   }
-  std::string text(static_cast<size_t>(width), ' ');
-  int32_t rc = xfxpc(static_cast<const char*>(value), length, handle, text.data(), width);
-  if (rc < 0) return false;
-  *out = text;
+  std::string big;
+  char* text = width <= static_cast<int32_t>(sizeof small) ? small : (big.resize(width), big.data());
+  std::memset(text, ' ', static_cast<size_t>(width));
+  if (xfxpc(static_cast<const char*>(value), length, f.handle, text, width) < 0) return false;
+  out->assign(text, static_cast<size_t>(width));
   return true;
+}
+
+bool format_column_value(const std::string& format_name, int32_t width, int32_t decimals, bool numeric,
+                         const void* value, int32_t length, std::string* out) {
+  prepared_format f;
+  return prepare_column_format(format_name, width, decimals, numeric, &f) &&
+         apply_column_format(f, value, length, out);
 }
 
 }  // namespace qen::host

@@ -145,31 +145,37 @@ std::string render_number(double value, const std::string& format_name, int32_t 
   return best(value, width > 0 ? width : 8);
 }
 
-std::vector<std::string> render_table(const listing_table& t, listing_format format) {
-  std::vector<std::string> lines;
+void render_table_lines(const listing_table& t, listing_format format,
+                        const std::function<void(std::string_view)>& emit) {
+  static const std::string kNone;
+  auto value_at = [&](size_t c, size_t r) -> const std::string& {
+    const auto& v = t.columns[c].values;
+    return r < v.size() ? v[r] : kNone;
+  };
+  std::string line;
   if (format == listing_format::csv) {
-    std::string head;
     for (size_t c = 0; c < t.columns.size(); ++c) {
-      if (c) head += ',';
-      head += csv_field(t.columns[c].name);
+      if (c) line += ',';
+      line += csv_field(t.columns[c].name);
     }
-    lines.push_back(head);
+    emit(line);
     for (size_t r = 0; r < t.rows; ++r) {
-      std::string line;
+      line.clear();
       for (size_t c = 0; c < t.columns.size(); ++c) {
         if (c) line += ',';
-        const auto& v = t.columns[c].values;
-        line += csv_field(r < v.size() ? v[r] : std::string());
+        line += csv_field(value_at(c, r));
       }
-      lines.push_back(line);
+      emit(line);
     }
-    return lines;
+    return;
   }
   std::vector<size_t> widths;
+  bool flows = false;
   for (const auto& col : t.columns) {
     size_t w = col.label.size();
     for (const auto& v : col.values) w = v.size() > w ? v.size() : w;
     if (col.flow_max > 0) {
+      flows = true;
       size_t lo = col.flow_min > 0 ? static_cast<size_t>(col.flow_min) : 1;
       size_t hi = static_cast<size_t>(col.flow_max) > lo ? static_cast<size_t>(col.flow_max) : lo;
       w = w < lo ? lo : (w > hi ? hi : w);
@@ -177,8 +183,8 @@ std::vector<std::string> render_table(const listing_table& t, listing_format for
     widths.push_back(w == 0 ? 1 : w);
   }
   if (!t.title.empty()) {
-    lines.push_back(t.title);
-    lines.emplace_back();
+    emit(t.title);
+    emit(std::string_view());
   }
   std::string head, rule;
   for (size_t c = 0; c < t.columns.size(); ++c) {
@@ -187,29 +193,51 @@ std::vector<std::string> render_table(const listing_table& t, listing_format for
     rule += std::string(widths[c], '-');
   }
   while (!head.empty() && head.back() == ' ') head.pop_back();
-  lines.push_back(head);
-  lines.push_back(rule);
+  emit(head);
+  emit(rule);
+  // One cell of a line: the value right-aligned (numbers) or left-aligned in its width.
+  auto put_cell = [&](size_t c, std::string_view value) {
+    if (c) line += "  ";
+    const size_t fill = value.size() < widths[c] ? widths[c] - value.size() : 0;
+    if (t.columns[c].numeric) line.append(fill, ' ');
+    line += value;
+    if (!t.columns[c].numeric) line.append(fill, ' ');
+  };
+  auto end_line = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    emit(line);
+  };
+  std::vector<std::vector<std::string>> cells;
   for (size_t r = 0; r < t.rows; ++r) {
+    line.clear();
     // A flowing value may take several lines; the other columns stand on the first.
-    std::vector<std::vector<std::string>> cells;
+    bool wraps = false;
+    for (size_t c = 0; flows && c < t.columns.size(); ++c)
+      if (t.columns[c].flow_max > 0 && value_at(c, r).size() > widths[c]) wraps = true;
+    if (!wraps) {
+      for (size_t c = 0; c < t.columns.size(); ++c) put_cell(c, value_at(c, r));
+      end_line();
+      continue;
+    }
+    cells.clear();
     size_t height = 1;
     for (size_t c = 0; c < t.columns.size(); ++c) {
-      const auto& v = t.columns[c].values;
-      std::string value = r < v.size() ? v[r] : std::string();
+      const std::string& value = value_at(c, r);
       if (t.columns[c].flow_max > 0 && value.size() > widths[c]) cells.push_back(wrap(value, widths[c]));
       else cells.push_back({value});
       height = cells.back().size() > height ? cells.back().size() : height;
     }
     for (size_t k = 0; k < height; ++k) {
-      std::string line;
-      for (size_t c = 0; c < t.columns.size(); ++c) {
-        if (c) line += "  ";
-        line += pad(k < cells[c].size() ? cells[c][k] : std::string(), widths[c], t.columns[c].numeric);
-      }
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      lines.push_back(line);
+      line.clear();
+      for (size_t c = 0; c < t.columns.size(); ++c) put_cell(c, k < cells[c].size() ? cells[c][k] : kNone);
+      end_line();
     }
   }
+}
+
+std::vector<std::string> render_table(const listing_table& t, listing_format format) {
+  std::vector<std::string> lines;
+  render_table_lines(t, format, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 

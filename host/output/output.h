@@ -3,8 +3,12 @@
 // renders a column's values through its format.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/abi/m030_formats.h"
 
 namespace qen::host {
 
@@ -26,6 +30,18 @@ void set_value_formatter(value_formatter formatter);
 // are not there or refuse.
 bool format_column_value(const std::string& format_name, int32_t width, int32_t decimals, bool numeric,
                          const void* value, int32_t length, std::string* out);
+// The same in two steps, for a column whose every value goes through one format: the
+// format looked up once (false when the services are not there or do not know it), then
+// each value written through it.
+struct prepared_format {
+  void* handle = nullptr;
+  format_info info{};
+  int32_t width = 0, decimals = -1;
+  bool numeric = false;
+};
+bool prepare_column_format(const std::string& format_name, int32_t width, int32_t decimals, bool numeric,
+                           prepared_format* out);
+bool apply_column_format(const prepared_format& f, const void* value, int32_t length, std::string* out);
 
 // One published table as the listing writes it.
 struct listing_column {
@@ -42,6 +58,9 @@ struct listing_table {
 };
 // The lines of a table in the current listing format (no trailing new lines).
 std::vector<std::string> render_table(const listing_table& table, listing_format format);
+// The same lines handed to `line` one at a time, as they are made.
+void render_table_lines(const listing_table& table, listing_format format,
+                        const std::function<void(std::string_view)>& line);
 
 // The listing's own rendering of a number: BESTw. when decimals < 0 or the format is
 // BEST, else w.d; a missing value as its letter (the MISSING option for the ordinary one).

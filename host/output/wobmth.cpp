@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/abi/m047_objfactory.h"
@@ -75,6 +76,9 @@ struct column_def {
   int32_t width = 0, decimals = -1;
   int32_t flow_min = 0, flow_max = 0;
   std::vector<std::string> values;
+  // The column's format, looked up at its first value: 0 not yet, 1 found, 2 not there.
+  int format_state = 0;
+  prepared_format prepared;
 };
 
 struct table_object;
@@ -197,13 +201,32 @@ void write_table(table_object* t) {
   }
   print_flush(destination::listing);
   if (g_tables_written++ > 0) print_out(destination::listing);
-  for (const auto& line : render_table(lt, format)) {
+  render_table_lines(lt, format, [](std::string_view line) {
     print_append(destination::listing, line);
     print_out(destination::listing);
-  }
+  });
 }
 
-std::string column_value(const column_def& c) {
+// The text between leading blanks (when `left`) and trailing blanks or NULs.
+std::string trimmed(std::string_view s, bool left) {
+  size_t e = s.size();
+  while (e > 0 && (s[e - 1] == ' ' || s[e - 1] == 0)) --e;
+  size_t b = 0;
+  if (left)
+    while (b < e && s[b] == ' ') ++b;
+  return std::string(s.substr(b, e - b));
+}
+
+// A value through the column's own format (numbers without one through BEST8.).
+bool through_format(column_def& c, const void* value, int32_t length, std::string* out) {
+  if (c.format_state == 0) {
+    int32_t width = c.numeric && c.format.empty() ? 8 : c.width;
+    c.format_state = prepare_column_format(c.format, width, c.decimals, c.numeric, &c.prepared) ? 1 : 2;
+  }
+  return c.format_state == 1 && apply_column_format(c.prepared, value, length, out);
+}
+
+std::string column_value(column_def& c) {
   if (c.address == nullptr) return {};
   if (c.numeric) {
     double v = 0;
@@ -214,9 +237,7 @@ std::string column_value(const column_def& c) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     if ((bits >> 48) == 0xFFFF) return render_number(v, "", 0, -1);
-    // A column without a format of its own is shown as BEST8.
-    int32_t width = c.format.empty() ? 8 : c.width;
-    if (format_column_value(c.format, width, c.decimals, true, &v, 8, &out)) return trim(out);
+    if (through_format(c, &v, 8, &out)) return trimmed(out, true);
     return trim(render_number(v, c.format, c.width, c.format.empty() ? -1 : c.decimals));
   }
   const char* text = static_cast<const char*>(c.address);
@@ -229,9 +250,8 @@ std::string column_value(const column_def& c) {
   std::string out;
   if (g_formatter && g_formatter(c.format, c.width, c.decimals, false, text, length, &out)) return trim_right(out);
   // Character values are listed as stored unless the column names a format of its own.
-  if (!c.format.empty() && format_column_value(c.format, c.width, c.decimals, false, text, length, &out))
-    return trim_right(out);
-  return trim_right(std::string(text, static_cast<size_t>(length)));
+  if (!c.format.empty() && through_format(c, text, length, &out)) return trimmed(out, false);
+  return trimmed(std::string_view(text, static_cast<size_t>(length)), false);
 }
 
 int32_t define_column(table_object* t, int32_t count, object_attribute* attrs) {

@@ -16,7 +16,11 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-parser::parser(SQLGCB* gcb, const statement_text& text) : gcb_(gcb), text_(text) {}
+parser::parser(SQLGCB* gcb, const statement_text& text) : gcb_(gcb), text_(text) {
+  // About one inner node per eight characters of a long statement: the table of heights
+  // is sized once instead of growing through its rehashes.
+  if (text.text.size() > 4096) height_.reserve(text.text.size() / 8);
+}
 
 void parser::start() { advance(); }
 
@@ -36,10 +40,12 @@ void parser::reseek(size_t offset) {
 }
 
 bool parser::is_kw(const char* word) const {
-  if (cur_.kind != TK_NAME || cur_.value.size() != std::strlen(word)) return false;
-  for (size_t i = 0; i < cur_.value.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(cur_.value[i])) != word[i]) return false;
-  return true;
+  if (cur_.kind != TK_NAME) return false;
+  const std::string& v = cur_.value;
+  size_t i = 0;
+  for (; word[i] != 0; ++i)
+    if (i >= v.size() || std::toupper(static_cast<unsigned char>(v[i])) != word[i]) return false;
+  return i == v.size();
 }
 
 lex_token parser::peek_token(size_t ahead) {
@@ -61,8 +67,6 @@ bool parser::is_sp_at(size_t ahead, const char* op) {
   lex_token t = peek_token(ahead);
   return t.kind == TK_SPECIAL && t.value == op;
 }
-
-bool parser::is_sp(const char* op) const { return cur_.kind == TK_SPECIAL && cur_.value == op; }
 
 bool parser::accept_kw(const char* word) {
   if (!is_kw(word)) return false;

@@ -40,7 +40,14 @@ class parser {
   bool is_kw_at(size_t ahead, const char* word);
   bool is_sp_at(size_t ahead, const char* op);
   lex_token peek_token(size_t ahead);
-  bool is_sp(const char* op) const;    // current token is that special
+  // The current token is that special (compared without measuring `op` first: most
+  // tests fail on the first character).
+  bool is_sp(const char* op) const {
+    if (cur_.kind != TK_SPECIAL) return false;
+    const char* v = cur_.value.c_str();
+    while (*op != 0 && *v == *op) ++op, ++v;
+    return *op == 0 && *v == 0;
+  }
   bool accept_kw(const char* word);
   bool accept_sp(const char* op);
   void expect_kw(const char* word);

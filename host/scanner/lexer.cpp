@@ -2,6 +2,7 @@
 #include "host/scanner/lexer.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,15 @@ namespace {
 
 bool name_start(unsigned char c) { return std::isalpha(c) || c == '_'; }
 bool name_char(unsigned char c) { return std::isalnum(c) || c == '_'; }
+
+// The value of a decimal number as written (digits, a point, an exponent): read in
+// place; one out of range goes through strtod, which gives it as infinity or zero.
+double read_number(std::string_view digits) {
+  double v = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) return v;
+  return std::strtod(std::string(digits).c_str(), nullptr);
+}
 
 }  // namespace
 
@@ -99,7 +109,7 @@ void lex_one(std::string_view t, size_t& at, lex_token& out) {
         }
       }
       out.kind = TK_NUMBER;
-      out.number = std::strtod(std::string(t.substr(at, i - at)).c_str(), nullptr);
+      out.number = read_number(t.substr(at, i - at));
       at = i;
     }
     out.value = std::string(t.substr(out.start, at - out.start));

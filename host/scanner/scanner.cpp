@@ -156,6 +156,16 @@ bool starts_connect(const std::string& text) {
   return upper(text.substr(i, 7)) == "CONNECT" && !name_char(static_cast<unsigned char>(text[i + 7]));
 }
 
+// Characters read_to_semicolon looks at one by one.
+bool special_in_statement(char c) {
+  switch (c) {
+    case ';': case '/': case '-': case '\'': case '"': case '&': case '\n':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Reads up to the next ';' (not in quotes), resolving references unless `raw`.
 void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
   char quote = 0;
@@ -170,6 +180,22 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
     out->ended_by_semicolon = true;
   };
   for (;;) {
+    // A run of characters that mean nothing to the statement's end, its quotes,
+    // comments, references or lines (most of a long statement) is copied at once.
+    {
+      const std::string& t = src.text;
+      size_t k = src.at;
+      while (k < t.size() && !special_in_statement(t[k])) ++k;
+      if (k > src.at) {
+        const size_t n = k - src.at;
+        out->text.append(t, src.at, n);
+        const size_t from = out->pos.size();
+        out->pos.resize(from + n);
+        for (size_t j = 0; j < n; ++j) out->pos[from + j] = {src.line, src.column + static_cast<int32_t>(j)};
+        src.column += static_cast<int32_t>(n);
+        src.at = k;
+      }
+    }
     int c = src.peek();
     if (c < 0) {
       if (quote != 0 && first.seen) return end_at_first();
