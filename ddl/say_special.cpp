@@ -686,8 +686,11 @@ void say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distinct)
   sql_node* input = text_child(aggr, 1);
   // A summary straight over a view reads the view as its FROM: written as the view, with
   // its alias, so that the view's columns are named through it inside and outside.
-  if (input != nullptr && (input->kind == NK_AGGR || input->kind == NK_EXTR || input->kind == NK_VIEW ||
-                           input->kind == NK_ILVW)) {
+  if (input != nullptr && (input->kind == NK_VIEW || input->kind == NK_ILVW)) {
+    sqlset(gcb, q, 1, input);
+    if (sql_node* group = text_child(aggr, 3)) sqlset(gcb, q, 3, group);
+    if (sql_node* having = text_child(aggr, 2)) sqlset(gcb, q, 4, having);
+  } else if (input != nullptr && (input->kind == NK_AGGR || input->kind == NK_EXTR)) {
     sqlset(gcb, q, 1, input);
   } else {
     sqlset(gcb, q, 1, text_child(input, 1));

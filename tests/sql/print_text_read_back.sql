@@ -63,3 +63,7 @@ select k, -(x + k) as a, -(x ** 2) as d from p order by k;
    p); minus zero is a negative operand too: (1, 1), (2, 2), (3, 3). */
 select k from p where (select count(*) from q where q.k between 1 and 2) not in (5) order by k;
 select k, k - (-0) as z from p order by k;
+/* A summary straight over an inline view keeps its GROUP BY and HAVING in the text:
+   mod(k, 2) over 1, 2, 3 is 1, 0, 1, so (1, 2) then (0, 1); the HAVING keeps g = 1 only. */
+select g, count(*) as c from (select mod(k, 2) as g from p) group by g order by c desc, g;
+select g, count(*) as c from (select mod(k, 2) as g from p) group by g having count(*) > 1;
