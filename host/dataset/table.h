@@ -31,6 +31,7 @@ struct state {
   std::string dbms_table;  // a DBMS library's table: its name as its database spells it
   bool dbms_rows_pending = false;  // its rows are read from the database on first use
   uint64_t dbms_loaded_high = 0;   // the last record id of the rows read
+  bool chars_lost = false;         // text read from its database was cut to its column
 };
 
 // The key values a DBKEY join offers a table of a DBMS library: its rows are read from the

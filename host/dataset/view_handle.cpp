@@ -79,6 +79,11 @@ bool no_row(int32_t code) {
   return low == static_cast<uint32_t>(esql::kEndOfRows) || low == static_cast<uint32_t>(esql::kBeforeFirst);
 }
 
+// A table under the view whose text was cut makes the view's rows lose characters too.
+void take_char_loss(open_table& t) {
+  if ((t.view->record.flag_word & 0x2u) != 0) t.h.flags |= ds::kFlagCharLoss;
+}
+
 void deliver(open_table& t, ds::record_request* r, const esql::row_request& q) {
   const auto n = static_cast<size_t>(t.view->record.row_length);
   if (t.record.size() < n) {
@@ -228,6 +233,7 @@ int32_t view_read(open_table& t, ds::record_request* r) {
   if (rc != 0 && no_row(rc)) return ds::kEnd;
   if (rc < 0) return worded(v, rc);
   deliver(t, r, q);
+  take_char_loss(t);
   if (t.next != next_read::backward) t.next = next_read::forward;
   return 0;
 }
@@ -276,6 +282,7 @@ int32_t change(open_table& t, ds::record_request* r, bool rewrite) {
   q.flags = 0x8;  // the host recalculates nothing: the engine's plan computes the view's columns
   const int32_t rc = run(&q);
   v.record.row = nullptr;
+  take_char_loss(t);
   if (rc < 0) return worded(v, rc);
   if (!rewrite && q.record_id_record != nullptr) {
     std::memcpy(t.rid.data(), q.record_id_record, kRecordIdLength);
