@@ -3,7 +3,9 @@
    view engine's update driver: the rows changed are those the same statement changes on
    the table with the view's WHERE added (checked with sqlite3); a rewritten or added row
    the view would not show is refused naming the view and changes nothing; a calculated
-   column is skipped; a view the engine cannot change through is refused naming it. */
+   column is skipped; a view the engine cannot change through is refused naming it. A
+   statement with one refused row changes nothing; INSERT ... SELECT reading the same
+   view, a view over the view, and a DELETE whose subquery reads the view. */
 create table nx.e (id num, sal num, dept char(4));
 insert into nx.e values (1, 10, 'A') values (2, 20, 'A') values (3, 30, 'B') values (4, 40, 'A')
   values (5, 20, 'A') values (6, 20, 'B') values (4, 40, 'A');
@@ -24,3 +26,11 @@ create view nx.vz as select id, sal from nx.e where sal > 1000;
 update nx.vz set sal = 1;
 delete from nx.vz;
 select count(*) as n, sum(sal) as total from nx.e;
+update nx.va set dept = case when id = 2 then 'C' else dept end;
+insert into nx.va (id, sal, dept) select id + 10, sal, dept from nx.va;
+create view nx.vv as select id, sal from nx.va where sal > 21;
+update nx.vv set sal = sal * 10 where id > 10;
+delete from nx.va where sal > (select avg(sal) from nx.va);
+select * from nx.e order by id, sal;
+delete from nx.va;
+select * from nx.e order by id;
