@@ -179,6 +179,9 @@ bool view_info(open_table& t, int32_t item, void* area, int32_t* code);
 // 0 when the engine applies all of it (the host then applies nothing), 0x1F805 when the
 // host must still apply it, 1 when the handle is not a view's; a code on failure.
 int32_t view_where(ds::handle* h, const void* installed, sql_node* by_name);
+// 0 for a table; for a view read through the engine the refusal of a definition (index,
+// constraint, column attribute, sort order) in words naming it.
+int32_t refuse_view_definition(open_table& t);
 inline bool is_view(ds::handle* h) {
   return h != nullptr && std::memcmp(h->tag, "QENDSH  ", 8) == 0 && of(h) != nullptr && of(h)->view != nullptr;
 }

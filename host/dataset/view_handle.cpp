@@ -352,6 +352,12 @@ int32_t view_close(open_table& t, int32_t flags) {
   return rc < 0 ? worded(v, rc) : 0;
 }
 
+int32_t refuse_view_definition(open_table& t) {
+  if (!t.view) return 0;
+  return refuse(ds::kNotAvailable, "The view " + t.view->display +
+                                       " has no indexes, constraints or column attributes of its own to change.");
+}
+
 bool view_info(open_table& t, int32_t item, void* area, int32_t* code) {
   *code = 0;
   switch (item) {

@@ -132,6 +132,7 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
       return 0;
     }
     case 57: {
+      if (int32_t refused = refuse_view_definition(*t); refused < 0) return refused;
       auto* s = static_cast<const ds::sort_set*>(area);
       if (s->count < 0 || (s->count && !s->keys)) return ds::kBadArgument;
       std::vector<int32_t> keys(s->keys, s->keys + s->count);

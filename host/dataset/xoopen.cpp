@@ -124,7 +124,7 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
         put_field(r->libref, 8, libref);
         r->name_length = static_cast<int16_t>(name.size());
         put_field(r->name, 32, name);
-        std::memcpy(r->member_type, type.data(), 8);
+        std::memcpy(r->member_type, "VIEW    ", 8);  // definitions that need a table refuse it
         *out = &t.release()->h;
         return 0;
       }
