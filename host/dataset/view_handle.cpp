@@ -182,12 +182,11 @@ int32_t open_view(lib::library* l, MDB_txn* txn, const std::string& libref, cons
   int32_t rc = open(v->vector, &v->record, &request);
   if (rc < 0) return worded(*v, rc);
   v->open = true;
+  // The handle keeps the library (its users count) but no transaction of its own: the
+  // engine's tables keep theirs.
   auto t = std::make_unique<open_table>();
   t->lib = l;
   t->libref = libref;
-  t->txn = txn;
-  t->txn_epoch = l->epoch;
-  t->txn_read_only = !l->txn_writes;
   t->st = std::make_shared<state>();
   t->st->lib = l;
   rc = describe_columns(*v, *t->st, name);
