@@ -12,8 +12,10 @@
 // - a WHERE installed by a scan is also handed to the engine (esowset); when the engine
 //   takes all of it, the host applies nothing more.
 // Codes the engine answers for the view are worded naming the view.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/abi/esql_engine.h"
 #include "host/dataset/refusal.h"
@@ -41,6 +43,29 @@ constexpr int32_t kRecordIdLength = 12;
 constexpr char kEngineName[] = "QENESQL ";
 constexpr uint32_t kEndMask = 0x3FFFFFu;
 constexpr uint32_t kChangeModes = 0x10000008u;
+constexpr size_t kDeepestViews = 32;  // views opened inside views, one chain
+
+// The views being opened, outermost first: an open plans the view's query, which opens
+// the views it reads, so a view that reads itself would open forever.
+std::vector<std::string>& opening() {
+  static std::vector<std::string> chain;
+  return chain;
+}
+
+// Refuses a view already being opened further out (or a chain too deep to follow).
+int32_t refuse_loop(const std::string& display) {
+  const std::vector<std::string>& chain = opening();
+  auto first = std::find(chain.begin(), chain.end(), display);
+  if (first != chain.end()) {
+    std::string path;
+    for (auto it = first; it != chain.end(); ++it) path += *it + " -> ";
+    return refuse(ds::kNotAvailable, "The view " + display + " reads itself: " + path + display + ".");
+  }
+  if (chain.size() >= kDeepestViews)
+    return refuse(ds::kNotAvailable, "The view " + display + " lies inside more than " +
+                                         std::to_string(kDeepestViews) + " views read through the view engine.");
+  return 0;
+}
 
 template <class F>
 F word(const engine_view& v, int32_t w) {
@@ -179,7 +204,11 @@ int32_t open_view(lib::library* l, MDB_txn* txn, const std::string& libref, cons
   blank(request.name, 32, name);
   request.open_mode = mode;
   request.task = host::task();
-  int32_t rc = open(v->vector, &v->record, &request);
+  int32_t rc = refuse_loop(v->display);
+  if (rc < 0) return rc;
+  opening().push_back(v->display);
+  rc = open(v->vector, &v->record, &request);
+  opening().pop_back();
   if (rc < 0) return worded(*v, rc);
   v->open = true;
   // The handle keeps the library (its users count) but no transaction of its own: the
