@@ -5,7 +5,8 @@
    the view would not show is refused naming the view and changes nothing; a calculated
    column is skipped; a view the engine cannot change through is refused naming it. A
    statement with one refused row changes nothing; INSERT ... SELECT reading the same
-   view, a view over the view, and a DELETE whose subquery reads the view. */
+   view, a view over the view, a DELETE whose subquery reads the view, and UPDATEs whose
+   subqueries read the view, correlated or not. */
 create table nx.e (id num, sal num, dept char(4));
 insert into nx.e values (1, 10, 'A') values (2, 20, 'A') values (3, 30, 'B') values (4, 40, 'A')
   values (5, 20, 'A') values (6, 20, 'B') values (4, 40, 'A');
@@ -34,3 +35,11 @@ delete from nx.va where sal > (select avg(sal) from nx.va);
 select * from nx.e order by id, sal;
 delete from nx.va;
 select * from nx.e order by id;
+create table nx.f (id num, sal num, dept char(4));
+insert into nx.f values (1, 10, 'A') values (2, 20, 'A') values (3, 30, 'B') values (4, 40, 'A');
+create view nx.vf as select id, sal, dept from nx.f where dept = 'A';
+update nx.vf a set sal = (select count(*) from nx.vf b where b.id <= a.id);
+select * from nx.f order by id;
+update nx.vf set sal = (select max(sal) * 10 from nx.vf) where id < 3;
+delete from nx.vf where id in (select id from nx.vf where sal < 5);
+select * from nx.f order by id;
