@@ -130,8 +130,9 @@ void deliver(open_table& t, ds::record_request* r, const esql::row_request& q) {
   r->record_number = t.h.record_number;
 }
 
-// A clause the engine was given (whole or some of its conjuncts) stays only while the scan's installed WHERE is the one it
-// came from; a WHERE dropped or replaced without a new one handed over is taken back.
+// A clause the engine was given (whole or some of its conjuncts) stays only while the
+// scan's installed WHERE is the one it came from; a WHERE dropped or replaced without a
+// new one handed over is taken back.
 int32_t pushed_still_current(open_table& t) {
   engine_view& v = *t.view;
   if (v.pushed == nullptr || v.pushed == t.h.where_installed) return 0;
