@@ -43,7 +43,8 @@ constexpr int32_t kRecordIdLength = 12;
 constexpr char kEngineName[] = "QENESQL ";
 constexpr uint32_t kEndMask = 0x3FFFFFu;
 constexpr uint32_t kChangeModes = 0x10000008u;
-constexpr size_t kDeepestViews = 32;  // views opened inside views, one chain
+constexpr size_t kDeepestViews = 32;
+constexpr uint32_t kCannotChange = 0x4;  // a column description's mark  // views opened inside views, one chain
 
 // The views being opened, outermost first: an open plans the view's query, which opens
 // the views it reads, so a view that reads itself would open forever.
@@ -324,6 +325,15 @@ int32_t change(open_table& t, ds::record_request* r, bool rewrite) {
 
 int32_t view_add(open_table& t, ds::record_request* r) {
   if (!(t.h.access & 0x1)) return ds::kReadOnly;
+  // A value given to a column the view computes would be lost: the row is refused.
+  const uint8_t* row = r != nullptr && r->buffer != nullptr ? r->buffer : t.record.data();
+  for (const store::variable& v : t.st->meta.vars) {
+    if ((v.flags & kCannotChange) == 0) continue;
+    const uint8_t* value = row + v.offset;
+    if (v.type == 2 ? store::is_blank(value, v.length) : store::is_missing_number(value)) continue;
+    return refuse(ds::kNotAvailable,
+                  "Column " + v.name + " of view " + t.view->display + " is calculated and cannot be given a value.");
+  }
   return change(t, r, false);
 }
 

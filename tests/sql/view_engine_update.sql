@@ -6,7 +6,8 @@
    column is skipped; a view the engine cannot change through is refused naming it. A
    statement with one refused row changes nothing; INSERT ... SELECT reading the same
    view, a view over the view, a DELETE whose subquery reads the view, and UPDATEs whose
-   subqueries read the view, correlated or not. */
+   subqueries read the view, correlated or not. A value given to a calculated column in
+   INSERT ... VALUES is refused naming the column and the view. */
 create table nx.e (id num, sal num, dept char(4));
 insert into nx.e values (1, 10, 'A') values (2, 20, 'A') values (3, 30, 'B') values (4, 40, 'A')
   values (5, 20, 'A') values (6, 20, 'B') values (4, 40, 'A');
@@ -43,3 +44,6 @@ select * from nx.f order by id;
 update nx.vf set sal = (select max(sal) * 10 from nx.vf) where id < 3;
 delete from nx.vf where id in (select id from nx.vf where sal < 5);
 select * from nx.f order by id;
+insert into nx.va values (20, 5, 10, 'A');
+insert into nx.va values (21, 5, ., 'A');
+select * from nx.va;
