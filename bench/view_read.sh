@@ -3,7 +3,9 @@
 # query on the table, by qensql: "select sum(x), count(*) from b.v" where b.v is
 # "select id, name, x from b.src where x > 0", and the same SELECT written on b.src.
 # The queries run five times each, in turn; the best time of each is kept. Prints rows per second for
-# both and how much slower the view is. Not run by the tests.
+# both and how much slower the view is; then the same view query with the library assigned
+# as views:DIR, so that the view is read through the view engine's row requests. Not run
+# by the tests.
 #   bench/view_read.sh BUILD_DIR [ROWS]
 set -euo pipefail
 build=${1:-build}
@@ -26,7 +28,8 @@ echo "select sum(x), count(*) from b.src where x > 0;" >"$work/table.sql"
 
 mkdir -p "$work/lib"
 # Exit status 1 only says a statement ended with a note.
-run() { "$qensql" --lib B="$work/lib" "$1" >"$2" 2>&1 || [ $? -eq 1 ] || { cat "$2"; exit 1; }; }
+libspec="$work/lib"
+run() { "$qensql" --lib B="$libspec" "$1" >"$2" 2>&1 || [ $? -eq 1 ] || { cat "$2"; exit 1; }; }
 run "$work/setup.sql" "$work/setup.log"
 # The two queries take turns, so that a machine busy with other work slows both alike.
 view="" table=""
@@ -46,3 +49,10 @@ cmp -s <(grep -v '^ *$' "$work/view.log") <(grep -v '^ *$' "$work/table.log") ||
   { echo "view_read.sh: the view and the table gave different answers" >&2; exit 1; }
 printf 'SELECT of %d rows: through the view %.0f rows/s, on the table %.0f rows/s, the view %.1f%% slower\n' \
   "$n" "$(echo "$n / $view" | bc -l)" "$(echo "$n / $table" | bc -l)" "$(echo "($view / $table - 1) * 100" | bc -l)"
+libspec="views:$work/lib"
+engine=""
+for _ in 1 2 3 4 5; do engine=$(lower "$engine" "$(timed view)"); done
+cmp -s <(grep -v '^ *$' "$work/view.log") <(grep -v '^ *$' "$work/table.log") ||
+  { echo "view_read.sh: the view read through the engine gave a different answer" >&2; exit 1; }
+printf 'through the view engine %.0f rows/s, %.1f%% slower than the table\n' \
+  "$(echo "$n / $engine" | bc -l)" "$(echo "($engine / $table - 1) * 100" | bc -l)"

@@ -154,7 +154,11 @@ bool describe_table_head(SQLGCB* gcb, sql_node* leaf, handle* h, const qen::ds::
   out->display_length = length;
   out->display = out->display_buffer + 2;
   if (strncasecmp(request.member_type, "DATA    ", 8) != 0) {
-    xpmout(89, request.member_type, static_cast<int>(out->display_length), out->display);
+    // The type without its padding blanks.
+    char type[9] = {};
+    std::memcpy(type, request.member_type, 8);
+    for (int i = 7; i >= 0 && (type[i] == ' ' || type[i] == '\0'); --i) type[i] = '\0';
+    xpmout(89, type, static_cast<int>(out->display_length), out->display);
     return false;
   }
   return true;

@@ -28,6 +28,10 @@ inline ESDCB* esdcb_of_step(const sql_node* node) {
 // host code when negative, else an operator error.
 int32_t ret_val(const ESDCB* es);
 
+// Bit 0x2 of the open record's flag word: a table under the view had character values
+// cut (its handle's character-loss bit). Set, never cleared, while the view is open.
+void check_charloss(const ESDCB* es, open_record* record);
+
 // The engine code, else the last host code.
 inline int32_t es_answer(const ESDCB* es) { return es->engine_code != 0 ? es->engine_code : es->last_host_code; }
 

@@ -37,7 +37,9 @@ int32_t change_row(row_request* request, int32_t operation) {
   if (es == nullptr) return kNotAvailable;
   if ((es->open_mode & kOpenInput) != 0) return kNotAvailable;
   es->view_row = request->open->row;
-  return changed(es, request, run(es, request, operation));
+  const int32_t code = changed(es, request, run(es, request, operation));
+  check_charloss(es, request->open);
+  return code;
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ int32_t esoget(row_request* request) {
   }
   if (e < 0) return ret_val(es);
   if (es->engine_code == 0) request->row = es->current_row;
+  if (es->common.driver_mode == 1) check_charloss(es, request->open);
   return es_answer(es);
 }
 

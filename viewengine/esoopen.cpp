@@ -249,6 +249,17 @@ int32_t ret_val(const ESDCB* es) {
   return kOperatorError;
 }
 
+void check_charloss(const ESDCB* es, open_record* record) {
+  if (es == nullptr || record == nullptr) return;
+  for (const ds_ref* r = es->common.ds_list_head; r != nullptr; r = r->next) {
+    const auto* h = static_cast<const qen::ds::handle*>(r->handle);
+    if (h != nullptr && (h->flags & qen::ds::kFlagCharLoss) != 0) {
+      record->flag_word |= 0x2u;
+      return;
+    }
+  }
+}
+
 int32_t es_step_call(SQLGCB* gcb, QxSt* step, qx_slot slot, int32_t status) {
   if (step == nullptr || step->m.*slot == nullptr) {
     xebug("SQL detected an internal inconsistency: a step method is missing.");
@@ -344,6 +355,12 @@ int32_t esoopen(engine_vector* vector, open_record* record, open_request* reques
   es->last_host_code = 0;
   sqlprep(gcb, 0);
   if (for_update && es->engine_code == kEsNotUpdatable) return fail_open(es, request, kEsNotUpdatable);
+  // The host asked for every variable before the tables were open: they are asked now.
+  if (es->view_updatable && es->all_variables_asked)
+    each_table(es, [](qen::ds::handle* h) {
+      qen::ds::var_list* list = nullptr;
+      xvallvr(h, &list);
+    });
   if (gcb->status_flags & (SQ_ERROR | SQ_RESOLVE)) {
     const int32_t code = es->engine_code < 0 ? es->engine_code
                          : (gcb->status_flags & SQ_OPEN_FAILED) ? static_cast<int32_t>(0x8042E015u)

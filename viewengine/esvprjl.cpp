@@ -187,6 +187,7 @@ int32_t esvprje(open_record* record, int32_t* out) {
   ESDCB* es = esdcb_of(record);
   if (es == nullptr || es->plan_root == nullptr || out == nullptr) return kNotAvailable;
   *out = es->plan_root->row_length;
+  check_charloss(es, record);
   return 0;
 }
 
@@ -216,5 +217,6 @@ int32_t esvallv(open_record* record) {
     ds::var_list* list = nullptr;
     code = xvallvr(static_cast<ds::handle*>(r->handle), &list);
   }
+  check_charloss(es, record);
   return code < 0 ? code : 0;
 }

@@ -118,6 +118,7 @@ using fetch_method = int32_t (*)(handle* h);
 inline constexpr uint32_t kFlagCheckWhere = 0x20;          // update side evaluates the installed WHERE
 inline constexpr uint32_t kFlagFilter = 0x100;             // reads and adds go through xofprc
 inline constexpr uint32_t kFlagScanWhere = 0x20000000;     // the scan's WHERE is installed
+inline constexpr uint32_t kFlagCharLoss = 0x2;             // character values of the table were cut
 
 // Evaluator of an installed WHERE (length 0: `condition` is the tree) or of a CHECK
 // condition (its stored body, `length` bytes) against `record` of the table `h`:

@@ -340,10 +340,13 @@ int32_t dbms_rows(open_table& t) {
     s.dbms_rows_pending = false;
     s.dbms_loaded_high = s.meta.next_rid - 1;
     s.dirty = true;
+    if (cut > 0) s.chars_lost = true;
     if (cut > 0)
       log_write("NOTE: " + std::to_string(cut) + " row(s) of " + table_text(*l, s.meta.name) +
                 " held text longer than its column: the text was cut.");
   }
+  // Every handle of a table whose text was cut says so (the view engine asks).
+  if (s.chars_lost) t.h.flags |= ds::kFlagCharLoss;
   // A handle opened before the rows were read may read them all.
   if (!t.dbms_high_set) {
     t.dbms_high_set = true;

@@ -3,6 +3,7 @@
 #pragma once
 #include <lmdb.h>
 
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "host/abi/m203_dataset.h"
 #include "host/dataset/store.h"
+
+struct sql_node;
 
 namespace qen::host::table {
 
@@ -28,6 +31,7 @@ struct state {
   std::string dbms_table;  // a DBMS library's table: its name as its database spells it
   bool dbms_rows_pending = false;  // its rows are read from the database on first use
   uint64_t dbms_loaded_high = 0;   // the last record id of the rows read
+  bool chars_lost = false;         // text read from its database was cut to its column
 };
 
 // The key values a DBKEY join offers a table of a DBMS library: its rows are read from the
@@ -49,6 +53,10 @@ std::shared_ptr<state> attach(lib::library* l, MDB_txn* txn, std::string_view ty
 int32_t flush(state& s, MDB_txn* txn);
 
 struct open_table;
+struct engine_view;  // a view the view engine reads (view_handle.cpp)
+struct engine_view_closer {
+  void operator()(engine_view* v) const;
+};
 
 // A library's statement transaction and a member state borrowed for one operation on a
 // table that no handle names (foreign keys).
@@ -99,6 +107,9 @@ struct open_table {
   std::unique_ptr<dbms_key_list> dbms_keys;
   int64_t dbms_fetched = 0;
   bool dbms_high_set = true;
+  // A view of a library whose views the view engine reads: every row request, change and
+  // reopen of the handle goes to the engine's open record.
+  std::unique_ptr<engine_view, engine_view_closer> view;
   ~open_table();
 };
 
@@ -147,6 +158,33 @@ int32_t dbms_take_keys(open_table& t, const void* in_node);
 int32_t dbms_insert(state& s, const uint8_t* record);
 int32_t dbms_update(state& s, const uint8_t* old, const uint8_t* record);
 int32_t dbms_delete(state& s, const uint8_t* old);
+
+// Views of a library marked "views not expanded" (view_handle.cpp): the handle is opened
+// through the view engine, its variables are the view's column list, and its rows are the
+// engine's row requests. open_view leaves null in *out when the library holds no such
+// view (the caller's "no member" stands).
+int32_t open_view(lib::library* l, MDB_txn* txn, const std::string& libref, const std::string& name,
+                  uint32_t mode, uint32_t access, std::unique_ptr<open_table>* out);
+int32_t view_read(open_table& t, ds::record_request* r);
+int32_t view_point(open_table& t, ds::record_request* r);
+int32_t view_add(open_table& t, ds::record_request* r);
+int32_t view_update(open_table& t, ds::record_request* r);
+int32_t view_delete(open_table& t);
+int32_t view_force(open_table& t);
+int32_t view_reopen(open_table& t, uint32_t mode);
+int32_t view_close(open_table& t, int32_t flags);
+// The information items a view answers otherwise than a table; false for the others.
+bool view_info(open_table& t, int32_t item, void* area, int32_t* code);
+// A WHERE installed in a view handle, its columns given by name, handed to the engine:
+// 0 when the engine applies all of it (the host then applies nothing), 0x1F805 when the
+// host must still apply it, 1 when the handle is not a view's; a code on failure.
+int32_t view_where(ds::handle* h, const void* installed, sql_node* by_name);
+// 0 for a table; for a view read through the engine the refusal of a definition (index,
+// constraint, column attribute, sort order) in words naming it.
+int32_t refuse_view_definition(open_table& t);
+inline bool is_view(ds::handle* h) {
+  return h != nullptr && std::memcmp(h->tag, "QENDSH  ", 8) == 0 && of(h) != nullptr && of(h)->view != nullptr;
+}
 
 // Index entries of existing rows; refused (and nothing written) on a duplicate.
 int32_t build_index(state& s, MDB_txn* txn, const store::index_def& x);

@@ -334,6 +334,7 @@ namespace {
 int32_t xikdef2_impl(ds::handle* h, const ds::index_definition* d, int32_t) {
   open_table* t = of(h);
   if (!t || !d || !d->name || d->name_length <= 0 || d->count <= 0 || !d->vars) return ds::kBadArgument;
+  if (int32_t code = refuse_view_definition(*t); code < 0) return code;
   if (!(t->h.access & 0x2) && !t->output) return ds::kReadOnly;
   int32_t code = ensure(*t);
   if (code < 0) return code;
@@ -345,6 +346,7 @@ int32_t xikdef2_impl(ds::handle* h, const ds::index_definition* d, int32_t) {
 int32_t xikdrop_impl(ds::handle* h, const ds::index_entry* index) {
   open_table* t = of(h);
   if (!t) return ds::kBadArgument;
+  if (int32_t code = refuse_view_definition(*t); code < 0) return code;
   if (!(t->h.access & 0x2)) return ds::kReadOnly;
   int32_t code = ensure(*t);
   if (code < 0) return code;

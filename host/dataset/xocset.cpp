@@ -350,6 +350,7 @@ int32_t xocset_impl(ds::constraint_record* r) {
   int32_t code = ensure(*t);
   if (code < 0) return code;
   if (r->request != 16 && (code = lib::refuse_dbms_definition(t->lib, t->st->meta.name)) < 0) return code;
+  if (r->request != 16 && (code = refuse_view_definition(*t)) < 0) return code;
   switch (r->request) {
     case 1:
       if (!(t->h.access & 0x2) && !t->output) return ds::kReadOnly;

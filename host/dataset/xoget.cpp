@@ -139,6 +139,7 @@ int32_t sequential_read(open_table& t, ds::record_request* r) {
 }  // namespace
 
 int32_t ensure(open_table& t) {
+  if (t.view) return 0;  // the engine's own tables keep their transactions
   MDB_txn* txn = nullptr;
   bool writes = t.output || t.h.access != 0;
   int32_t code = lib::current_txn(t.lib, &txn, writes ? lib::access::write : lib::access::read);
@@ -165,6 +166,7 @@ int32_t ensure(open_table& t) {
 int32_t read_method(ds::record_request* r) {
   open_table* t = of(r ? r->h : nullptr);
   if (!t) return ds::kBadArgument;
+  if (t->view) return view_read(*t, r);
   int32_t code = ensure(*t);
   if (code == 0) code = dbms_rows(*t);
   if (code < 0) return code;
@@ -178,6 +180,7 @@ int32_t read_method(ds::record_request* r) {
 int32_t add_method(ds::record_request* r) {
   open_table* t = of(r ? r->h : nullptr);
   if (!t) return ds::kBadArgument;
+  if (t->view) return view_add(*t, r);
   if (!(t->h.access & 0x1)) return ds::kReadOnly;
   int32_t code = ensure(*t);
   if (code == 0) code = dbms_rows(*t);  // a DBMS table's rows are read before one is added
@@ -203,6 +206,7 @@ int32_t xoget_impl(ds::record_request* r) { return read_method(r); }
 int32_t xopnt_impl(ds::record_request* r) {
   open_table* t = of(r ? r->h : nullptr);
   if (!t) return ds::kBadArgument;
+  if (t->view) return view_point(*t, r);
   int32_t code = ensure(*t);
   if (code < 0) return code;
   switch (r->kind) {
@@ -238,13 +242,14 @@ int32_t xonote_impl(ds::record_request* r) {
   open_table* t = of(r ? r->h : nullptr);
   if (!t) return ds::kBadArgument;
   if (!t->current) return ds::kNoCurrent;
-  if (r->rid) std::memcpy(r->rid, t->rid.data(), 8);
+  if (r->rid) std::memcpy(r->rid, t->rid.data(), t->rid.size());
   return 0;
 }
 
 int32_t xoupd_impl(ds::record_request* r) {
   open_table* t = of(r ? r->h : nullptr);
   if (!t) return ds::kBadArgument;
+  if (t->view) return view_update(*t, r);
   if (!(t->h.access & 0x2)) return ds::kReadOnly;
   if (!t->current) return ds::kNoCurrent;
   int32_t code = ensure(*t);
@@ -255,6 +260,7 @@ int32_t xoupd_impl(ds::record_request* r) {
 int32_t xodel_impl(ds::handle* h) {
   open_table* t = of(h);
   if (!t) return ds::kBadArgument;
+  if (t->view) return view_delete(*t);
   if (!(t->h.access & 0x4)) return ds::kReadOnly;
   if (!t->current) return ds::kNoCurrent;
   int32_t code = ensure(*t);
@@ -265,6 +271,7 @@ int32_t xodel_impl(ds::handle* h) {
 int32_t xoforce_impl(ds::handle* h) {
   open_table* t = of(h);
   if (!t) return ds::kBadArgument;
+  if (t->view) return view_force(*t);
   int32_t code = ensure(*t);
   if (code < 0) return code;
   return flush(*t->st, t->txn);

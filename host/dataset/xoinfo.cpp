@@ -51,6 +51,12 @@ void fill_block(open_table& t, ds::info_block* b) {
   std::memset(b->compression, ' ', 8);
   std::memcpy(b->compression, "NO", 2);
   b->buffer_size = 4096;
+  if (t.view) {
+    std::memcpy(b->engine, "QENESQL ", 8);
+    b->rid_length = static_cast<int32_t>(t.rid.size());
+    int64_t unknown = -1;
+    std::memcpy(b->rows, &unknown, 8);
+  }
 }
 
 int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
@@ -58,6 +64,7 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
   if (!t || !area) return ds::kNotAvailable;
   int32_t code = ensure(*t);
   if (code < 0) return code;
+  if (t->view && view_info(*t, item, area, &code)) return code;
   auto& m = t->st->meta;
   switch (item) {
     case 1: fill_block(*t, static_cast<ds::info_block*>(area)); return 0;
@@ -125,6 +132,7 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
       return 0;
     }
     case 57: {
+      if (int32_t refused = refuse_view_definition(*t); refused < 0) return refused;
       auto* s = static_cast<const ds::sort_set*>(area);
       if (s->count < 0 || (s->count && !s->keys)) return ds::kBadArgument;
       std::vector<int32_t> keys(s->keys, s->keys + s->count);

@@ -68,17 +68,6 @@ int32_t resolve(ds::open_request* r, std::string* libref, std::string* name) {
   return 0;
 }
 
-// A view of a library whose views the view engine reads is not a table here: SQL does
-// not expand it, and rows read through the engine's requests do not reach a table scan
-// yet, so its open is refused in words rather than reported as a missing table.
-int32_t refuse_engine_view(MDB_txn* txn, lib::library* l, const std::string& libref, const std::string& name) {
-  store::member_meta view;
-  if (store::read_member(txn, l, "VIEW    ", name, &view) != 0) return ds::kNoMember;
-  return table::refuse(ds::kNotAvailable, "The view " + libref + "." + name +
-                                              " is in a library whose views are read through the view engine; "
-                                              "a statement cannot read or change such a view yet.");
-}
-
 int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
   if (!r || !out) return ds::kBadArgument;
   *out = nullptr;
@@ -127,7 +116,19 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
     m.created = m.modified = store::now_datetime();
   } else {
     t->st = table::attach(l, txn, type, name, &code);
-    if (code == ds::kNoMember && (lib::view_attributes(libref) & 0x20) != 0) code = refuse_engine_view(txn, l, libref, name);
+    // A view of a library whose views the view engine reads: SQL does not expand it, and
+    // the handle reads and changes it through the engine.
+    if (code == ds::kNoMember && (lib::view_attributes(libref) & 0x20) != 0) {
+      code = table::open_view(l, txn, libref, name, mode, access_of(mode), &t);
+      if (code == 0) {
+        put_field(r->libref, 8, libref);
+        r->name_length = static_cast<int16_t>(name.size());
+        put_field(r->name, 32, name);
+        std::memcpy(r->member_type, "VIEW    ", 8);  // definitions that need a table refuse it
+        *out = &t.release()->h;
+        return 0;
+      }
+    }
   }
   if (code < 0) {
     lib::release(l);
@@ -195,7 +196,9 @@ int32_t xoclose_impl(ds::handle* h, int32_t flags) {
   if (!t) return ds::kBadArgument;
   int32_t code = table::ensure(*t);
   bool discard = flags & (ds::kCloseDiscard | ds::kCloseDiscard2 | ds::kCloseAbandon);
-  if (code == 0) {
+  if (t->view) {
+    code = table::view_close(*t, flags);
+  } else if (code == 0) {
     if (t->output) {
       code = discard ? store::drop_data(t->txn, t->lib, t->st->meta.id) : put_in_place(*t);
       if (code < 0 && !discard) store::drop_data(t->txn, t->lib, t->st->meta.id);
@@ -219,6 +222,13 @@ int32_t xoreopn_impl(ds::handle* h, uint32_t mode) {
   open_table* t = table::of(h);
   if (!t) return ds::kBadArgument;
   if (t->output && !is_output(mode)) return ds::kNotAvailable;
+  if (t->view) {
+    int32_t code = table::view_reopen(*t, mode);
+    if (code < 0) return code;
+    h->open_mode = mode;
+    h->access = access_of(mode);
+    return 0;
+  }
   int32_t code = table::ensure(*t);
   if (code < 0) return code;
   h->open_mode = mode;

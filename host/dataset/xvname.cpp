@@ -96,6 +96,7 @@ int32_t xvnamei_impl(ds::var_desc* d) {
 int32_t xvnameu_impl(ds::handle* h, int32_t var, const ds::var_desc* d) {
   open_table* t = of(h);
   if (!t || !d) return ds::kBadArgument;
+  if (int32_t code = refuse_view_definition(*t); code < 0) return code;
   if (!(t->h.access & 0x2) && !t->output) return ds::kReadOnly;
   auto& m = t->st->meta;
   if (var < 1 || var > static_cast<int32_t>(m.vars.size())) return ds::kNoVariable;

@@ -10,12 +10,15 @@
 // column up by name on every record.
 #include "host/sqlsvc/sqwnew.h"
 
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
 #include <unordered_map>
 
 #include "host/abi/m037_services.h"
+#include "host/abi/m039_members.h"
+#include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 #include "host/sqlsvc/sqlsvc.h"
 #include "host/sqlsvc/sqwflat.h"
@@ -190,6 +193,32 @@ int32_t condition_test(const void* condition, int32_t length, ds::handle* h,
 
 namespace {
 
+// A copy of an installed WHERE in which every column of the table is named, as the view
+// engine takes a clause; null when memory ran out.
+node* by_name(const node* tree, ds::handle* h) {
+  node* copy = clone_tree(tree);
+  std::vector<node*> todo{copy};
+  while (!todo.empty()) {
+    node* n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    if (n->kind == kSYM) {
+      const sql_symbol* s = leaf_symbol(n);
+      ds::var_desc d{};
+      if (s == nullptr || s->kind != SYMK_V || xvname(h, s->number, &d) < 0 || d.name == nullptr) continue;
+      const int32_t number = s->number;
+      n->kind = kNAME;
+      std::memset(leaf_payload(n), 0, kLeafPayloadBytes);
+      leaf_set_name(n, d.name, d.name_length);
+      as_name(n)->number = number;
+      continue;
+    }
+    if (is_leaf(n)) continue;
+    append_children(n, todo);
+  }
+  return copy;
+}
+
 // The caller has cleared the handle's earlier WHERE references. The installed WHERE is
 // a private copy of the condition (the table services evaluate it with sqweval or
 // sqwcond and give it back with sqwfree); every column is checked against the table
@@ -210,6 +239,17 @@ int32_t h_sqwnew(SQLGCB* /*gcb*/, ds::handle* h, sql_node* condition) {
   }
   h->where_installed = p != nullptr ? p->tree : nullptr;
   h->flags |= ds::kFlagFilter;
+  // A view the view engine reads is handed the clause too; what it applies whole, the
+  // host need not apply again. Not while the view is open for changes: the engine would
+  // hold a rewritten row to the clause as if it were the view's own condition.
+  if (table::is_view(h) && h->access == 0) {
+    node* names = p != nullptr ? by_name(p->tree, h) : nullptr;
+    if (p != nullptr && names == nullptr) return kWhereNoMemory;
+    rc = table::view_where(h, h->where_installed, names);
+    free_clone(names);
+    if (rc < 0) return rc;
+    if (rc == 0) h->flags &= ~ds::kFlagFilter;
+  }
   return 0;
 }
 

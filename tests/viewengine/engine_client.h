@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "host/kernel/kernel.h"
 #include "host/library/library.h"
 #include "records/global.h"
+#include "records/sql_node.h"
 #include "tools/host_client/host_client.h"
 
 extern "C" const qen::image_info* qenesql_connect(qen::host_global* global, void* anchor);
@@ -39,6 +41,40 @@ inline void stop_host() {
   qen::host::set_log_sink(nullptr, nullptr);
   qen::host::remove_work_library();
 }
+
+// A WHERE clause as a tree of nodes the client owns: column names, numbers and
+// operators of one or two operands.
+class Clause {
+ public:
+  sql_node* name(const char* column) {
+    sql_node* n = make(NK_NAME);
+    leaf_set_name(n, column, static_cast<int32_t>(std::strlen(column)));
+    return n;
+  }
+  sql_node* number(double v) {
+    sql_node* n = make(NK_LITN);
+    n->type = -8;
+    as_litn(n)->value = v;
+    return n;
+  }
+  sql_node* op(int32_t kind, sql_node* a, sql_node* b = nullptr) {
+    sql_node* n = make(static_cast<uint16_t>(kind));
+    n->child[0] = a;
+    n->child[1] = b;
+    n->count = b != nullptr ? 2 : 1;
+    return n;
+  }
+
+ private:
+  sql_node* make(uint16_t kind) {
+    nodes_.emplace_back();
+    sql_node* n = &nodes_.back();
+    std::memset(static_cast<void*>(n), 0, sizeof *n);
+    n->kind = kind;
+    return n;
+  }
+  std::deque<sql_node> nodes_;
+};
 
 // The engine as the host's engine loader sets it up.
 class EngineClient : public ::testing::Test {

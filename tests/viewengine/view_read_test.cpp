@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/abi/m203_dataset.h"
+#include "records/esdcb.h"
 #include "tests/viewengine/engine_client.h"
 
 namespace {
@@ -174,6 +176,32 @@ TEST_F(ViewRead, ViewsThatCannotBeOpenedFailWithACode) {
   EXPECT_EQ(record_.esdcb, nullptr);
   ASSERT_EQ(open("va"), 0);
   EXPECT_EQ(read_all().size(), 4u);
+}
+
+// A table under the view whose character values were cut (its handle's character-loss
+// bit, as a DBMS table sets it when text was longer than its column) marks the open
+// record once the engine next hands over a row or the row length.
+TEST_F(ViewRead, ATableThatLostCharactersMarksTheOpenRecord) {
+  ASSERT_EQ(open("vv"), 0);
+  double id = 0;
+  ASSERT_EQ(row(kReqFirst, &id), 0);
+  EXPECT_EQ(record_.flag_word & 0x2u, 0u);
+  auto* es = static_cast<ESDCB*>(record_.esdcb);
+  int tables = 0;
+  for (ds_ref* r = es->common.ds_list_head; r != nullptr; r = r->next)
+    if (r->handle != nullptr) {
+      static_cast<qen::ds::handle*>(r->handle)->flags |= qen::ds::kFlagCharLoss;
+      ++tables;
+    }
+  ASSERT_GT(tables, 0);
+  int32_t length = 0;
+  ASSERT_EQ(at<esvprje_fn>(kEsvprje)(&record_, &length), 0);
+  EXPECT_EQ(record_.flag_word & 0x2u, 0x2u);
+  record_.flag_word = 0;
+  ASSERT_EQ(row(kReqNext, &id), 0);
+  EXPECT_EQ(record_.flag_word & 0x2u, 0x2u);
+  for (ds_ref* r = es->common.ds_list_head; r != nullptr; r = r->next)
+    if (r->handle != nullptr) static_cast<qen::ds::handle*>(r->handle)->flags &= ~qen::ds::kFlagCharLoss;
 }
 
 TEST_F(ViewRead, ManyRowsSpanStashPages) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -16,38 +15,7 @@ namespace {
 
 using namespace qen::esql;
 
-// The host's clause as a tree of nodes the client owns.
-class Clause {
- public:
-  sql_node* name(const char* column) {
-    sql_node* n = make(NK_NAME);
-    leaf_set_name(n, column, static_cast<int32_t>(std::strlen(column)));
-    return n;
-  }
-  sql_node* number(double v) {
-    sql_node* n = make(NK_LITN);
-    n->type = -8;
-    as_litn(n)->value = v;
-    return n;
-  }
-  sql_node* op(int32_t kind, sql_node* a, sql_node* b) {
-    sql_node* n = make(static_cast<uint16_t>(kind));
-    n->child[0] = a;
-    n->child[1] = b;
-    n->count = 2;
-    return n;
-  }
-
- private:
-  sql_node* make(uint16_t kind) {
-    nodes_.emplace_back();
-    sql_node* n = &nodes_.back();
-    std::memset(static_cast<void*>(n), 0, sizeof *n);
-    n->kind = kind;
-    return n;
-  }
-  std::deque<sql_node> nodes_;
-};
+using engine_client::Clause;
 
 class WherePushdown : public engine_client::ViewClient {
  protected:
