@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/abi/m000_kernel.h"
 #include "host/abi/m030_formats.h"
 
 namespace qen {
@@ -35,3 +36,27 @@ int32_t zfmtml_init(void* environment, void* handle, int32_t decimals, int32_t w
 int32_t zfmtml_get(fmt_model* model, const void* value, int32_t* labels, const char** buffer);
 // Frees the buffer and the model: 0.
 int32_t zfmtml_term(fmt_model* model);
+
+// The kernel variants: the format is found by name (`xfrnamet`) and applied through the
+// kernel's format extension "rqefmt" in the locale en_US, whatever the session's
+// current locale; the model's memory comes from the caller's allocator. Labels are
+// converted into the session's characters; from a character that does not convert on,
+// the label is filled with "*".
+struct fmt_model_rq {
+  qen::format_extension* extension;
+  void* handle;
+  qen::format_info info;
+  int32_t decimals;
+  int32_t width;
+  const qen::rq_allocator* allocator;
+  char* work;             // the extension's labels, before conversion
+  char* buffer;           // the labels in the session's characters
+  int32_t buffer_length;
+};
+
+// 0; kFmtModelUnknown when the extension cannot be had or the format is not known by
+// that name; kFmtModelNoMemory when the allocator fails.
+int32_t zfmtml_initRQ(const qen::rq_allocator* allocator, const char* name, int32_t name_length, int32_t decimals,
+                      int32_t width, fmt_model_rq** model);
+int32_t zfmtml_getRQ(fmt_model_rq* model, const void* value, int32_t* labels, const char** buffer);
+int32_t zfmtml_termRQ(fmt_model_rq* model);

@@ -104,7 +104,22 @@ select id from t where strip(put(dt, engdfdwn.)) = 'Saturday';
 select id from t where put(dt, afrdfdwn3.) = 'Sat';
 select id from t where put(dt, engdfmn2.) = 'Ju';
 select id from t where put(dt, engdfdn.) = '6';
+/* EUR has no language formats of its own in the reduction's list: left as it is. */
 select id from t where put(dt, eurdfdd10.) = '05.03.2005';
 select id from t where put(dt, monname3.) = 'Jun';
 select id from t where put(dt, downame3.) = 'Sat';
 select id from t where strip(put(dt, monname2.)) = 'Ju';
+/* A datetime's weekday and date as DTWKDATX writes them; the day of the year. */
+create table d (id num, ts num);
+insert into d
+  values (1, '05MAR2005:10:30:00'dt)
+  values (2, '06MAR2005:00:00:00'dt)
+  values (3, '05MAR2005:23:59:59'dt)
+  values (4, '12MAR2005:08:00:00'dt)
+  values (5, .)
+  values (6, '05MAR2005:00:00:00'dt);
+select id from d where strip(put(ts, dtwkdatx.)) = 'Saturday, 5 March 2005';
+select id from d where put(ts, dtwkdatx3.) = 'Sat';
+select id from d where strip(put(ts, dtwkdatx17.)) = 'Sat, 5 Mar 2005';
+select id from t where strip(put(dt, julday3.)) = '64';
+select id from t where put(dt, julday3.) in (' 63', ' 65');
