@@ -14,7 +14,7 @@ struct template_row {
 };
 
 inline constexpr int32_t kDateFormatCount = 275;
-inline constexpr int32_t kTemplateRowCount = 291;
+inline constexpr int32_t kTemplateRowCount = 452;
 
 // Each name in a 9-character field with a leading blank.
 extern const char fmtnamelist[kDateFormatCount][10];

@@ -41,8 +41,10 @@ const picture_names* language_of(const std::string& name) {
     if (n.months.empty()) {
       n.month_abbreviations.assign(std::begin(l.names->month_abbreviations), std::end(l.names->month_abbreviations));
       n.months.assign(std::begin(l.names->months), std::end(l.names->months));
-      n.day_abbreviations.assign(std::begin(l.names->day_abbreviations), std::end(l.names->day_abbreviations));
-      n.days.assign(std::begin(l.names->days), std::end(l.names->days));
+      if (l.has_weekdays()) {
+        n.day_abbreviations.assign(std::begin(l.names->day_abbreviations), std::end(l.names->day_abbreviations));
+        n.days.assign(std::begin(l.names->days), std::end(l.names->days));
+      }
     }
     return &n;
   }

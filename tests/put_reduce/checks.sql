@@ -104,6 +104,13 @@ select id from t where strip(put(dt, engdfdwn.)) = 'Saturday';
 select id from t where put(dt, afrdfdwn3.) = 'Sat';
 select id from t where put(dt, engdfmn2.) = 'Ju';
 select id from t where put(dt, engdfdn.) = '6';
+/* Languages whose month names are held (their formats without weekday names). */
+select id from t where put(dt, dandfmn9.) = '    Marts';
+select id from t where upcase(strip(put(dt, itadfwdx.))) = '5 MARZO 2005';
+select id from t where put(dt, espdfmy7.) in ('JUN2005', 'ENE2005');
+select id from t where put(dt, svedfde7.) = '05MAR19';
+select id from t where strip(put(dt, nordfmn.)) = 'Juni';
+select id from t where put(dt, macdfmy7.) ne 'MAR2005';
 /* EUR has no language formats of its own in the reduction's list: left as it is. */
 select id from t where put(dt, eurdfdd10.) = '05.03.2005';
 select id from t where put(dt, monname3.) = 'Jun';
