@@ -70,19 +70,25 @@ struct counting_allocator {
   }
 };
 
+// The same model serves value after value; each call rewrites the whole label.
+template <class Model>
+void expect_label(const label_case& c, Model* model,
+                  int32_t (*get)(Model*, const void*, int32_t*, const char**)) {
+  for (int pass = 0; pass < 2; ++pass) {
+    int32_t labels = 0;
+    const char* out = nullptr;
+    EXPECT_GE(get(model, &c.value, &labels, &out), 0);
+    EXPECT_EQ(labels, 1) << c.format;
+    EXPECT_EQ(std::string(out, static_cast<size_t>(c.width)), c.label) << c.format << c.width;
+  }
+}
+
 TEST_F(FormatModel, LabelsOfSuccessiveValues) {
   define_grade();
   for (const auto& c : kCases) {
     fmt_model* model = nullptr;
     ASSERT_EQ(zfmtml_init(nullptr, handle(c.format), c.decimals, c.width, &model), 0) << c.format;
-    // The same model serves value after value; each call rewrites the whole label.
-    for (int pass = 0; pass < 2; ++pass) {
-      int32_t labels = 0;
-      const char* out = nullptr;
-      EXPECT_GE(zfmtml_get(model, &c.value, &labels, &out), 0);
-      EXPECT_EQ(labels, 1) << c.format;
-      EXPECT_EQ(std::string(out, static_cast<size_t>(c.width)), c.label) << c.format << c.width;
-    }
+    expect_label(c, model, &zfmtml_get);
     EXPECT_EQ(zfmtml_term(model), 0);
   }
 }
@@ -97,13 +103,7 @@ TEST_F(FormatModel, KernelVariantsFindTheFormatByNameAndUseTheCallersMemory) {
               0)
         << c.format;
     EXPECT_GT(memory.held, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      int32_t labels = 0;
-      const char* out = nullptr;
-      EXPECT_GE(zfmtml_getRQ(model, &c.value, &labels, &out), 0);
-      EXPECT_EQ(labels, 1) << c.format;
-      EXPECT_EQ(std::string(out, static_cast<size_t>(c.width)), c.label) << c.format << c.width;
-    }
+    expect_label(c, model, &zfmtml_getRQ);
     EXPECT_EQ(zfmtml_termRQ(model), 0);
     EXPECT_EQ(memory.held, 0) << c.format;
   }
