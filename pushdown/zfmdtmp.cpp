@@ -118,16 +118,32 @@ bool derive_components(const char* picture, const picture_names& names, const st
     *out = static_cast<int32_t>(v);
     return true;
   };
-  auto word = [&](std::string* out) {
+  // A name: the characters up to a blank, a digit, "," or "/", a "." when the picture
+  // goes on with one, or a "-" before a digit. Unless the names were converted from
+  // escapes (then both sides are compared as they stand), a name is upper-cased, except
+  // for %ub, with every character outside A-Z and a-z but "." as "*"; for %u1b it must
+  // be written with its first letter upper case and its third and later lower case.
+  auto word = [&](const std::string& mod, char next, std::string* out) {
     size_t k = at;
-    // Letters, and the bytes of characters outside ASCII that converted names hold.
-    while (k < n && (std::isalpha(static_cast<unsigned char>(text[k])) || static_cast<unsigned char>(text[k]) >= 0x80))
+    auto digit = [&](size_t i) { return i < n && std::isdigit(static_cast<unsigned char>(text[i])); };
+    while (k < n && text[k] != ' ' && !digit(k) && text[k] != ',' && text[k] != '/' && !(text[k] == '.' && next == '.') &&
+           !(text[k] == '-' && digit(k + 1)))
       ++k;
     if (k == at) return false;
     *out = text.substr(at, k - at);
-    if (!names.converted)
-      for (char& ch : *out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     at = k;
+    if (names.converted) return true;
+    if (mod == "u1") {
+      const auto* c = reinterpret_cast<const unsigned char*>(out->data());
+      if (!std::isupper(c[0])) return false;
+      for (size_t i = 2; i < out->size(); ++i)
+        if (!std::islower(c[i])) return false;
+    }
+    for (char& ch : *out) {
+      const auto u = static_cast<unsigned char>(ch);
+      if (!std::isalpha(u) || u >= 0x80) ch = ch == '.' ? '.' : '*';
+      else if (mod != "u") ch = static_cast<char>(std::toupper(u));
+    }
     return true;
   };
   for (const char* p = picture; *p;) {
@@ -209,7 +225,7 @@ bool derive_components(const char* picture, const picture_names& names, const st
         break;
       }
       case 'b': case 'B': {
-        if (!word(&w)) return false;
+        if (!word(mod, *p, &w)) return false;
         const auto& list = letter == 'b' ? names.month_abbreviations : names.months;
         const int32_t month = find_name(list, 12, w, mod != "u");
         if (month < 0) *ambiguous = true;
@@ -218,7 +234,7 @@ bool derive_components(const char* picture, const picture_names& names, const st
         break;
       }
       case 'a': case 'A': {
-        if (!word(&w)) return false;
+        if (!word(mod, *p, &w)) return false;
         const auto& list = letter == 'a' ? names.day_abbreviations : names.days;
         const int32_t day = find_name(list, 7, w, true);
         if (day < 0) *ambiguous = true;
@@ -227,7 +243,7 @@ bool derive_components(const char* picture, const picture_names& names, const st
         break;
       }
       case 'p':
-        if (!word(&w) || (w != names.am && w != names.pm) || names.am == names.pm) return false;
+        if (!word("", *p, &w) || (w != names.am && w != names.pm) || names.am == names.pm) return false;
         c->ampm = w == names.am ? 'A' : 'P';
         break;
       default:

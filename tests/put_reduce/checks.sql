@@ -130,3 +130,11 @@ select id from d where put(ts, dtwkdatx3.) = 'Sat';
 select id from d where strip(put(ts, dtwkdatx17.)) = 'Sat, 5 Mar 2005';
 select id from t where strip(put(dt, julday3.)) = '64';
 select id from t where put(dt, julday3.) in (' 63', ' 65');
+/* Names in labels: read up to a blank, digit, comma or a hyphen before a digit; a
+   character other than a letter is no letter of any name; DATE writes its months in
+   capitals, WORDDATX with only the first letter in capitals. */
+select id from t where put(dt, date11.) = '05-MAR-2005';
+select id from t where put(dt, date9.) = '05Mar2005';
+select id from t where put(dt, monname9.) = '    Ma!ch';
+select id from t where strip(put(dt, worddatx12.)) = '5 MAR 2005';
+select id from t where strip(put(dt, worddatx12.)) = '5 Mar 2005';
