@@ -25,6 +25,11 @@ struct fmt_model {
 inline constexpr int32_t kFmtModelUnknown = static_cast<int32_t>(0x80000000u);
 inline constexpr int32_t kFmtModelNoMemory = static_cast<int32_t>(0x80000803u);
 
+// The labels one value may get from the format behind handle: 1, or for a multilabel
+// format 16 or the most labels any of its ranges has, whichever is more (the format's
+// routine writes every label of a range).
+int32_t zfmtml_label_room(const qen::format_handle* handle);
+
 // Makes a model of the format behind handle for labels of `width` characters:
 // 0, kFmtModelUnknown when the host does not know the format's attributes,
 // kFmtModelNoMemory when memory is short. The environment is the caller's; the model's

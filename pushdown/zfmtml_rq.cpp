@@ -49,9 +49,7 @@ int32_t zfmtml_initRQ(const qen::rq_allocator* allocator, const char* name, int3
   qen::format_attributes attributes{};
   if (xfrnamet(name, name_length, &handle) < 0 || handle == nullptr || xfxfa(handle, &attributes) < 0)
     return kFmtModelUnknown;
-  const auto* h = static_cast<const qen::format_handle*>(handle);
-  const bool multilabel = h->user_defined == 1 && h->compiled != nullptr && h->compiled->options[2] == '1';
-  const int32_t length = width * (multilabel ? 16 : 1);
+  const int32_t length = width * zfmtml_label_room(static_cast<const qen::format_handle*>(handle));
   void* block = allocator->allocate(allocator->context, sizeof(fmt_model_rq));
   if (block == nullptr) return kFmtModelNoMemory;
   char* work = static_cast<char*>(allocator->allocate(allocator->context, static_cast<size_t>(length)));

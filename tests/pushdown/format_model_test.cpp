@@ -157,6 +157,37 @@ TEST_F(FormatModel, KernelVariantsStarTheRestOfALabelThatDoesNotConvert) {
   EXPECT_EQ(memory.held, 0);
 }
 
+TEST_F(FormatModel, EveryLabelOfAMultilabelRangeHasRoom) {
+  // One range with more labels than the usual room of 16.
+  fmt::udf_definition d;
+  d.name = "FMMANY";
+  d.multilabel = true;
+  fmt::udf_value_range r;
+  r.start = 1, r.end = 5;
+  for (int k = 0; k < 20; ++k) r.labels.push_back(std::string(1, static_cast<char>('a' + k)));
+  d.ranges = {r};
+  ASSERT_EQ(fmt::define_user_format(d), 0);
+  EXPECT_EQ(zfmtml_label_room(static_cast<const qen::format_handle*>(handle("FMMANY"))), 20);
+  EXPECT_EQ(zfmtml_label_room(static_cast<const qen::format_handle*>(handle("DATE"))), 1);
+  const double three = 3;
+  fmt_model* model = nullptr;
+  ASSERT_EQ(zfmtml_init(nullptr, handle("FMMANY"), 0, 1, &model), 0);
+  int32_t labels = 0;
+  const char* out = nullptr;
+  EXPECT_GE(zfmtml_get(model, &three, &labels, &out), 0);
+  EXPECT_EQ(labels, 20);
+  EXPECT_EQ(std::string(out, 20), "abcdefghijklmnopqrst");
+  EXPECT_EQ(zfmtml_term(model), 0);
+  counting_allocator memory;
+  fmt_model_rq* rq = nullptr;
+  ASSERT_EQ(zfmtml_initRQ(&memory.allocator, "FMMANY", 6, 0, 1, &rq), 0);
+  EXPECT_GE(zfmtml_getRQ(rq, &three, &labels, &out), 0);
+  EXPECT_EQ(labels, 20);
+  EXPECT_EQ(std::string(out, 20), "abcdefghijklmnopqrst");
+  EXPECT_EQ(zfmtml_termRQ(rq), 0);
+  EXPECT_EQ(memory.held, 0);
+}
+
 TEST_F(FormatModel, CharacterFormatsTakeTheirWidth) {
   fmt_model* model = nullptr;
   ASSERT_EQ(zfmtml_init(nullptr, handle("$UPCASE"), 0, 4, &model), 0);

@@ -138,3 +138,8 @@ select id from t where put(dt, date9.) = '05Mar2005';
 select id from t where put(dt, monname9.) = '    Ma!ch';
 select id from t where strip(put(dt, worddatx12.)) = '5 MAR 2005';
 select id from t where strip(put(dt, worddatx12.)) = '5 Mar 2005';
+/* A multilabel format with more labels for one range than a label buffer's usual room:
+   PUT shows the first. */
+select id from t where put(x, manyml.) = 'a';
+select id from t where put(x, manyml.) = 'm1';
+select id from t where put(x, manyml.) ne 'm2';
