@@ -3,8 +3,9 @@
 # with an index on dt, with the PUT reduction off (SYS_SQLREDUCEPUT=NONE: every row is
 # formatted and compared as text) and on (ALL: the WHERE becomes dt = '05MAR2005'd).
 #   bench/put_reduce.sh BUILD_DIR [ROWS]
-# ROWS (default 10000000) rows of (id, dt) with dt spread over about 27 years are loaded
-# into a permanent library and indexed on dt; each line gives the seconds of one run.
+# ROWS (a power of ten, at least 10; default 10000000) rows of (id, dt) with dt spread
+# over about 27 years are loaded into a permanent library and indexed on dt; each line
+# gives the seconds of one run.
 set -euo pipefail
 build=${1:-build}
 rows=${2:-10000000}
@@ -12,7 +13,9 @@ qensql=$build/tools/qensql/qensql
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lib"
-digits=$(( ${#rows} - 1 ))
+[[ $rows =~ ^10+$ ]] || { echo "put_reduce.sh: ROWS must be a power of ten (10, 100, ...)" >&2; exit 2; }
+# One copy of the ten-row table d per decimal digit of the ids 0 .. ROWS-1.
+digits=$(( ${#rows} - 2 ))
 {
   echo "create table d (i num);"
   echo "insert into d values (0) values (1) values (2) values (3) values (4) values (5) values (6) values (7) values (8) values (9);"

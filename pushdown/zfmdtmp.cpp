@@ -21,6 +21,7 @@
 #include "host/abi/m030_formats.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m155_datetime.h"
+#include "pushdown/date_templates.h"
 #include "pushdown/label_reduce.h"
 #include "pushdown/locale_pictures.h"
 #include "pushdown/zfmtml.h"
@@ -29,141 +30,45 @@
 
 namespace {
 
-struct row {
-  int16_t min_width, max_width;
-  const char* picture;
-};
-struct picture_set {
-  std::vector<row> rows;
-  bool datetime = false;  // the format applies to datetime values
-  const picture_names* names = nullptr;  // a language format's names (null: English)
-};
-
-// The names of each language of the language date formats, upper case as labels are
-// compared.
-const picture_names& language_names(const qen::date_language& l) {
+// The names of a language date format (LLLDFxxx with LLL a language code), or null when
+// the format is not one or its language is not held.
+const picture_names* language_of(const std::string& name) {
+  if (name.size() < 7 || name.compare(3, 2, "DF") != 0) return nullptr;
   static std::map<std::string, picture_names> by_code;
-  picture_names& n = by_code[l.code];
-  if (n.months.empty()) {
-    n.month_abbreviations.assign(std::begin(l.names->month_abbreviations), std::end(l.names->month_abbreviations));
-    n.months.assign(std::begin(l.names->months), std::end(l.names->months));
-    n.day_abbreviations.assign(std::begin(l.names->day_abbreviations), std::end(l.names->day_abbreviations));
-    n.days.assign(std::begin(l.names->days), std::end(l.names->days));
-  }
-  return n;
-}
-
-std::vector<row> family(const char* order, char sep) {
-  auto part = [](char c, bool four) -> std::string { return c == 'm' ? "%0m" : c == 'd' ? "%0d" : four ? "%Y" : "%0y"; };
-  static std::vector<std::string> kept;
-  kept.reserve(512);
-  auto keep = [](std::string s) {
-    kept.push_back(std::move(s));
-    return kept.back().c_str();
-  };
-  const bool year_first = order[0] == 'y';
-  const std::string a = part(order[0], false), b = part(order[1], false), c = part(order[2], false);
-  const std::string a4 = part(order[0], true), c4 = part(order[2], true);
-  const std::string s = sep ? std::string(1, sep) : "";
-  std::vector<row> r;
-  r.push_back({2, 3, keep("%P" + a)});
-  if (sep) {
-    r.push_back({4, 4, keep("%P" + a + b)});
-    r.push_back({5, 5, keep("%P" + a + s + b)});
-    r.push_back({6, 7, keep("%P" + a + b + c)});
-    r.push_back({8, 9, keep("%P" + a + s + b + s + c)});
-    r.push_back({10, 10, keep("%P" + (year_first ? a4 : a) + s + b + s + (year_first ? c : c4))});
-  } else {
-    r.push_back({4, 5, keep("%P" + a + b)});
-    r.push_back({6, 7, keep("%P" + a + b + c)});
-    r.push_back({8, 8, keep("%P" + (year_first ? a4 : a) + b + (year_first ? c : c4))});
-  }
-  return r;
-}
-
-// The pictures of the host's date and time formats, by width.
-const std::map<std::string, picture_set>& pictures() {
-  static const std::map<std::string, picture_set> table = [] {
-    std::map<std::string, picture_set> t;
-    auto add = [&](const char* name, std::vector<row> rows, bool datetime = false) { t[name] = {std::move(rows), datetime}; };
-    add("DATE", {{5, 6, "%P%0d%ub"}, {7, 8, "%P%0d%ub%0y"}, {9, 10, "%P%0d%ub%Y"}, {11, 11, "%P%0d-%ub-%Y"}});
-    add("DATETIME", {{7, 8, "%Z%P%0d%ub%0y"}, {9, 9, "%Z%P%0d%ub%Y"}, {10, 12, "%Z%P%0d%ub%0y:%0H"},
-                     {13, 15, "%Z%P%0d%ub%0y:%0H:%0M"}, {16, 18, "%Z%P%0d%ub%0y:%0H:%0M:%0S"},
-                     {19, 40, "%Z%P%0d%ub%Y:%0H:%0M:%0S"}}, true);
-    add("TIME", {{2, 4, "%P%i"}, {5, 7, "%P%i:%0M"}, {8, 20, "%P%i:%0M:%0S"}});
-    add("TIMEAMPM", {{2, 4, "%P%p"}, {5, 8, "%P%i %p"}, {9, 10, "%P%i:%0M %p"}, {11, 20, "%P%i:%0M:%0S %p"}});
-    add("TOD", {{2, 4, "%P%0H"}, {5, 7, "%P%0H:%0M"}, {8, 20, "%P%0H:%0M:%0S"}});
-    add("HHMM", {{2, 4, "%P%i"}, {5, 20, "%P%i:%0M"}});
-    add("MONYY", {{5, 6, "%P%ub%0y"}, {7, 7, "%P%ub%Y"}});
-    add("WORDDATE", {{3, 8, "%P%b"}, {9, 11, "%P%B"}, {12, 17, "%P%b %d, %Y"}, {18, 32, "%P%B %d, %Y"}});
-    add("WORDDATX", {{3, 8, "%P%u1b"}, {9, 11, "%P%B"}, {12, 17, "%P%d %u1b %Y"}, {18, 32, "%P%d %B %Y"}});
-    add("WEEKDATE", {{3, 8, "%P%a"}, {9, 14, "%P%A"}, {15, 16, "%P%a, %b %d, %0y"}, {17, 22, "%P%a, %b %d, %Y"},
-                     {23, 28, "%P%A, %b %d, %Y"}, {29, 37, "%P%A, %B %d, %Y"}});
-    add("WEEKDATX", {{3, 8, "%P%a"}, {9, 14, "%P%A"}, {15, 16, "%P%a, %d %u1b %0y"}, {17, 22, "%P%a, %d %u1b %Y"},
-                     {23, 28, "%P%A, %d %u1b %Y"}, {29, 37, "%P%A, %d %B %Y"}});
-    add("JULIAN", {{5, 6, "%P%0y%0j"}, {7, 7, "%P%Y%0j"}});
-    add("JULDATE", {{5, 6, "%P%0y%0j"}, {7, 32, "%P%Y%0j"}});
-    add("YEAR", {{2, 3, "%P%0y"}, {4, 32, "%P%Y"}});
-    add("MONTH", {{1, 32, "%P%m"}});
-    add("QTR", {{1, 32, "%P%q"}});
-    add("QTRR", {{3, 32, "%P%r"}});
-    add("DAY", {{2, 32, "%P%d"}});
-    add("WEEKDAY", {{1, 32, "%P%w"}});
-    add("DOWNAME", {{1, 32, "%P%A"}});
-    add("MONNAME", {{1, 32, "%P%B"}});
-    add("YYQ", {{4, 5, "%P%0yQ%q"}, {6, 32, "%P%YQ%q"}});
-    add("YYQR", {{6, 32, "%P%xyQ%r"}});
-    add("YYMM", {{5, 6, "%P%0yM%0m"}, {7, 32, "%P%YM%0m"}});
-    add("MMYY", {{5, 6, "%P%0mM%0y"}, {7, 32, "%P%0mM%Y"}});
-    add("YYMON", {{5, 6, "%P%0y%ub"}, {7, 32, "%P%Y%ub"}});
-    add("DTDATE", {{5, 6, "%Z%P%0d%ub"}, {7, 8, "%Z%P%0d%ub%0y"}, {9, 9, "%Z%P%0d%ub%Y"}}, true);
-    add("DTMONYY", {{5, 6, "%Z%P%ub%0y"}, {7, 7, "%Z%P%ub%Y"}}, true);
-    add("DTYEAR", {{2, 3, "%Z%P%0y"}, {4, 4, "%Z%P%Y"}}, true);
-    add("IS8601DA", {{10, 10, "%P%Y-%0m-%0d"}});
-    add("E8601DA", {{10, 10, "%P%Y-%0m-%0d"}});
-    add("IS8601TM", {{8, 15, "%P%0H:%0M:%0S"}});
-    add("E8601TM", {{8, 15, "%P%0H:%0M:%0S"}});
-    add("IS8601DT", {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}}, true);
-    add("E8601DT", {{19, 26, "%Z%P%Y-%0m-%0dT%0H:%0M:%0S"}}, true);
-    // Locale formats: read first through the current locale's pictures; these are the
-    // fixed pictures this host writes them with, read after those with English names.
-    for (const auto& [locale, fixed] : {std::pair{"NLDATE", "WORDDATE"}, std::pair{"NLDATEW", "WEEKDATE"},
-                                        std::pair{"NLDATEMN", "MONNAME"}, std::pair{"NLDATEWN", "DOWNAME"},
-                                        std::pair{"NLDATEYM", "YYMM"}, std::pair{"NLDATM", "DATETIME"},
-                                        std::pair{"NLTIME", "TIME"}, std::pair{"NLTIMAP", "TIMEAMPM"}})
-      t[locale] = t.at(fixed);
-    struct stem {
-      const char* name;
-      const char* order;
-      char separator;
-    };
-    static const stem stems[] = {{"MMDDYY", "mdy", '/'}, {"DDMMYY", "dmy", '/'}, {"YYMMDD", "ymd", '-'}};
-    static const char letters[] = "BCDNPS";
-    static const char separators[] = {' ', ':', '-', 0, '.', '/'};
-    for (const auto& s : stems)
-      for (int k = -1; k < 6; ++k)
-        t[std::string(s.name) + (k < 0 ? "" : std::string(1, letters[k]))] = {
-            family(s.order, k < 0 ? s.separator : separators[k]), false};
-    // The language date formats: the English formats' pictures with the language's names.
-    for (const qen::date_language& l : qen::kDateLanguages) {
-      const picture_names* names = &language_names(l);
-      const std::string code = l.code;
-      auto lang = [&](const char* kind, std::vector<row> rows, bool datetime = false) {
-        t[code + "DF" + kind] = {std::move(rows), datetime, names};
-      };
-      lang("DD", family("dmy", '.'));
-      lang("DE", {{5, 6, "%P%0d%ub"}, {7, 8, "%P%0d%ub%0y"}, {9, 9, "%P%0d%ub%Y"}});
-      lang("DN", {{1, 32, "%P%w1"}});
-      lang("DT", t.at("DATETIME").rows, true);
-      lang("DWN", {{1, 32, "%P%xA"}});
-      lang("MN", {{1, 32, "%P%xB"}});
-      lang("MY", t.at("MONYY").rows);
-      lang("WDX", t.at("WORDDATX").rows);
-      lang("WKX", t.at("WEEKDATX").rows);
+  for (const qen::date_language& l : qen::kDateLanguages) {
+    if (name.compare(0, 3, l.code) != 0) continue;
+    picture_names& n = by_code[l.code];
+    if (n.months.empty()) {
+      n.month_abbreviations.assign(std::begin(l.names->month_abbreviations), std::end(l.names->month_abbreviations));
+      n.months.assign(std::begin(l.names->months), std::end(l.names->months));
+      if (l.has_weekdays()) {
+        n.day_abbreviations.assign(std::begin(l.names->day_abbreviations), std::end(l.names->day_abbreviations));
+        n.days.assign(std::begin(l.names->days), std::end(l.names->days));
+      }
     }
-    return t;
-  }();
-  return table;
+    return &n;
+  }
+  return nullptr;
+}
+
+// The fixed format whose pictures this host writes a locale format with when the
+// locale's own pictures do not read a label; empty for the locale formats it does not
+// write.
+const char* host_fixed_format(const std::string& name) {
+  static const std::pair<const char*, const char*> kFixed[] = {
+      {"NLDATE", "WORDDATE"}, {"NLDATEW", "WEEKDATE"}, {"NLDATEMN", "MONNAME"}, {"NLDATEWN", "DOWNAME"},
+      {"NLDATEYM", "YYMM"},   {"NLDATM", "DATETIME"},  {"NLTIME", "TIME"},      {"NLTIMAP", "TIMEAMPM"}};
+  for (const auto& [locale, fixed] : kFixed)
+    if (name == locale) return fixed;
+  return "";
+}
+
+// The format whose rows of templateinfo serve a format name: its position in
+// fmtnamelist, or -1. A locale format is served by its fixed format's rows.
+int32_t template_format(const std::string& name) {
+  if (name.size() >= 6 && name.compare(0, 2, "NL") == 0 && find_nlfmt(name) != nullptr)
+    return find_date_format(host_fixed_format(name));
+  return find_date_format(name);
 }
 
 // A name read from a label in its list: its position from 1; 0 when no entry is the
@@ -213,16 +118,32 @@ bool derive_components(const char* picture, const picture_names& names, const st
     *out = static_cast<int32_t>(v);
     return true;
   };
-  auto word = [&](std::string* out) {
+  // A name: the characters up to a blank, a digit, "," or "/", a "." when the picture
+  // goes on with one, or a "-" before a digit. Unless the names were converted from
+  // escapes (then both sides are compared as they stand), a name is upper-cased, except
+  // for %ub, with every character outside A-Z and a-z but "." as "*"; for %u1b it must
+  // be written with its first letter upper case and its third and later lower case.
+  auto word = [&](const std::string& mod, char next, std::string* out) {
     size_t k = at;
-    // Letters, and the bytes of characters outside ASCII that converted names hold.
-    while (k < n && (std::isalpha(static_cast<unsigned char>(text[k])) || static_cast<unsigned char>(text[k]) >= 0x80))
+    auto digit = [&](size_t i) { return i < n && std::isdigit(static_cast<unsigned char>(text[i])); };
+    while (k < n && text[k] != ' ' && !digit(k) && text[k] != ',' && text[k] != '/' && !(text[k] == '.' && next == '.') &&
+           !(text[k] == '-' && digit(k + 1)))
       ++k;
     if (k == at) return false;
     *out = text.substr(at, k - at);
-    if (!names.converted)
-      for (char& ch : *out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     at = k;
+    if (names.converted) return true;
+    if (mod == "u1") {
+      const auto* c = reinterpret_cast<const unsigned char*>(out->data());
+      if (!std::isupper(c[0])) return false;
+      for (size_t i = 2; i < out->size(); ++i)
+        if (!std::islower(c[i])) return false;
+    }
+    for (char& ch : *out) {
+      const auto u = static_cast<unsigned char>(ch);
+      if (!std::isalpha(u) || u >= 0x80) ch = ch == '.' ? '.' : '*';
+      else if (mod != "u") ch = static_cast<char>(std::toupper(u));
+    }
     return true;
   };
   for (const char* p = picture; *p;) {
@@ -304,7 +225,7 @@ bool derive_components(const char* picture, const picture_names& names, const st
         break;
       }
       case 'b': case 'B': {
-        if (!word(&w)) return false;
+        if (!word(mod, *p, &w)) return false;
         const auto& list = letter == 'b' ? names.month_abbreviations : names.months;
         const int32_t month = find_name(list, 12, w, mod != "u");
         if (month < 0) *ambiguous = true;
@@ -313,7 +234,7 @@ bool derive_components(const char* picture, const picture_names& names, const st
         break;
       }
       case 'a': case 'A': {
-        if (!word(&w)) return false;
+        if (!word(mod, *p, &w)) return false;
         const auto& list = letter == 'a' ? names.day_abbreviations : names.days;
         const int32_t day = find_name(list, 7, w, true);
         if (day < 0) *ambiguous = true;
@@ -322,7 +243,7 @@ bool derive_components(const char* picture, const picture_names& names, const st
         break;
       }
       case 'p':
-        if (!word(&w) || (w != names.am && w != names.pm) || names.am == names.pm) return false;
+        if (!word("", *p, &w) || (w != names.am && w != names.pm) || names.am == names.pm) return false;
         c->ampm = w == names.am ? 'A' : 'P';
         break;
       default:
@@ -509,17 +430,19 @@ std::string literal_condition(const reader& rd, const std::vector<reading>& read
 
 }  // namespace
 
-bool is_date_format_name(const std::string& name) { return pictures().count(name) != 0; }
+bool is_date_format_name(const std::string& name) { return template_format(name) >= 0; }
 
 int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_t width, int32_t decimals,
                           void* handle) {
   if ((r->flags & (RF_BETWEEN | RF_LIKE | RF_CONTAINS)) != 0) return LR_NOT_SUPPORTED;
-  const picture_set& set = pictures().at(name);
+  int32_t first = 0, end = 0;
+  date_format_rows(template_format(name), &first, &end);
+  const picture_names* language = language_of(name);
   // Month and weekday names of language formats narrower than 3 characters stand for
   // no single month or day.
-  if (set.names != nullptr && width < 3 && (name.compare(5, 3, "DWN") == 0 || name.compare(5, 2, "MN") == 0))
+  if (language != nullptr && width < 3 && (name.compare(5, 3, "DWN") == 0 || name.compare(5, 2, "MN") == 0))
     return LR_BAD_WIDTH;
-  const picture_names& fixed_names = set.names != nullptr ? *set.names : english_names();
+  const picture_names& fixed_names = language != nullptr ? *language : english_names();
   const nlfmt_template* nl = find_nlfmt(name);
   std::vector<reading> readings;
   locale_pictures in_locale;
@@ -532,20 +455,22 @@ int32_t reduce_date_label(fmt_reduce_request* r, const std::string& name, int32_
         if (!p->empty()) readings.push_back({*p, &in_locale.names});
     }
   }
-  // The fixed pictures with the English names; for a locale format a width past the
+  // The fixed pictures with the format's names; for a locale format a width past the
   // last row is read as the last row's.
   int32_t fixed_width = width;
-  if (nl != nullptr && !set.rows.empty() && fixed_width > set.rows.back().max_width)
-    fixed_width = set.rows.back().max_width;
-  for (const auto& row : set.rows)
-    if (fixed_width >= row.min_width && fixed_width <= row.max_width) {
-      readings.push_back({row.picture, &fixed_names});
+  if (nl != nullptr && end > first && fixed_width > templateinfo[end - 1].max_width)
+    fixed_width = templateinfo[end - 1].max_width;
+  for (int32_t k = first; k < end; ++k)
+    if (fixed_width >= templateinfo[k].min_width && fixed_width <= templateinfo[k].max_width) {
+      readings.push_back({templateinfo[k].picture, &fixed_names});
       break;
     }
+  // The format's pictures apply to datetime values when they begin with %Z.
+  const bool datetime = end > first && std::strncmp(templateinfo[first].picture, "%Z", 2) == 0;
   if (readings.empty()) return LR_BAD_WIDTH;
   model_guard guard;
   if (zfmtml_init(r->environment, handle, decimals, width, &guard.model) != 0) return LR_NOT_SUPPORTED;
-  const reader rd{r, handle, width, decimals, set.datetime, nl != nullptr, guard.model};
+  const reader rd{r, handle, width, decimals, datetime, nl != nullptr, guard.model};
   std::string text;
   int32_t terms = 0;
   for (const auto& literal : r->literals) {

@@ -21,6 +21,7 @@
 #include "host/abi/m030_formats.h"
 #include "host/abi/m030_supervisor.h"
 #include "pushdown/label_reduce.h"
+#include "pushdown/zfmtml.h"
 
 namespace {
 
@@ -106,13 +107,35 @@ double missing_number(char c) {
 
 namespace {
 
-// The output of the format for one number, `width` characters.
-bool display_number(void* handle, double v, int32_t width, int32_t decimals, std::string* out) {
-  std::string buffer(static_cast<size_t>(width), ' ');
-  if (xfxpn(v, width, decimals, handle, buffer.data()) < 0) return false;
-  *out = buffer;
+// The output of the format for one number, `width` characters, through the format
+// model of the comparison.
+bool display_number(fmt_model_rq* model, double v, std::string* out) {
+  int32_t labels = 0;
+  const char* buffer = nullptr;
+  if (zfmtml_getRQ(model, &v, &labels, &buffer) < 0 || labels < 1) return false;
+  out->assign(buffer, static_cast<size_t>(model->width));
   return true;
 }
+
+// The format model's memory: a pool of this one reduction.
+struct model_pool {
+  qen::host_pool* pool = nullptr;
+  qen::rq_allocator allocator{this, &allocate, &release};
+  fmt_model_rq* model = nullptr;
+  static void* allocate(void* context, size_t size) {
+    auto* self = static_cast<model_pool*>(context);
+    if (self->pool == nullptr && xmpoolc(&self->pool, 0, 1024, 0) < 0) return nullptr;
+    return self->pool->methods->allocate(self->pool, size, 0);
+  }
+  static void release(void* context, void* block, size_t size) {
+    auto* self = static_cast<model_pool*>(context);
+    self->pool->methods->release(self->pool, block, size, 0);
+  }
+  ~model_pool() {
+    zfmtml_termRQ(model);
+    if (pool != nullptr) xmpoold(pool);
+  }
+};
 
 // A literal that names a missing value: one non-blank character, or the MISSING
 // option's character standing for the ordinary one.
@@ -168,9 +191,8 @@ std::string range_text(const std::string& x, const std::string& lo, const std::s
 
 struct udf_context {
   fmt_reduce_request* r;
-  void* handle;
+  fmt_model_rq* model;  // the format applied to single values
   int32_t width;
-  int32_t decimals;
 };
 
 // The list form of a reduction whose every term is one value: subject IN(v1,v2,...),
@@ -282,7 +304,7 @@ int32_t reduce_numeric(const udf_context& c, const fmt_value_table& t) {
   std::vector<char> shown_missing;
   for (const char* m = kMissingLetters; *m; ++m) {
     std::string out;
-    if (!display_number(c.handle, missing_number(*m), c.width, c.decimals, &out)) return LR_NOT_SUPPORTED;
+    if (!display_number(c.model, missing_number(*m), &out)) return LR_NOT_SUPPORTED;
     if (label_satisfies(r, out)) shown_missing.push_back(*m);
   }
   const bool all_missing = shown_missing.size() == std::strlen(kMissingLetters);
@@ -520,7 +542,10 @@ int32_t zfmlbsm(fmt_reduce_request* r) {
   if (built != 0) return built == 2 ? LR_NOT_SUPPORTED : LR_NOT_FOUND;
   for (const auto& e : table.entries)
     if (e.label_kind != 2) return LR_NOT_SUPPORTED;
-  const udf_context c{r, handle, width, 0};
+  model_pool models;
+  if (zfmtml_initRQ(&models.allocator, name.data(), static_cast<int32_t>(name.size()), 0, width, &models.model) != 0)
+    return LR_NOT_SUPPORTED;
+  const udf_context c{r, models.model, width};
   bool has_other = false;
   for (const auto& e : table.entries) has_other = has_other || e.other;
   // Without OTHER, values outside the ranges show as themselves: no list of labels

@@ -17,6 +17,15 @@ qen::host_pool* task_pool() {
 
 }  // namespace
 
+int32_t zfmtml_label_room(const qen::format_handle* h) {
+  if (h == nullptr || h->user_defined != 1 || h->compiled == nullptr || h->compiled->options[2] != '1') return 1;
+  const qen::udf_format& f = *h->compiled;
+  int32_t room = 16;
+  for (int32_t i = 0; i < f.range_counts[0] + f.range_counts[1]; ++i)
+    if (f.ranges[i].label_count > room) room = f.ranges[i].label_count;
+  return room;
+}
+
 int32_t zfmtml_init(void*, void* handle, int32_t decimals, int32_t width, fmt_model** model) {
   *model = nullptr;
   qen::format_attributes attributes{};
@@ -25,8 +34,7 @@ int32_t zfmtml_init(void*, void* handle, int32_t decimals, int32_t width, fmt_mo
   qen::host_pool* pool = task_pool();
   if (pool == nullptr) return kFmtModelNoMemory;
   const auto* h = static_cast<const qen::format_handle*>(handle);
-  const bool multilabel = h->user_defined == 1 && h->compiled != nullptr && h->compiled->options[2] == '1';
-  const int32_t length = width * (multilabel ? 16 : 1);
+  const int32_t length = width * zfmtml_label_room(h);
   void* block = pool->methods->allocate(pool, sizeof(fmt_model), 0);
   if (block == nullptr) return kFmtModelNoMemory;
   char* buffer = static_cast<char*>(pool->methods->allocate(pool, static_cast<size_t>(length), 0));

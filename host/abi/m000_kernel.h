@@ -51,3 +51,36 @@ struct host_locale;  // records/locale_settings.h
   X(30, 1, void, xexit, (int32_t reason, uint32_t code), (reason, code))
 
 QEN_DECLARE_STUBS(QEN_M000_SERVICES)
+
+namespace qen {
+
+// The caller's allocator that a kernel extension takes its memory from.
+struct rq_allocator {
+  void* context;
+  void* (*allocate)(void* context, size_t size);  // null when memory is short
+  void (*release)(void* context, void* block, size_t size);
+};
+
+// The kernel's format extension "rqefmt": applies formats found by name (`xfrnamet`) in
+// a locale of its own, whatever the session's current locale.
+struct format_extension {
+  char name[8];                  // "rqefmt"
+  const host_locale* locale;     // the locale it formats in; null until one is set
+  // Makes the extension format in the named locale, found or made by the locale
+  // service: 0, or negative when the host has no settings for that locale.
+  int32_t (*use_locale)(format_extension* self, const char* locale_name);
+  // Applies the format behind a handle to one value, as the format's own routine does:
+  // `width` characters a label into out; the routine's result (negative on failure).
+  int32_t (*apply)(format_extension* self, void* handle, const void* value, int32_t value_length, int32_t width,
+                   int32_t decimals, char* out);
+};
+
+// The kernel's method record (host_global::kernel). Slot 9 loads a kernel extension by
+// its wide name and length ("rqefmt", 6): the extension's record, or null when the
+// kernel has no extension of that name.
+struct kernel_methods {
+  void* reserved[9];
+  void* (*load_extension)(const char16_t* name, int32_t length, int32_t flags);
+};
+
+}  // namespace qen

@@ -163,11 +163,11 @@ void add_languages(date_table& d, const std::vector<picture_row>& day_month_year
     add_language(d, name("DE"), dinfo(5, 9, 7, 1), ROWS(kDfDe), &l);
     add_language(d, name("DN"), dinfo(1, 32, 1, 1), ROWS(kDfDn), &l);
     add_language(d, name("DT"), dinfo(7, 40, 16, 3, 39), ROWS(kDateTime), &l);
-    add_language(d, name("DWN"), dinfo(1, 32, 9, 1), ROWS(kDfDwn), &l);
+    if (l.has_weekdays()) add_language(d, name("DWN"), dinfo(1, 32, 9, 1), ROWS(kDfDwn), &l);
     add_language(d, name("MN"), dinfo(1, 32, 9, 1), ROWS(kDfMn), &l);
     add_language(d, name("MY"), dinfo(5, 7, 5, 1), ROWS(kMonyy), &l);
     add_language(d, name("WDX"), dinfo(3, 32, 18, 1), ROWS(kWordDatx), &l);
-    add_language(d, name("WKX"), dinfo(3, 37, 29, 1), ROWS(kWeekDatx), &l);
+    if (l.has_weekdays()) add_language(d, name("WKX"), dinfo(3, 37, 29, 1), ROWS(kWeekDatx), &l);
   }
 }
 

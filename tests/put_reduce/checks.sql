@@ -104,7 +104,42 @@ select id from t where strip(put(dt, engdfdwn.)) = 'Saturday';
 select id from t where put(dt, afrdfdwn3.) = 'Sat';
 select id from t where put(dt, engdfmn2.) = 'Ju';
 select id from t where put(dt, engdfdn.) = '6';
+/* Languages whose month names are held (their formats without weekday names). */
+select id from t where put(dt, dandfmn9.) = '    Marts';
+select id from t where upcase(strip(put(dt, itadfwdx.))) = '5 MARZO 2005';
+select id from t where put(dt, espdfmy7.) in ('JUN2005', 'ENE2005');
+select id from t where put(dt, svedfde7.) = '05MAR19';
+select id from t where strip(put(dt, nordfmn.)) = 'Juni';
+select id from t where put(dt, macdfmy7.) ne 'MAR2005';
+/* EUR has no language formats of its own in the reduction's list: left as it is. */
 select id from t where put(dt, eurdfdd10.) = '05.03.2005';
 select id from t where put(dt, monname3.) = 'Jun';
 select id from t where put(dt, downame3.) = 'Sat';
 select id from t where strip(put(dt, monname2.)) = 'Ju';
+/* A datetime's weekday and date as DTWKDATX writes them; the day of the year. */
+create table d (id num, ts num);
+insert into d
+  values (1, '05MAR2005:10:30:00'dt)
+  values (2, '06MAR2005:00:00:00'dt)
+  values (3, '05MAR2005:23:59:59'dt)
+  values (4, '12MAR2005:08:00:00'dt)
+  values (5, .)
+  values (6, '05MAR2005:00:00:00'dt);
+select id from d where strip(put(ts, dtwkdatx.)) = 'Saturday, 5 March 2005';
+select id from d where put(ts, dtwkdatx3.) = 'Sat';
+select id from d where strip(put(ts, dtwkdatx17.)) = 'Sat, 5 Mar 2005';
+select id from t where strip(put(dt, julday3.)) = '64';
+select id from t where put(dt, julday3.) in (' 63', ' 65');
+/* Names in labels: read up to a blank, digit, comma or a hyphen before a digit; a
+   character other than a letter is no letter of any name; DATE writes its months in
+   capitals, WORDDATX with only the first letter in capitals. */
+select id from t where put(dt, date11.) = '05-MAR-2005';
+select id from t where put(dt, date9.) = '05Mar2005';
+select id from t where put(dt, monname9.) = '    Ma!ch';
+select id from t where strip(put(dt, worddatx12.)) = '5 MAR 2005';
+select id from t where strip(put(dt, worddatx12.)) = '5 Mar 2005';
+/* A multilabel format with more labels for one range than a label buffer's usual room:
+   PUT shows the first. */
+select id from t where put(x, manyml.) = 'a';
+select id from t where put(x, manyml.) = 'm1';
+select id from t where put(x, manyml.) ne 'm2';

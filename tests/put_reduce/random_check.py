@@ -48,6 +48,9 @@ def literal():
 NLD_MONTHS = "Januari Februari Maart April Mei Juni Juli Augustus September Oktober November December".split()
 NLD_ABBR = "JAN FEB MRT APR MEI JUN JUL AUG SEP OKT NOV DEC".split()
 AFR_DAYS = "Sondag Maandag Dinsdag Woensdag Donderdag Vrydag Saterdag".split()
+# Month names of a language whose weekday names are not held.
+ITA_MONTHS = "Gennaio Febbraio Marzo Aprile Maggio Giugno Luglio Agosto Settembre Ottobre Novembre Dicembre".split()
+DAN_ABBR = "JAN FEB MAR APR MAJ JUN JUL AUG SEP OKT NOV DEC".split()
 
 def date_labels(days):
     d = datetime.date(1960, 1, 1) + datetime.timedelta(days=days)
@@ -63,7 +66,8 @@ def date_labels(days):
             ("engdfde9.", d.strftime("%d%b%Y").upper()), ("nlddfmy7.", f"{NLD_ABBR[d.month - 1]}{d.year}"),
             ("nlddfwdx18.", f"{d.day} {NLD_MONTHS[d.month - 1]} {d.year}".rjust(18)),
             ("afrdfdwn4.", AFR_DAYS[(d.weekday() + 1) % 7][:4]), ("engdfdn1.", str(d.weekday() + 1)),
-            ("engdfmn3.", d.strftime("%b"))]
+            ("engdfmn3.", d.strftime("%b")), ("itadfmn9.", ITA_MONTHS[d.month - 1].rjust(9)),
+            ("dandfde9.", f"{d.day:02d}{DAN_ABBR[d.month - 1]}{d.year}")]
 
 def time_labels(seconds):
     h, m = seconds // 3600, (seconds // 60) % 60

@@ -112,7 +112,7 @@ TEST_F(FormatServices, EveryWidthIsFilled) {
                          "TIME", "TIMEAMPM", "TOD", "HHMM", "MMDDYY", "DDMMYYN", "YYMMDDS", "MONYY",
                          "WORDDATE", "WEEKDATE", "WEEKDATX", "JULIAN", "YEAR", "QTR", "QTRR", "DOWNAME", "YYQ",
                          "YYQR", "DTDATE", "IS8601DT", "ENGDFDD", "NLDDFDE", "AFRDFDN", "EURDFDT", "NLDDFDWN",
-                         "AFRDFMN", "NLDDFMY", "AFRDFWDX", "NLDDFWKX"};
+                         "AFRDFMN", "NLDDFMY", "AFRDFWDX", "NLDDFWKX", "DANDFMN", "ITADFWDX", "SVEDFDT"};
   const double values[] = {0, -1, 1.5, -123456.789, 1e300, -1e-300, 5e-324, 16500, 1.4e9, -7e12,
                            std::nan(""), HUGE_VAL, missing(0xFE), missing(0xE4)};
   for (const char* name : names) {
@@ -221,6 +221,12 @@ TEST_F(FormatServices, DatesAndTimes) {
       {d, "NLDDFWDX", 3, 0, "Mrt"},          {d, "NLDDFWDX", 18, 0, "      5 Maart 2005"},
       {d, "AFRDFWDX", 12, 0, "  5 Mrt 2005"}, {d, "EURDFWKX", 29, 0, "     Saturday, 5 March 2005"},
       {d, "NLDDFWKX", 3, 0, " Za"},          {d, "AFRDFWKX", 17, 0, "Sa, 5 Mrt 2005"},
+      // Languages whose month names are held but not their weekday names.
+      {d, "DANDFMN", 9, 0, "    Marts"},    {d, "SVEDFMN", 9, 0, "     Mars"},
+      {d, "ITADFWDX", 18, 0, "      5 Marzo 2005"}, {d + 153, "MACDFDE", 9, 0, "05AVG2005"},
+      {d + 153, "SLODFWDX", 12, 0, "  5 Avg 2005"}, {dt, "NORDFDT", 18, 0, "05MAR05:10:30:15"},
+      {d - 59, "ESPDFMY", 7, 0, "ENE2005"},  {d, "DANDFDN", 1, 0, "6"},
+      {d, "ESPDFDD", 10, 0, "05.03.2005"},
   };
   for (const auto& c : cases) {
     std::string expected = c.text;
@@ -229,6 +235,12 @@ TEST_F(FormatServices, DatesAndTimes) {
   }
   EXPECT_EQ(put(1e12, "DATE", 9, 0), "*********");
   EXPECT_EQ(put(d, "DATE", 4, 0), "****");   // below the format's minimum width
+  // No format writes weekday names a language does not hold, nor a language not held.
+  for (const char* unknown : {"DANDFDWN", "SVEDFWKX", "ESPDFDWN", "FRADFDE", "CSYDFMN"}) {
+    void* h = nullptr;
+    EXPECT_LT(xfrname(nullptr, unknown, static_cast<int32_t>(std::strlen(unknown)), qen::kFormatKind, nullptr, &h), 0)
+        << unknown;
+  }
 }
 
 struct in_case {
