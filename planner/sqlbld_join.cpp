@@ -34,23 +34,6 @@ sql_node* kid(sql_node* n, int32_t i) { return n != nullptr && i < n->count ? sq
 
 constexpr int32_t kLoop = 101, kMerge = 102, kHash = 103;
 
-bool union_join(sql_node* join) {
-  sql_node* tag = kid(join, 4);
-  return join->kind == NK_OTRJ && tag != nullptr && tag->kind == NK_JTAG && as_jtag(tag)->code >= 200;
-}
-
-// A UNION JOIN pairs no rows: each row of either input comes once with the other's
-// columns missing. It runs as a full step-loop join whose ON (child 3) is false; any
-// condition that was there joins child 2.
-void refuse_every_pair(SQLGCB* gcb, sql_node* join) {
-  while (join->count < 4) sqlset(gcb, join, join->count, nullptr);
-  if (kid(join, 3) != nullptr) sqlmand(gcb, join, 3, join, 2);
-  sql_node* never = sqlaloc(gcb, NK_LITN);
-  as_litn(never)->value = 0;
-  never->type = -8;
-  sqlset(gcb, join, 3, never);
-}
-
 bool same_name(const sql_symbol* a, const sql_symbol* b) {
   return a->name_length == b->name_length && strncasecmp(a->name, b->name, a->name_length) == 0;
 }
@@ -214,11 +197,6 @@ int32_t plan_join_method(SQLGCB* gcb, sql_node* join, list_ops* ops, int32_t* ca
   QxSt* st = qx_step(join);
   if (st == nullptr) return -1;
   if (st->installer != nullptr && st->installer == gcb->op_installers[QXI_JTRE]) return 0;
-  if (union_join(join)) {
-    refuse_every_pair(gcb, join);
-    sqlbopr(gcb, st, "sqxjsl", QXI_JSL);
-    return 0;
-  }
   const int32_t override_method = gcb->opts.join_method;
   const int32_t r = choose(gcb, join, ops, cartesian, notes);
   if (r != 0) return r;

@@ -1,6 +1,6 @@
 // Entries of the passes and resolution steps that are built separately: resolution and
 // the planner entry call them in their fixed places. Each lives in the file named after
-// it; until its owner builds it, its body does nothing and reports success.
+// it.
 #pragma once
 #include <cstdint>
 

@@ -59,16 +59,14 @@ TEST_F(JoinKind, PreservedInputBecomesTheRightOne) {
     int32_t tag_table;     // the table the leaf's tag set names, 0 none
     uint32_t kind;
     int32_t right_table;   // the table read by the right input after planning
-    bool refuses_pairs;
   } cases[] = {
-      {"left", 1, 1, 1, 1, false},
-      {"left, no tag set", 1, 0, 1, 1, false},
-      {"right", 2, 2, 1, 2, false},
-      {"right, tag set names the first", 2, 1, 1, 1, false},
-      {"full", 3, 0, 2, 2, false},
-      {"left, ANSI missing values", 11, 1, 0x9, 1, false},
-      {"natural full", 103, 0, 2, 2, false},
-      {"union join", 203, 0, 2, 2, true},
+      {"left", 1, 1, 1, 1},
+      {"left, no tag set", 1, 0, 1, 1},
+      {"right", 2, 2, 1, 2},
+      {"right, tag set names the first", 2, 1, 1, 1},
+      {"full", 3, 0, 2, 2},
+      {"left, ANSI missing values", 11, 1, 0x9, 1},
+      {"natural full", 103, 0, 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -79,7 +77,6 @@ TEST_F(JoinKind, PreservedInputBecomesTheRightOne) {
     if (c.tag_table != 0) xowxtgs(&tag->tags, c.tag_table);
     sql_node* t1 = tabl(1);
     sql_node* t2 = tabl(2);
-    // (A UNION JOIN has no ON; this one only gives the second table a column to read.)
     sql_node* on = node(NK_CEQ, {a1, a2});
     sql_node* otrj = node(NK_OTRJ, {nullptr, node(NK_FROM, {t1, t2}), on, tag});
     sql_node* block = node(NK_SLCT, {node(NK_OBJ, {a1}), otrj});
@@ -92,12 +89,6 @@ TEST_F(JoinKind, PreservedInputBecomesTheRightOne) {
     ASSERT_EQ(inputs->kind, NK_FROM);
     sql_node* right_table = inputs->child[1]->child[1];
     EXPECT_EQ(right_table, c.right_table == 1 ? t1 : t2);
-    sql_node* refusal = block->count > 3 ? block->child[3] : nullptr;
-    EXPECT_EQ(refusal != nullptr, c.refuses_pairs);
-    if (refusal != nullptr) {
-      EXPECT_EQ(refusal->kind, NK_LITN);
-      EXPECT_EQ(as_litn(refusal)->value, 0.0);
-    }
   }
 }
 
