@@ -170,8 +170,15 @@ int32_t build_put(insert_state* s, QxSt* step, const step_column* sources, int32
     qen::ds::var_desc d{};
     if (target != nullptr && target->word1 != nullptr) d = *static_cast<const qen::ds::var_desc*>(target->word1);
     else if (target != nullptr) d.number = target->number;
-    if (d.flags & 0x4) continue;
     const step_column& src = sources[i];
+    // A column the table computes itself (a calculated column of a view read through the
+    // view engine) takes no value: one given by the query would be lost, so the statement
+    // is refused naming the column.
+    if (d.flags & 0x4) {
+      if (src.length == 0) continue;
+      xpmlog(340, static_cast<int>(target->name_length), target->name);
+      return QX_ERROR;
+    }
     if (src.length == 0) rc = xvputd(s->put, &d, 0, &s->blank, 1, 0, 0);
     else rc = xvputd(s->put, &d, src.offset, nullptr, src.length, 0, 0);
   }

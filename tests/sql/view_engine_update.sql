@@ -7,7 +7,8 @@
    statement with one refused row changes nothing; INSERT ... SELECT reading the same
    view, a view over the view, a DELETE whose subquery reads the view, and UPDATEs whose
    subqueries read the view, correlated or not. A value given to a calculated column in
-   INSERT ... VALUES is refused naming the column and the view. */
+   INSERT ... VALUES is refused naming the column and the view, and one given by the query
+   of INSERT ... SELECT is refused naming the column (nothing is added). */
 create table nx.e (id num, sal num, dept char(4));
 insert into nx.e values (1, 10, 'A') values (2, 20, 'A') values (3, 30, 'B') values (4, 40, 'A')
   values (5, 20, 'A') values (6, 20, 'B') values (4, 40, 'A');
@@ -46,4 +47,5 @@ delete from nx.vf where id in (select id from nx.vf where sal < 5);
 select * from nx.f order by id;
 insert into nx.va values (20, 5, 10, 'A');
 insert into nx.va values (21, 5, ., 'A');
+insert into nx.va select id + 30, sal, sal * 3, dept from nx.va;
 select * from nx.va;
