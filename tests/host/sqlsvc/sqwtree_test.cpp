@@ -307,6 +307,70 @@ TEST_F(SerialisedTree, LyingHeadersAreRefused) {
   EXPECT_EQ(rc, qen::sqlsvc::kTreeDamaged);
 }
 
+// Nodes whose fixed slots must hold a table leaf: a body that breaks the rule is damaged,
+// wherever the node sits, and the node as the passes make it reads back.
+TEST_F(SerialisedTree, TableSlotsHoldTableLeaves) {
+  auto tabl = [] {
+    node* t = svc::new_node(nullptr, NK_TABL);
+    std::memcpy(as_tabl(t)->libref, "WORK    ", 8);
+    std::memcpy(as_tabl(t)->member, "E", 1);
+    as_tabl(t)->member_length = 1;
+    return t;
+  };
+  auto sobt = [] {
+    node* t = svc::new_node(nullptr, NK_SOBT);
+    std::memcpy(as_sobt(t)->name, "TABLES", 6);
+    as_sobt(t)->length = 6;
+    return t;
+  };
+  auto query = [&] { return op(NK_SLCT, {op(NK_OBJ, {name("ID")}), tabl()}); };
+  struct row {
+    const char* what;
+    node* tree;
+    bool reads;
+  };
+  const row rows[] = {
+      {"scan of a table", op(NK_SRC, {nullptr, tabl()}), true},
+      {"scan of a table with a WHERE", op(NK_SRC, {nullptr, tabl(), op(NK_CEQ, {name("ID"), num(1)})}), true},
+      {"scan over a query step", op(NK_SRC, {nullptr, query()}), false},
+      {"scan over a sort", op(NK_SRC, {nullptr, op(NK_SORT, {nullptr, query()})}), false},
+      {"scan of a name", op(NK_SRC, {nullptr, name("E")}), false},
+      {"scan with an empty table slot", op(NK_SRC, {nullptr, nullptr}), false},
+      {"scan without a table slot", op(NK_SRC, {op(NK_OBJ, {})}), false},
+      {"dictionary step of a dictionary table", op(NK_SOB, {nullptr, sobt()}), true},
+      {"dictionary step of a table", op(NK_SOB, {nullptr, tabl()}), false},
+      {"alias of a table", op(NK_ALIA, {tabl(), name("X")}), true},
+      {"alias of a dictionary table", op(NK_ALIA, {sobt(), name("X")}), true},
+      {"alias of a name", op(NK_ALIA, {name("E"), name("X")}), false},
+      {"alias of a query", op(NK_ALIA, {query(), name("X")}), false},
+      {"bad scan deep in a view",
+       op(NK_VIEW, {nullptr, op(NK_SLCT, {op(NK_OBJ, {name("ID")}), op(NK_SRC, {nullptr, query()})})}), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::vector<uint8_t> b = bytes_of(r.tree);
+    const int32_t body = static_cast<int32_t>(b.size() - 4);
+    int32_t rc = 0;
+    node* back = svc::read_tree_clone(b.data() + 4, body, &rc);
+    sql_node* root = sqlaloc(nullptr, 0);
+    const int32_t got = sqwtget(nullptr, b.data() + 4, body, root);
+    if (r.reads) {
+      EXPECT_EQ(rc, 0);
+      ASSERT_NE(back, nullptr);
+      expect_same(r.tree, back);
+      EXPECT_EQ(got, 0);
+      drop(back);
+    } else {
+      EXPECT_EQ(back, nullptr);
+      EXPECT_EQ(rc, qen::sqlsvc::kTreeDamaged);
+      EXPECT_EQ(got, qen::sqlsvc::kTreeDamaged);
+      EXPECT_EQ(root->count, 0);
+    }
+    sqlfret(nullptr, &root);
+    drop(r.tree);
+  }
+}
+
 TEST_F(SerialisedTree, DeepTreesUseNoMachineStack) {
   node* t = num(1);
   for (int i = 0; i < 9000; ++i) t = op(NK_ANEG, {t});
