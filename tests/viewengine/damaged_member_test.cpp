@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "host/macro/macro.h"
+#include "host/sqlsvc/sqlsvc.h"
 #include "records/sql_node.h"
+#include "tests/host/sqlsvc/tree_builders.h"
 #include "tests/viewengine/engine_client.h"
 
 namespace {
@@ -148,6 +150,50 @@ TEST_F(DamagedMember, NodesOfTheWrongKind) {
   }
   // The views as written still read.
   write_member("bad", sorted_);
+  EXPECT_EQ(submit("select * from bad;\n"), 0);
+  EXPECT_EQ(sqlrc(), "0");
+}
+
+// View bodies written from trees that keep every byte rule but not the shapes a view's
+// query needs: operands missing from a set operation or a join, half a qualified name.
+// Each is refused as damaged; the same tree with its operands reads.
+TEST_F(DamagedMember, QueriesMissingOperands) {
+  namespace svc = qen::host::sqlsvc;
+  using tb::name;
+  using tb::op;
+  auto e = [] {
+    sql_node* t = svc::new_node(nullptr, NK_TABL);
+    std::memcpy(as_tabl(t)->libref, "        ", 8);
+    as_tabl(t)->member[0] = 'e';
+    as_tabl(t)->member_length = 1;
+    return t;
+  };
+  auto query = [&] { return op(NK_SLCT, {op(NK_OBJ, {name("id")}), e()}); };
+  auto member = [&](sql_node* query_tree) {
+    sql_node* root = op(NK_VIEW, {nullptr, query_tree});
+    std::vector<uint8_t> b;
+    EXPECT_EQ(svc::serialise_tree(root, &b), 0);
+    tb::drop(root);
+    return good_.substr(0, kHeader + kVersion) + std::string(b.begin(), b.end());
+  };
+  struct damage {
+    const char* what;
+    std::string bytes;
+  };
+  const damage cases[] = {
+      {"union of one query", member(op(NK_UNIO, {nullptr, op(NK_FROM, {query()})}))},
+      {"union with an empty operand", member(op(NK_UALL, {nullptr, op(NK_FROM, {query(), nullptr})}))},
+      {"join of one table", member(op(NK_SLCT, {op(NK_OBJ, {name("id")}), op(NK_JOIN, {nullptr, op(NK_FROM, {e()})})}))},
+      {"qualifier without a column", member(op(NK_SLCT, {op(NK_OBJ, {op(NK_VDOT, {name("e")})}), e()}))},
+  };
+  for (const damage& d : cases) {
+    write_member("bad", d.bytes);
+    expect_refused(d.what);
+    EXPECT_TRUE(logged("ERROR: The stored view is damaged.")) << d.what;
+    EXPECT_FALSE(logged("internal inconsistency")) << d.what;
+    expect_open_refused(d.what);
+  }
+  write_member("bad", member(op(NK_UNIO, {nullptr, op(NK_FROM, {query(), query()})})));
   EXPECT_EQ(submit("select * from bad;\n"), 0);
   EXPECT_EQ(sqlrc(), "0");
 }

@@ -307,9 +307,9 @@ TEST_F(SerialisedTree, LyingHeadersAreRefused) {
   EXPECT_EQ(rc, qen::sqlsvc::kTreeDamaged);
 }
 
-// Nodes whose fixed slots must hold a table leaf: a body that breaks the rule is damaged,
-// wherever the node sits, and the node as the passes make it reads back.
-TEST_F(SerialisedTree, TableSlotsHoldTableLeaves) {
+// Nodes whose fixed slots must hold a table leaf or an operand list: a body that breaks
+// the rule is damaged, wherever the node sits, and the node as it is made reads back.
+TEST_F(SerialisedTree, FixedSlotsHoldWhatTheirKindReads) {
   auto tabl = [] {
     node* t = svc::new_node(nullptr, NK_TABL);
     std::memcpy(as_tabl(t)->libref, "WORK    ", 8);
@@ -343,6 +343,20 @@ TEST_F(SerialisedTree, TableSlotsHoldTableLeaves) {
       {"alias of a dictionary table", op(NK_ALIA, {sobt(), name("X")}), true},
       {"alias of a name", op(NK_ALIA, {name("E"), name("X")}), false},
       {"alias of a query", op(NK_ALIA, {query(), name("X")}), false},
+      {"union of two queries", op(NK_UNIO, {nullptr, op(NK_FROM, {query(), query()})}), true},
+      {"outer union with CORRESPONDING", op(NK_OTRU, {nullptr, op(NK_FROM, {query(), query()}), nullptr,
+                                                      svc::new_node(nullptr, NK_BYNM)}), true},
+      {"union of one query", op(NK_UNIO, {nullptr, op(NK_FROM, {query()})}), false},
+      {"intersect with an empty operand", op(NK_NSCT, {nullptr, op(NK_FROM, {query(), nullptr})}), false},
+      {"except over a bare query", op(NK_XCPT, {nullptr, query()}), false},
+      {"union without operands", op(NK_UALL, {}), false},
+      {"join of two tables", op(NK_JOIN, {nullptr, op(NK_FROM, {tabl(), tabl()})}), true},
+      {"flattened join of three", op(NK_JOIN, {nullptr, op(NK_FROM, {tabl(), tabl(), tabl()})}), true},
+      {"outer join of one table", op(NK_OTRJ, {nullptr, op(NK_FROM, {tabl()})}), false},
+      {"join without sources", op(NK_JOIN, {nullptr, nullptr, op(NK_CEQ, {name("A"), name("B")})}), false},
+      {"qualified name", op(NK_VDOT, {name("E"), name("ID")}), true},
+      {"qualified star", op(NK_VDOT, {name("E"), svc::new_node(nullptr, NK_STAR)}), true},
+      {"qualifier without a column", op(NK_VDOT, {name("E")}), false},
       {"bad scan deep in a view",
        op(NK_VIEW, {nullptr, op(NK_SLCT, {op(NK_OBJ, {name("ID")}), op(NK_SRC, {nullptr, query()})})}), false},
   };
