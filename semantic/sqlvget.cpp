@@ -54,6 +54,16 @@ sql_node* child_at(sql_node* n, int32_t i) {
   return i < kNodeSlots ? n->child[i] : sqwget(n, i);
 }
 
+// The root a stored view body holds: VIEW with its query (a query step, a set operation
+// or an ORDER BY over one of them) in child 1.
+bool is_view_root(sql_node* root) {
+  if (root->kind != NK_VIEW) return false;
+  const sql_node* query = child_at(root, 1);
+  if (query == nullptr) return false;
+  const int32_t k = query->kind;
+  return k == NK_SLCT || k == NK_SELU || k == NK_SORT || (k >= NK_SETL && k <= NK_SETH);
+}
+
 // One USING LIBNAME clause: libref [engine] ['path'] [option=value ...].
 int32_t assign_clause(void* environment, const char* text, int32_t length) {
   std::string s(text, static_cast<size_t>(length));
@@ -195,6 +205,13 @@ int32_t sqlvrd(SQLGCB* gcb, void* handle, sql_node** out, double* created, const
     if (rc < 0 || masked(rc) == 0x8001D00Eu) {
       sqlfret(gcb, &root);
       result = rc < 0 ? rc : kBadBody;
+      break;
+    }
+    // CREATE VIEW stores a VIEW node over the view's query; any other root is a damaged
+    // body, however well its bytes read.
+    if (!is_view_root(root)) {
+      sqlfret(gcb, &root);
+      result = qen::sqlsvc::kTreeDamaged;
       break;
     }
     if (gcb->opts.debug_bits & 0x100) {

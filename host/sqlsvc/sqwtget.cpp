@@ -1,7 +1,8 @@
 // sqwtget: rebuilds a tree from a serialised body (layout in sqwtree.h) into an empty
 // node the caller provides. The body comes from a file, so nothing in it is trusted:
 // every kind, count and length is checked against the vocabulary and against the bytes
-// that remain, and a damaged body fails with 0x8001D00E leaving no node behind.
+// that remain and every node against the slot rules of its kind (sqwshape.cpp), and a
+// damaged body fails with 0x8001D00E leaving no node behind.
 #include <cstdlib>
 #include <new>
 
@@ -96,6 +97,7 @@ int32_t read_tree(tree_reader& r, void* gcb, node* root) {
     if (f.next >= f.count) {
       // Trailing empty slots still count as children.
       if (nchildren(f.n) < static_cast<int32_t>(f.count)) set_count(gcb, f.n, static_cast<int32_t>(f.count));
+      ok = shape_ok(f.n);
       stack.pop_back();
       continue;
     }

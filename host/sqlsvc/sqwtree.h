@@ -87,4 +87,8 @@ bool get_leaf(tree_reader& r, node* leaf, void* gcb);
 // True for the node kinds of the vocabulary (the reader refuses any other code).
 bool known_kind(uint16_t kind);
 
+// True when a node whose children are all read keeps the slot rules of its kind
+// and operand lists (sqwshape.cpp); the reader refuses a body holding a node that does not.
+bool shape_ok(const node* n);
+
 }  // namespace qen::host::sqlsvc

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "host/macro/macro.h"
+#include "host/sqlsvc/sqlsvc.h"
+#include "records/sql_node.h"
+#include "tests/host/sqlsvc/tree_builders.h"
 #include "tests/viewengine/engine_client.h"
 
 namespace {
@@ -37,8 +40,10 @@ class DamagedMember : public engine_client::EngineClient {
     engine_client::start_host(
         "create table e (id num, dept char(4));\n"
         "insert into e values (1, 'A') values (2, 'B');\n"
-        "create view good as select id, dept from e where dept = 'A';\n");
+        "create view good as select id, dept from e where dept = 'A';\n"
+        "create view sorted as select id, dept from e where dept = 'A' order by id;\n");
     good_ = read_member("good");
+    sorted_ = read_member("sorted");
   }
   static void TearDownTestSuite() { engine_client::stop_host(); }
 
@@ -70,6 +75,7 @@ class DamagedMember : public engine_client::EngineClient {
   }
 
   static inline std::string good_;
+  static inline std::string sorted_;
 };
 
 TEST_F(DamagedMember, LengthsAndBodiesThatCannotBeRight) {
@@ -97,6 +103,99 @@ TEST_F(DamagedMember, LengthsAndBodiesThatCannotBeRight) {
     expect_refused(d.what);
     expect_open_refused(d.what);
   }
+}
+
+// Bodies whose bytes read as a tree but whose nodes are not what a view holds: the root
+// or the view's query retagged as another kind (a table scan whose table slot holds a
+// query step crashed the engine's open). Each is refused as a damaged view.
+TEST_F(DamagedMember, NodesOfTheWrongKind) {
+  // Body layout: marker (5), format (4), node count (4), then the root entry: present
+  // (1), kind (2), type (2), flags (4), flags2 (4), tags (32), extra form (1), count (4);
+  // the root's child 0 is an empty slot (1) and child 1 starts with its present byte.
+  constexpr size_t kRootKind = kHeader + kVersion + 4 + 5 + 4 + 4 + 1;
+  constexpr size_t kQueryKind = kRootKind + 2 + 2 + 4 + 4 + 32 + 1 + 4 + 1 + 1;
+  auto kind_at = [](const std::string& m, size_t at) {
+    uint16_t k = 0;
+    std::memcpy(&k, m.data() + at, 2);
+    return k;
+  };
+  auto retag = [](std::string m, size_t at, uint16_t kind) {
+    std::memcpy(m.data() + at, &kind, 2);
+    return m;
+  };
+  ASSERT_EQ(kind_at(good_, kRootKind), NK_VIEW);
+  ASSERT_EQ(kind_at(good_, kQueryKind), NK_SLCT);
+  ASSERT_EQ(kind_at(sorted_, kRootKind), NK_VIEW);
+  ASSERT_EQ(kind_at(sorted_, kQueryKind), NK_SORT);
+  struct damage {
+    const char* what;
+    std::string bytes;
+  };
+  const damage cases[] = {
+      {"root a table scan over a sort", retag(sorted_, kRootKind, NK_SRC)},
+      {"root a table scan over a query", retag(good_, kRootKind, NK_SRC)},
+      {"root a dictionary-table step", retag(good_, kRootKind, NK_SOB)},
+      {"root a query step", retag(good_, kRootKind, NK_SLCT)},
+      {"root an inline view", retag(good_, kRootKind, NK_ILVW)},
+      {"query a table scan of its own table", retag(good_, kQueryKind, NK_SRC)},
+      {"query a filter", retag(good_, kQueryKind, NK_FIL)},
+      {"query an alias", retag(good_, kQueryKind, NK_ALIA)},
+      {"sort a table scan", retag(sorted_, kQueryKind, NK_SRC)},
+  };
+  for (const damage& d : cases) {
+    write_member("bad", d.bytes);
+    expect_refused(d.what);
+    EXPECT_TRUE(logged("ERROR: The stored view is damaged.")) << d.what;
+    expect_open_refused(d.what);
+  }
+  // The views as written still read.
+  write_member("bad", sorted_);
+  EXPECT_EQ(submit("select * from bad;\n"), 0);
+  EXPECT_EQ(sqlrc(), "0");
+}
+
+// View bodies written from trees that keep every byte rule but not the shapes a view's
+// query needs: operands missing from a set operation or a join, half a qualified name.
+// Each is refused as damaged; the same tree with its operands reads.
+TEST_F(DamagedMember, QueriesMissingOperands) {
+  namespace svc = qen::host::sqlsvc;
+  using tb::name;
+  using tb::op;
+  auto e = [] {
+    sql_node* t = svc::new_node(nullptr, NK_TABL);
+    std::memcpy(as_tabl(t)->libref, "        ", 8);
+    as_tabl(t)->member[0] = 'e';
+    as_tabl(t)->member_length = 1;
+    return t;
+  };
+  auto query = [&] { return op(NK_SLCT, {op(NK_OBJ, {name("id")}), e()}); };
+  auto member = [&](sql_node* query_tree) {
+    sql_node* root = op(NK_VIEW, {nullptr, query_tree});
+    std::vector<uint8_t> b;
+    EXPECT_EQ(svc::serialise_tree(root, &b), 0);
+    tb::drop(root);
+    return good_.substr(0, kHeader + kVersion) + std::string(b.begin(), b.end());
+  };
+  struct damage {
+    const char* what;
+    std::string bytes;
+  };
+  const damage cases[] = {
+      {"union of one query", member(op(NK_UNIO, {nullptr, op(NK_FROM, {query()})}))},
+      {"union with an empty operand", member(op(NK_UALL, {nullptr, op(NK_FROM, {query(), nullptr})}))},
+      {"join of one table", member(op(NK_SLCT, {op(NK_OBJ, {name("id")}), op(NK_JOIN, {nullptr, op(NK_FROM, {e()})})}))},
+      {"qualifier without a column", member(op(NK_SLCT, {op(NK_OBJ, {op(NK_VDOT, {name("e")})}), e()}))},
+  };
+  for (const damage& d : cases) {
+    write_member("bad", d.bytes);
+    expect_refused(d.what);
+    EXPECT_TRUE(logged("ERROR: The stored view is damaged.")) << d.what;
+    EXPECT_FALSE(logged("internal inconsistency")) << d.what;
+    expect_open_refused(d.what);
+  }
+  write_member("bad", member(op(NK_UNIO, {nullptr, op(NK_FROM, {query(), query()})})));
+  EXPECT_EQ(submit("select * from bad;\n"), 0);
+  EXPECT_EQ(sqlrc(), "0");
 }
 
 TEST_F(DamagedMember, EveryByteOfTheBodyOverwritten) {

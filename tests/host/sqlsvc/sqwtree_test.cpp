@@ -307,6 +307,84 @@ TEST_F(SerialisedTree, LyingHeadersAreRefused) {
   EXPECT_EQ(rc, qen::sqlsvc::kTreeDamaged);
 }
 
+// Nodes whose fixed slots must hold a table leaf or an operand list: a body that breaks
+// the rule is damaged, wherever the node sits, and the node as it is made reads back.
+TEST_F(SerialisedTree, FixedSlotsHoldWhatTheirKindReads) {
+  auto tabl = [] {
+    node* t = svc::new_node(nullptr, NK_TABL);
+    std::memcpy(as_tabl(t)->libref, "WORK    ", 8);
+    std::memcpy(as_tabl(t)->member, "E", 1);
+    as_tabl(t)->member_length = 1;
+    return t;
+  };
+  auto sobt = [] {
+    node* t = svc::new_node(nullptr, NK_SOBT);
+    std::memcpy(as_sobt(t)->name, "TABLES", 6);
+    as_sobt(t)->length = 6;
+    return t;
+  };
+  auto query = [&] { return op(NK_SLCT, {op(NK_OBJ, {name("ID")}), tabl()}); };
+  struct row {
+    const char* what;
+    node* tree;
+    bool reads;
+  };
+  const row rows[] = {
+      {"scan of a table", op(NK_SRC, {nullptr, tabl()}), true},
+      {"scan of a table with a WHERE", op(NK_SRC, {nullptr, tabl(), op(NK_CEQ, {name("ID"), num(1)})}), true},
+      {"scan over a query step", op(NK_SRC, {nullptr, query()}), false},
+      {"scan over a sort", op(NK_SRC, {nullptr, op(NK_SORT, {nullptr, query()})}), false},
+      {"scan of a name", op(NK_SRC, {nullptr, name("E")}), false},
+      {"scan with an empty table slot", op(NK_SRC, {nullptr, nullptr}), false},
+      {"scan without a table slot", op(NK_SRC, {op(NK_OBJ, {})}), false},
+      {"dictionary step of a dictionary table", op(NK_SOB, {nullptr, sobt()}), true},
+      {"dictionary step of a table", op(NK_SOB, {nullptr, tabl()}), false},
+      {"alias of a table", op(NK_ALIA, {tabl(), name("X")}), true},
+      {"alias of a dictionary table", op(NK_ALIA, {sobt(), name("X")}), true},
+      {"alias of a name", op(NK_ALIA, {name("E"), name("X")}), false},
+      {"alias of a query", op(NK_ALIA, {query(), name("X")}), false},
+      {"union of two queries", op(NK_UNIO, {nullptr, op(NK_FROM, {query(), query()})}), true},
+      {"outer union with CORRESPONDING", op(NK_OTRU, {nullptr, op(NK_FROM, {query(), query()}), nullptr,
+                                                      svc::new_node(nullptr, NK_BYNM)}), true},
+      {"union of one query", op(NK_UNIO, {nullptr, op(NK_FROM, {query()})}), false},
+      {"intersect with an empty operand", op(NK_NSCT, {nullptr, op(NK_FROM, {query(), nullptr})}), false},
+      {"except over a bare query", op(NK_XCPT, {nullptr, query()}), false},
+      {"union without operands", op(NK_UALL, {}), false},
+      {"join of two tables", op(NK_JOIN, {nullptr, op(NK_FROM, {tabl(), tabl()})}), true},
+      {"flattened join of three", op(NK_JOIN, {nullptr, op(NK_FROM, {tabl(), tabl(), tabl()})}), true},
+      {"outer join of one table", op(NK_OTRJ, {nullptr, op(NK_FROM, {tabl()})}), false},
+      {"join without sources", op(NK_JOIN, {nullptr, nullptr, op(NK_CEQ, {name("A"), name("B")})}), false},
+      {"qualified name", op(NK_VDOT, {name("E"), name("ID")}), true},
+      {"qualified star", op(NK_VDOT, {name("E"), svc::new_node(nullptr, NK_STAR)}), true},
+      {"qualifier without a column", op(NK_VDOT, {name("E")}), false},
+      {"bad scan deep in a view",
+       op(NK_VIEW, {nullptr, op(NK_SLCT, {op(NK_OBJ, {name("ID")}), op(NK_SRC, {nullptr, query()})})}), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::vector<uint8_t> b = bytes_of(r.tree);
+    const int32_t body = static_cast<int32_t>(b.size() - 4);
+    int32_t rc = 0;
+    node* back = svc::read_tree_clone(b.data() + 4, body, &rc);
+    sql_node* root = sqlaloc(nullptr, 0);
+    const int32_t got = sqwtget(nullptr, b.data() + 4, body, root);
+    if (r.reads) {
+      EXPECT_EQ(rc, 0);
+      ASSERT_NE(back, nullptr);
+      expect_same(r.tree, back);
+      EXPECT_EQ(got, 0);
+      drop(back);
+    } else {
+      EXPECT_EQ(back, nullptr);
+      EXPECT_EQ(rc, qen::sqlsvc::kTreeDamaged);
+      EXPECT_EQ(got, qen::sqlsvc::kTreeDamaged);
+      EXPECT_EQ(root->count, 0);
+    }
+    sqlfret(nullptr, &root);
+    drop(r.tree);
+  }
+}
+
 TEST_F(SerialisedTree, DeepTreesUseNoMachineStack) {
   node* t = num(1);
   for (int i = 0; i < 9000; ++i) t = op(NK_ANEG, {t});
