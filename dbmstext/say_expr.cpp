@@ -372,8 +372,21 @@ void force_literal_fieldtype(sql_node* literal, int32_t field_type) {
   if (field_type >= 1 && field_type <= 3) as_litn(literal)->datetime = field_type;
 }
 
+// A comparison of character values the database would decide by its collation, where
+// the host compares bytes: a database that ignores case would take rows the host does not.
+bool collated_comparison(SQLGCB* gcb, const sql_node* node) {
+  const bool like = node->kind == NK_LIKE || node->kind == NK_NLKE;
+  const bool compare = is_comparison(node->kind) || node->kind == NK_IN || node->kind == NK_NIN ||
+                       node->kind == NK_BETW || node->kind == NK_NBTW;
+  if (like) return has_cap(gcb, DBCAP_LIKE_NOCASE | DBCAP_TEXT_NOCASE);
+  if (!compare || !has_cap(gcb, DBCAP_TEXT_NOCASE)) return false;
+  const sql_node* operand = kid(const_cast<sql_node*>(node), 0);
+  return operand != nullptr && operand->type > 0;
+}
+
 int32_t say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
   if (node == nullptr) return txt_refuse(gcb, kNoTextForm);
+  if (!is_leaf(node) && collated_comparison(gcb, node)) return txt_refuse(gcb, kHostOperator);
   if (is_leaf(node) && node->kind != NK_NULL) return say_leaf_operand(gcb, node, depth);
   if (node->kind == NK_NULL && kid_count(node) == 0) return say_leaf(gcb, node);
   const bool concat = node->kind == NK_CONC;

@@ -291,8 +291,13 @@ int32_t say_sym(SQLGCB* gcb, sql_node* sym, sql_node*) {
   switch (s->kind) {
     case SYMK_V: return say_var(gcb, sym);
     case SYMK_A: {
-      auto* definition = static_cast<sql_node*>(s->word1);
+      auto* definition = static_cast<sql_node*>(s->owner);  // the item's expression (word1 holds its type)
       const bool temporary = s->name_length > 3 && std::strncmp(s->name, "#TEM", 4) == 0;
+      // A column of a table the database makes would be named the database's way, not
+      // the host's; rows read back keep the host's name.
+      if (temporary && gcb->select_level == 0 && (frame_context(gcb) & CTX_SELECT_LIST) != 0 &&
+          (txt_flags(gcb) & TS_ROWS_READ) == 0)
+        return txt_refuse(gcb, kNoTextForm);
       if (definition != nullptr && (temporary || (as_sym(sym)->flags & kSymExpressionMark) != 0)) {
         ++txt2_of(gcb)->frame->nesting;
         const int32_t rc = say_expr(gcb, definition, 0);

@@ -49,6 +49,8 @@ enum : uint32_t {
   DBCAP_DATE_ARITH = 0x800000,
   DBCAP_NO_WHOLE_STMTS = 0x01000000,
   DBCAP_UNQUALIFIED = 0x40000000,
+  DBCAP_TEXT_NOCASE = 0x10000000,    // character values compare, group and sort ignoring case
+  DBCAP_LIKE_NOCASE = 0x20000000,    // LIKE ignores case
 };
 
 struct dbms_connection;  // the pass-through connection record

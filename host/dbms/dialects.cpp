@@ -43,9 +43,11 @@ constexpr int32_t count(const fnmap_entry (&)[N]) {
   return static_cast<int32_t>(N);
 }
 
-const dbms_capabilities kSqlite{kCommonFlags, 0, 0, count(kSqliteFunctions), kSqliteFunctions};
+// SQLite's LIKE ignores the case of ASCII letters; MariaDB's default collations compare,
+// group and sort character values ignoring case.
+const dbms_capabilities kSqlite{kCommonFlags | DBCAP_LIKE_NOCASE, 0, 0, count(kSqliteFunctions), kSqliteFunctions};
 const dbms_capabilities kPostgresql{kCommonFlags | DBCAP_CREATE, 0, 0, count(kServerFunctions), kServerFunctions};
-const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE, 0, 0, count(kServerFunctions), kServerFunctions};
+const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE | DBCAP_TEXT_NOCASE | DBCAP_LIKE_NOCASE, 0, 0, count(kServerFunctions), kServerFunctions};
 // A database the driver does not name: the plainest text, no functions.
 const dbms_capabilities kOther{kCommonFlags | DBCAP_NO_FUNCTIONS, 0, 0, 0, nullptr};
 
