@@ -181,7 +181,9 @@ int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t
 // although one side is NULL are written out. Under a NOT, or with a computed side, it stays
 // with the host. Join conditions are written by the join writers as they are.
 int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
-  if ((frame_context(gcb) & (CTX_WHERE | CTX_HAVING)) == 0 || (frame_context(gcb) & CTX_ON) != 0) return 0;
+  // A condition of a WHERE, a HAVING, the ON of a join or a CASE gets the guards: for the
+  // host a missing value equals a missing value in a join's ON as well.
+  if ((frame_context(gcb) & (CTX_WHERE | CTX_HAVING | CTX_ON | CTX_CASE)) == 0) return 0;
   sql_node* a = kid(node, 0);
   sql_node* b = kid(node, 1);
   const bool ca = is_column(a) || (a != nullptr && a->kind == NK_VDOT);
@@ -384,9 +386,29 @@ bool collated_comparison(SQLGCB* gcb, const sql_node* node) {
   return operand != nullptr && operand->type > 0;
 }
 
+// A condition whose truth value is a column of the select list: the host's is 0 or 1
+// where the database's may be NULL.
+bool truth_as_value(SQLGCB* gcb, const sql_node* node) {
+  if (!kind_in(node->kind, NK_BOLO, NK_BOHI)) return false;
+  const uint32_t ctx = frame_context(gcb);
+  if ((ctx & CTX_SELECT_LIST) == 0) return false;
+  const bool case_condition = (ctx & CTX_CASE) != 0 && (ctx & (CTX_SEARCHED_CASE | CTX_CASE_RESULT)) == CTX_SEARCHED_CASE;
+  return !case_condition;
+}
+
 int32_t say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
   if (node == nullptr) return txt_refuse(gcb, kNoTextForm);
   if (!is_leaf(node) && collated_comparison(gcb, node)) return txt_refuse(gcb, kHostOperator);
+  if (!is_leaf(node) && truth_as_value(gcb, node)) return txt_refuse(gcb, kMissingCompare);
+  // The host's quotient by zero is a missing value; a database may stop the query there.
+  if (node->kind == NK_ADIV && kid_count(node) == 2) {
+    int32_t rc = txt_put(gcb, "(");
+    if (rc >= 0) rc = say_expr(gcb, kid(node, 0), 1);
+    if (rc >= 0) rc = txt_put(gcb, " / nullif(");
+    if (rc >= 0) rc = say_expr(gcb, kid(node, 1), 1);
+    if (rc >= 0) rc = txt_put(gcb, ", 0))");
+    return rc;
+  }
   if (is_leaf(node) && node->kind != NK_NULL) return say_leaf_operand(gcb, node, depth);
   if (node->kind == NK_NULL && kid_count(node) == 0) return say_leaf(gcb, node);
   const bool concat = node->kind == NK_CONC;

@@ -156,15 +156,22 @@ bool has_character_item(sql_node* list) {
 }
 
 // The ORDER BY list `order_by` already orders by the column `key` names.
+bool same_column(const sql_node* a, const sql_node* b) {
+  if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
+  if (a->kind == NK_SYM) return as_sym(a)->symbol == as_sym(b)->symbol;
+  return a->kind == NK_NAME && as_name(a)->length == as_name(b)->length &&
+         std::memcmp(as_name(a)->name, as_name(b)->name, static_cast<size_t>(as_name(a)->length)) == 0;
+}
+
 bool ordered_by(sql_node* order_by, const sql_node* key) {
-  if (order_by == nullptr || key->kind != NK_SYM) return false;
+  if (order_by == nullptr) return false;
   const bool list = order_by->kind != NK_ASC && order_by->kind != NK_DESC && holds_children(order_by) &&
                     !kind_in(order_by->kind, NK_EXLO, NK_EXHI);
   const int32_t n = list ? kid_count(order_by) : 1;
   for (int32_t i = 0; i < n; ++i) {
     sql_node* item = list ? kid(order_by, i) : order_by;
     sql_node* k = item != nullptr && (item->kind == NK_ASC || item->kind == NK_DESC) ? kid(item, 0) : item;
-    if (k != nullptr && k->kind == NK_SYM && as_sym(k)->symbol == as_sym(key)->symbol) return true;
+    if (same_column(k, key)) return true;
   }
   return false;
 }

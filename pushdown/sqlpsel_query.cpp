@@ -14,9 +14,9 @@
 //
 // What cannot be said faithfully stays with the host: functions and forms the host alone
 // has (SOUNDS-LIKE, CONTAINS, RANGE and the other statistics beyond COUNT, SUM, AVG, MIN
-// and MAX, summaries that need remerging), subqueries, dictionary tables and
-// pass-through sources, character sort keys, and any column whose type or width the
-// database would deliver differently. A part that the text generator refuses or the
+// and MAX, summaries that need remerging), subqueries, set operations, dictionary tables
+// and pass-through sources, character sort and group keys, and any column whose type or
+// width the database would deliver differently. A part that the text generator refuses or the
 // database does not prepare is left to the host, which reads its tables through their
 // library.
 //
@@ -63,12 +63,6 @@ bool portable_statistic(const sql_symbol* s) {
 
 bool is_setop(const sql_node* n) { return n != nullptr && n->kind >= NK_UNIO && n->kind <= NK_NALL; }
 
-// Column lists of the two operands of a set operation (their select lists).
-int32_t list_length(sql_node* operand) {
-  sql_node* list = child_at(operand, 0);
-  return list != nullptr && holds_children(list) ? list->count : -1;
-}
-
 // A construct under `n` that no database runs as the host does. The row counter is
 // written only as part of a summary's COUNT(*), so it must stand under one
 // (`under_summary`).
@@ -100,16 +94,11 @@ bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
       if (sqlprmd(gcb, n, &refers) != 0) return true;
       break;
     }
-    case NK_UNIO: case NK_UALL: case NK_XCPT: case NK_XALL: case NK_NSCT: case NK_NALL: {
-      sql_node* mark = child_at(n, 3);
-      sql_node* operands = child_at(n, 1);
-      const bool corresponding = mark != nullptr && mark->kind == NK_BYNM;
-      if (!corresponding) {
-        if (operands == nullptr || operands->kind != NK_FROM || operands->count != 2) return true;
-        if (list_length(child_at(operands, 0)) != list_length(child_at(operands, 1))) return true;
-      }
-      break;
-    }
+    case NK_UNIO: case NK_UALL: case NK_XCPT: case NK_XALL: case NK_NSCT: case NK_NALL:
+      // The host delivers a set operation's rows in the order of their values, and an
+      // ORDER BY over a set operation's columns cannot say where a missing value goes in
+      // every dialect: set operations stay with the host.
+      return true;
     case NK_JOIN: case NK_OTRJ: {
       sql_node* ons = child_at(n, 4);
       if (ons != nullptr && holds_children(ons) && ons->count > 9) return true;

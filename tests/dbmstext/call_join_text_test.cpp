@@ -182,9 +182,9 @@ TEST_F(Joins, LeftJoinPerDialect) {
     uint32_t caps;
     const char* text;
   } cases[] = {
-      {0, "\"t1\" \"a\" left join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\")"},
-      {0x4, "\"t1\" \"a\" left outer join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\")"},
-      {DBCAP_OJ_ESCAPE, "{oj \"t1\" \"a\" left outer join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\")}"},
+      {0, "\"t1\" \"a\" left join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\" or \"a\".\"x\" is null and \"b\".\"y\" is null)"},
+      {0x4, "\"t1\" \"a\" left outer join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\" or \"a\".\"x\" is null and \"b\".\"y\" is null)"},
+      {DBCAP_OJ_ESCAPE, "{oj \"t1\" \"a\" left outer join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\" or \"a\".\"x\" is null and \"b\".\"y\" is null)}"},
       {DBCAP_OJ_PLUS, "\"t1\" \"a\", \"t2\" \"b\""},
       {DBCAP_OJ_STAR_EQ, "\"t1\" \"a\", \"t2\" \"b\""},
   };
@@ -228,7 +228,7 @@ TEST_F(Joins, OldStyleConditionInTheQuerysWhere) {
   } cases[] = {
       {DBCAP_OJ_PLUS, " select * from \"t1\" \"a\", \"t2\" \"b\" where \"a\".\"x\" = \"b\".\"y\" (+)"},
       {DBCAP_OJ_STAR_EQ, " select * from \"t1\" \"a\", \"t2\" \"b\" where \"a\".\"x\" *= \"b\".\"y\""},
-      {0, " select * from \"t1\" \"a\" left join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\")"},
+      {0, " select * from \"t1\" \"a\" left join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\" or \"a\".\"x\" is null and \"b\".\"y\" is null)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caps);
@@ -243,7 +243,7 @@ TEST_F(Joins, InnerJoins) {
   EXPECT_EQ(say(comma), "\"t1\" \"a\", \"t2\" \"b\"");
   sql_node* inner = from("t1 as a inner join t2 as b on a.x = b.y");
   inner->flags |= NF_INNER_WRITTEN;
-  EXPECT_EQ(say(inner), "\"t1\" \"a\" inner join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\")");
+  EXPECT_EQ(say(inner), "\"t1\" \"a\" inner join \"t2\" \"b\" on (\"a\".\"x\" = \"b\".\"y\" or \"a\".\"x\" is null and \"b\".\"y\" is null)");
   dialect.cap_flags = DBCAP_OJ_PLUS;  // no INNER JOIN keyword: the condition has no place here
   EXPECT_EQ(say(inner).rfind("refused: ", 0), 0u);
 }

@@ -63,6 +63,21 @@ select distinct k, v from n2 where k < 3 and v ne 4;
 select s, count(*) as c from dbl.t1 group by s order by s;
 select s, count(*) as c from n1 group by s order by s;
 
+/* The ON of a join keeps the host's meaning: a missing key matches a missing key. A
+   quotient by zero is missing for the host, and a count over a join is the database's. */
+select a.k, b.v from dbl.t1 a left join dbl.t2 b on a.k = b.k order by a.k, b.v;
+select a.k, b.v from n1 a left join n2 b on a.k = b.k order by a.k, b.v;
+select count(*) as c from dbl.t1 a inner join dbl.t2 b on a.k = b.k;
+%put COUNT: SQLXOBS=&SQLXOBS SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
+select count(*) as c from n1 a inner join n2 b on a.k = b.k;
+select k, 10 / (v - 3) as q from dbl.t2 order by k, q;
+select k, 10 / (v - 3) as q from n2 order by k, q;
+
+/* A set operation stays with the host, which gives its rows in order. */
+select k from dbl.t1 union select k from dbl.t2;
+%put UNION: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
+select k from n1 union select k from n2;
+
 /* A column named by a name literal, a computed column and a summary in the order. */
 execute (create table t4("a b;" int, k int)) by db;
 execute (insert into t4 values (1, 10), (2, 10), (null, 20)) by db;
