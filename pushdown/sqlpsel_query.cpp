@@ -386,7 +386,9 @@ void walk(run& r, sql_node* parent) {
   if (parent == nullptr || !holds_children(parent)) return;
   for (int32_t i = 0; i < parent->count; ++i) {
     sql_node* n = child_at(parent, i);
-    if (n == nullptr || is_leaf(n)) continue;
+    // A subquery's steps are reached through the statement's subquery list as well,
+    // which would still name the steps a part replaced: subqueries stay whole with the host.
+    if (n == nullptr || is_leaf(n) || n->kind == NK_SUBC || n->kind == NK_SUBA) continue;
     if (is_step_node(n) && n->kind != NK_EXTR && dbms_should_do(r.gcb, n)) {
       std::string libref;
       int32_t tables = 0;

@@ -78,6 +78,16 @@ select k from dbl.t1 union select k from dbl.t2;
 %put UNION: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 select k from n1 union select k from n2;
 
+/* A part under the host's own steps: the summary of an inline view goes and the host
+   joins it with a native table; a summary that is combined again with its rows, and a
+   subquery, stay with the host (the join below the first may go). */
+select x.k, x.c, n1.s from (select k, count(*) as c from dbl.t2 group by k) x, n1 where x.k = n1.k order by x.k;
+select x.k, x.c, n1.s from (select k, count(*) as c from n2 group by k) x, n1 where x.k = n1.k order by x.k;
+select a.k, mean(b.v) as m, b.v from dbl.t1 a, dbl.t2 b where a.k = b.k group by a.k order by a.k, b.v;
+select a.k, mean(b.v) as m, b.v from n1 a, n2 b where a.k = b.k group by a.k order by a.k, b.v;
+select k from dbl.t1 where k in (select max(b.k) from dbl.t1 a, dbl.t2 b where a.k = b.k) order by k;
+select k from n1 where k in (select max(b.k) from n1 a, n2 b where a.k = b.k) order by k;
+
 /* A column named by a name literal, a computed column and a summary in the order. */
 execute (create table t4("a b;" int, k int)) by db;
 execute (insert into t4 values (1, 10), (2, 10), (null, 20)) by db;
