@@ -56,6 +56,17 @@ class QueryText : public TextTest {
     if (is_leaf(n)) return;
     for (int32_t i = 0; i < n->count; ++i) typed(dbtext::kid(n, i));
   }
+  // As run, over typed trees; an expected "refused: " stands for any refusal.
+  void run_typed(const text_case* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(cases[i].sql);
+      dialect.cap_flags = cases[i].caps;
+      sql_node* tree = statement(cases[i].sql);
+      typed(tree);
+      const std::string text = say(tree);
+      EXPECT_EQ(cases[i].text[0] == 'r' ? text.substr(0, 9) : text, cases[i].text);
+    }
+  }
   bool refused(sql_node* tree) {
     const std::string text = say(tree);
     EXPECT_EQ(text.find("***"), std::string::npos) << text;
@@ -273,14 +284,7 @@ TEST_F(QueryText, RowsReadBack) {
       {0, "select a from t order by 1", "refused: "},
   };
   gcb->text_state.flags |= TS_ROWS_READ;
-  for (const text_case& c : cases) {
-    SCOPED_TRACE(c.sql);
-    dialect.cap_flags = c.caps;
-    sql_node* tree = statement(c.sql);
-    typed(tree);
-    const std::string text = say(tree);
-    EXPECT_EQ(c.text[0] == 'r' ? text.substr(0, 9) : text, c.text);
-  }
+  run_typed(cases, sizeof cases / sizeof cases[0]);
   gcb->text_state.flags &= ~TS_ROWS_READ;
 }
 
@@ -300,12 +304,5 @@ TEST_F(QueryText, HostMeanings) {
       {0, "select case when a > 1 then 1 else 0 end as f from t",
        " select case  when (\"a\" > 1) then 1 else 0 end as \"f\" from \"t\""},
   };
-  for (const text_case& c : cases) {
-    SCOPED_TRACE(c.sql);
-    dialect.cap_flags = c.caps;
-    sql_node* tree = statement(c.sql);
-    typed(tree);
-    const std::string text = say(tree);
-    EXPECT_EQ(c.text[0] == 'r' ? text.substr(0, 9) : text, c.text);
-  }
+  run_typed(cases, sizeof cases / sizeof cases[0]);
 }
