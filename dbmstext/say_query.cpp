@@ -217,6 +217,11 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
     pop_frame(gcb, &frame);
     return rc;
   };
+  // A block in the FROM of rows read back: the columns the outer block takes from it
+  // would be named through the tables inside it, and its computed columns computed
+  // again outside, so such a query is not written.
+  if (frame.previous != nullptr && (frame.previous->context & CTX_FROM) != 0 && (txt_flags(gcb) & TS_ROWS_READ) != 0)
+    return done(txt_refuse(gcb, kNoTextForm));
   int32_t rc;
   if (nested) rc = txt_put(gcb, "( select ");
   else rc = txt_put(gcb, text_written(gcb) == 0 ? " select " : "select ");

@@ -235,7 +235,8 @@ bool part_columns(sql_node* step, std::vector<sql_node*>* items) {
 }
 
 // The database delivers each column as the host would hold it: same type, and for
-// character columns the same width.
+// character columns the same width. (SQLite describes a computed column as text, whose
+// digits would not give back the number exactly: such a part stays with the host.)
 bool columns_match(const std::vector<sql_node*>& items, const statement* s) {
   if (s == nullptr || s->column_count != static_cast<int32_t>(items.size())) return false;
   for (size_t i = 0; i < items.size(); ++i) {

@@ -85,6 +85,10 @@ select x.k, x.c, n1.s from (select k, count(*) as c from dbl.t2 group by k) x, n
 select x.k, x.c, n1.s from (select k, count(*) as c from n2 group by k) x, n1 where x.k = n1.k order by x.k;
 select a.k, mean(b.v) as m, b.v from dbl.t1 a, dbl.t2 b where a.k = b.k group by a.k order by a.k, b.v;
 select a.k, mean(b.v) as m, b.v from n1 a, n2 b where a.k = b.k group by a.k order by a.k, b.v;
+select x.k, x.c, y.s from (select k, count(*) as c from dbl.t2 group by k) x, (select k, sum(v) as s from dbl.t2 group by k) y
+  where x.k = y.k order by x.k;
+select x.k, x.c, y.s from (select k, count(*) as c from n2 group by k) x, (select k, sum(v) as s from n2 group by k) y
+  where x.k = y.k order by x.k;
 select k from dbl.t1 where k in (select max(b.k) from dbl.t1 a, dbl.t2 b where a.k = b.k) order by k;
 select k from n1 where k in (select max(b.k) from n1 a, n2 b where a.k = b.k) order by k;
 
