@@ -375,13 +375,15 @@ void force_literal_fieldtype(sql_node* literal, int32_t field_type) {
 }
 
 // A comparison of character values the database would decide by its collation, where
-// the host compares bytes: a database that ignores case would take rows the host does not.
+// the host compares bytes: a database that ignores case would take rows the host does not,
+// and one that orders by language rules would put values elsewhere than the host.
 bool collated_comparison(SQLGCB* gcb, const sql_node* node) {
   const bool like = node->kind == NK_LIKE || node->kind == NK_NLKE;
   const bool compare = is_comparison(node->kind) || node->kind == NK_IN || node->kind == NK_NIN ||
                        node->kind == NK_BETW || node->kind == NK_NBTW;
   if (like) return has_cap(gcb, DBCAP_LIKE_NOCASE | DBCAP_TEXT_NOCASE);
-  if (!compare || !has_cap(gcb, DBCAP_TEXT_NOCASE)) return false;
+  const bool ordering = kind_in(node->kind, NK_CLT, NK_CGE) || node->kind == NK_BETW || node->kind == NK_NBTW;
+  if (!compare || !has_cap(gcb, ordering ? DBCAP_TEXT_NOCASE | DBCAP_TEXT_ORDER : DBCAP_TEXT_NOCASE)) return false;
   const sql_node* operand = kid(const_cast<sql_node*>(node), 0);
   return operand != nullptr && operand->type > 0;
 }

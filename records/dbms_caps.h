@@ -51,6 +51,7 @@ enum : uint32_t {
   DBCAP_UNQUALIFIED = 0x40000000,
   DBCAP_TEXT_NOCASE = 0x10000000,    // character values compare, group and sort ignoring case
   DBCAP_LIKE_NOCASE = 0x20000000,    // LIKE ignores case
+  DBCAP_TEXT_ORDER = 0x80000000,     // character values order by the database's collation
 };
 
 struct dbms_connection;  // the pass-through connection record
