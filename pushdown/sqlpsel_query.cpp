@@ -355,6 +355,9 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   repoint moved;
   for (size_t i = 0; i < items.size(); ++i) {
     sql_symbol* orig = as_sym(items[i])->symbol;
+    // External symbols are told apart by name and number: a number of the statement's
+    // own keeps the columns of two parts (or of a CONNECTION TO source) apart.
+    s->columns[i].desc.number = ++gcb->symbol_number;
     sql_node* ref = sqlaloc(gcb, NK_SYM);
     sql_symbol* e = sqlsyme(gcb, ref, s, &s->columns[i].desc, 0, orig);
     if (e == nullptr || e->owner != s) {

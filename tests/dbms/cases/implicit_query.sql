@@ -89,6 +89,10 @@ select x.k, x.c, y.s from (select k, count(*) as c from dbl.t2 group by k) x, (s
   where x.k = y.k order by x.k;
 select x.k, x.c, y.s from (select k, count(*) as c from n2 group by k) x, (select k, sum(v) as s from n2 group by k) y
   where x.k = y.k order by x.k;
+select x.k, x.c, y.s from (select k, count(*) as c from dbl.t2 group by k) x, (select k, sum(v) as s from dbl.t2 group by k) y, n1
+  where x.k = y.k and y.k = n1.k order by x.k, y.s;
+select x.k, x.c, y.s from (select k, count(*) as c from n2 group by k) x, (select k, sum(v) as s from n2 group by k) y, n1
+  where x.k = y.k and y.k = n1.k order by x.k, y.s;
 select k from dbl.t1 where k in (select max(b.k) from dbl.t1 a, dbl.t2 b where a.k = b.k) order by k;
 select k from n1 where k in (select max(b.k) from n1 a, n2 b where a.k = b.k) order by k;
 
