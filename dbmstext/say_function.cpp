@@ -278,8 +278,12 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   const auto* argument = static_cast<const sql_symbol*>(summary->owner);
   if (argument == nullptr) {
     rc = txt_put(gcb, "*");
-  } else if (argument->kind == SYMK_A && argument->word1 != nullptr) {
-    rc = say_expr(gcb, static_cast<sql_node*>(argument->word1), 0);
+  } else if (argument->kind == SYMK_A && argument->owner != nullptr) {
+    // A computed argument is written as its computation (the item's expression; its
+    // first word holds only its type).
+    rc = say_expr(gcb, static_cast<sql_node*>(argument->owner), 0);
+  } else if (argument->kind == SYMK_A && argument->name_length > 0 && argument->name[0] == '#') {
+    rc = txt_refuse(gcb, kNoFunction);  // the host's own name for it names no column there
   } else if (argument->kind == SYMK_V) {
     r->field_type = argument->attribute;
     rc = say_name(gcb, argument->name, argument->name_length, static_cast<ds_ref*>(argument->owner), 0, nullptr);

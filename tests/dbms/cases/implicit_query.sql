@@ -101,6 +101,12 @@ execute (create table t4("a b;" int, k int)) by db;
 execute (insert into t4 values (1, 10), (2, 10), (null, 20)) by db;
 select k, sum('a b;'n) as t, 'a b;'n * 2 as d from dbl.t4 group by k, 'a b;'n order by t desc, k;
 
+/* A summary of a computation is written with the computation (never the host's own name
+   for it). */
+select k, sum(v * 2 - 1) as t, count(v + 1) as c from dbl.t2 group by k;
+%put COMPUTED: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
+select k, sum(v * 2 - 1) as t, count(v + 1) as c from n2 group by k;
+
 execute (drop table t1) by db;
 execute (drop table t2) by db;
 execute (drop table t4) by db;
