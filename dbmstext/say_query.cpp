@@ -177,8 +177,7 @@ bool ordered_by(sql_node* order_by, const sql_node* key) {
 }
 
 // The ORDER BY of rows the host reads back in that order: a missing value sorts before
-// every number, as the host sorts it, whatever the database does with NULL (each key is
-// preceded by its "is null" test). Character keys are refused, since the database's
+// every number, as the host sorts it, whatever the database does with NULL. Character keys are refused, since the database's
 // collation need not be the host's byte order, and so are keys by position.
 int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullptr) {
   const bool list = order_by->kind != NK_ASC && order_by->kind != NK_DESC && holds_children(order_by) &&
@@ -196,10 +195,16 @@ int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullpt
     if (key == nullptr) return txt_refuse(gcb, kNoTextForm);
     if (ordered_by(before, key)) continue;
     int32_t rc = txt_put(gcb, i == 0 && before == nullptr ? "" : ", ");
-    if (rc >= 0) rc = say_in_context(gcb, key, CTX_ORDER_BY, 1);
-    if (rc >= 0) rc = txt_put(gcb, descending ? " is null, " : " is null desc, ");
+    // Where the database puts NULL where the host puts a missing value, or can be told
+    // to, the key alone; otherwise each key after its "is null" test (which a SELECT
+    // DISTINCT does not take everywhere).
+    const bool plain = has_cap(gcb, DBCAP_NULL_SMALLEST | DBCAP_NULLS_FIRST);
+    if (rc >= 0 && !plain) rc = say_in_context(gcb, key, CTX_ORDER_BY, 1);
+    if (rc >= 0 && !plain) rc = txt_put(gcb, descending ? " is null, " : " is null desc, ");
     if (rc >= 0) rc = say_in_context(gcb, key, CTX_ORDER_BY, 1);
     if (rc >= 0 && descending) rc = txt_put(gcb, " desc");
+    if (rc >= 0 && !has_cap(gcb, DBCAP_NULL_SMALLEST) && has_cap(gcb, DBCAP_NULLS_FIRST))
+      rc = txt_put(gcb, descending ? " nulls last" : " nulls first");
     if (rc < 0) return rc;
   }
   return 0;

@@ -52,6 +52,8 @@ enum : uint32_t {
   DBCAP_TEXT_NOCASE = 0x10000000,    // character values compare, group and sort ignoring case
   DBCAP_LIKE_NOCASE = 0x20000000,    // LIKE ignores case
   DBCAP_TEXT_ORDER = 0x80000000,     // character values order by the database's collation
+  DBCAP_NULL_SMALLEST = 0x400,       // NULL sorts before every value (last when descending)
+  DBCAP_NULLS_FIRST = 0x800,         // ORDER BY takes " nulls first" and " nulls last"
 };
 
 struct dbms_connection;  // the pass-through connection record

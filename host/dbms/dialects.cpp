@@ -45,10 +45,11 @@ constexpr int32_t count(const fnmap_entry (&)[N]) {
 
 // SQLite's LIKE ignores the case of ASCII letters; MariaDB's default collations compare,
 // group and sort character values ignoring case; PostgreSQL orders character values by the
-// database's collation, which need not be the host's byte order.
-const dbms_capabilities kSqlite{kCommonFlags | DBCAP_LIKE_NOCASE, 0, 0, count(kSqliteFunctions), kSqliteFunctions};
-const dbms_capabilities kPostgresql{kCommonFlags | DBCAP_CREATE | DBCAP_TEXT_ORDER, 0, 0, count(kServerFunctions), kServerFunctions};
-const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE | DBCAP_TEXT_NOCASE | DBCAP_LIKE_NOCASE | DBCAP_TEXT_ORDER, 0, 0, count(kServerFunctions), kServerFunctions};
+// database's collation, which need not be the host's byte order. SQLite and MariaDB sort
+// NULL first as the host sorts a missing value; PostgreSQL is told where NULL goes.
+const dbms_capabilities kSqlite{kCommonFlags | DBCAP_LIKE_NOCASE | DBCAP_NULL_SMALLEST, 0, 0, count(kSqliteFunctions), kSqliteFunctions};
+const dbms_capabilities kPostgresql{kCommonFlags | DBCAP_CREATE | DBCAP_TEXT_ORDER | DBCAP_NULLS_FIRST, 0, 0, count(kServerFunctions), kServerFunctions};
+const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE | DBCAP_TEXT_NOCASE | DBCAP_LIKE_NOCASE | DBCAP_TEXT_ORDER | DBCAP_NULL_SMALLEST, 0, 0, count(kServerFunctions), kServerFunctions};
 // A database the driver does not name: the plainest text, no functions.
 const dbms_capabilities kOther{kCommonFlags | DBCAP_NO_FUNCTIONS, 0, 0, 0, nullptr};
 

@@ -280,6 +280,9 @@ TEST_F(QueryText, RowsReadBack) {
       {0, "select a, count(*) as n from t group by a order by a desc",
        " select \"a\", count(*) as \"n\" from \"t\" group by \"a\" order by \"a\" is null, \"a\" desc"},
       {0, "select distinct a, b from t", " select distinct \"a\", \"b\" from \"t\" order by \"a\" is null desc, \"a\", \"b\" is null desc, \"b\""},
+      {DBCAP_NULLS_FIRST, "select distinct a, b from t order by b desc",
+       " select distinct \"a\", \"b\" from \"t\" order by \"b\" desc nulls last, \"a\" nulls first"},
+      {DBCAP_NULL_SMALLEST | DBCAP_NULLS_FIRST, "select a from t order by a desc, b", " select \"a\" from \"t\" order by \"a\" desc, \"b\""},
       {0, "select s from t order by s", "refused: "},
       {0, "select a from t order by 1", "refused: "},
   };
