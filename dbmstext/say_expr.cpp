@@ -52,6 +52,8 @@ namespace {
 constexpr int32_t kNoTextForm = 115;       // reason: a part of the tree has no text form
 constexpr int32_t kHostOperator = 116;     // reason: an operator only the host knows
 constexpr int32_t kMissingCompare = 117;   // reason: a comparison with a missing value
+constexpr int32_t kCharacterOrder = 130;   // reason: character values ordered by the database
+constexpr int32_t kPaddedConcat = 133;     // reason: padded character values joined
 constexpr uint32_t kPowerAsFunction = 0xc3c0000;
 
 const optext2_entry* row_of(SQLGCB* gcb, uint16_t kind) {
@@ -75,7 +77,7 @@ bool is_comparison(uint16_t kind) { return kind_in(kind, NK_CLO, NK_CHI) || kind
 
 bool temporary_item(const sql_symbol* s) {
   return s != nullptr && s->kind == SYMK_A && s->name_length >= 4 && strncasecmp(s->name, "#TEM", 4) == 0 &&
-         s->word1 != nullptr;
+         alias_definition(s) != nullptr;
 }
 
 // A carried-up column whose chain of M symbols ends at a table column.
@@ -93,6 +95,11 @@ bool is_column(const sql_node* n) {
 }
 
 bool plain_number(const sql_node* n) { return n != nullptr && n->kind == NK_LITN && as_litn(n)->datetime == LITN_NUMBER; }
+
+// A number literal other than zero: a divisor that never needs the zero guard.
+bool nonzero_number(const sql_node* n) {
+  return plain_number(n) && !is_missing_literal(n) && as_litn(n)->value != 0.0;
+}
 bool datetime_literal(const sql_node* n) { return n != nullptr && n->kind == NK_LITN && as_litn(n)->datetime != LITN_NUMBER; }
 
 uint32_t set_literal_interval(int32_t field_type) {
@@ -137,7 +144,7 @@ int32_t date_arithmetic(SQLGCB* gcb, sql_node* a, sql_node* b, uint32_t* interva
 int32_t say_leaf_operand(SQLGCB* gcb, sql_node* node, int32_t depth) {
   sql_node* target = node;
   for (int guard = 0; target != nullptr && target->kind == NK_SYM && temporary_item(as_sym(target)->symbol) && guard < 64; ++guard)
-    target = static_cast<sql_node*>(as_sym(target)->symbol->word1);
+    target = alias_definition(as_sym(target)->symbol);
   if (target == nullptr || is_leaf(target)) return say_leaf(gcb, node);
   if (kid_count(target) == 0) return txt_refuse(gcb, kNoTextForm);
   const optext2_entry* row = row_of(gcb, target->kind);
@@ -175,15 +182,14 @@ int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_
 }
 
 int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth);
+int32_t say_operator(SQLGCB* gcb, sql_node* node, int32_t depth);
 
-// A comparison of two columns in a WHERE clause: for the host a missing value equals a
-// missing value and is smaller than any other, so the cases where the host keeps the row
-// although one side is NULL are written out. Under a NOT, or with a computed side, it stays
-// with the host. Join conditions are written by the join writers as they are.
+// A comparison of two columns: for the host a missing value equals a missing value and is
+// smaller than any other, so the cases where the host keeps the row although one side is
+// NULL are written out, in WHERE and HAVING clauses, in the ON of a join (the host's joins
+// match missing keys) and in a WHEN. Under a NOT, or with a computed side, it stays with
+// the host.
 int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
-  // A condition of a WHERE, a HAVING, the ON of a join or a CASE gets the guards: for the
-  // host a missing value equals a missing value in a join's ON as well.
-  if ((frame_context(gcb) & (CTX_WHERE | CTX_HAVING | CTX_ON | CTX_CASE)) == 0) return 0;
   sql_node* a = kid(node, 0);
   sql_node* b = kid(node, 1);
   const bool ca = is_column(a) || (a != nullptr && a->kind == NK_VDOT);
@@ -250,6 +256,12 @@ uint16_t mirrored(uint16_t op) {
   }
 }
 
+// A literal, or a negated number: a value that is never missing.
+bool literal_operand(sql_node* n) {
+  if (n != nullptr && n->kind == NK_ANEG && kid_count(n) == 1) n = kid(n, 0);
+  return n != nullptr && (n->kind == NK_LITN || n->kind == NK_LITC) && !is_missing_literal(n);
+}
+
 bool qualified_column(const sql_node* n) { return is_column(n) || (n != nullptr && n->kind == NK_VDOT); }
 
 // A comparison of a column with a literal where the database's NULL logic would answer
@@ -259,8 +271,8 @@ bool qualified_column(const sql_node* n) { return is_column(n) || (n != nullptr 
 int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
   sql_node* a = kid(node, 0);
   sql_node* b = kid(node, 1);
-  const bool la = a != nullptr && (a->kind == NK_LITN || a->kind == NK_LITC);
-  const bool lb = b != nullptr && (b->kind == NK_LITN || b->kind == NK_LITC);
+  const bool la = literal_operand(a);
+  const bool lb = literal_operand(b);
   if (!kind_in(node->kind, NK_CLO, NK_CHI)) return 0;
   if (!la && !lb) return say_null_aware_columns(gcb, node, depth, done);
   if (la == lb) return 0;
@@ -319,6 +331,16 @@ int32_t say_operand(SQLGCB* gcb, sql_node* node, sql_node* operand, int32_t dept
 int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth) {
   txt2_run* r = txt2_of(gcb);
   const int32_t n = kid_count(node);
+  // Character values: equal and unequal have a faithful form; their order is the
+  // database's collation, and trimmed values order otherwise below the blank, so ordering
+  // comparisons stay with the host.
+  const bool characters = kind_in(node->kind, NK_CLO, NK_CHI) && n == 2 &&
+                          (character_value(kid(node, 0)) || character_value(kid(node, 1)));
+  if (characters && node->kind != NK_CEQ && node->kind != NK_CNE) return txt_refuse(gcb, kCharacterOrder);
+  // The host joins character values with their padding blanks; the database without.
+  if (node->kind == NK_CONC)
+    for (int32_t i = 0; i < n; ++i)
+      if (character_value(kid(node, i)) && kid(node, i)->kind != NK_LITC) return txt_refuse(gcb, kPaddedConcat);
   if (node->kind == NK_CONC && has_cap(gcb, DBCAP_CONCAT_FUNC)) {
     if (int32_t rc = txt_put(gcb, " CONCAT("); rc < 0) return rc;
   }
@@ -341,7 +363,21 @@ int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t
         hexq(leaf_text_of(operand), leaf_text_length(operand), gcb) == 0)
       r->lit_flags |= LF_PLAIN_CHAR;
     if (operand != nullptr && operand->kind == NK_LITN) r->lit_flags |= LF_NUMBER_OPERAND;
-    if (int32_t rc = say_operand(gcb, node, operand, depth + row->paren); rc < 0) return rc;
+    // The host divides numbers as they are; a database divides integers to an integer.
+    // The host's quotient by zero is a missing value; a database may stop the query there,
+    // so a divisor that may be zero becomes NULL instead.
+    const bool exact = node->kind == NK_ADIV && i == 0;
+    const bool guarded = node->kind == NK_ADIV && i == 1 && !nonzero_number(operand);
+    if (exact || guarded) {
+      if (int32_t rc = txt_put(gcb, exact ? "(1.0 * " : "nullif("); rc < 0) return rc;
+    }
+    if (int32_t rc = characters ? say_compared_operand(gcb, node, operand, guarded ? 0 : depth + row->paren)
+                                : say_operand(gcb, node, operand, guarded ? 0 : depth + row->paren);
+        rc < 0)
+      return rc;
+    if (exact || guarded) {
+      if (int32_t rc = txt_put(gcb, exact ? ")" : ", 0)"); rc < 0) return rc;
+    }
     const uint32_t marks = operand != nullptr ? operand->flags & (NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT) : 0;
     if (i == n - 1 && marks == 0) break;
     if (row->form == TXT_POSTFIX) {
@@ -374,45 +410,46 @@ void force_literal_fieldtype(sql_node* literal, int32_t field_type) {
   if (field_type >= 1 && field_type <= 3) as_litn(literal)->datetime = field_type;
 }
 
-// A comparison of character values the database would decide by its collation, where
-// the host compares bytes: a database that ignores case would take rows the host does not,
-// and one that orders by language rules would put values elsewhere than the host.
-bool collated_comparison(SQLGCB* gcb, const sql_node* node) {
-  const bool like = node->kind == NK_LIKE || node->kind == NK_NLKE;
-  const bool compare = is_comparison(node->kind) || node->kind == NK_IN || node->kind == NK_NIN ||
-                       node->kind == NK_BETW || node->kind == NK_NBTW;
-  if (like) return has_cap(gcb, DBCAP_LIKE_NOCASE | DBCAP_TEXT_NOCASE);
-  const bool ordering = kind_in(node->kind, NK_CLT, NK_CGE) || node->kind == NK_BETW || node->kind == NK_NBTW;
-  if (!compare || !has_cap(gcb, ordering ? DBCAP_TEXT_NOCASE | DBCAP_TEXT_ORDER : DBCAP_TEXT_NOCASE)) return false;
-  const sql_node* operand = kid(const_cast<sql_node*>(node), 0);
-  return operand != nullptr && operand->type > 0;
+bool character_value(const sql_node* node) { return node != nullptr && node->type > 0; }
+
+int32_t say_compared_operand(SQLGCB* gcb, sql_node* node, sql_node* operand, int32_t depth) {
+  if (operand != nullptr && operand->kind == NK_LITC) {
+    scoped_flag trimmed(txt2_of(gcb)->char_operands, true);
+    return node != nullptr ? say_operand(gcb, node, operand, depth) : say_expr(gcb, operand, depth);
+  }
+  if (has_cap(gcb, DBCAP_NO_FUNCTIONS)) return txt_refuse(gcb, kCharacterOrder);
+  int32_t rc = txt_put(gcb, has_cap(gcb, DBCAP_BYTE_COMPARE) ? "binary rtrim(" : "rtrim(");
+  if (rc >= 0) rc = node != nullptr ? say_operand(gcb, node, operand, 0) : say_expr(gcb, operand, 0);
+  return rc < 0 ? rc : txt_put(gcb, ")");
 }
 
-// A condition whose truth value is a column of the select list: the host's is 0 or 1
-// where the database's may be NULL.
-bool truth_as_value(SQLGCB* gcb, const sql_node* node) {
-  if (!kind_in(node->kind, NK_BOLO, NK_BOHI)) return false;
-  const uint32_t ctx = frame_context(gcb);
-  if ((ctx & CTX_SELECT_LIST) == 0) return false;
-  const bool case_condition = (ctx & CTX_CASE) != 0 && (ctx & (CTX_SEARCHED_CASE | CTX_CASE_RESULT)) == CTX_SEARCHED_CASE;
-  return !case_condition;
+int32_t say_compared(SQLGCB* gcb, sql_node* operand, int32_t depth) { return say_compared_operand(gcb, nullptr, operand, depth); }
+
+int32_t say_in_position(SQLGCB* gcb, sql_node* node, int32_t depth, bool value) {
+  scoped_flag position(txt2_of(gcb)->value_position, value);
+  return say_expr(gcb, node, depth);
 }
 
 int32_t say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
   if (node == nullptr) return txt_refuse(gcb, kNoTextForm);
-  if (!is_leaf(node) && collated_comparison(gcb, node)) return txt_refuse(gcb, kHostOperator);
-  if (!is_leaf(node) && truth_as_value(gcb, node)) return txt_refuse(gcb, kMissingCompare);
-  // The host's quotient by zero is a missing value; a database may stop the query there.
-  if (node->kind == NK_ADIV && kid_count(node) == 2) {
-    int32_t rc = txt_put(gcb, "(");
-    if (rc >= 0) rc = say_expr(gcb, kid(node, 0), 1);
-    if (rc >= 0) rc = txt_put(gcb, " / nullif(");
-    if (rc >= 0) rc = say_expr(gcb, kid(node, 1), 1);
-    if (rc >= 0) rc = txt_put(gcb, ", 0))");
-    return rc;
-  }
   if (is_leaf(node) && node->kind != NK_NULL) return say_leaf_operand(gcb, node, depth);
   if (node->kind == NK_NULL && kid_count(node) == 0) return say_leaf(gcb, node);
+  txt2_run* r = txt2_of(gcb);
+  // A condition used as a value is 1 or 0 for the host, never NULL: it is written as a
+  // CASE whose WHEN holds the condition with the host's rules for missing values.
+  if (r->value_position && kind_in(node->kind, NK_BOLO, NK_BOHI)) {
+    int32_t rc = txt_put(gcb, "case when ");
+    if (rc >= 0) rc = say_in_position(gcb, node, 0, false);
+    return rc < 0 ? rc : txt_put(gcb, " then 1 else 0 end");
+  }
+  // The operands of AND, OR and NOT are conditions; those of every other node are values.
+  scoped_flag position(r->value_position, !kind_in(node->kind, NK_LGLO, NK_LGHI));
+  return say_operator(gcb, node, depth);
+}
+
+namespace {
+
+int32_t say_operator(SQLGCB* gcb, sql_node* node, int32_t depth) {
   const bool concat = node->kind == NK_CONC;
   const uint32_t saved_concat = frame_context(gcb) & CTX_CONCAT;
   if (concat) frame_context(gcb) |= CTX_CONCAT;
@@ -444,6 +481,8 @@ int32_t say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
   if (concat && saved_concat == 0) frame_context(gcb) &= ~CTX_CONCAT;
   return rc;
 }
+
+}  // namespace
 
 int32_t get_symbol_fieldtype(SQLGCB* gcb, sql_node* node) {
   txt2_run* r = txt2_of(gcb);

@@ -192,13 +192,25 @@ int32_t say_function_name(SQLGCB* gcb, const char* name, int32_t length) {
 int32_t say_function(SQLGCB* gcb, sql_node* flst) {
   txt2_run* r = txt2_of(gcb);
   if (has_cap(gcb, DBCAP_NO_FUNCTIONS)) return txt_refuse(gcb, kNoFunction);
+  // The function's name: a FUNC or FNAM leaf as parsed, or, once resolved, the SYM of its
+  // function-result symbol.
   sql_node* name = kid(flst, 0);
-  if (name == nullptr || (name->kind != NK_FUNC && name->kind != NK_FNAM)) return txt_refuse(gcb, kNoTextForm);
-  const bool put = is_put(as_name(name)->name, as_name(name)->length);
+  const char* fname = nullptr;
+  int32_t flength = 0;
+  if (name != nullptr && (name->kind == NK_FUNC || name->kind == NK_FNAM)) {
+    fname = as_name(name)->name;
+    flength = as_name(name)->length;
+  } else if (name != nullptr && name->kind == NK_SYM && as_sym(name)->symbol != nullptr &&
+             as_sym(name)->symbol->kind == SYMK_F) {
+    fname = as_sym(name)->symbol->name;
+    flength = as_sym(name)->symbol->name_length;
+  }
+  if (fname == nullptr) return txt_refuse(gcb, kNoTextForm);
+  const bool put = is_put(fname, flength);
   const uint32_t saved_ctx = frame_context(gcb) & CTX_FUNCTION_NAME;
   frame_context(gcb) |= CTX_FUNCTION_NAME;
   r->fn_index = -1;
-  int32_t rc = say_function_name(gcb, as_name(name)->name, as_name(name)->length);
+  int32_t rc = say_function_name(gcb, fname, flength);
   if (saved_ctx == 0) frame_context(gcb) &= ~CTX_FUNCTION_NAME;
   if (rc < 0) return rc;
   const uint32_t taken = r->lit_flags & (LF_DATE_PART | LF_BYTE);
@@ -226,7 +238,7 @@ int32_t say_function(SQLGCB* gcb, sql_node* flst) {
   }
   if (rc < 0) {
   } else if (arguments <= 0) {
-    if (as_name(name)->length == 5 && strncasecmp(as_name(name)->name, "COUNT", 5) == 0) rc = txt_put(gcb, "*");
+    if (flength == 5 && strncasecmp(fname, "COUNT", 5) == 0) rc = txt_put(gcb, "*");
   } else {
     rc = say_arguments(gcb, flst, 1, put, record);
   }
@@ -278,10 +290,8 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   const auto* argument = static_cast<const sql_symbol*>(summary->owner);
   if (argument == nullptr) {
     rc = txt_put(gcb, "*");
-  } else if (argument->kind == SYMK_A && argument->owner != nullptr) {
-    // A computed argument is written as its computation (the item's expression; its
-    // first word holds only its type).
-    rc = say_expr(gcb, static_cast<sql_node*>(argument->owner), 0);
+  } else if (alias_definition(argument) != nullptr) {
+    rc = say_expr(gcb, alias_definition(argument), 0);
   } else if (argument->kind == SYMK_A && argument->name_length > 0 && argument->name[0] == '#') {
     rc = txt_refuse(gcb, kNoFunction);  // the host's own name for it names no column there
   } else if (argument->kind == SYMK_V) {

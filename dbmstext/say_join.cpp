@@ -146,7 +146,7 @@ int32_t say_on(SQLGCB* gcb, sql_node* otrj, sql_node* tag) {
   for (sql_node* part : parts) {
     if (part == nullptr || (part->kind == NK_NULL && kid_count(part) == 0) || (part->flags & NODE_SAID) != 0) continue;
     if ((rc = txt_put(gcb, written == 0 ? " on " : " and ")) < 0) break;
-    if ((rc = say_expr(gcb, part, 1)) < 0) break;
+    if ((rc = say_in_position(gcb, part, 1, false)) < 0) break;
     ++written;
   }
   frame_context(gcb) &= ~(CTX_ON | CTX_ON_VIEW);
@@ -205,7 +205,7 @@ int32_t comma_list(SQLGCB* gcb, sql_node* list, int32_t count, sql_node* from_ch
     if (i > 0 && inner_words && join_condition(owner, 2) != nullptr) {
       const uint32_t saved = frame_context(gcb) & CTX_ON;
       frame_context(gcb) |= CTX_ON;
-      if ((rc = txt_put(gcb, " on ")) >= 0) rc = say_expr(gcb, join_condition(owner, 2), 1);
+      if ((rc = txt_put(gcb, " on ")) >= 0) rc = say_in_position(gcb, join_condition(owner, 2), 1, false);
       if (saved == 0) frame_context(gcb) &= ~CTX_ON;
       if (rc < 0) return rc;
       mark_said(gcb, join_condition(owner, 2));

@@ -291,7 +291,7 @@ int32_t say_sym(SQLGCB* gcb, sql_node* sym, sql_node*) {
   switch (s->kind) {
     case SYMK_V: return say_var(gcb, sym);
     case SYMK_A: {
-      auto* definition = static_cast<sql_node*>(s->owner);  // the item's expression (word1 holds its type)
+      sql_node* definition = alias_definition(s);
       const bool temporary = s->name_length > 3 && std::strncmp(s->name, "#TEM", 4) == 0;
       // A column of a table the database makes would be named the database's way, not
       // the host's; rows read back keep the host's name.
@@ -326,7 +326,13 @@ int32_t say_leaf(SQLGCB* gcb, sql_node* node) {
       return say_name(gcb, as_name(node)->name, as_name(node)->length, ref, node->flags, node);
     }
     case NK_LITN: return say_number(gcb, node);
-    case NK_LITC:
+    case NK_LITC: {
+      // Compared with character values, a literal's trailing blanks do not count.
+      int32_t length = leaf_text_length(node);
+      if (r->char_operands)
+        while (length > 0 && leaf_text_of(node)[length - 1] == ' ') --length;
+      return say_char(gcb, leaf_text_of(node), length);
+    }
     case NK_LABL: return say_char(gcb, leaf_text_of(node), leaf_text_length(node));
     case NK_WNAM:
     case NK_ANAM: return say_column_alias(gcb, as_name(node)->name, as_name(node)->length);

@@ -22,7 +22,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoTextForm = 115, kUnknownStep = 122, kNoWhere = 124, kUnsaidCondition = 125;
-constexpr int32_t kNoSubquery = 126;
+constexpr int32_t kNoSubquery = 126, kUnnamedColumn = 131;
 constexpr uint32_t kOneForEmpty = 0x87c0000;
 
 // What one query block holds. The conditions are the block's own (detached from the steps
@@ -67,11 +67,16 @@ bool computed_column(const sql_node* item) {
   return s->kind == SYMK_A && (as_sym(item)->flags & kSymExpressionMark) == 0;
 }
 
+// A select item the host names itself (a temporary name).
+bool unnamed_item(const sql_symbol* s) {
+  return s != nullptr && s->kind == SYMK_A && (s->name_length == 0 || s->name[0] == '#');
+}
+
 // The computation with its name (a temporary name is not written): a name without its
 // computation is refused.
 int32_t say_computed(SQLGCB* gcb, sql_node* item) {
   const sql_symbol* s = as_sym(item)->symbol;
-  auto* definition = static_cast<sql_node*>(s->owner);  // the item's expression (word1 holds its type)
+  sql_node* definition = alias_definition(s);
   if (definition == nullptr) return txt_refuse(gcb, kNoTextForm);
   // A column the host names itself: a table made by the database would name it its own
   // way. Rows read back keep the host's name, whatever the database calls the column.
@@ -104,6 +109,23 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list) {
     if (written++ > 0) {
       if (int32_t rc = txt_put(gcb, ", "); rc < 0) return rc;
     }
+    // The host names a column it computes without a name itself; the database would name
+    // it otherwise, so a table made from such a query is left to the host.
+    if (previous != nullptr && (previous->context & CTX_CREATE_TABLE) != 0 &&
+        (!is_leaf(item) || (item->kind == NK_SYM && unnamed_item(as_sym(item)->symbol))))
+      return txt_refuse(gcb, kUnnamedColumn);
+    const bool typed = previous != nullptr && (previous->context & CTX_CREATE_TABLE) != 0 &&
+                       has_cap(gcb, DBCAP_UNTYPED_COMPUTED) && item->kind == NK_SYM;
+    if (typed && as_sym(item)->symbol != nullptr && as_sym(item)->symbol->type == 1 &&
+        alias_definition(as_sym(item)->symbol) != nullptr && !is_leaf(alias_definition(as_sym(item)->symbol))) {
+      // A number the database computes for a new table keeps its type through a cast.
+      const sql_symbol* s = as_sym(item)->symbol;
+      int32_t rc;
+      if ((rc = txt_put(gcb, "cast(")) < 0 || (rc = say_in_position(gcb, alias_definition(s), 0, true)) < 0 ||
+          (rc = txt_put(gcb, " as real) as ")) < 0 || (rc = say_column_alias(gcb, s->name, s->name_length)) < 0)
+        return rc;
+      continue;
+    }
     const int32_t rc = computed_column(item)  ? say_computed(gcb, item)
                        : item->kind == NK_SYM ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
                                               : say_expr(gcb, item, 0);
@@ -116,7 +138,7 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list) {
 int32_t say_in_context(SQLGCB* gcb, sql_node* node, uint32_t bits, int32_t depth) {
   const uint32_t kept = frame_context(gcb) & bits;
   frame_context(gcb) |= bits;
-  const int32_t rc = say_expr(gcb, node, depth);
+  const int32_t rc = say_in_position(gcb, node, depth, (bits & (CTX_WHERE | CTX_HAVING)) == 0);
   frame_context(gcb) = (frame_context(gcb) & ~bits) | kept;
   return rc;
 }
@@ -234,7 +256,10 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   if (distinct != 0 && (rc = txt_put(gcb, "distinct ")) < 0) return done(rc);
   frame.context &= ~CTX_QUALIFIED;
   frame.context |= CTX_SELECT_LIST;
-  rc = say_obj(gcb, b.select_list);
+  {
+    scoped_flag position(txt2_of(gcb)->value_position, true);
+    rc = say_obj(gcb, b.select_list);
+  }
   frame.context &= ~CTX_SELECT_LIST;
   if (rc < 0) return done(rc);
   if (b.from != nullptr) {
@@ -250,7 +275,7 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   }
   if ((rc = say_where(gcb, b)) < 0) return done(rc);
   // A database that ignores case would put values the host keeps apart into one group.
-  if (has_cap(gcb, DBCAP_TEXT_NOCASE) && (has_character_item(b.group_by) || (distinct != 0 && has_character_item(b.select_list))))
+  if (has_cap(gcb, DBCAP_BYTE_COMPARE) && (has_character_item(b.group_by) || (distinct != 0 && has_character_item(b.select_list))))
     return done(txt_refuse(gcb, kNoTextForm));
   if (present(b.group_by)) {
     if ((rc = txt_put(gcb, " group by ")) < 0 || (rc = say_in_context(gcb, b.group_by, CTX_GROUP_BY, 0)) < 0) return done(rc);

@@ -20,7 +20,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoTextForm = 115, kHostOperator = 116, kMissingCompare = 117, kSubcallDepth = 118;
-constexpr int32_t kListItem = 119, kNoStatement = 121;
+constexpr int32_t kListItem = 119, kNoStatement = 121, kCharacterOrder = 130;
 constexpr uint32_t kPowerNamedPower = 0x83c0000, kPowerNamedPow = 0x04000000;
 
 bool is_range(const sql_node* n) { return n != nullptr && kind_in(n->kind, NK_RANB, NK_RANN); }
@@ -34,6 +34,12 @@ int32_t say_in_concat(SQLGCB* gcb, sql_node* node, bool on) {
   const int32_t rc = say_expr(gcb, node, 1);
   if (on && !was) frame_context(gcb) &= ~CTX_CONCAT;
   return rc;
+}
+
+// A literal compared with a character value loses its trailing blanks, as for the host.
+int32_t say_literal_in_concat(SQLGCB* gcb, sql_node* node, bool on, bool characters) {
+  scoped_flag trimmed(txt2_of(gcb)->char_operands, characters);
+  return say_in_concat(gcb, node, on);
 }
 
 // Literal marks of an operand of a comparison (0x40 a character literal without the
@@ -55,11 +61,12 @@ int32_t say_in_comparisons(SQLGCB* gcb, sql_node* operand, sql_node* list, bool 
     }
     first = false;
     const bool missing = is_missing_literal(item) && !has_cap(gcb, DBCAP_MISSING_LITERALS);
-    if (int32_t rc = say_expr(gcb, operand, 1); rc < 0) return rc;
+    const bool characters = character_value(operand) && !missing;
+    if (int32_t rc = characters ? say_compared(gcb, operand, 1) : say_expr(gcb, operand, 1); rc < 0) return rc;
     const char* op = missing ? (negated ? " is not " : " is ") : (negated ? " <> " : " = ");
     if (int32_t rc = txt_put(gcb, "%s", op); rc < 0) return rc;
     mark_literal(gcb, item);
-    if (int32_t rc = say_in_concat(gcb, item, concat); rc < 0) return rc;
+    if (int32_t rc = say_literal_in_concat(gcb, item, concat, characters); rc < 0) return rc;
   }
   return 0;
 }
@@ -69,6 +76,7 @@ int32_t say_range(SQLGCB* gcb, sql_node* operand, sql_node* range, bool negated,
   sql_node* high = kid(range, 1);
   if (low == nullptr || high == nullptr) return txt_refuse(gcb, kListItem);
   if (is_missing_literal(low) || is_missing_literal(high)) return txt_refuse(gcb, kMissingCompare);
+  if (character_value(operand)) return txt_refuse(gcb, kCharacterOrder);
   force_literal_fieldtype(low, field_type);
   force_literal_fieldtype(high, field_type);
   auto put = [&](const char* text) { return txt_put(gcb, "%s", text); };
@@ -115,10 +123,7 @@ int32_t say_in_set(SQLGCB* gcb, sql_node* node, sql_node* operand, sql_node* lis
     literal_kind = item->kind;
     if (is_missing_literal(item)) {
       any_missing = true;
-      uint64_t bits;
-      std::memcpy(&bits, &as_litn(item)->value, sizeof bits);
-      const bool special = static_cast<int8_t>((bits >> 40) & 0xFF) != -2;
-      if (special && !has_cap(gcb, DBCAP_MISSING_LITERALS)) return txt_refuse(gcb, kMissingCompare);
+      if (is_special_missing(item) && !has_cap(gcb, DBCAP_MISSING_LITERALS)) return txt_refuse(gcb, kMissingCompare);
     }
   }
   const bool concat = computed(operand);
@@ -146,12 +151,16 @@ int32_t say_in_set(SQLGCB* gcb, sql_node* node, sql_node* operand, sql_node* lis
       if (any_missing) {
         rc = say_in_comparisons(gcb, operand, list, negated, concat);
       } else {
-        rc = say_expr(gcb, operand, 1);
+        const bool characters = character_value(operand);
+        rc = characters ? say_compared(gcb, operand, 1) : say_expr(gcb, operand, 1);
         if (rc >= 0) rc = txt_put(gcb, negated ? " not in " : " in ");
         if (rc >= 0) {
           const bool was = (frame_context(gcb) & CTX_CONCAT) != 0;
           if (concat) frame_context(gcb) |= CTX_CONCAT;
-          rc = say_inclause(gcb, list, n, i, field_type);
+          {
+            scoped_flag trimmed(txt2_of(gcb)->char_operands, characters);
+            rc = say_inclause(gcb, list, n, i, field_type);
+          }
           if (concat && !was) frame_context(gcb) &= ~CTX_CONCAT;
         }
       }
@@ -211,6 +220,7 @@ int32_t say_between(SQLGCB* gcb, sql_node* node) {
   sql_node* high = kid(node, 2);
   if (operand == nullptr || low == nullptr || high == nullptr) return txt_refuse(gcb, kNoTextForm);
   if (is_missing_literal(low) || is_missing_literal(high)) return txt_refuse(gcb, kMissingCompare);
+  if (character_value(operand)) return txt_refuse(gcb, kCharacterOrder);
   const int32_t field_type = get_symbol_fieldtype(gcb, operand);
   force_literal_fieldtype(low, field_type);
   force_literal_fieldtype(high, field_type);
@@ -240,9 +250,11 @@ int32_t say_like(SQLGCB* gcb, sql_node* node) {
   sql_node* pattern = kid(node, 1);
   if (operand == nullptr || pattern == nullptr) return txt_refuse(gcb, kNoTextForm);
   int32_t rc;
-  if ((rc = say_expr(gcb, operand, 1)) < 0 || (rc = txt_put(gcb, negated ? " not like " : " like ")) < 0) return rc;
+  if (has_cap(gcb, DBCAP_CASE_BLIND_LIKE)) return txt_refuse(gcb, kCharacterOrder);
+  // The host matches the value and the pattern without their trailing blanks.
+  if ((rc = say_compared(gcb, operand, 1)) < 0 || (rc = txt_put(gcb, negated ? " not like " : " like ")) < 0) return rc;
   mark_literal(gcb, pattern);
-  if ((rc = say_in_concat(gcb, pattern, computed(operand))) < 0) return rc;
+  if ((rc = say_literal_in_concat(gcb, pattern, computed(operand), true)) < 0) return rc;
   if (kid_count(node) >= 3 && kid(node, 2) != nullptr) {
     if ((rc = txt_put(gcb, " escape ")) < 0) return rc;
     mark_literal(gcb, kid(node, 2));
@@ -275,7 +287,8 @@ int32_t say_case(SQLGCB* gcb, sql_node* node) {
     sql_node* condition = kid(when, 0);
     const bool otherwise = condition == nullptr || (condition->kind == NK_NULL && kid_count(condition) == 0);
     if (!otherwise) {
-      if ((rc = txt_put(gcb, " when ")) < 0 || (rc = say_expr(gcb, condition, 1)) < 0 || (rc = txt_put(gcb, " then ")) < 0)
+      if ((rc = txt_put(gcb, " when ")) < 0 || (rc = say_in_position(gcb, condition, 1, operand != nullptr)) < 0 ||
+          (rc = txt_put(gcb, " then ")) < 0)
         return finish(rc);
     } else if ((rc = txt_put(gcb, " else ")) < 0) {
       return finish(rc);
@@ -327,6 +340,17 @@ int32_t say_subcall(SQLGCB* gcb, sql_node* node) {
   return rc;
 }
 
+// A statement that changes rows, written by `writer` from its step in a frame of its own.
+int32_t say_changing(SQLGCB* gcb, sql_node* step, int32_t (*writer)(SQLGCB*, sql_node*)) {
+  select_frame frame{};
+  push_frame(gcb, &frame, step, CTX_STATEMENT | CTX_DELETE);
+  const int32_t level = gcb->select_level;
+  const int32_t rc = writer(gcb, step);
+  gcb->select_level = level;
+  pop_frame(gcb, &frame);
+  return rc;
+}
+
 // A whole statement, or a query met where an expression or a source is written.
 int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct) {
   switch (node->kind) {
@@ -336,14 +360,12 @@ int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, 
       if (!has_cap(gcb, DBCAP_DELETE)) return txt_refuse(gcb, kNoStatement);
       sql_node* source = kid(node, 0);
       if (source != nullptr && source->kind == NK_UNIQ) source = kid(source, 1);
-      select_frame frame{};
-      push_frame(gcb, &frame, source, CTX_STATEMENT | CTX_DELETE);
-      const int32_t level = gcb->select_level;
-      const int32_t rc = say_delete(gcb, source);
-      gcb->select_level = level;
-      pop_frame(gcb, &frame);
-      return rc;
+      return say_changing(gcb, source, &say_delete);
     }
+    case NK_SINS:
+    case NK_SUPD:
+      if (!has_cap(gcb, DBCAP_UPDATE)) return txt_refuse(gcb, kNoStatement);
+      return say_changing(gcb, kid(node, 0), node->kind == NK_SINS ? &say_insert : &say_update);
     case NK_CTBL: {
       if (!has_cap(gcb, DBCAP_CREATE)) return txt_refuse(gcb, kNoStatement);
       sql_node* cas = kid(node, 1);
@@ -371,7 +393,7 @@ int32_t say_statement_or_query(SQLGCB* gcb, sql_node* node, sql_node* order_by, 
         const uint32_t nested = inside ? static_cast<uint32_t>(CTX_NESTED) : 0u;
         return say_query(gcb, node, order_by, distinct, nested);
       }
-      // UPDATE, INSERT, DROP and the other statements have no writer: the host runs them.
+      // INSERT, DROP and the other statements have no writer: the host runs them.
       return txt_refuse(gcb, kind_in(node->kind, NK_STML, NK_STMH) ? kNoStatement : kNoTextForm);
   }
 }

@@ -1,15 +1,18 @@
-// Whole statements in DBMS text: DELETE, CREATE VIEW ... AS and CREATE TABLE ... AS, for
-// a statement that goes to the database as it stands. UPDATE, INSERT and DROP have no
-// writer: such a statement is refused and the host runs it.
+// Whole statements in DBMS text: DELETE, UPDATE, INSERT ... SELECT, CREATE VIEW ... AS and
+// CREATE TABLE ... AS, for a statement that goes to the database as it stands. DROP has
+// no writer: such a statement is refused and the host runs it.
 //
 // A DELETE writes every condition of its source chain, ANDed, or is refused: the database
-// must never delete rows that the host's statement would have kept.
+// must never delete rows that the host's statement would have kept. An UPDATE writes
+// each SET item as the host would store its value: a missing value or a blank text as
+// NULL, a text without its trailing blanks.
 #include <cstring>
 
 #include "dbmstext/txt2.h"
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m030_supervisor.h"
 #include "records/sql_node.h"
+#include "records/sql_symbol.h"
 #include "records/sqlgcb.h"
 
 namespace dbtext {
@@ -17,9 +20,8 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kTableOptions = 93, kTableName = 94, kNoTextForm = 115, kUnknownStep = 122;
-constexpr int32_t kDirectOff = 128, kDeleteAlias = 129;
+constexpr int32_t kDirectOff = 128, kDeleteAlias = 129, kMissingValue = 117, kUpdateAlias = 132, kCutValue = 134;
 constexpr uint32_t kPieceOpening = 0x4, kPieceAfterName = 0x8, kPieceClosing = 0x10;
-constexpr uint32_t kBareAs = 0x400000;
 
 bool present(const sql_node* n) { return n != nullptr && !(n->kind == NK_NULL && kid_count(n) == 0); }
 
@@ -55,22 +57,18 @@ int32_t say_piece(SQLGCB* gcb, uint32_t piece) {
   return txt_put_answer(gcb);
 }
 
-}  // namespace
-
-int32_t say_delete(SQLGCB* gcb, sql_node* source) {
-  ++gcb->select_level;  // subqueries in the condition are parenthesised
-  // Walk down the source chain to the target table, gathering every condition.
-  sql_node* holder = sqlaloc(gcb, NK_LAND);
-  auto finish = [&](int32_t rc) {
-    sqlfree(gcb, &holder);
-    return rc;
-  };
-  sql_node* target = nullptr;
-  for (sql_node* s = source; target == nullptr;) {
-    if (s == nullptr) return finish(txt_refuse(gcb, kNoTextForm));
+// Walks down a statement's source chain to its target table, gathering every condition
+// into `holder`; the target, or null with the refusal in `rc`.
+sql_node* source_chain(SQLGCB* gcb, sql_node* source, sql_node* holder, int32_t* rc) {
+  *rc = 0;
+  for (sql_node* s = source;;) {
+    if (s == nullptr) {
+      *rc = txt_refuse(gcb, kNoTextForm);
+      return nullptr;
+    }
     switch (s->kind) {
       case NK_TABL:
-      case NK_ALIA: target = s; break;
+      case NK_ALIA: return s;
       case NK_SLCT:
       case NK_FIL:
       case NK_UNIQ:
@@ -82,28 +80,161 @@ int32_t say_delete(SQLGCB* gcb, sql_node* source) {
         if (present(kid(s, 3)) && kid(s, 3)->kind != NK_JTAG) hold(gcb, holder, kid(s, 3));
         s = kid(s, 1);
         break;
-      default: return finish(txt_refuse(gcb, kUnknownStep));
+      default:
+        *rc = txt_refuse(gcb, kUnknownStep);
+        return nullptr;
     }
   }
-  // Not every database takes an alias on the table of a DELETE.
-  if (target->kind == NK_ALIA) return finish(txt_refuse(gcb, kDeleteAlias));
+}
+
+// Some databases take no alias on the table a statement changes.
+bool aliased(const sql_node* target) {
+  if (target->kind == NK_ALIA) return true;
   if (const ds_ref* ref = as_tabl(target)->ref; ref != nullptr) {
     for (int32_t i = 0; i < ref->name.alias_length; ++i)
-      if (ref->name.alias[i] != ' ') return finish(txt_refuse(gcb, kDeleteAlias));
+      if (ref->name.alias[i] != ' ') return true;
   }
-  int32_t rc;
-  if ((rc = txt_put(gcb, "delete from ")) < 0 || (rc = say_expr(gcb, target, 0)) < 0) return finish(rc);
+  return false;
+}
+
+// " where " and the gathered conditions, ANDed.
+int32_t say_conditions(SQLGCB* gcb, sql_node* holder) {
   const int32_t n = kid_count(holder);
-  if (n == 0) return finish(0);
-  if ((rc = direct_allowed(gcb)) < 0) return finish(rc);
   const uint32_t kept = frame_context(gcb) & CTX_WHERE;
   frame_context(gcb) |= CTX_WHERE;
+  int32_t rc = 0;
   for (int32_t i = 0; i < n && rc >= 0; ++i) {
     if ((rc = txt_put(gcb, i == 0 ? " where " : " and ")) < 0) break;
-    rc = say_expr(gcb, kid(holder, i), n > 1 ? 1 : 0);
+    rc = say_in_position(gcb, kid(holder, i), n > 1 ? 1 : 0, false);
   }
   frame_context(gcb) = (frame_context(gcb) & ~CTX_WHERE) | kept;
-  return finish(rc);
+  return rc;
+}
+
+}  // namespace
+
+int32_t say_delete(SQLGCB* gcb, sql_node* source) {
+  ++gcb->select_level;  // subqueries in the condition are parenthesised
+  sql_node* holder = sqlaloc(gcb, NK_LAND);
+  auto finish = [&](int32_t rc) {
+    sqlfree(gcb, &holder);
+    return rc;
+  };
+  int32_t rc;
+  sql_node* target = source_chain(gcb, source, holder, &rc);
+  if (target == nullptr) return finish(rc);
+  if (aliased(target)) return finish(txt_refuse(gcb, kDeleteAlias));
+  if ((rc = txt_put(gcb, "delete from ")) < 0 || (rc = say_expr(gcb, target, 0)) < 0) return finish(rc);
+  if (kid_count(holder) == 0) return finish(0);
+  if ((rc = direct_allowed(gcb)) < 0) return finish(rc);
+  return finish(say_conditions(gcb, holder));
+}
+
+namespace {
+
+bool blank_text(const sql_node* n) {
+  const char* t = leaf_text_of(n);
+  for (int32_t i = 0; i < leaf_text_length(n); ++i)
+    if (t[i] != ' ') return false;
+  return true;
+}
+
+// The value of one SET item, as the host would store it.
+int32_t say_set_value(SQLGCB* gcb, sql_node* value) {
+  if (!present(value)) return txt_refuse(gcb, kNoTextForm);
+  if (is_missing_literal(value)) return is_special_missing(value) ? txt_refuse(gcb, kMissingValue) : txt_put(gcb, "NULL");
+  if (value->kind == NK_LITC) {
+    if (blank_text(value)) return txt_put(gcb, "NULL");
+    scoped_flag trimmed(txt2_of(gcb)->char_operands, true);
+    return say_in_position(gcb, value, 0, true);
+  }
+  return say_in_position(gcb, value, 0, true);
+}
+
+// The column a SET item assigns, by its name.
+int32_t say_set_target(SQLGCB* gcb, sql_node* target) {
+  if (target == nullptr) return txt_refuse(gcb, kNoTextForm);
+  if (target->kind == NK_SYM && as_sym(target)->symbol != nullptr)
+    return say_column_alias(gcb, as_sym(target)->symbol->name, as_sym(target)->symbol->name_length);
+  if (target->kind == NK_NAME || target->kind == NK_UNAM) return say_column_alias(gcb, as_name(target)->name, as_name(target)->length);
+  return txt_refuse(gcb, kNoTextForm);
+}
+
+// The SET items: of the parsed step, its select list from slot 1 (slot 0 holds the
+// record id); of a planned one, the OBJE list among its children.
+sql_node* set_items(sql_node* step, int32_t* first) {
+  *first = 0;
+  if (step->kind == NK_SLCT) {
+    *first = 1;
+    return kid(step, 0);
+  }
+  for (int32_t i = 0; i < kid_count(step); ++i)
+    if (sql_node* k = kid(step, i); k != nullptr && k->kind == NK_OBJE) return k;
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t say_update(SQLGCB* gcb, sql_node* step) {
+  if (step == nullptr) return txt_refuse(gcb, kNoTextForm);
+  int32_t rc = direct_allowed(gcb);
+  if (rc < 0) return rc;
+  ++gcb->select_level;  // subqueries are parenthesised
+  sql_node* holder = sqlaloc(gcb, NK_LAND);
+  auto finish = [&](int32_t code) {
+    sqlfree(gcb, &holder);
+    return code;
+  };
+  sql_node* target = source_chain(gcb, step, holder, &rc);
+  if (target == nullptr) return finish(rc);
+  if (aliased(target)) return finish(txt_refuse(gcb, kUpdateAlias));
+  int32_t first = 0;
+  sql_node* list = set_items(step, &first);
+  const int32_t n = kid_count(list);
+  if (list == nullptr || n <= first) return finish(txt_refuse(gcb, kNoTextForm));
+  if ((rc = txt_put(gcb, "update ")) < 0 || (rc = say_expr(gcb, target, 0)) < 0 || (rc = txt_put(gcb, " set ")) < 0)
+    return finish(rc);
+  for (int32_t i = first; i < n; ++i) {
+    sql_node* item = kid(list, i);
+    if (item == nullptr || item->kind != NK_ASGN) return finish(txt_refuse(gcb, kNoTextForm));
+    if ((i > first && (rc = txt_put(gcb, ", ")) < 0) || (rc = say_set_target(gcb, kid(item, 0))) < 0 ||
+        (rc = txt_put(gcb, " = ")) < 0 || (rc = say_set_value(gcb, kid(item, 1))) < 0)
+      return finish(rc);
+  }
+  return finish(say_conditions(gcb, holder));
+}
+
+// INSERT ... SELECT as planned: the step's select list names the target columns, its
+// input is the scan of the target and its child 2 the source query (a subquery call).
+int32_t say_insert(SQLGCB* gcb, sql_node* step) {
+  // Rows of VALUES or SET groups are the host's to insert.
+  if (step == nullptr || step->kind != NK_FIL) return txt_refuse(gcb, kNoTextForm);
+  sql_node* scan = kid(step, 1);
+  sql_node* target = scan != nullptr && scan->kind == NK_SRC ? kid(scan, 1) : nullptr;
+  if (target == nullptr || target->kind != NK_TABL || aliased(target)) return txt_refuse(gcb, kNoTextForm);
+  sql_node* source = kid(step, 2);
+  if (source == nullptr || source->kind != NK_SUBC || kid(source, 0) == nullptr) return txt_refuse(gcb, kNoTextForm);
+  int32_t rc = direct_allowed(gcb);
+  if (rc < 0) return rc;
+  sql_node* columns = kid(step, 0);
+  const int32_t n = kid_count(columns);
+  sql_node* items = kid(kid(source, 0), 0);
+  if (n == 0 || items == nullptr || kid_count(items) != n) return txt_refuse(gcb, kNoTextForm);
+  if ((rc = txt_put(gcb, "insert into ")) < 0 || (rc = say_expr(gcb, target, 0)) < 0 || (rc = txt_put(gcb, " (")) < 0)
+    return rc;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* c = kid(columns, i);
+    const sql_symbol* s = c != nullptr && c->kind == NK_SYM ? as_sym(c)->symbol : nullptr;
+    if (s == nullptr || s->kind != SYMK_V) return txt_refuse(gcb, kNoTextForm);
+    // The host cuts a text to its column's length, where a database may refuse it or keep
+    // it whole; a value of the other type the host converts.
+    const sql_node* item = kid(items, i);
+    const bool text = item != nullptr && item->type > 0;
+    if (item == nullptr || text != (s->type == 2) || (text && item->type > s->length)) return txt_refuse(gcb, kCutValue);
+    if ((i > 0 && (rc = txt_put(gcb, ", ")) < 0) || (rc = say_column_alias(gcb, s->name, s->name_length)) < 0) return rc;
+  }
+  if ((rc = txt_put(gcb, ") ")) < 0) return rc;
+  return say_query(gcb, kid(source, 0), nullptr, 0, 0);
 }
 
 int32_t say_creatvw(SQLGCB* gcb, sql_node* cvew) {
@@ -148,7 +279,7 @@ int32_t say_creattb(SQLGCB* gcb, sql_node* ctbl, sql_node* query) {
   r->dbms->saved_name_len = r->dbms->name_out_len;
   if ((rc = txt_put_answer(gcb)) < 0) return rc;
   if ((rc = say_piece(gcb, kPieceAfterName)) < 0) return rc;
-  if ((rc = txt_put(gcb, has_cap(gcb, kBareAs) ? " as " : " as ( ")) < 0) return rc;
+  if ((rc = txt_put(gcb, has_cap(gcb, DBCAP_BARE_CREATE_AS) ? " as " : " as ( ")) < 0) return rc;
   if ((rc = say_query(gcb, query, nullptr, 0, 0)) < 0) return rc;
   return say_piece(gcb, kPieceClosing);
 }

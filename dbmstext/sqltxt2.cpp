@@ -262,8 +262,19 @@ bool is_missing(double value) {
   std::memcpy(&bits, &value, sizeof bits);
   return (bits >> 48) == 0xFFFF;
 }
+sql_node* alias_definition(const sql_symbol* symbol) {
+  return symbol != nullptr && symbol->kind == SYMK_A ? static_cast<sql_node*>(symbol->owner) : nullptr;
+}
+
 bool is_missing_literal(const sql_node* node) {
   return node != nullptr && node->kind == NK_LITN && is_missing(as_litn(node)->value);
+}
+
+bool is_special_missing(const sql_node* node) {
+  if (!is_missing_literal(node)) return false;
+  uint64_t bits;
+  std::memcpy(&bits, &as_litn(node)->value, sizeof bits);
+  return static_cast<int8_t>((bits >> 40) & 0xFF) != -2;  // not the plain missing value
 }
 
 int32_t say_tree(SQLGCB* gcb, sql_node* root) {

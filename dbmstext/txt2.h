@@ -107,9 +107,26 @@ struct txt2_run {
   sql_node** said;      // nodes other than SYM leaves this run marked said
   int32_t said_count;
   int32_t said_room;
+  // The node being written stands where a value is expected (a select item, an operand),
+  // not where a condition is: a comparison there is written as 1 or 0, as the host gives it.
+  bool value_position;
+  // The operands of a comparison of character values are being written: the host pads the
+  // shorter value with blanks, so columns are compared without their trailing blanks and
+  // literals are written without theirs.
+  bool char_operands;
 };
 
 txt2_run* txt2_of(SQLGCB* gcb);
+
+// A run flag set for a scope and given back its value after it.
+struct scoped_flag {
+  bool& flag;
+  bool kept;
+  scoped_flag(bool& f, bool value) : flag(f), kept(f) { f = value; }
+  ~scoped_flag() { flag = kept; }
+  scoped_flag(const scoped_flag&) = delete;
+  scoped_flag& operator=(const scoped_flag&) = delete;
+};
 uint32_t& txt_flags(SQLGCB* gcb);
 uint32_t caps_of(SQLGCB* gcb);  // the capability flags of the run's database
 inline bool has_cap(SQLGCB* gcb, uint32_t bits) { return (caps_of(gcb) & bits) != 0; }
@@ -140,11 +157,22 @@ inline uint32_t& frame_context(SQLGCB* gcb) { return txt2_of(gcb)->frame->contex
 sql_node* kid(sql_node* node, int32_t i);
 int32_t kid_count(const sql_node* node);
 bool is_missing(double value);
+// The defining expression of a select item (a kind-A symbol's owner), or null.
+sql_node* alias_definition(const sql_symbol* symbol);
 bool is_missing_literal(const sql_node* node);
+bool is_special_missing(const sql_node* node);  // .A to .Z and ._, which SQL cannot hold
 
 // Writers.
 int32_t say_tree(SQLGCB* gcb, sql_node* root);
 int32_t say_expr(SQLGCB* gcb, sql_node* node, int32_t depth);
+// `say_expr` where a condition (`value` false: WHERE, HAVING, ON, WHEN) or a value (`value`
+// true: select items, GROUP BY and ORDER BY items) stands.
+int32_t say_in_position(SQLGCB* gcb, sql_node* node, int32_t depth, bool value);
+// An operand of a comparison of character values, compared as the host compares them
+// (trailing blanks do not count, and neither does the database's collation).
+bool character_value(const sql_node* node);
+int32_t say_compared(SQLGCB* gcb, sql_node* operand, int32_t depth);
+int32_t say_compared_operand(SQLGCB* gcb, sql_node* node, sql_node* operand, int32_t depth);
 int32_t get_symbol_fieldtype(SQLGCB* gcb, sql_node* node);
 void force_literal_fieldtype(sql_node* literal, int32_t field_type);
 int32_t say_leaf(SQLGCB* gcb, sql_node* node);
@@ -180,6 +208,8 @@ int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool
 bool is_said(const sql_node* node);
 void hold(SQLGCB* gcb, sql_node* holder, sql_node* condition);
 int32_t say_delete(SQLGCB* gcb, sql_node* source);
+int32_t say_update(SQLGCB* gcb, sql_node* step);
+int32_t say_insert(SQLGCB* gcb, sql_node* step);
 int32_t say_creatvw(SQLGCB* gcb, sql_node* cvew);
 int32_t say_creattb(SQLGCB* gcb, sql_node* ctbl, sql_node* statement);
 sql_node* join_tag_of(sql_node* otrj);

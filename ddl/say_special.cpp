@@ -49,6 +49,41 @@ int32_t log_column(const char** line = nullptr) {
   return column;
 }
 
+// The position (from 1) in the select list of a shared column of a NATURAL or USING join,
+// the item COALESCE(a.k, b.k) as k: its name, bare, would name a column of either table
+// where the join is written with ON, so GROUP BY names it by its position. 0 otherwise.
+int32_t shared_column_position(sql_node* q, const sql_node* item) {
+  if (item == nullptr || item->kind != NK_SYM) return 0;
+  const sql_symbol* s = as_sym(item)->symbol;
+  const auto* value = s != nullptr && s->kind == SYMK_A ? static_cast<sql_node*>(s->owner) : nullptr;
+  if (value == nullptr || value->kind != NK_FCOA || !holds_children(value) || value->count < 2) return 0;
+  for (int32_t i = 0; i < value->count; ++i) {
+    const sql_node* a = text_child(const_cast<sql_node*>(value), i);
+    const sql_symbol* c = a != nullptr && a->kind == NK_SYM ? as_sym(a)->symbol : nullptr;
+    if (c == nullptr || c->kind != SYMK_V || c->name_length != s->name_length ||
+        strncasecmp(c->name, s->name, static_cast<size_t>(s->name_length)) != 0)
+      return 0;
+  }
+  sql_node* items = text_child(q, 0);
+  for (int32_t i = 0; items != nullptr && holds_children(items) && i < items->count; ++i) {
+    sql_node* n = text_child(items, i);
+    if (n != nullptr && n->kind == NK_ASGN) n = text_child(n, 0);
+    if (n != nullptr && n->kind == NK_SYM && as_sym(n)->symbol == s) return i + 1;
+  }
+  return 0;
+}
+
+void say_group_by(SQLGCB* gcb, sql_node* q, sql_node* group) {
+  const bool list = group->kind == NK_GRP && holds_children(group);
+  const int32_t n = list ? group->count : 1;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* item = list ? text_child(group, i) : group;
+    if (i > 0) xpsn(", ");
+    if (const int32_t position = shared_column_position(q, item)) xpsn("%d", static_cast<int>(position));
+    else say_expr(gcb, item, 0);
+  }
+}
+
 // Steps 3 to 8 of a query: FROM on, with the level already raised.
 void say_query_tail(SQLGCB* gcb, sql_node* q, sql_node* order_by, sql_node* libnames) {
   const int32_t t = tab_of(gcb);
@@ -64,7 +99,8 @@ void say_query_tail(SQLGCB* gcb, sql_node* q, sql_node* order_by, sql_node* libn
     sql_node* body = text_child(q, c.slot);
     if (!present(body)) continue;
     xpsn("%n%*t%s ", c.tab, c.word);
-    say_expr(gcb, body, 0);
+    if (c.slot == 3) say_group_by(gcb, q, body);
+    else say_expr(gcb, body, 0);
   }
   if (present(order_by)) {
     xpsn("%n%*t%s ", t - 2, "order by");
@@ -116,11 +152,20 @@ void release(SQLGCB* gcb, sql_node* n) {
   sqlfree(gcb, &n);
 }
 
+// The subject of a negatable predicate, written with its negation set aside: a predicate
+// inside the subject (in a subquery, say) must not take this one's " not".
+void say_subject(SQLGCB* gcb, sql_node* subject) {
+  const int32_t negated = gcb->negated_list;
+  gcb->negated_list = 0;
+  say_expr(gcb, subject, 0);
+  gcb->negated_list = negated;
+}
+
 void say_in(SQLGCB* gcb, sql_node* node) {
   sql_node* subject = text_child(node, 0);
   sql_node* set = text_child(node, 1);
   if (set == nullptr || set->kind != NK_SET) {
-    say_expr(gcb, subject, 0);
+    say_subject(gcb, subject);
     say_not(gcb);
     xpsn(" in ");
     say_expr(gcb, set, 1);
@@ -129,12 +174,12 @@ void say_in(SQLGCB* gcb, sql_node* node) {
   sql_node* first = text_child(set, 0);
   if (first == nullptr) return;
   if (first->kind == NK_LITN || first->kind == NK_LITC) {
-    say_expr(gcb, subject, 0);
+    say_subject(gcb, subject);
     say_not(gcb);
     xpsn(" in ");
     say_expr(gcb, set, 1);
   } else if (first->kind == NK_RANB) {
-    say_expr(gcb, subject, 0);
+    say_subject(gcb, subject);
     say_not(gcb);
     xpsn(" between ");
     say_expr(gcb, text_child(first, 0), 0);
@@ -477,7 +522,7 @@ void say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distin
       gcb->negated_list = 1;
       [[fallthrough]];
     case NK_BETW:
-      say_expr(gcb, text_child(node, 0), 0);
+      say_subject(gcb, text_child(node, 0));
       say_not(gcb);
       xpsn(" between ");
       say_expr(gcb, text_child(node, 1), 0);
@@ -491,7 +536,7 @@ void say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distin
     case NK_LIKE:
     case NK_CONT: {
       const bool like = node->kind == NK_LIKE || node->kind == NK_NLKE;
-      say_expr(gcb, text_child(node, 0), 0);
+      say_subject(gcb, text_child(node, 0));
       say_not(gcb);
       xpsn(like ? " like " : " contains ");
       say_expr(gcb, text_child(node, 1), 0);
@@ -639,7 +684,10 @@ void say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distinct)
   sql_node* q = sqlaloc(gcb, NK_SLCT);
   sqlset(gcb, q, 0, text_child(aggr, 0));
   sql_node* input = text_child(aggr, 1);
-  if (input != nullptr && (input->kind == NK_AGGR || input->kind == NK_EXTR)) {
+  // A summary straight over a view reads the view as its FROM: written as the view, with
+  // its alias, so that the view's columns are named through it inside and outside.
+  if (input != nullptr && (input->kind == NK_AGGR || input->kind == NK_EXTR || input->kind == NK_VIEW ||
+                           input->kind == NK_ILVW)) {
     sqlset(gcb, q, 1, input);
   } else {
     sqlset(gcb, q, 1, text_child(input, 1));
@@ -679,7 +727,7 @@ void say_view_columns(SQLGCB* gcb, sql_node* view) {
   sql_node* query = text_child(view, 1);
   if (query != nullptr && query->kind == NK_SORT) query = text_child(query, 1);
   sql_node* items = query != nullptr ? text_child(query, 0) : nullptr;
-  if (view->kind != NK_ILVW || !present(columns) || !holds_children(columns) || items == nullptr ||
+  if ((view->kind != NK_ILVW && view->kind != NK_VIEW) || !present(columns) || !holds_children(columns) || items == nullptr ||
       !holds_children(items))
     return;
   bool renamed = false;
@@ -709,7 +757,18 @@ void say_one_view(SQLGCB* gcb, sql_node* view) {
     enter_view_text(view);
     say_special(gcb, query, nullptr, 0, nullptr);
     leave_view_text();
-    if (ident->alias_given) xpsn(" %s %*s", "as", static_cast<int>(ident->alias_length), ident->alias);
+    if (ident->alias_given) {
+      xpsn(" %s %*s", "as", static_cast<int>(ident->alias_length), ident->alias);
+    } else if (view->kind == NK_VIEW && ident->name_length > 0 && gcb->select_level > 0) {
+      // A stored view named without an alias in a statement is written as a query the
+      // statement names its columns through: the view's own name becomes that query's
+      // alias. A view written alone (DESCRIBE VIEW) has no statement around it.
+      const char* text = nullptr;
+      int32_t length = 0;
+      view_text_name(*ident, &text, &length);
+      xpsn(" %s ", "as");
+      sqlpma(gcb, 0, length, text);
+    }
     say_view_columns(gcb, view);
     return;
   }

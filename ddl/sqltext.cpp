@@ -12,6 +12,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,35 @@ void say_tree(SQLGCB* gcb, sql_node* tree) {
   gcb->subcall_stack = nullptr;
 }
 
+namespace {
+
+// Whether the text of an operand written at this depth begins with a minus sign: a
+// negative number, a negation, or an operator form without parentheses whose first operand
+// does. After a minus sign such a text needs a blank, or "--" would begin a comment.
+bool begins_with_minus(sql_node* node, int32_t depth) {
+  for (int32_t guard = 0; node != nullptr && guard < 10000; ++guard) {
+    if (is_leaf(node)) {
+      if (node->kind != NK_LITN) return false;
+      const double v = leaf_number(node);
+      return !is_missing(v) && std::signbit(v);  // -0 is written "-0"
+    }
+    const optext_entry* row = row_of(node->kind);
+    if (row->form == OPF_PREFIX) return row->text[0] == '-';
+    if (row->form != OPF_INFIX && row->form != OPF_POSTFIX) return false;
+    if (row->paren == 2 || (row->paren == 1 && depth > 0) || node->count <= 0) return false;
+    depth += row->paren;
+    node = text_child(node, 0);
+  }
+  return false;
+}
+
+bool ends_with_minus(const char* text) {
+  const size_t n = std::strlen(text);
+  return n > 0 && text[n - 1] == '-';
+}
+
+}  // namespace
+
 void say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
   if (node == nullptr) {
     xpsn(" .null. ");
@@ -226,16 +256,22 @@ void say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
       say_expr(gcb, text_child(node, 0), below);
       for (int32_t i = 1; i < node->count; ++i) {
         xpsn(row->text);
+        if (ends_with_minus(row->text) && begins_with_minus(text_child(node, i), below)) xpsn(" ");
         say_expr(gcb, text_child(node, i), below);
       }
       if (row->form == OPF_POSTFIX) xpsn(row->text);
       break;
-    case OPF_PREFIX:
+    case OPF_PREFIX: {
+      // The operand of a minus sign is parenthesised when it is an operator form itself:
+      // -(a+b) is not -a+b, nor -(x**2) (-x)**2.
+      const int32_t operand = node->kind == NK_ANEG && below < 1 ? 1 : below;
       for (int32_t i = 0; i < node->count; ++i) {
         xpsn(row->text);
-        say_expr(gcb, text_child(node, i), below);
+        if (ends_with_minus(row->text) && begins_with_minus(text_child(node, i), operand)) xpsn(" ");
+        say_expr(gcb, text_child(node, i), operand);
       }
       break;
+    }
     default:
       say_special(gcb, node, nullptr, 0, nullptr);
       break;
@@ -243,15 +279,43 @@ void say_expr(SQLGCB* gcb, sql_node* node, int32_t depth) {
   if (paren) xpsn(")");
 }
 
-// The inline view, outside the text being written, that holds every table of a column's
-// tag set: its columns are named through the view's alias there. None for an empty set.
+// The inline or stored view, outside the text being written, that holds every table of a
+// column's tag set: its columns are named through the view there. None for an empty set.
 const view_association* enclosing_inline_view(SQLGCB* gcb, const tagset_bits* tags) {
   bool any = false;
   for (int i = 0; tags != nullptr && i < 8; ++i) any = any || tags->w[i] != 0;
   if (!any) return nullptr;
   for (const view_association* v = gcb->view_list_head; v != nullptr; v = v->next)
-    if (v->kind == 96 && !being_written(v->node) && xowxtgc(&v->tags, tags)) return v;
+    if ((v->kind == 96 || v->kind == 95) && !being_written(v->node) && xowxtgc(&v->tags, tags)) return v;
   return nullptr;
+}
+
+// The view, outside the text being written, whose select list defines a calculated item:
+// named from outside, the item is a column of that view. None for an item of the query
+// being written or of a view whose text encloses the name.
+const view_association* view_defining_item(SQLGCB* gcb, const sql_symbol* item) {
+  for (const view_association* v = gcb->view_list_head; v != nullptr; v = v->next) {
+    if ((v->kind != 96 && v->kind != 95) || being_written(v->node) || !xowxtgc(&v->tags, &item->tags)) continue;
+    // The view's own column list, when it renames its columns, and its query's items.
+    sql_node* query = text_child(v->node, 1);
+    if (query != nullptr && query->kind == NK_SORT) query = text_child(query, 1);
+    sql_node* lists[2] = {text_child(v->node, 0), query != nullptr ? text_child(query, 0) : nullptr};
+    for (sql_node* items : lists)
+      for (int32_t i = 0; items != nullptr && holds_children(items) && i < items->count; ++i) {
+        sql_node* n = text_child(items, i);
+        if (n != nullptr && n->kind == NK_ASGN) n = text_child(n, 0);
+        if (n != nullptr && n->kind == NK_SYM && as_sym(n)->symbol == item) return v;
+      }
+  }
+  return nullptr;
+}
+
+// The name a view written into the text goes by: its alias, or for a stored view named
+// without one its member name, which the text then writes as its alias.
+void view_text_name(const table_ident& name, const char** text, int32_t* length) {
+  const bool aliased = name.alias_length > 0;
+  *text = aliased ? name.alias : name.name;
+  *length = aliased ? name.alias_length : name.name_length;
 }
 
 void say_leaf(SQLGCB* gcb, sql_node* leaf) {
@@ -312,6 +376,16 @@ void say_leaf(SQLGCB* gcb, sql_node* leaf) {
           say_plain_name(gcb, s->name, s->name_length);
           return;
         }
+        if (const view_association* v = s->kind == SYMK_A ? view_defining_item(gcb, s) : nullptr) {
+          // A calculated column of a view, named outside it, goes through the view's name.
+          const char* text = nullptr;
+          int32_t length = 0;
+          view_text_name(v->name, &text, &length);
+          sqlpma(gcb, 0, length, text);
+          xpsn(".");
+          say_plain_name(gcb, s->name, s->name_length);
+          return;
+        }
         const auto* owner = static_cast<const ds_ref*>(s->owner);
         const bool in_view = (s->kind == SYMK_V || s->kind == SYMK_M) && enclosing_inline_view(gcb, &s->tags) != nullptr;
         const bool table_column =
@@ -349,7 +423,10 @@ void leave_view_text() {
 void say_name(SQLGCB* gcb, const char* name, int32_t length, const ds_ref* ref, uint32_t flags) {
   if (flags & kNameQualifyView) {
     if (const view_association* v = ref != nullptr ? enclosing_inline_view(gcb, &ref->tags) : nullptr) {
-      sqlpma(gcb, (ref->flags & DSREF_KEEP_CASE) != 0, v->name.alias_length, v->name.alias);
+      const char* text = nullptr;
+      int32_t length = 0;
+      view_text_name(v->name, &text, &length);
+      sqlpma(gcb, (ref->flags & DSREF_KEEP_CASE) != 0, length, text);
       xpsn(".");
     }
   } else if (ref != nullptr) {

@@ -10,6 +10,7 @@ struct SQLGCB;
 struct sql_node;
 struct sql_symbol;
 struct ds_ref;
+struct table_ident;
 struct format_spec;
 
 // One row of the operator text table.
@@ -41,6 +42,8 @@ void say_plain_name(SQLGCB* gcb, const char* name, int32_t length);
 // qualified by a view visible where it stands, never by one that encloses it.
 void enter_view_text(const sql_node* view);
 void leave_view_text();
+// The name a view is written and its columns qualified by: its alias, else its own name.
+void view_text_name(const table_ident& name, const char** text, int32_t* length);
 
 // Special forms.
 void say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct, sql_node* libnames);

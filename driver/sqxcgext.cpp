@@ -26,11 +26,16 @@ int32_t soundslik(const cg_chardesc* a, const cg_chardesc* b) {
   return sqwsndx(a->text, a->current, b->text, b->current) != 0 ? 1 : 0;
 }
 
+// 1 when the text matches, 0 when not; with an escape operand the interpreter's checks
+// of the escape and of the pattern come first, and a failed one is reported and gives -3
+// (compiled code then ends the routine, as the interpreted clause ends).
 int32_t likepat(sql_node* like, const cg_chardesc* text, const cg_chardesc* pattern, const cg_chardesc* escape) {
   SQLGCB* gcb = qen::binding::g_global->current_unit != nullptr
                     ? static_cast<SQXCGstr*>(qen::binding::g_global->current_unit)->gcb
                     : nullptr;
   const bool escaped = like->count == 3 && escape != nullptr;
+  if (escaped && interp::like_escape_refused(escape->text, escape->current, pattern->text, pattern->current))
+    return QX_ERROR;
   return interp::match_like(gcb, like, text->text, text->current, pattern->text, pattern->current,
                             escaped ? escape->text : nullptr) != 0
              ? 1

@@ -150,11 +150,9 @@ int32_t sqxcgbd(SQLGCB* gcb) {
   void* const routines[kCgExternals] = {
       reinterpret_cast<void*>(&contains), reinterpret_cast<void*>(&soundslik), reinterpret_cast<void*>(&sqxlkup),
       reinterpret_cast<void*>(&likepat),  reinterpret_cast<void*>(&pow_xyr),   reinterpret_cast<void*>(&sq_prolog),
-      reinterpret_cast<void*>(&sqxputn), reinterpret_cast<void*>(&sqxputc), nullptr, nullptr,
-      reinterpret_cast<void*>(&func_rc), reinterpret_cast<void*>(&func_call)};
+      reinterpret_cast<void*>(&sqxputn), reinterpret_cast<void*>(&sqxputc), reinterpret_cast<void*>(&inputnum),
+      reinterpret_cast<void*>(&inputchar), reinterpret_cast<void*>(&func_rc), reinterpret_cast<void*>(&func_call)};
   int32_t rc = 0;
-  // INPUT has no routine of its own: compiled code calls INPUT, like PUT and the character
-  // functions, through func_call.
   for (int32_t i = 0; i < kCgExternals && rc == 0; ++i)
     if (routines[i] != nullptr) rc = wgexdef(u->expr_stream, u->externals[i], routines[i]);
   if (rc == 0 && u->no_trap == 0)

@@ -10,6 +10,7 @@
 struct sql_node;
 struct sql_symbol;
 struct char_descriptor;
+struct format_spec;
 struct step_column;
 
 // Codes of the host and of this system.
@@ -79,6 +80,12 @@ sql_node* sqwget(sql_node* node, int32_t i);
 // PUT of a number or a character value through the call's format (driver/sqxputn.cpp).
 int32_t sqxputn(sql_node* call, sql_symbol* symbol, void* unused, double number, char_descriptor* result);
 int32_t sqxputc(sql_node* call, sql_symbol* symbol, const char_descriptor* text, char_descriptor* result);
+// INPUT of a text into a number or a text through the call's informat, read with the
+// call's written width and decimals (driver/sqxinput.cpp).
+int32_t inputnum(sql_node* call, sql_symbol* symbol, const format_spec* written, const char_descriptor* text,
+                 double* result);
+int32_t inputchar(sql_node* call, sql_symbol* symbol, const format_spec* written, const char_descriptor* text,
+                  char_descriptor* result);
 void* sqlsetx(sql_node* node, void* pointer);
 void* sqlgetx(sql_node* node);
 void sqlcopo(const sql_node* source, sql_node* target);

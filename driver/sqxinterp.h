@@ -72,6 +72,9 @@ double finite_or_noted(sql_node* n, double v);
 int32_t sqlsubstr(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 int32_t sqltrim(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, value_cell* out);
 int32_t checkpat(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, int32_t* result);
+// Whether a LIKE's escape (or its pattern's use of it) is refused: the message is said
+// and true comes back.
+bool like_escape_refused(const char* escape, int32_t escape_length, const char* pattern, int32_t pattern_length);
 // The match of a LIKE node with its kept pattern (the work record made when missing).
 int32_t match_like(SQLGCB* gcb, sql_node* node, const char* text, int32_t length, const char* pattern,
                    int32_t pattern_length, const char* escape);

@@ -150,27 +150,35 @@ int32_t match_like(SQLGCB* gcb, sql_node* node, const char* text, int32_t length
   return sqwlike(text, length, w->pattern, w->pattern_length, changed, &w->state, escape);
 }
 
+bool like_escape_refused(const char* escape, int32_t escape_length, const char* pattern, int32_t pattern_length) {
+  if (escape == nullptr || escape_length != 1) {
+    xpmlog(411);
+    return true;
+  }
+  // An escape as the pattern's last character escapes nothing: refused like any other
+  // escape not followed by '_', '%' or itself.
+  for (int32_t i = 0; i < pattern_length; ++i) {
+    if (pattern[i] != *escape) continue;
+    const char next = i + 1 < pattern_length ? pattern[i + 1] : '\0';
+    if (i + 1 >= pattern_length || (next != '_' && next != '%' && next != *escape)) {
+      xpmlog(410);
+      return true;
+    }
+    ++i;
+  }
+  return false;
+}
+
 int32_t checkpat(SQLGCB* gcb, sql_node* node, value_cell* cells, int32_t n, int32_t* result) {
   const value_cell& text = cells[0];
   const value_cell& pattern = cells[1];
   const char* escape = nullptr;
   if (n > 2) {
-    if (cells[2].kind != VC_CHAR || cells[2].length != 1) {
-      xpmlog(411);
+    const bool text_escape = cells[2].kind == VC_CHAR;
+    if (like_escape_refused(text_escape ? cells[2].text : nullptr, text_escape ? cells[2].length : 0, pattern.text,
+                            pattern.length))
       return -3;
-    }
     escape = cells[2].text;
-    // An escape as the pattern's last character escapes nothing: refused like any
-    // other escape not followed by '_', '%' or itself.
-    for (int32_t i = 0; i < pattern.length; ++i) {
-      if (pattern.text[i] != *escape) continue;
-      const char next = i + 1 < pattern.length ? pattern.text[i + 1] : '\0';
-      if (i + 1 >= pattern.length || (next != '_' && next != '%' && next != *escape)) {
-        xpmlog(410);
-        return -3;
-      }
-      ++i;
-    }
   }
   const int32_t r = match_like(gcb, node, text.text, text.length, pattern.text, pattern.length, escape);
   *result = r != 0 ? 1 : 0;

@@ -271,6 +271,10 @@ void sqxmini(SQLGCB* gcb) { mini(kStmt, gcb); }
 void sqxmend(SQLGCB* gcb) { mend(kStmt, gcb); }
 int32_t sqxmsiz(SQLGCB* gcb) { return msiz(kStmt, gcb); }
 void* sqxmem(SQLGCB* gcb) { return mem(kStmt, gcb); }
+int32_t sqxmavl(SQLGCB* gcb) {
+  if (kStmt.ctl(gcb) == nullptr) mini(kStmt, gcb);
+  return kStmt.budget(gcb);
+}
 void sqxmfre(SQLGCB* gcb, void* page) { mfre(kStmt, gcb, page); }
 int32_t sqxmrsv(SQLGCB* gcb) { return mrsv(kStmt, gcb); }
 int32_t sqxmrls(SQLGCB* gcb, int32_t slot, int32_t release) { return mrls(kStmt, gcb, slot, release); }

@@ -26,6 +26,8 @@ void sqxmini(SQLGCB* gcb);
 void sqxmend(SQLGCB* gcb);
 int32_t sqxmsiz(SQLGCB* gcb);
 void* sqxmem(SQLGCB* gcb);
+// Pages the statement's page memory can still hand out under its budget; -1: no budget.
+int32_t sqxmavl(SQLGCB* gcb);
 void sqxmfre(SQLGCB* gcb, void* page);
 int32_t sqxmrsv(SQLGCB* gcb);
 int32_t sqxmrls(SQLGCB* gcb, int32_t slot, int32_t release);

@@ -1,15 +1,21 @@
 // The hash join (JOIN steps planned as hash joins; inner joins only): one input, the
 // right one unless the planner names the left, is the build side, read whole into an
 // open-addressed table of a fixed prime number of slots whose memory and geometry the
-// planner hands over; the other input is the probe side. A probe row's keys are hashed the way the build rows' were, the table is walked
-// by double hashing from the hash, and every build row of the same hash is a candidate:
-// equality is never decided by the hash, each candidate pair goes through ON and WHERE.
-// When the build side outgrows the table's capacity, each full table is written as an
-// image to a utility spill file and the table starts again empty; the probe rows are
-// then kept in a paged stash and probed against every image in turn, so each pair is
-// still produced once. The magic set (sqxjhsh_magic.cpp) collects the distinct values of
-// one character key while the build side is read and hands them to a table-scan probe
-// input as an IN list, reopening the scan before the probe pass.
+// planner hands over; the other input is the probe side. A probe row's keys are hashed
+// the way the build rows' were, the table is walked by double hashing from the hash,
+// and every build row of the same hash is a candidate: equality is never decided by the
+// hash, each candidate pair goes through ON and WHERE.
+// Rows that do not fit are handled in two ways at once. The hash decides a partition:
+// the planner's page model makes some partitions resident (held in the table) and
+// spills the others, whose build and probe rows go, with their hashes, to paged buffers
+// (sqxjhsh_part.cpp) that are joined pair by pair once both inputs are read, each chunk
+// of a table's capacity of build rows against the whole probe partition. When the
+// resident partitions outgrow the table's capacity, each full table is written as an
+// image to a utility spill file and the table starts again empty; the resident probe
+// rows are then kept in a paged stash and probed against every image in turn. Either
+// way each pair is produced once. The magic set (sqxjhsh_magic.cpp) collects the
+// distinct values of one character key while the build side is read and hands them to a
+// table-scan probe input as an IN list, reopening the scan before the probe pass.
 #include "operators/sqxjhsh.h"
 
 #include <cstring>
@@ -18,9 +24,11 @@
 #include "driver/sqxbuf.h"
 #include "driver/sqxdrv.h"
 #include "driver/sqxhost.h"
+#include "driver/sqzmem.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m039_utilfile.h"
 #include "operators/sqxjhsh_magic.h"
+#include "operators/sqxjhsh_part.h"
 #include "operators/sqxjoin_rows.h"
 #include "operators/sqxsrc.h"
 #include "operators/sqxop.h"
@@ -78,8 +86,12 @@ struct disqualifier {
   int32_t length;
 };
 
+// Phases of get_next. PH_STASH reads the next stash entry against a table image read
+// back; PH_PAIRS chooses the next spilled partition pair, PH_CHUNK loads its next chunk
+// of build entries and PH_PART_PROBE reads the next entry of its probe partition.
 enum : uint32_t {
-  PH_OPENING = 9, PH_READY = 2, PH_BUILD = 7, PH_PROBE = 8, PH_EMIT = 5, PH_EMIT_STASH = 6, PH_IMAGE = 10,
+  PH_OPENING = 9, PH_READY = 2, PH_BUILD = 7, PH_PROBE = 8, PH_EMIT = 5, PH_EMIT_STASH = 6, PH_STASH = 12,
+  PH_PAIRS = 10, PH_EMIT_PART = 11, PH_CHUNK = 13, PH_PART_PROBE = 14,
 };
 
 struct hash_join_state {
@@ -123,6 +135,17 @@ struct hash_join_state {
   cache_node pool[kCacheNodes];
   cache_node* heads[kCacheBuckets];
   int32_t nodes_in_use;
+  // The page model's partitions: P of them, the first B resident, M spilled.
+  int32_t partitions;
+  int32_t resident;
+  int32_t spilled_parts;
+  uint32_t resident_mask;
+  partition_set probe_parts;
+  partition_set build_parts;
+  // Per spilled partition: 1 when its buffers could not have pages under the budget, so
+  // that its rows are held in the table after all.
+  uint8_t* kept;
+  int32_t current_partition;
   magic_set magic;
 };
 
@@ -178,6 +201,15 @@ int32_t step_of(const hash_join_state* s, uint32_t h) {
 int32_t advance_slot(const hash_join_state* s, int32_t slot, int32_t step) {
   slot += step;
   return slot >= s->slots ? slot - s->slots : slot;
+}
+
+// The spilled partition of hash h, or -1 when its rows are held in the table.
+int32_t spilled_partition(const hash_join_state* s, uint32_t h) {
+  if (s->spilled_parts == 0) return -1;
+  const uint32_t p = h % static_cast<uint32_t>(s->partitions);
+  if ((s->resident_mask & (1u << (p % 32))) != 0) return -1;
+  const int32_t i = static_cast<int32_t>(p) - s->resident;
+  return s->kept[i] != 0 ? -1 : i;
 }
 
 void empty_cache(hash_join_state* s) {
@@ -245,10 +277,8 @@ int32_t flush_hash_aux(QxSt* step, hash_join_state* s) {
   return 0;
 }
 
-// One build row into the table (a full table is written out first).
-int32_t put_inner_rec(QxSt* step, hash_join_state* s, const char* row) {
-  const uint32_t h = build_hash_key(s, row, false);
-  if (int32_t r = magic_collect(step->gcb, &s->magic, row); r != 0) return r;
+// One build row of hash h into the table (a full table is written out first).
+int32_t put_in_table(QxSt* step, hash_join_state* s, const char* row, uint32_t h) {
   if (s->rows_in_table >= s->capacity)
     if (int32_t r = flush_hash_aux(step, s); r != 0) return r;
   const int32_t slot = free_slot(s, h);
@@ -258,6 +288,32 @@ int32_t put_inner_rec(QxSt* step, hash_join_state* s, const char* row) {
   ++s->rows_in_table;
   ++s->rows_put;
   return 0;
+}
+
+// The buffers of spilled partition i are made with its first build row, the probe
+// side's too, while the page budget can give both and still a page for the stash;
+// otherwise the partition is kept in the table. 0 or a result that passes up.
+int32_t open_partition(QxSt* step, hash_join_state* s, int32_t i) {
+  const int32_t available = sqxmavl(step->gcb);
+  if (available >= 0 && available < 2 + (s->stash == nullptr ? 1 : 0)) {
+    s->kept[i] = 1;
+    return 0;
+  }
+  if (int32_t r = part_open(step, &s->build_parts, i); r != 0) return r;
+  return part_open(step, &s->probe_parts, i);
+}
+
+// One row of the build input: into its spilled partition, or into the table.
+int32_t put_inner_rec(QxSt* step, hash_join_state* s, const char* row) {
+  const uint32_t h = build_hash_key(s, row, false);
+  if (int32_t r = magic_collect(step->gcb, &s->magic, row); r != 0) return r;
+  int32_t i = spilled_partition(s, h);
+  if (i >= 0 && !part_exists(&s->build_parts, i)) {
+    if (int32_t r = open_partition(step, s, i); r != 0) return r;
+    i = spilled_partition(s, h);
+  }
+  if (i >= 0) return part_put(step, &s->build_parts, i, h, row);
+  return put_in_table(step, s, row, h);
 }
 
 bool disq_o_r_aux(const hash_join_state* s, const char* row) {
@@ -330,13 +386,18 @@ int32_t stash_o_r(QxSt* step, hash_join_state* s, const char* row, uint32_t h, i
   return 0;
 }
 
-// Probes with the probe row in hand: the candidate count (stashing it first when the
-// table images will be replayed).
+// Probes with the probe row in hand: the candidate count. A row of a spilled partition
+// goes to its probe partition when the build partition holds rows (else it can meet
+// nothing); a resident one is stashed first when the table images will be replayed.
 int32_t put_outer_rec(QxSt* step, hash_join_state* s, const char* row) {
   s->next_candidate = 0;
   if (s->disq != nullptr && disq_o_r_aux(s, row)) return 0;
-  if (s->rows_put == 0) return 0;
   const uint32_t h = build_hash_key(s, row, true);
+  if (const int32_t i = spilled_partition(s, h); i >= 0) {
+    if (part_rows(&s->build_parts, i) == 0) return 0;
+    return part_put(step, &s->probe_parts, i, h, row);
+  }
+  if (s->rows_put == 0) return 0;
   const int32_t walk_step = step_of(s, h);
   if (s->spilled && s->stash_mode)
     if (int32_t r = stash_o_r(step, s, row, h, walk_step); r != 0) return r;
@@ -376,7 +437,10 @@ int32_t build(sql_node* node, hash_join_state* s) {
     if (qx_passes_up(r)) return r;
     if (int32_t f = put_inner_rec(step, s, static_cast<const char*>(s->build_row)); f != 0) return f;
   }
-  if (s->rows_put == 0) return QX_EOF;
+  part_finish(&s->build_parts);
+  bool partitioned = false;
+  for (int32_t i = 0; i < s->spilled_parts && !partitioned; ++i) partitioned = part_rows(&s->build_parts, i) > 0;
+  if (s->rows_put == 0 && !partitioned) return QX_EOF;
   if (s->spilled && s->rows_in_table != 0)
     if (int32_t f = flush_hash_aux(step, s); f != 0) return f;
   if (s->spilled) {
@@ -428,9 +492,11 @@ int32_t next_stash_entry(sql_node* node, hash_join_state* s, int32_t* found) {
   return 0;
 }
 
-// Closes the probe pass: the stash is finished for reading, then the images replayed.
+// Closes the probe pass: the probe partitions and the stash are finished for reading,
+// then the images replayed.
 int32_t end_probe_pass(hash_join_state* s) {
   s->stash_mode = 0;
+  part_finish(&s->probe_parts);
   if (s->stash != nullptr && s->stash->entries != 0) {
     sqxbwrt(s->stash->buffer);
     sqxbwfn(s->stash->buffer);
@@ -467,6 +533,68 @@ int32_t apply_magic(hash_join_state* s) {
   return 0;
 }
 
+// The first spilled partition from the current one on whose build and probe sides both
+// hold rows, its build side set to be read from the start: 0, or QX_EOF when none is left.
+int32_t next_pair(hash_join_state* s) {
+  for (; s->current_partition < s->spilled_parts; ++s->current_partition) {
+    const int32_t i = s->current_partition;
+    if (part_rows(&s->build_parts, i) > 0 && part_rows(&s->probe_parts, i) > 0) break;
+  }
+  if (s->current_partition == s->spilled_parts) return QX_EOF;
+  s->rows_put = 0;
+  s->build_parts.restart = 1;
+  return 0;
+}
+
+int32_t unreadable_partition() {
+  xebug("SQL detected an internal inconsistency: the hash join could not read a partition.");
+  return QX_INTERNAL;
+}
+
+// The next chunk of up to a table's capacity of the current partition's build entries,
+// loaded into the emptied table under their stored hashes: 0, or QX_EOF when the
+// partition has no entry left.
+int32_t load_chunk(QxSt* step, hash_join_state* s) {
+  empty_table(s);
+  while (s->rows_in_table < s->capacity) {
+    uint32_t h = 0;
+    char* row = nullptr;
+    const int32_t r = part_next(&s->build_parts, s->current_partition, &h, &row);
+    if (r == 1) break;
+    if (r != 0) return unreadable_partition();
+    if (int32_t f = put_in_table(step, s, row, h); f != 0) return f;
+  }
+  if (s->rows_in_table == 0) return QX_EOF;
+  s->probe_parts.restart = 1;
+  return 0;
+}
+
+// The next entry of the current probe partition searched in the chunk: 0 with its
+// candidate count in `*found`, QX_EOF at the end of the partition.
+int32_t next_partition_probe(sql_node* node, hash_join_state* s, int32_t* found) {
+  uint32_t h = 0;
+  char* row = nullptr;
+  const int32_t r = part_next(&s->probe_parts, s->current_partition, &h, &row);
+  if (r == 1) return QX_EOF;
+  if (r != 0) return unreadable_partition();
+  qx_step(node)->rows[s->probe_slot] = row;
+  qx_step(s->probe)->produced_row = row;
+  s->next_candidate = 0;
+  *found = f_all_matches(s, h, step_of(s, h));
+  return 0;
+}
+
+// Every pair has been produced: the pages of the partitions and the stash go back to the
+// statement's page memory at once, so that the steps reading this join's rows (a sort
+// above it) can have them; a reopen makes the buffers again on first use.
+void release_pages(sql_node* node, hash_join_state* s) {
+  restore_rows(node, s);
+  part_free(&s->probe_parts);
+  part_free(&s->build_parts);
+  if (s->stash != nullptr && s->stash->buffer != nullptr) sqxbtrm(s->stash->buffer);
+  s->stash = nullptr;
+}
+
 int32_t run(sql_node* node, hash_join_state* s, int32_t status) {
   QxSt* step = qx_step(node);
   for (;;) {
@@ -490,8 +618,9 @@ int32_t run(sql_node* node, hash_join_state* s, int32_t status) {
         const int32_t r = sqx_get_next(s->probe, 0);
         if (r == QX_EOF) {
           const int32_t f = end_probe_pass(s);
-          if (f != 0) return f;
-          s->phase = PH_IMAGE;
+          if (f == QX_EOF) s->phase = PH_PAIRS, s->current_partition = 0;
+          else if (f != 0) return f;
+          else s->phase = PH_STASH;
           break;
         }
         if (qx_passes_up(r)) return r;
@@ -500,22 +629,55 @@ int32_t run(sql_node* node, hash_join_state* s, int32_t status) {
         if (n > 0) s->phase = PH_EMIT;
         break;
       }
-      case PH_IMAGE: {
+      case PH_STASH: {
         int32_t n = 0;
         const int32_t r = next_stash_entry(node, s, &n);
         if (r == QX_EOF) {
-          if (int32_t f = next_image(s); f != 0) return f;
+          const int32_t f = next_image(s);
+          if (f == QX_EOF) s->phase = PH_PAIRS, s->current_partition = 0;
+          else if (f != 0) return f;
           break;
         }
         if (r != 0) return r;
         if (n > 0) s->phase = PH_EMIT_STASH;
         break;
       }
+      case PH_PAIRS: {
+        if (int32_t r = next_pair(s); r != 0) {
+          release_pages(node, s);
+          return r;
+        }
+        s->phase = PH_CHUNK;
+        break;
+      }
+      case PH_CHUNK: {
+        const int32_t r = load_chunk(step, s);
+        if (r == QX_EOF) ++s->current_partition, s->phase = PH_PAIRS;
+        else if (r != 0) return r;
+        else s->phase = PH_PART_PROBE;
+        break;
+      }
+      case PH_PART_PROBE: {
+        int32_t n = 0;
+        const int32_t r = next_partition_probe(node, s, &n);
+        if (r == QX_EOF) {
+          // The whole probe partition met this chunk: the next chunk, or the next pair
+          // when the build partition is used up.
+          const bool used_up = s->build_parts.read_total == part_rows(&s->build_parts, s->current_partition);
+          if (used_up) ++s->current_partition, s->phase = PH_PAIRS;
+          else s->phase = PH_CHUNK;
+          break;
+        }
+        if (r != 0) return r;
+        if (n > 0) s->phase = PH_EMIT_PART;
+        break;
+      }
       case PH_EMIT:
-      case PH_EMIT_STASH: {
+      case PH_EMIT_STASH:
+      case PH_EMIT_PART: {
         const int32_t r = emit(node, s, status);
         if (r != QX_FALSE) return r;
-        s->phase = s->phase == PH_EMIT ? PH_PROBE : PH_IMAGE;
+        s->phase = s->phase == PH_EMIT ? PH_PROBE : s->phase == PH_EMIT_STASH ? PH_STASH : PH_PART_PROBE;
         break;
       }
       default:
@@ -610,6 +772,19 @@ int32_t sqxjhsh_open(sql_node* node, int32_t status) {
   s->slots = p->slots;
   s->capacity = p->capacity;
   s->candidates = static_cast<char**>(sqlmem(gcb, static_cast<int32_t>(sizeof(char*)) * s->capacity, 2));
+  // Words 8 to 10: P partitions, the first B resident, M spilled.
+  s->partitions = p->total_pages;
+  s->resident = p->table_pages;
+  s->spilled_parts = p->partitions;
+  if (s->spilled_parts < 0 || s->resident < 0 || s->partitions != s->resident + s->spilled_parts ||
+      (s->spilled_parts > 0 && s->resident == 0)) {
+    xebug("SQL detected an internal inconsistency: a hash join's partition counts do not add up.");
+    return QX_INTERNAL;
+  }
+  s->resident_mask = s->resident >= 32 ? 0xFFFFFFFFu : (1u << s->resident) - 1;
+  part_setup(step, &s->probe_parts, s->spilled_parts, s->probe_bytes);
+  part_setup(step, &s->build_parts, s->spilled_parts, s->build_bytes);
+  if (s->spilled_parts > 0) s->kept = static_cast<uint8_t*>(sqlmem(gcb, s->spilled_parts, 2));
   if (int32_t f = setup_keys(step, s); f != 0) return f;
   empty_table(s);
   s->phase = PH_READY;
@@ -631,6 +806,9 @@ int32_t sqxjhsh_reopen(sql_node* node, int32_t status) {
       t->page = nullptr;
       t->entries = t->pages = t->pages_read = t->in_page = 0;
     }
+    part_restart_writing(&s->probe_parts);
+    part_restart_writing(&s->build_parts);
+    s->current_partition = 0;
     restore_rows(node, s);
     // The list of the last run goes; the next build collects again.
     QxSt* probe = qx_step(s->probe);
@@ -671,9 +849,7 @@ int32_t sqxjhsh_close(sql_node* node, int32_t status) {
 // Releases the stash and the spill file; the table memory goes with the statement pool.
 int32_t free_all(sql_node* node, hash_join_state* s) {
   int32_t r = 0;
-  if (s->table != nullptr) restore_rows(node, s);
-  if (s->stash != nullptr && s->stash->buffer != nullptr) sqxbtrm(s->stash->buffer);
-  s->stash = nullptr;
+  if (s->table != nullptr) release_pages(node, s);
   if (s->spill != nullptr && sqxcclo(qx_step(node)->gcb, &s->spill, qen::kXcDelete) == 0) r = QX_ERROR;
   if (s->magic.tree != nullptr && s->probe != nullptr && qx_step(s->probe)->keyed_access != nullptr)
     qx_step(s->probe)->keyed_access->magic_where = nullptr;

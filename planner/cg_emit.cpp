@@ -781,6 +781,7 @@ struct emitter {
   // the routine with -3 on a failure.
   void callfunc(sql_node* n, cg_block* b) {
     sql_symbol* f = as_sym(sqwget(n, 0))->symbol;
+    if (f->symbol_class == FCLASS_INPUTN || f->symbol_class == FCLASS_INPUTC) return callinput(n, b, f);
     if (!numeric_call(n)) return call_through_cells(n, b, f);
     void* entry = nullptr;
     if (xfxfp(ctx.gcb->host_task, f->word3, &entry) != 0 || entry == nullptr) {
@@ -820,6 +821,23 @@ struct emitter {
     put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
     place(done);
     put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, u->obj_in_call);
+  }
+
+  // INPUT: the driver's informat routine reads child 1's text into the call's value item
+  // with the format leaf's width and decimals. It replaces the result and reports a
+  // failure itself; a failure the informat raised (-3) ends the routine, as it ends the
+  // interpreted clause.
+  void callinput(sql_node* n, cg_block* b, sql_symbol* f) {
+    const bool number = f->symbol_class == FCLASS_INPUTN;
+    const operand text = address(sqwget(n, 1), 3);
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(n));
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(f));
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(&as_fmt(sqwget(n, 2))->spec));
+    put(CGO_PUSH, CGT_CHAR, text.mode & (CGM_PTR_C | CGM_IMM_C), 0, 0, text.v);
+    if (number) put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, b->value);
+    else put(CGO_PUSH, CGT_CHAR, 0, 0, 0, b->value);
+    put(CGO_CALL, CGT_INT, 0, u->externals[number ? CGX_INPUTNUM : CGX_INPUTCHAR], 0, u->obj_call_word);
+    put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
   }
 
   // Whether the call is of a numeric library function over numeric arguments, which
@@ -885,7 +903,31 @@ struct emitter {
       push_text(sqwget(n, 1));
     }
     put(CGO_CALL, CGT_INT, 0, routine, 0, u->obj_call_word);
+    if ((k == NK_LIKE || k == NK_NLKE) && n->count == 3 && !escape_settled(sqwget(n, 1), sqwget(n, 2))) {
+      // A refused escape (-3 from the routine) ends the routine.
+      const int32_t checked = label();
+      put(CGO_JGE, CGT_INT, CGM_IMM_B, u->obj_call_word, 0, checked);
+      put(CGO_RETURN, CGT_INT, 0, u->obj_call_word, 0, u->obj_call_word);
+      place(checked);
+    }
     test_true(b, CGT_INT, operand{u->obj_call_word, 0, false});
+  }
+
+  // Whether a LIKE's escape is a literal of one character over a literal pattern whose
+  // escapes are all followed by '_', '%' or the escape itself, so that its checks can
+  // never fail at run time.
+  static bool escape_settled(const sql_node* p, const sql_node* e) {
+    if (e == nullptr || e->kind != NK_LITC || leaf_text_length(e) != 1 || p == nullptr || p->kind != NK_LITC)
+      return false;
+    const char esc = *leaf_text_of(e);
+    const char* t = leaf_text_of(p);
+    const int32_t len = leaf_text_length(p);
+    for (int32_t i = 0; i < len; ++i) {
+      if (t[i] != esc) continue;
+      if (i + 1 >= len || (t[i + 1] != '_' && t[i + 1] != '%' && t[i + 1] != esc)) return false;
+      ++i;
+    }
+    return true;
   }
 
   // An assignment: the value into its target in the step's row, a number stored in the

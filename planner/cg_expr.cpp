@@ -141,22 +141,9 @@ bool handled(const QxSt* step, const sql_node* n) {
       if ((n->count != 2 && n->count != 3) || child(0) == nullptr || child(1) == nullptr || !is_char(child(0)) ||
           !is_char(child(1)))
         return false;
-      if (n->count == 2) return true;
-      // With an escape: only a literal escape of one character over a literal pattern
-      // whose escapes are all followed by '_', '%' or the escape itself, so that no
-      // check is left for run time.
-      const sql_node* p = child(1);
-      const sql_node* e = child(2);
-      if (e == nullptr || e->kind != NK_LITC || leaf_text_length(e) != 1 || p->kind != NK_LITC) return false;
-      const char esc = *leaf_text_of(e);
-      const char* t = leaf_text_of(p);
-      const int32_t len = leaf_text_length(p);
-      for (int32_t i = 0; i < len; ++i) {
-        if (t[i] != esc) continue;
-        if (i + 1 >= len || (t[i + 1] != '_' && t[i + 1] != '%' && t[i + 1] != esc)) return false;
-        ++i;
-      }
-      return true;
+      // An escape of any form: the matching routine checks it (and the pattern's use of
+      // it) where neither is a literal settled here.
+      return n->count == 2 || (child(2) != nullptr && is_char(child(2)));
     }
     case NK_FLST: {
       // A library function, PUT or INPUT. For PUT and INPUT only the value is an

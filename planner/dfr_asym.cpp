@@ -86,11 +86,15 @@ int32_t summary_decision(SQLGCB* gcb, sql_node* sym_node, sql_symbol* alias, sql
     if (sym_node != nullptr) as_sym(sym_node)->flags |= kSymOwnStatistic;
     return 0;
   }
-  if (xowxtgm(&alias->tags) != 0) return 0;
+  sql_node* group = type_child(step, 3);
+  if (xowxtgm(&alias->tags) != 0) {
+    // An item of no table is evaluated here, unless it is a grouping key: the rows are
+    // sorted by their keys below this step, so the input delivers it.
+    return group != nullptr && isAliasOnTree(gcb, sym_node, group) != 0 ? 1 : 0;
+  }
   int32_t scan = 0;
   sql_node* list = get_obj(gcb, &alias->tags, input, &scan);
   if (list == nullptr) return 0;
-  sql_node* group = type_child(step, 3);
   const bool step_input = is_step(input);
   if (isaConstExpr(gcb, def) == 0) {
     return isAliasOnTree(gcb, sym_node, group) != 0 || findCalcAlias(gcb, group, alias) != 0 ||

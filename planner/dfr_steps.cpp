@@ -47,7 +47,9 @@ sql_node* new_sym(SQLGCB* gcb, sql_symbol* s) {
 void append_item(SQLGCB* gcb, sql_node* list, sql_node* item) {
   sqlset(gcb, list, -1, item);
   xowxtgu(&list->tags, &item->tags);
-  insert_into_assoc_array(gcb, list, item);
+  // Only select lists (OBJ) have lookup arrays; an early list (ERLY) that a merged filter
+  // takes over has none to keep up to date.
+  if (list->kind == NK_OBJ) insert_into_assoc_array(gcb, list, item);
 }
 
 sql_node* item_sym(sql_node* item) {

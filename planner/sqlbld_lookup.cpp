@@ -243,59 +243,113 @@ void attach_keyed_access(SQLGCB* gcb, QxSt* st, ds_ref* t, const ds::index_entry
   st->method_params = lookup;
 }
 
-// The numeric bounds the WHERE puts on a column: `c > 5`, `c >= 5`, `5 < c`, `c < 9`,
-// `c between 5 and 9` (or 9 and 5). Each conjunct must hold, so any of them bounds the rows read; the
-// first low and the first high bound are taken.
+// The bounds the WHERE puts on a column: `c > 5`, `c >= 5`, `5 < c`, `c < 9`,
+// `c between 5 and 9` (or 9 and 5), and the same with texts for a character column.
+// Each conjunct must hold, so any of them bounds the rows read; the first low and the
+// first high bound are taken. A bound is kept in the column's key form: a number as its
+// 8 bytes, a text at the column's length (blank padded, or cut: every text the column
+// can hold that passes the comparison lies within the bound so made, and the scan still
+// tests the comparison itself).
 struct bounds {
   bool low = false, high = false;
-  double low_value = 0, high_value = 0;
+  std::string low_key, high_key;
 };
 
-void add_bounds(sql_node* c, int32_t column, const ds_ref* table, bounds& b) {
-  auto numeric = [](const sql_node* n) { return n != nullptr && n->kind == NK_LITN; };
+std::string number_key(double v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
+
+std::string text_key(const sql_node* lit, int32_t length) {
+  const int32_t n = leaf_text_length(lit);
+  std::string key(leaf_text_of(lit), static_cast<size_t>(n < length ? n : length));
+  key.resize(static_cast<size_t>(length), ' ');
+  return key;
+}
+
+// Texts bound a character column only where the comparison's order is the byte order of
+// the index: no collating sequence is loaded.
+void add_bounds(SQLGCB* gcb, sql_node* c, const column_ref& col, const ds_ref* table, bounds& b) {
+  const bool text = col.type == 2;
+  if (text && (col.length <= 0 || gcb->opts.sortseq_tables != nullptr)) return;
+  auto value = [&](const sql_node* n) {
+    if (n == nullptr || n->kind != (text ? NK_LITC : NK_LITN)) return false;
+    return text || !is_missing(leaf_number(n));
+  };
   auto is_column = [&](const sql_node* n) {
     const column_ref r = column_of(n, table);
-    return r.number == column && r.type == 1;
+    return r.number == col.number && r.type == col.type;
   };
-  auto set_low = [&](double v) {
-    if (!b.low) b.low = true, b.low_value = v;
+  auto key = [&](const sql_node* lit) { return text ? text_key(lit, col.length) : number_key(leaf_number(lit)); };
+  auto set_low = [&](const sql_node* lit) {
+    if (!b.low) b.low = true, b.low_key = key(lit);
   };
-  auto set_high = [&](double v) {
-    if (!b.high) b.high = true, b.high_value = v;
+  auto set_high = [&](const sql_node* lit) {
+    if (!b.high) b.high = true, b.high_key = key(lit);
   };
   if (c == nullptr) return;
-  if (c->kind == NK_BETW && c->count == 3 && is_column(kid(c, 0)) && numeric(kid(c, 1)) && numeric(kid(c, 2))) {
+  if (c->kind == NK_BETW && c->count == 3 && is_column(kid(c, 0)) && value(kid(c, 1)) && value(kid(c, 2))) {
     // BETWEEN takes its bounds in either order.
-    const double a = leaf_number(kid(c, 1)), z = leaf_number(kid(c, 2));
-    if (is_missing(a) || is_missing(z)) return;
-    set_low(a < z ? a : z);
-    set_high(a < z ? z : a);
+    const sql_node* a = kid(c, 1);
+    const sql_node* z = kid(c, 2);
+    const bool ascending =
+        text ? wzstcom(leaf_text_of(a), leaf_text_length(a), leaf_text_of(z), leaf_text_length(z)) <= 0
+             : leaf_number(a) <= leaf_number(z);
+    set_low(ascending ? a : z);
+    set_high(ascending ? z : a);
     return;
   }
   if (c->kind != NK_CLT && c->kind != NK_CLE && c->kind != NK_CGT && c->kind != NK_CGE) return;
   sql_node* a = kid(c, 0);
   sql_node* v = kid(c, 1);
   uint16_t kind = c->kind;
-  if (numeric(a) && is_column(v)) {
+  if (value(a) && is_column(v)) {
     std::swap(a, v);
     kind = mirrored_comparison(kind);
   }
-  if (!is_column(a) || !numeric(v)) return;
-  const double value = leaf_number(v);
-  if (is_missing(value)) return;
-  if (kind == NK_CGT || kind == NK_CGE) set_low(value);
-  else set_high(value);
+  if (!is_column(a) || !value(v)) return;
+  if (kind == NK_CGT || kind == NK_CGE) set_low(v);
+  else set_high(v);
+}
+
+// The column of a table that the WHERE names as column number `var`, or none.
+column_ref where_column(sql_node* where, int32_t var, const ds_ref* t) {
+  const int32_t n = where == nullptr ? 0 : where->kind == NK_LAND ? where->count : 1;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* c = where->kind == NK_LAND ? sqwget(where, i) : where;
+    for (int32_t j = 0; c != nullptr && holds_children(c) && j < c->count; ++j) {
+      const column_ref r = column_of(kid(c, j), t);
+      if (r.number == var) return r;
+    }
+  }
+  return column_ref{};
+}
+
+// Reading by key costs several times a sequential read per record (on the native engine
+// a read through the index broke even with the whole scan at about an eighth of the
+// records): a range open on one side may hold most of the table, so it is read through
+// the index only when the index holds fewer entries in it than an eighth of the table's
+// records, counted (up to that many) before the statement runs.
+bool few_in_range(const ds_ref* t, const ds::index_entry* x, const bounds& b) {
+  const int64_t rows = t->row_count >= 0 ? t->row_count : t->row_estimate;
+  if (rows < 0 || t->handle == nullptr) return false;
+  const int64_t limit = rows / 8;
+  if (limit < 1) return false;
+  const int32_t count = xikcnt(static_cast<ds::handle*>(t->handle), x, b.low ? b.low_key.data() : nullptr,
+                               b.low ? 'G' : 'N', b.high ? b.high_key.data() : nullptr, b.high ? 'L' : 'N', 1,
+                               static_cast<int32_t>(limit > 0x7FFFFFFF ? 0x7FFFFFFF : limit));
+  return count >= 0 && count < limit;
 }
 
 // A scan no point lookup serves: an index whose leading key columns the WHERE sets equal
-// to one constant each, and whose next key column (a number) it bounds (on both sides
-// when no column is set equal), reads only that part of the index in one positioning. The one with most equal columns, then a bound.
+// to one constant each, and whose next key column it bounds, reads only that part of the
+// index in one positioning. Without equal columns, a range closed on both sides is read
+// so, and one open on a side when few entries lie in it. The one with most equal columns,
+// then a bound.
 void plan_range(SQLGCB* gcb, sql_node* scan, QxSt* st, ds_ref* t, sql_node* where,
                 const std::vector<column_values>& found) {
   const int32_t n = where == nullptr ? 0 : where->kind == NK_LAND ? where->count : 1;
   const ds::index_entry* index = nullptr;
   int32_t best_score = 0, best_equal = 0;
   bounds best_bounds;
+  column_ref best_column;
   for (auto* x = static_cast<const ds::index_entry*>(t->index_list); x != nullptr; x = x->next) {
     if (!usable(x)) continue;
     int32_t equal = 0;
@@ -305,19 +359,20 @@ void plan_range(SQLGCB* gcb, sql_node* scan, QxSt* st, ds_ref* t, sql_node* wher
       ++equal;
     }
     bounds b;
-    if (equal < x->count)
-      for (int32_t i = 0; i < n; ++i) add_bounds(where->kind == NK_LAND ? sqwget(where, i) : where, x->keys[equal].var, t, b);
-    // Reading by key costs several times a sequential read per record: a range open on
-    // one side may hold most of the table, so without equal leading columns only a range
-    // closed on both sides is read through the index.
-    if (equal == 0 && !(b.low && b.high)) b = bounds{};
-    const int32_t score = 2 * equal + (b.low || b.high ? 1 : 0);
-    if (score > best_score) {
-      best_score = score;
-      best_equal = equal;
-      best_bounds = b;
-      index = x;
+    column_ref col;
+    if (equal < x->count) {
+      col = where_column(where, x->keys[equal].var, t);
+      if (col.number != 0)
+        for (int32_t i = 0; i < n; ++i) add_bounds(gcb, where->kind == NK_LAND ? sqwget(where, i) : where, col, t, b);
     }
+    const int32_t score = 2 * equal + (b.low || b.high ? 1 : 0);
+    if (score <= best_score) continue;
+    if (equal == 0 && !(b.low && b.high) && !few_in_range(t, x, b)) continue;
+    best_score = score;
+    best_equal = equal;
+    best_bounds = b;
+    best_column = col;
+    index = x;
   }
   if (index == nullptr) return;
   const bool ranged = best_bounds.low || best_bounds.high;
@@ -330,17 +385,23 @@ void plan_range(SQLGCB* gcb, sql_node* scan, QxSt* st, ds_ref* t, sql_node* wher
     kinds[static_cast<size_t>(j)] = c->column.type;
     prefix += c->values[0];
   }
-  // Without a bound of its own the ranged column runs from the lowest missing value up
-  // to infinity, under the equal leading columns.
-  auto part = [](double v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+  // Without a bound of its own the ranged column runs from its lowest key (the lowest
+  // missing value, or a text of the lowest bytes) to its highest (infinity, or a text of
+  // the highest bytes), under the equal leading columns.
+  const bool text = best_column.type == 2;
+  const int32_t width = text ? best_column.length : 8;
   uint64_t lowest_bits = 0xFFFF000000000000ull;
   double lowest = 0;
   std::memcpy(&lowest, &lowest_bits, sizeof lowest);
+  const std::string lowest_key = text ? std::string(static_cast<size_t>(width), '\0') : number_key(lowest);
+  const std::string highest_key =
+      text ? std::string(static_cast<size_t>(width), '\xFF') : number_key(std::numeric_limits<double>::infinity());
   std::string low = prefix, high = prefix;
   if (ranged) {
-    lengths[static_cast<size_t>(best_equal)] = 8;
-    low += part(best_bounds.low ? best_bounds.low_value : lowest);
-    high += part(best_bounds.high ? best_bounds.high_value : std::numeric_limits<double>::infinity());
+    lengths[static_cast<size_t>(best_equal)] = width;
+    kinds[static_cast<size_t>(best_equal)] = text ? 2 : 1;
+    low += best_bounds.low ? best_bounds.low_key : lowest_key;
+    high += best_bounds.high ? best_bounds.high_key : highest_key;
   }
   const int32_t length = static_cast<int32_t>(low.size());
   auto* lookup = static_cast<point_lookup*>(sqlmem(gcb, static_cast<int32_t>(sizeof(point_lookup)), 2));

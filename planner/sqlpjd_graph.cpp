@@ -24,6 +24,7 @@
 #include "records/sql_node.h"
 #include "semantic/sqlrewr.h"
 #include "semantic/sqltagn.h"
+#include "semantic/sqltrav.h"
 
 namespace {
 
@@ -142,7 +143,9 @@ double false_value() {
   return qen::binding::g_global != nullptr ? qen::binding::g_global->std_missing : 0.0;
 }
 
-// The join returns no rows: its conditions become the false literal.
+// The join returns no rows: its conditions become the false literal. The steps of the
+// subqueries in the dropped conditions leave the statement's chain of steps first, since
+// the later passes walk that chain.
 void make_unsatisfiable(SQLGCB* gcb, sql_node* join) {
   sql_node* never = sqlaloc(gcb, NK_LITN);
   as_litn(never)->value = false_value();
@@ -150,7 +153,11 @@ void make_unsatisfiable(SQLGCB* gcb, sql_node* join) {
   never->flags |= 0x1;
   sql_node* old = kid(join, 2);
   sqlset(gcb, join, 2, never);
-  if (old != nullptr) sqlfret(gcb, &old);
+  if (old != nullptr) {
+    for (tree_walk w(gcb, old, TRAV_PRE); sql_node* n = w.next();)
+      if (kind_in(n->kind, NK_STLO, NK_STHI) || n->kind == NK_SUBC || n->kind == NK_SUBA) sqldlnk(gcb, n);
+    sqlfret(gcb, &old);
+  }
   join->flags |= 0x4;
 }
 

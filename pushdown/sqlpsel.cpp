@@ -1,17 +1,18 @@
 // Implicit pass-through (`sqlpsel`, called by the planner before it plans a statement that
-// has been resolved and typed). A DELETE whose target lives in a DBMS library is offered
-// whole to that database. The statement's text is written in the database's dialect
+// has been resolved and typed). A DELETE or an UPDATE whose target lives in a DBMS library
+// is offered whole to that database. The statement's text is written in the database's dialect
 // (the utility module's text generator) and executed by the library's engine; when the
 // database takes it, the host does nothing more with the statement, and SQLOBS is the
-// number of rows the database deleted. When any part cannot be said, or the statement
-// reads a table outside that library, it takes the normal road and the host deletes row
-// by row (through the same library).
+// number of rows the database deleted or updated. When any part cannot be said, or the
+// statement reads a table outside that library, it takes the normal road and the host
+// changes row by row (through the same library).
 //
 // Under DBIDIRECTEXEC a CREATE TABLE AS whose new table and sources are all in one DBMS
 // library is offered whole too: the database makes the table from its own CREATE TABLE
-// ... AS text. UPDATE and INSERT have no text writer and are never offered. Queries
-// hand the parts one database can run to it (sqlpsel_query.cpp). A library without an
-// engine record, or one whose engine is not a DBMS, is never offered anything.
+// ... AS text. UPDATE and INSERT have no text writer: they are offered, but no text is
+// written and they take the normal road. Queries hand the parts one database can run to
+// it (sqlpsel_query.cpp). A library without an engine record, or one whose engine is not
+// a DBMS, is never offered anything.
 #include "pushdown/sqlpsel.h"
 
 #include <strings.h>
@@ -30,6 +31,7 @@
 #include "pushdown/sqlpsel_query.h"
 #include "pushdown/tree_walk.h"
 #include "records/dbms_engine.h"
+#include "records/global.h"
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
 
@@ -83,6 +85,15 @@ int32_t connect_offer(SQLGCB* gcb, offer& o, const std::string& libref, uint32_t
   return 0;
 }
 
+int32_t write_with_reasons(SQLGCB* gcb, offer& o, sql_node* tree, char** text, int32_t* length, uint32_t trace) {
+  qen::host_global* global = qen::binding::g_global;
+  const uint8_t kept = global != nullptr ? global->trace_switch : 0;
+  if (global != nullptr && (trace & (IP_TRACE_NOTE | IP_TRACE_SOURCE)) != 0) global->trace_switch = 1;
+  const int32_t rc = sqltxt2(gcb, tree, text, length, &o.caps);
+  if (global != nullptr) global->trace_switch = kept;
+  return rc;
+}
+
 void release_text(SQLGCB* gcb) {
   if (auto* pool = static_cast<qen::host_pool*>(gcb->text_state.words[1])) xmpoold(pool);
   gcb->text_state.words[0] = nullptr;
@@ -129,9 +140,9 @@ std::string offered_library(SQLGCB* gcb, sql_node* target, sql_node* scope) {
 // Connects to the library's database and has the statement's text written; 0 with the
 // text, negative when the database cannot be reached or the text cannot be said.
 int32_t write_text(SQLGCB* gcb, offer& o, const std::string& libref, sql_node* statement, uint32_t flags, char** text,
-                   int32_t* length) {
+                   int32_t* length, uint32_t trace) {
   if (connect_offer(gcb, o, libref, DBCONN_STATEMENT | flags) < 0 || o.module->execute_with == nullptr) return kNotOffered;
-  return sqltxt2(gcb, statement, text, length, &o.caps);
+  return ip::write_with_reasons(gcb, o, statement, text, length, trace);
 }
 
 // What became of a statement's text: not written, written but refused by the database
@@ -189,7 +200,8 @@ int32_t create_as(SQLGCB* gcb, sql_node* query) {
   // The text writer reads the statement as parsed: the query under its CAS node.
   const uint16_t planned_kind = query->kind;
   query->kind = NK_CAS;
-  const int32_t written = write_text(gcb, o, libref, create, DBCONN_STATEMENT | DBCONN_CREATE_TABLE, &text, &length);
+  const int32_t written =
+      write_text(gcb, o, libref, create, DBCONN_STATEMENT | DBCONN_CREATE_TABLE, &text, &length, trace);
   query->kind = planned_kind;
   const handed h = hand_over(gcb, o, written, text, length, trace);
   if (h != handed::done) {
@@ -217,8 +229,15 @@ int32_t sqlpsel(SQLGCB* gcb) {
   if (statement != nullptr && gcb->parse_tree != nullptr && gcb->parse_tree->kind == NK_SCRE && statement != gcb->parse_tree)
     return create_as(gcb, statement);
   if (statement != nullptr && statement->kind == NK_SSEL) return pass_query(gcb);
-  if (statement == nullptr || statement->kind != NK_SDEL) return kNotOffered;
+  if (statement == nullptr || (statement->kind != NK_SDEL && statement->kind != NK_SUPD && statement->kind != NK_SINS))
+    return kNotOffered;
+  const bool update = statement->kind == NK_SUPD;
+  const bool insert = statement->kind == NK_SINS;
+  const char* what = update ? "UPDATE" : insert ? "INSERT" : "DELETE";
+  // The target table: below the statement's step, down its chain of inputs.
   sql_node* target = child(child(statement, 0), 1);
+  for (int32_t guard = 0; target != nullptr && (target->kind == NK_SRC || target->kind == NK_FIL) && guard < 8; ++guard)
+    target = child(target, 1);
   if (target != nullptr && target->kind == NK_ALIA) target = child(target, 0);
   const std::string libref = offered_library(gcb, target, statement);
   if (libref.empty()) return kNotOffered;
@@ -227,21 +246,24 @@ int32_t sqlpsel(SQLGCB* gcb) {
   char* text = nullptr;
   int32_t length = 0;
   const uint32_t trace = sql_ip_trace(gcb);
-  const int32_t written = write_text(gcb, o, libref, statement, DBCONN_DELETE, &text, &length);
+  const int32_t written =
+      write_text(gcb, o, libref, statement, update ? DBCONN_UPDATE : insert ? DBCONN_INSERT : DBCONN_DELETE, &text, &length,
+                 trace);
   const handed h = hand_over(gcb, o, written, text, length, trace);
   if (h == handed::unsaid) {
-    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement cannot be passed to the database.");
+    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The %s statement cannot be passed to the database.", what);
     return kNotOffered;
   }
   if (h == handed::refused) {
     // The database's message is on the log; the host runs the statement.
-    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The database did not take the DELETE statement.");
+    if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The database did not take the %s statement.", what);
     return kNotOffered;
   }
-  if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The DELETE statement was passed to the database.");
+  if ((trace & IP_TRACE_NOTE) != 0) xpslog("QEN_SQL_IP_TRACE: The %s statement was passed to the database.", what);
   const int64_t rows = gcb->counters.rows_processed;
   if (rows < 0) gcb->counters.rows_processed = 0;
   const std::string shown = shown_name(libref, as_tabl(target));
-  if (rows >= 0) xpmlog(rows > 1 ? 521 : rows == 1 ? 520 : 719, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
+  const int32_t message = update ? (rows == 1 ? 713 : 714) : insert ? (rows == 1 ? 561 : 718) : (rows > 1 ? 521 : rows == 1 ? 520 : 719);
+  if (rows >= 0) xpmlog(message, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
   return 0;
 }

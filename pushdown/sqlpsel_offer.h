@@ -35,6 +35,11 @@ struct offer {
 // when the database cannot be reached.
 int32_t connect_offer(SQLGCB* gcb, offer& o, const std::string& libref, uint32_t flags);
 
+// Has the text generator write `tree` for the offer's database. Under the NOTE or SOURCE
+// trace (bits of `trace`) the generator also says why it cannot write a part: the host's
+// trace switch is on for the run.
+int32_t write_with_reasons(SQLGCB* gcb, offer& o, sql_node* tree, char** text, int32_t* length, uint32_t trace);
+
 // The text generator's run pool goes once its text has been taken.
 void release_text(SQLGCB* gcb);
 

@@ -300,14 +300,9 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   }
   char* text = nullptr;
   int32_t length = 0;
-  // Under SOURCE the text generator also says why it refused a part.
-  qen::host_global* global = qen::binding::g_global;
-  const uint8_t switch_was = global != nullptr ? global->trace_switch : 0;
-  if (global != nullptr && (r.trace & IP_TRACE_SOURCE) != 0) global->trace_switch = 1;
   gcb->text_state.flags |= TS_ROWS_READ;
-  const int32_t written = sqltxt2(gcb, frame, &text, &length, &o.caps);
+  const int32_t written = ip::write_with_reasons(gcb, o, frame, &text, &length, r.trace);
   gcb->text_state.flags &= ~TS_ROWS_READ;
-  if (global != nullptr) global->trace_switch = switch_was;
   sqlset(gcb, frame, 0, nullptr);
   sqlfree(gcb, &frame);
   std::string sql;

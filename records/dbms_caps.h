@@ -41,6 +41,7 @@ enum : uint32_t {
   DBCAP_NO_FUNCTIONS = 0x100,
   DBCAP_NO_WHERE = 0x200,
   DBCAP_DELETE = 0x4000,
+  DBCAP_UPDATE = 0x1000,             // UPDATE and INSERT text may be written (no dialect sets it)
   DBCAP_CONCAT_FUNC = 0x8000,        // " CONCAT(" a " , " b ") "
   DBCAP_LIBREF_NAMES = 0x10000,
   DBCAP_CREATE = 0x20000,
@@ -49,9 +50,16 @@ enum : uint32_t {
   DBCAP_DATE_ARITH = 0x800000,
   DBCAP_NO_WHOLE_STMTS = 0x01000000,
   DBCAP_UNQUALIFIED = 0x40000000,
-  DBCAP_TEXT_NOCASE = 0x10000000,    // character values compare, group and sort ignoring case
-  DBCAP_LIKE_NOCASE = 0x20000000,    // LIKE ignores case
-  DBCAP_TEXT_ORDER = 0x80000000,     // character values order by the database's collation
+  // Character values compare by their collation, which may ignore case: comparisons are
+  // written over the values' bytes (`binary`), and character values are not grouped or
+  // made distinct there.
+  DBCAP_BYTE_COMPARE = 0x10000000,
+  // CREATE TABLE ... AS takes the query without parentheses.
+  DBCAP_BARE_CREATE_AS = 0x20000000,
+  // A column that CREATE TABLE ... AS computes has no type unless its value is cast.
+  DBCAP_UNTYPED_COMPUTED = 0x2000,
+  // LIKE ignores case.
+  DBCAP_CASE_BLIND_LIKE = 0x80000000,
   DBCAP_NULL_SMALLEST = 0x400,       // NULL sorts before every value (last when descending)
   DBCAP_NULLS_FIRST = 0x800,         // ORDER BY takes " nulls first" and " nulls last"
 };

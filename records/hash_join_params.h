@@ -13,9 +13,12 @@ struct hash_join_params {
   int32_t slots;          // a prime
   int32_t capacity;       // rows one table load holds: 71% of the slots, truncated
   int32_t pages;          // pages chosen (2..13)
+  // The operator's partitions: a row of hash h is in partition h mod total_pages; the
+  // first table_pages of them are held in the table, the other `partitions` spill to
+  // paged buffers.
   int32_t total_pages;    // partitions + table pages
   int32_t table_pages;
-  int32_t partitions;     // of the page model; the operator keeps them all resident
+  int32_t partitions;     // of the page model
   int32_t build_side;     // HASH_BUILD_RIGHT or HASH_BUILD_LEFT: the input held in the table
 };
 

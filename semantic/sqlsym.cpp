@@ -7,6 +7,7 @@
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m030_formats.h"
 #include "host/abi/m037_nodes.h"
+#include "host/abi/m037_services.h"
 #include "host/abi/m039_members.h"
 #include "host/abi/m203_dataset.h"
 #include "host/abi/m477_sqx.h"
@@ -305,7 +306,9 @@ sql_symbol* sqlsymg(SQLGCB* gcb, sql_node* node, int32_t code_word, int32_t extr
   if (code != 5 && code != 6) s->word3 = reinterpret_cast<void*>(static_cast<intptr_t>(extra));
   set_type(s, type);
   if (argument != nullptr) s->tags = argument->tags;
-  else if (tags != nullptr) s->tags = *tags;
+  // A summary of a constant (COUNT(1), SUM(2)) still depends on the rows it summarises, as
+  // COUNT(*) does: it goes by the tables of the step's source, never as a constant.
+  if ((argument == nullptr || xowxtgm(&s->tags) != 0) && tags != nullptr) s->tags = *tags;
   return add_sym(gcb, node, s, 0);
 }
 

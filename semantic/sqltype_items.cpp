@@ -280,6 +280,14 @@ void type_set_ins(SQLGCB* gcb, sql_node* groups, sql_node* column_list, const bo
         error(gcb);
         continue;
       }
+      bool again = false;
+      for (int32_t b = 0; b < a && !again; ++b)
+        again = symbol_of(type_child(type_child(group, b), 0)) == s;
+      if (again) {
+        xpmlog(381, length, text);
+        error(gcb);
+        continue;
+      }
       sql_node* value = type_child(asgn, 1);
       if (value == nullptr) {
         sqlset(gcb, asgn, 1, type_missing(gcb, numeric_column[column]));
@@ -309,6 +317,16 @@ void type_insert(SQLGCB* gcb, sql_node* target) {
     xpmlog(46);
     error(gcb);
     return;
+  }
+  // A column named twice would take one of its two values and drop the other unseen.
+  for (int32_t i = 0; i < columns; ++i) {
+    const sql_symbol* s = symbol_of(type_child(list, i));
+    for (int32_t j = 0; s != nullptr && j < i; ++j) {
+      if (symbol_of(type_child(list, j)) != s) continue;
+      xpmlog(381, static_cast<int32_t>(s->name_length), s->name);
+      error(gcb);
+      return;
+    }
   }
   bool* numeric_column = static_cast<bool*>(sqlmem(gcb, columns, 0));
   for (int32_t i = 0; i < columns; ++i) {

@@ -111,6 +111,8 @@ struct referring_key {
 // parts (a part of length 0 in the key vector, and the parts after it, take any value);
 // otherwise the low bound is 'G' (at or above the low key) or 'N' (none) and the high
 // bound 'L' (at or below the high key) or 'N', compared on the same leading parts.
+// xikcnt counts, up to `limit`, the entries such a positioning of the leading `parts`
+// key parts (each at its column's length) would read, and leaves the handle as it was.
 #define QEN_M205_SERVICES(X)                                                                     \
   X(205, 1, int32_t, xoupd, (::qen::ds::record_request* r), (r))                                 \
   X(205, 2, int32_t, xodel, (::qen::ds::handle* h), (h))                                         \
@@ -136,6 +138,10 @@ struct referring_key {
   X(205, 15, int32_t, xvkput1, (::qen::ds::handle* h, const ::qen::ds::index_entry* index,       \
                                 void* key, int32_t part, const void* value, int32_t length),      \
     (h, index, key, part, value, length))                                                        \
-  X(205, 16, int32_t, xikget, (::qen::ds::handle* h, void* row), (h, row))
+  X(205, 16, int32_t, xikget, (::qen::ds::handle* h, void* row), (h, row))                       \
+  X(205, 17, int32_t, xikcnt, (::qen::ds::handle* h, const ::qen::ds::index_entry* index,         \
+                              const void* low, int32_t low_relation, const void* high,            \
+                              int32_t high_relation, int32_t parts, int32_t limit),               \
+    (h, index, low, low_relation, high, high_relation, parts, limit))
 
 QEN_DECLARE_STUBS(QEN_M205_SERVICES)

@@ -1,6 +1,6 @@
 // Indexes: key vectors (xvkdefi, xvkdefd, xvkdefe, xvkput), keyed positioning (xikset,
-// xikpnt), the index list (xikobtn), statistics (xikstat), definition (xikdef2) and
-// dropping (xikdrop).
+// xikpnt) and the count of the entries a positioning would read (xikcnt), the index
+// list (xikobtn), statistics (xikstat), definition (xikdef2) and dropping (xikdrop).
 //
 // Decisions: xvkdefi's second argument is the index entry (as the scan passes it); a
 // small value there is taken as a bare key count. Each key column's 8-byte entry in the
@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "host/abi/m205_index.h"
 #include "host/dataset/refusal.h"
@@ -108,24 +110,16 @@ std::string successor(std::string s) {
   return s;
 }
 
-int32_t xikpnt_impl(ds::handle* h, const ds::index_entry* index, const void* low, int32_t low_rel,
-                    const void* high, int32_t high_rel) {
-  open_table* t = of(h);
-  if (!t) return ds::kBadArgument;
-  const bool low_ok = low_rel == 'E' || low_rel == 'G' || low_rel == 'N';
-  const bool high_ok = high_rel == 'E' || high_rel == 'L' || high_rel == 'N';
-  if (!low_ok || !high_ok || (low_rel == 'E') != (high_rel == 'E')) return ds::kNotAvailable;
-  if ((low_rel != 'N' && !low) || (high_rel != 'N' && !high)) return ds::kBadArgument;
-  int32_t code = ensure(*t);
-  if (code < 0) return code;
-  auto& m = t->st->meta;
-  int i = index ? find_index(m, index) : t->keyed_index;
-  if (i < 0) return ds::kNotAvailable;
-  t->keyed_index = i;
-  const store::index_def& x = m.indexes[i];
+// The keys of index x that a positioning reads: from `lo` up to, not including, `hi`.
+// `lengths` gives each leading key part's length in the bound keys (0: that part and
+// the ones after it are not given; past its end, a column's own length).
+struct key_range {
+  std::string lo, hi;
+};
+
+key_range range_of(const store::member_meta& m, const store::index_def& x, const std::vector<int32_t>& lengths,
+                   const void* low, int32_t low_rel, const void* high, int32_t high_rel) {
   const std::string prefix = store::index_prefix(m.id, x.number);
-  // The leading parts a key gives: a part of length 0 in the key vector, and every one
-  // after it, is not given (any value).
   bool impossible = false;
   size_t given = 0;
   auto encode = [&](const void* value) {
@@ -134,7 +128,7 @@ int32_t xikpnt_impl(ds::handle* h, const ds::index_entry* index, const void* low
     given = 0;
     for (size_t n = 0; n < x.vars.size(); ++n) {
       const store::variable& v = m.vars[x.vars[n] - 1];
-      int32_t len = n < t->key_lengths.size() ? t->key_lengths[n] : (v.type == 1 ? 8 : v.length);
+      int32_t len = n < lengths.size() ? lengths[n] : (v.type == 1 ? 8 : v.length);
       if (len == 0) break;
       if (v.type == 2 && len > v.length && !store::is_blank(p + v.length, len - v.length))
         impossible = true;  // longer than the column: no record can hold it
@@ -144,27 +138,86 @@ int32_t xikpnt_impl(ds::handle* h, const ds::index_entry* index, const void* low
     }
     return key;
   };
+  key_range r;
+  if (low_rel == 'E') {
+    r.lo = encode(low);
+    if (given < x.vars.size()) {
+      // Equal on a leading part of the key: the entries that start with it.
+      r.hi = impossible ? r.lo : successor(r.lo);
+    } else if (impossible) {
+      r.lo.push_back('\xFF');
+    }
+    return r;
+  }
+  // A range on the leading parts: from the low key (or the index's start) through the
+  // high key (or the index's end), both bounds included.
+  r.lo = low_rel == 'N' ? prefix : encode(low);
+  r.hi = successor(high_rel == 'N' ? prefix : encode(high));
+  return r;
+}
+
+bool relations_ok(int32_t low_rel, int32_t high_rel) {
+  const bool low_ok = low_rel == 'E' || low_rel == 'G' || low_rel == 'N';
+  const bool high_ok = high_rel == 'E' || high_rel == 'L' || high_rel == 'N';
+  return low_ok && high_ok && (low_rel == 'E') == (high_rel == 'E');
+}
+
+int32_t xikpnt_impl(ds::handle* h, const ds::index_entry* index, const void* low, int32_t low_rel,
+                    const void* high, int32_t high_rel) {
+  open_table* t = of(h);
+  if (!t) return ds::kBadArgument;
+  if (!relations_ok(low_rel, high_rel)) return ds::kNotAvailable;
+  if ((low_rel != 'N' && !low) || (high_rel != 'N' && !high)) return ds::kBadArgument;
+  int32_t code = ensure(*t);
+  if (code < 0) return code;
+  auto& m = t->st->meta;
+  int i = index ? find_index(m, index) : t->keyed_index;
+  if (i < 0) return ds::kNotAvailable;
+  t->keyed_index = i;
+  key_range r = range_of(m, m.indexes[i], t->key_lengths, low, low_rel, high, high_rel);
   t->key_last.clear();
   t->key_active = true;
   t->current = 0;
   t->h.record_number = 0;
-  if (low_rel == 'E') {
-    std::string key = encode(low);
-    t->key_hi.clear();
-    if (given < x.vars.size()) {
-      // Equal on a leading part of the key: the entries that start with it.
-      t->key_hi = impossible ? key : successor(key);
-    } else if (impossible) {
-      key.push_back('\xFF');
-    }
-    t->key_lo = key;
-    return 0;
-  }
-  // A range on the leading parts: from the low key (or the index's start) through the
-  // high key (or the index's end), both bounds included.
-  t->key_lo = low_rel == 'N' ? prefix : encode(low);
-  t->key_hi = successor(high_rel == 'N' ? prefix : encode(high));
+  t->key_lo = std::move(r.lo);
+  t->key_hi = std::move(r.hi);  // empty for an equality on the whole key
   return 0;
+}
+
+// The entries of an index in a range of its leading `parts` key parts (each at its
+// column's length, numbers as 8 bytes), counted up to `limit`: the count, or a negative
+// code. The handle's position is left as it was.
+int32_t xikcnt_impl(ds::handle* h, const ds::index_entry* index, const void* low, int32_t low_rel,
+                    const void* high, int32_t high_rel, int32_t parts, int32_t limit) {
+  open_table* t = of(h);
+  if (!t || !index || parts < 0 || limit < 0) return ds::kBadArgument;
+  if (!relations_ok(low_rel, high_rel)) return ds::kNotAvailable;
+  if ((low_rel != 'N' && !low) || (high_rel != 'N' && !high)) return ds::kBadArgument;
+  int32_t code = ensure(*t);
+  if (code < 0) return code;
+  auto& m = t->st->meta;
+  int i = find_index(m, index);
+  if (i < 0) return ds::kNotAvailable;
+  const store::index_def& x = m.indexes[i];
+  std::vector<int32_t> lengths(x.vars.size(), 0);
+  for (size_t n = 0; n < x.vars.size() && static_cast<int32_t>(n) < parts; ++n) {
+    const store::variable& v = m.vars[x.vars[n] - 1];
+    lengths[n] = v.type == 1 ? 8 : v.length;
+  }
+  const key_range r = range_of(m, x, lengths, low, low_rel, high, high_rel);
+  MDB_cursor* c = nullptr;
+  int rc = mdb_cursor_open(t->txn, t->lib->keys, &c);
+  if (rc != 0) return lib::store_code(rc);
+  MDB_val k{r.lo.size(), const_cast<char*>(r.lo.data())}, v;
+  int32_t count = 0;
+  for (rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE); rc == 0 && count < limit;
+       rc = mdb_cursor_get(c, &k, &v, MDB_NEXT)) {
+    const std::string_view key(static_cast<const char*>(k.mv_data), k.mv_size);
+    if (r.hi.empty() ? key.substr(0, r.lo.size()) != r.lo : key >= r.hi) break;
+    ++count;
+  }
+  mdb_cursor_close(c);
+  return count;
 }
 
 int32_t xikobtn_impl(ds::handle* h, ds::index_entry** out) {
@@ -311,6 +364,7 @@ registrar reg([] {
   QEN_PROVIDE(xvkput, &xvkput_impl);
   QEN_PROVIDE(xikset, &xikset_impl);
   QEN_PROVIDE(xikpnt, &xikpnt_impl);
+  QEN_PROVIDE(xikcnt, &xikcnt_impl);
   QEN_PROVIDE(xikobtn, &xikobtn_impl);
   QEN_PROVIDE(xikstat, &xikstat_impl);
   QEN_PROVIDE(xikdef2, &xikdef2_impl);

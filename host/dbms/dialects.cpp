@@ -18,6 +18,8 @@
 namespace qen::host::dbms {
 namespace {
 
+// No dialect takes DBCAP_UPDATE: UPDATE and INSERT statements are offered to the database
+// but their text is never written, so they always take the host's road.
 constexpr uint32_t kCommonFlags = 0x4 | DBCAP_DELETE | DBCAP_NO_HEX_LITERALS;
 
 fnmap_entry entry(const char* host, const char* dbms) {
@@ -43,13 +45,17 @@ constexpr int32_t count(const fnmap_entry (&)[N]) {
   return static_cast<int32_t>(N);
 }
 
-// SQLite's LIKE ignores the case of ASCII letters; MariaDB's default collations compare,
-// group and sort character values ignoring case; PostgreSQL orders character values by the
-// database's collation, which need not be the host's byte order. SQLite and MariaDB sort
-// NULL first as the host sorts a missing value; PostgreSQL is told where NULL goes.
-const dbms_capabilities kSqlite{kCommonFlags | DBCAP_LIKE_NOCASE | DBCAP_NULL_SMALLEST, 0, 0, count(kSqliteFunctions), kSqliteFunctions};
-const dbms_capabilities kPostgresql{kCommonFlags | DBCAP_CREATE | DBCAP_TEXT_ORDER | DBCAP_NULLS_FIRST, 0, 0, count(kServerFunctions), kServerFunctions};
-const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE | DBCAP_TEXT_NOCASE | DBCAP_LIKE_NOCASE | DBCAP_TEXT_ORDER | DBCAP_NULL_SMALLEST, 0, 0, count(kServerFunctions), kServerFunctions};
+// SQLite's LIKE ignores case, and the columns its CREATE TABLE ... AS computes have no type.
+// MariaDB's collations ignore case: character values are compared by their bytes, and
+// are neither grouped nor made distinct there. SQLite and MariaDB sort NULL first as the
+// host sorts a missing value; PostgreSQL is told where NULL goes.
+const dbms_capabilities kSqlite{kCommonFlags | DBCAP_CREATE | DBCAP_BARE_CREATE_AS | DBCAP_UNTYPED_COMPUTED |
+                                    DBCAP_CASE_BLIND_LIKE | DBCAP_NULL_SMALLEST,
+                                0, 0, count(kSqliteFunctions), kSqliteFunctions};
+const dbms_capabilities kPostgresql{kCommonFlags | DBCAP_CREATE | DBCAP_NULLS_FIRST, 0, 0, count(kServerFunctions),
+                                    kServerFunctions};
+const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE | DBCAP_BYTE_COMPARE | DBCAP_NULL_SMALLEST, 0, 0,
+                                 count(kServerFunctions), kServerFunctions};
 // A database the driver does not name: the plainest text, no functions.
 const dbms_capabilities kOther{kCommonFlags | DBCAP_NO_FUNCTIONS, 0, 0, 0, nullptr};
 
@@ -180,11 +186,11 @@ int32_t name_callback(int32_t mode, dbms_caps* caps) {
       return put(caps, b) ? 0 : 1;
     }
     case NAMECB_CREATE_PIECE:
-      // CREATE TABLE name AS ( query ): the servers take the query in parentheses; SQLite
-      // takes no parenthesised query there, so its tables are never made from a text.
-      if (d != dialect::postgresql && d != dialect::mariadb) return 1;
+      // CREATE TABLE name AS ( query ) for the servers; SQLite takes the query without
+      // parentheses (its capabilities say so), so nothing closes it.
+      if (d == dialect::other) return 1;
       if ((caps->call_flags & 0x4) != 0) return put(caps, "CREATE TABLE ") ? 0 : 1;
-      if ((caps->call_flags & 0x10) != 0) return put(caps, " )") ? 0 : 1;
+      if ((caps->call_flags & 0x10) != 0 && d != dialect::sqlite) return put(caps, " )") ? 0 : 1;
       return put(caps, "") ? 0 : 1;
     default:
       // No function handlers: the text generator keeps such parts with the host.

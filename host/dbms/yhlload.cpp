@@ -111,6 +111,8 @@ int32_t e_execute_with(dbms_connection* c, const char* text, int32_t length, con
   std::string message;
   if (!execute_bound(hc, std::string(text, static_cast<size_t>(length)), parameters, count, rows, &message, &native))
     return refuse("The database of connection " + hc->name + " refused the statement: " + message, native, message);
+  // SQLite counts no rows for a table made by CREATE TABLE ... AS: the count is unknown.
+  if ((c->flags & DBCONN_CREATE_TABLE) != 0 && hc->kind == dialect::sqlite) *rows = -1;
   set_status_macros(0, "");
   return 0;
 }

@@ -291,6 +291,7 @@ const catalog_entry k375[] = {
     {378, "ERROR: Column %*s could not be found in the table or view "},
     {379, "ERROR: Table "},
     {380, " has no columns."},
+    {381, "ERROR: Column %*s is listed more than once in the INSERT."},
     {382, "ERROR: Data set options cannot be applied to the stored view "},
     {383, "NOTE: The statement tree before resolution:"},
     {384, "NOTE: The statement tree after normalisation:"},

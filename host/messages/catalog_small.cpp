@@ -86,6 +86,11 @@ const catalog_entry k578[] = {
     {127, "A condition on the optional side of an outer join cannot be placed for the database."},
     {128, "The statement needs the DBIDIRECTEXEC option to go to the database."},
     {129, "The database cannot take an alias on the table of a DELETE."},
+    {130, "Character values are compared otherwise in the database."},
+    {131, "A computed column without a name would be named otherwise by the database."},
+    {132, "The database cannot take an alias on the table of an UPDATE."},
+    {133, "The host joins character values with their padding blanks; the database would not."},
+    {134, "A value would be stored otherwise than the host stores it in its column."},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // sqwnew: installs a condition as the WHERE of an open table. The condition is copied
 // into a program the table owns (the caller frees its own tree afterwards), with every
 // column leaf bound once to its place in the record, so that the test of each record
-// is only an evaluation. sqwcond is that test, for installed WHEREs and CHECK conditions.
+// is only an evaluation (of the condition's flat form, when it has one: sqwflat.h).
+// sqwcond is that test, for installed WHEREs and CHECK conditions.
 // The handle's installed-WHERE field holds the program's private copy of the tree, so
 // that the table services may also hand it to sqweval with the handle; the programs of
 // the installed trees are kept by tree until sqwfree gives the tree back, and the test of
@@ -17,6 +18,7 @@
 #include "host/abi/m037_services.h"
 #include "host/kernel/kernel.h"
 #include "host/sqlsvc/sqlsvc.h"
+#include "host/sqlsvc/sqwflat.h"
 #include "records/sql_symbol.h"
 
 namespace qen::host::sqlsvc {
@@ -25,6 +27,7 @@ struct where_program {
   node* tree = nullptr;  // private copy (clone_tree)
   std::unordered_map<const node*, where_column> columns;
   const void* table = nullptr;  // the table the columns were bound to
+  flat_form flat;               // empty when the condition has no flat form
 };
 
 namespace {
@@ -33,6 +36,9 @@ namespace {
 struct installed_programs {
   std::mutex lock;
   std::unordered_map<const void*, where_program*> by_tree;
+  // The program found last: a scan tests every record against the same one.
+  const void* last_tree = nullptr;
+  where_program* last = nullptr;
 };
 
 installed_programs& installed() {
@@ -45,8 +51,13 @@ installed_programs& installed() {
 const where_program* installed_where(const void* tree, const ds::handle* h) {
   installed_programs& all = installed();
   std::lock_guard<std::mutex> hold(all.lock);
-  auto it = all.by_tree.find(tree);
-  return it != all.by_tree.end() && it->second->table == h ? it->second : nullptr;
+  if (tree != all.last_tree || all.last == nullptr) {
+    auto it = all.by_tree.find(tree);
+    if (it == all.by_tree.end()) return nullptr;
+    all.last_tree = tree;
+    all.last = it->second;
+  }
+  return all.last->table == h ? all.last : nullptr;
 }
 
 int32_t table_column(void* table, const node* leaf, where_column* out) {
@@ -125,6 +136,7 @@ where_program* where_build(const node* condition, void* table, column_resolver r
     p->table = table;
     code = bind_columns(p, p->tree, table, resolve);
   }
+  if (code == 0 && p->tree != nullptr) flat_build(p->tree, &program_lookup, p, global()->std_missing, &p->flat);
   if (code < 0) {
     where_free(p);
     p = nullptr;
@@ -135,12 +147,15 @@ where_program* where_build(const node* condition, void* table, column_resolver r
 
 int32_t where_test(const where_program* where, const uint8_t* record) {
   if (where == nullptr || where->tree == nullptr) return 1;  // no condition: every record
+  if (record != nullptr && !where->flat.ops.empty()) return flat_test(where->flat, record);
   eval_input in{where->tree, record, &program_lookup, const_cast<where_program*>(where),
                 global()->std_missing};
   const eval_result r = evaluate(in);
   if (r.rc) return r.rc;
   return r.truth ? 1 : 0;
 }
+
+bool where_is_flat(const where_program* where) { return where != nullptr && !where->flat.ops.empty(); }
 
 void where_free(where_program* where) {
   if (where == nullptr) return;
@@ -188,6 +203,7 @@ int32_t h_sqwnew(SQLGCB* /*gcb*/, ds::handle* h, sql_node* condition) {
     installed_programs& all = installed();
     std::lock_guard<std::mutex> hold(all.lock);
     all.by_tree[p->tree] = p;
+    all.last_tree = all.last = nullptr;
   } else {
     where_free(p);
     p = nullptr;
@@ -211,6 +227,7 @@ void h_sqwfree(void* where) {
     if (it != all.by_tree.end()) {
       p = it->second;
       all.by_tree.erase(it);
+      if (all.last == p) all.last_tree = all.last = nullptr;
     }
   }
   if (p != nullptr) where_free(p);

@@ -28,6 +28,8 @@ where_program* where_build(const node* condition, void* table, column_resolver r
 // 1 when the condition holds for the record, 0 when not, negative on an evaluation error.
 int32_t where_test(const where_program* where, const uint8_t* record);
 void where_free(where_program* where);
+// Whether the program tests records through the condition's flat form (sqwflat.h).
+bool where_is_flat(const where_program* where);
 
 // The program `sqwnew` installed with `tree` (a handle's installed-WHERE field) for the
 // table `h`, or null: an installed WHERE is tested through it, its columns bound once.

@@ -178,7 +178,7 @@ TEST_F(DbKey, MissingKeys) {
 
 TEST_F(DbKey, CharacterKeysAreEscapedLikeEveryLiteral) {
   make_table("C", true, {std::string("O'Brien"), std::string("x\\' or 1=1 -- "), std::string("O'Brien"), std::string("abc")});
-  EXPECT_EQ(key_list("C"), "( \"k\" in ('O''Brien', 'abc', 'x\\'' or 1=1 --') )");
+  EXPECT_EQ(key_list("C"), "( rtrim(\"k\") in ('O''Brien', 'abc', 'x\\'' or 1=1 --') )");
 }
 
 TEST_F(DbKey, TooManyKeysHandNothingOver) {

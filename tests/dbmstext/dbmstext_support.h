@@ -61,9 +61,9 @@ inline int32_t test_callback(int32_t mode, dbms_caps* caps) {
       break;
     }
     case NAMECB_CREATE_PIECE: {  // the pieces of CREATE TABLE ... AS around the name
-      // An engine that takes the query after a bare " as " (capability 0x400000) closes
+      // An engine that takes the query after a bare " as " (DBCAP_BARE_CREATE_AS) closes
       // nothing after it.
-      const bool bare_as = caps->capabilities != nullptr && (caps->capabilities->cap_flags & 0x400000) != 0;
+      const bool bare_as = caps->capabilities != nullptr && (caps->capabilities->cap_flags & DBCAP_BARE_CREATE_AS) != 0;
       out = (caps->call_flags & 0x4) != 0 ? "create table " : (caps->call_flags & 0x10) != 0 && !bare_as ? " )" : "";
       break;
     }

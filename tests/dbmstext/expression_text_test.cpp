@@ -30,9 +30,9 @@ const golden kGolden[] = {
     {"x in (5)", 0, '"', "\"x\" in (5)"},
     {"x in (1, .)", 0, '"', "( \"x\" = 1 or \"x\" is  NULL  )"},
     {"x not in (1, .)", 0, '"', "( \"x\" <> 1 and \"x\" is not  NULL  )"},
-    {"s like 'a\\_%' escape '\\'", 0, '"', "\"s\" like 'a\\_%' escape '\\'"},
+    {"s like 'a\\_%' escape '\\'", 0, '"', "rtrim(\"s\") like 'a\\_%' escape '\\'"},
     // A missing value is not like 'a%' for the host: the database's NULL is kept apart.
-    {"s not like 'a%'", 0, '"', "(\"s\" not like 'a%' or \"s\" is null)"},
+    {"s not like 'a%'", 0, '"', "(rtrim(\"s\") not like 'a%' or \"s\" is null)"},
     {"s like '%'", 0, '"', "refused: "},  // the host's blanks match it
     {"case when x > 1 then 'big' else 'small' end = 'big'", 0, '"',
      "case  when (\"x\" > 1) then 'big' else 'small' end = 'big'"},
@@ -120,6 +120,37 @@ TEST_F(TextTest, RefusalsGiveTheirReasonUnderTheTraceSwitch) {
       ASSERT_EQ(wkread(578, r.entry, reason, &length), 0);
       EXPECT_NE(all.find(std::string(reason, static_cast<size_t>(length))), std::string::npos) << all;
     }
+  }
+}
+
+// Character values as typing leaves them (the column typed character): the host pads the
+// shorter value with blanks and compares bytes, so columns lose their trailing blanks,
+// literals theirs, and a case-blind collation is passed by; their order stays with the host.
+TEST_F(TextTest, CharacterComparisonsAreTheHosts) {
+  const struct {
+    const char* where;
+    uint32_t caps;
+    const char* text;
+  } cases[] = {
+      {"s = 'a  '", 0, "rtrim(\"s\") = 'a'"},
+      {"s = 'a  '", DBCAP_BYTE_COMPARE, "binary rtrim(\"s\") = 'a'"},
+      {"s ne 'x'", 0, "(rtrim(\"s\") <> 'x' or \"s\" is null)"},
+      {"s in ('a ', 'b')", 0, "( rtrim(\"s\") in ('a', 'b') )"},
+      {"s like 'b%'", DBCAP_BYTE_COMPARE, "binary rtrim(\"s\") like 'b%'"},
+      {"s < 'b'", 0, "refused: "},
+      {"s between 'a' and 'c'", 0, "refused: "},
+      {"s like 'b%'", DBCAP_CASE_BLIND_LIKE, "refused: "},
+      {"s = 'a'", DBCAP_NO_FUNCTIONS, "refused: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    dialect.cap_flags = c.caps;
+    sql_node* tree = condition(c.where);
+    ASSERT_NE(tree, nullptr);
+    tree->child[0]->type = 8;  // s is character
+    const std::string text = say(tree);
+    if (std::string(c.text) == "refused: ") EXPECT_EQ(text.rfind("refused: ", 0), 0u) << text;
+    else EXPECT_EQ(text, c.text);
   }
 }
 

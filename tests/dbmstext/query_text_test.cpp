@@ -147,6 +147,22 @@ TEST_F(QueryText, SetOperations) {
   run(cases, sizeof cases / sizeof cases[0]);
 }
 
+// A condition used as a value is 1 or 0 for the host, never NULL: a CASE holds it, with
+// the missing-value guards of a condition. A WHEN's condition is a condition.
+TEST_F(QueryText, ConditionsUsedAsValues) {
+  const text_case cases[] = {
+      {0, "select k > 1 as f from t", " select case when \"k\" > 1 then 1 else 0 end as \"f\" from \"t\""},
+      {0, "select k < 1 as f from t",
+       " select case when (\"k\" < 1 or \"k\" is null) then 1 else 0 end as \"f\" from \"t\""},
+      {0, "select (a = b) + 1 as f from t",
+       " select case when (\"a\" = \"b\" or \"a\" is null and \"b\" is null) then 1 else 0 end + 1 as \"f\" from \"t\""},
+      {0, "select case when k > 1 then 2 else 3 end as f from t",
+       " select case  when (\"k\" > 1) then 2 else 3 end as \"f\" from \"t\""},
+      {0, "select k from t where k > 1", " select \"k\" from \"t\" where \"k\" > 1"},
+  };
+  run(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(QueryText, WholeStatements) {
   const text_case cases[] = {
       {DBCAP_DELETE, "delete from t", "delete from \"t\""},
@@ -154,11 +170,22 @@ TEST_F(QueryText, WholeStatements) {
       {0, "delete from t where k > 5", "refused: "},
       {DBCAP_DELETE, "delete from t as q where q.k > 5", "refused: "},
       {DBCAP_CREATE, "create table t3 as select * from t1", "create table \"t3\" as ( select * from \"t1\" )"},
-      {DBCAP_CREATE | 0x400000, "create table t3 as select k from t1 where k > 1",
+      {DBCAP_CREATE | DBCAP_BARE_CREATE_AS, "create table t3 as select k from t1 where k > 1",
        "create table \"t3\" as select \"k\" from \"t1\" where \"k\" > 1"},
+      // Comparing missing values as literals is not the bare form.
+      {DBCAP_CREATE | DBCAP_MISSING_LITERALS, "create table t3 as select k from t1 where k > 1",
+       "create table \"t3\" as ( select \"k\" from \"t1\" where \"k\" > 1 )"},
       {0, "create table t3 as select * from t1", "refused: "},
       {0, "create view v(x, y) as select a, b from t order by a", "create view \"v\"(\"x\", \"y\") as select \"a\", \"b\" from \"t\""},
       {DBCAP_DELETE | DBCAP_CREATE, "update t set a = 1 where k > 5", "refused: "},
+      // UPDATE: each value as the host stores it; a missing value and a blank text are NULL.
+      {DBCAP_UPDATE, "update t set a = 1, s = 'x  ' where k > 5", "update \"t\" set \"a\" = 1, \"s\" = 'x' where \"k\" > 5"},
+      {DBCAP_UPDATE, "update t set a = ., s = ' '", "update \"t\" set \"a\" = NULL, \"s\" = NULL"},
+      {DBCAP_UPDATE, "update t set a = b / 2, c = (b > 1)",
+       "update \"t\" set \"a\" = (1.0 * \"b\") / 2, \"c\" = case when \"b\" > 1 then 1 else 0 end"},
+      {DBCAP_UPDATE, "update t set a = .b", "refused: update \"t\" set \"a\" = "},
+      {DBCAP_UPDATE, "update t as q set a = 1", "refused: "},
+      {DBCAP_UPDATE, "update t set s = 'a' where s =* 'smith'", "refused: update \"t\" set \"s\" = 'a' where "},
       {DBCAP_DELETE | DBCAP_CREATE, "insert into t select * from u", "refused: "},
       {DBCAP_DELETE | DBCAP_CREATE, "drop table t", "refused: "},
       // A row-by-row only operator refuses the whole statement.
@@ -292,21 +319,26 @@ TEST_F(QueryText, RowsReadBack) {
 }
 
 // Conditions and values the database would decide otherwise than the host: character
-// comparisons under a collation that ignores case, a quotient by zero (missing for the
-// host), a condition used as a value (0 or 1 for the host, possibly NULL there).
+// comparisons (trailing blanks, collations that ignore case or order by language), a
+// quotient of integers or by zero (exact and missing for the host), a condition used as
+// a value (0 or 1 for the host, possibly NULL there).
 TEST_F(QueryText, HostMeanings) {
   const text_case cases[] = {
-      {DBCAP_TEXT_NOCASE, "select a from t where s = 'x'", "refused: "},
-      {DBCAP_TEXT_NOCASE, "select a from t where s in ('x', 'y')", "refused: "},
-      {DBCAP_TEXT_NOCASE, "select a from t where a = 1", " select \"a\" from \"t\" where \"a\" = 1"},
-      {DBCAP_TEXT_NOCASE, "select s, count(*) as n from t group by s", "refused: "},
-      {DBCAP_TEXT_ORDER, "select a from t where s > 'x'", "refused: "},
-      {DBCAP_TEXT_ORDER, "select a from t where s between 'a' and 'c'", "refused: "},
-      {DBCAP_TEXT_ORDER, "select a from t where s = 'x' and a > 1", " select \"a\" from \"t\" where (\"s\" = 'x') and (\"a\" > 1)"},
-      {DBCAP_LIKE_NOCASE, "select a from t where s like 'b%'", "refused: "},
-      {DBCAP_LIKE_NOCASE, "select a from t where s = 'b'", " select \"a\" from \"t\" where \"s\" = 'b'"},
-      {0, "select a / b as q from t", " select (\"a\" / nullif(\"b\", 0)) as \"q\" from \"t\""},
-      {0, "select a > 1 as f from t", "refused: "},
+      {DBCAP_BYTE_COMPARE, "select a from t where s = 'x'", " select \"a\" from \"t\" where binary rtrim(\"s\") = \'x\'"},
+      {DBCAP_BYTE_COMPARE, "select a from t where s in ('x', 'y')", " select \"a\" from \"t\" where ( binary rtrim(\"s\") in (\'x\', \'y\') )"},
+      {DBCAP_BYTE_COMPARE, "select a from t where a = 1", " select \"a\" from \"t\" where \"a\" = 1"},
+      {DBCAP_BYTE_COMPARE, "select s, count(*) as n from t group by s", "refused: "},
+      {DBCAP_BYTE_COMPARE, "select distinct s from t", "refused: "},
+      {0, "select a from t where s > 'x'", "refused: "},
+      {0, "select a from t where s between 'a' and 'c'", "refused: "},
+      {0, "select a from t where s = 'x' and a > 1", " select \"a\" from \"t\" where (rtrim(\"s\") = \'x\') and (\"a\" > 1)"},
+      {DBCAP_CASE_BLIND_LIKE, "select a from t where s like 'b%'", "refused: "},
+      {DBCAP_CASE_BLIND_LIKE, "select a from t where s = 'b'", " select \"a\" from \"t\" where rtrim(\"s\") = \'b\'"},
+      {0, "select a / b as q from t", " select (1.0 * \"a\") / nullif(\"b\", 0) as \"q\" from \"t\""},
+      {0, "select a / 2 as q from t", " select (1.0 * \"a\") / 2 as \"q\" from \"t\""},
+      {0, "select a / 0 as q from t", " select (1.0 * \"a\") / nullif(0, 0) as \"q\" from \"t\""},
+      {0, "select a > 1 as f from t", " select case when \"a\" > 1 then 1 else 0 end as \"f\" from \"t\""},
+      {0, "select a < 1 as f from t", " select case when (\"a\" < 1 or \"a\" is null) then 1 else 0 end as \"f\" from \"t\""},
       {0, "select case when a > 1 then 1 else 0 end as f from t",
        " select case  when (\"a\" > 1) then 1 else 0 end as \"f\" from \"t\""},
   };

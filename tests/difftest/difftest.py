@@ -2,11 +2,12 @@
 """Randomized differential test of qensql against SQLite.
 
 For every seed the tester makes a few small tables (numbers and short character
-values, no missing values), then a batch of statements over the SQL both systems
-mean the same way: single-table queries over every shared expression form,
-ORDER BY and DISTINCT, inner and outer joins of 2 to 4 tables, GROUP BY with
-HAVING and the shared summary functions, IN, EXISTS and scalar subqueries
-(correlated too), set operators, and UPDATE or DELETE of a copy followed by a
+values, duplicates, empty tables, and missing values in some of them), then a batch
+of statements over the SQL both systems mean the same way: single-table queries over
+every shared expression form, ORDER BY and DISTINCT, inner and outer joins of 2 to 4
+tables, NATURAL and USING joins, queries over inline views (grouped ones too), GROUP
+BY with HAVING and the shared summary functions, IN, EXISTS and scalar subqueries
+(correlated too), set operators, and UPDATE, DELETE or INSERT of a copy followed by a
 read-back.  Every statement runs in SQLite (Python's sqlite3 module) and through
 `qensql --csv`; results are compared as multisets, and in order on the ORDER BY
 keys.  Numbers compare within the precision qensql prints; character values
@@ -14,18 +15,24 @@ compare without trailing blanks (blank padding is a dialect difference).
 
 SQLite is given REAL columns and REAL literals (so that it never divides
 integers), a case-sensitive LIKE, and the function names it knows for the same
-functions (UPPER for UPCASE, RTRIM for TRIM, ...).  Forms whose meaning differs
-on purpose (missing values compared with other values, reversed BETWEEN bounds,
-GROUP BY without summaries, ORDER BY of an unselected item under DISTINCT,
-qualifiers naming aliased tables, a blank character value, which is a missing
-value here) are not generated; as INTERSECT binds tighter than UNION and EXCEPT
-here while SQLite groups every chain from the left, only a chain's first
-operator may be INTERSECT.
+functions (UPPER for UPCASE, RTRIM for TRIM, INSTR for INDEX, ...).  A missing value is NULL there;
+every comparison SQLite is given is written out to mean what it means here (two
+values, a missing value equal to itself and below every other one; `lite_cmp`), IN
+a subquery becomes EXISTS with that equality, a NATURAL or USING join becomes the
+ON join with it, and the row functions MIN, MAX, LENGTH, TRIM, INDEX and CATS are
+given the missing-value rules they have here.  Forms whose meaning differs on purpose
+(reversed BETWEEN bounds, GROUP BY without summaries, ORDER BY of an unselected
+item under DISTINCT, qualifiers naming aliased tables, a blank character literal)
+are not generated; as INTERSECT binds tighter than UNION and EXCEPT here while
+SQLite groups every chain from the left, only a chain's first operator may be
+INTERSECT.  With --indexes the tables (and the copies that are changed) get simple
+and composite indexes, which must change no answer; --interpret runs qensql with
+interpreted expressions.
 
 A mismatch prints the seed, the tables (reduced to the rows that still show it),
 the statements in both dialects and both answers, and the run fails.
 
-  CI (fixed seeds, well within a minute):
+  CI (fixed seeds, well within a minute; once as it is, once with --interpret --indexes):
     python3 tests/difftest/difftest.py --qensql build/tools/qensql/qensql
   Longer run for development (any seed range, more statements per seed):
     python3 tests/difftest/difftest.py --qensql build/tools/qensql/qensql --seeds 1-2000 --cases 120
@@ -57,6 +64,10 @@ KNOWN_FAULTS = {
 
 ENABLED = set()
 
+# Run options that change how qensql reads the same tables, not what it must answer:
+# indexes on the tables (and on the copies that UPDATE and DELETE change).
+OPTIONS = {"indexes": False}
+
 
 def on(feature):
     return feature not in KNOWN_FAULTS or feature in ENABLED
@@ -71,6 +82,8 @@ CHARS = ["a", "ab", "abc", "B", "Bc", "x y", "zz", "Q", "q", "a b", "mm", "m", "
 
 def num_text(v):
     """A number literal: qensql form and SQLite form (always REAL)."""
+    if v is None:
+        return ".", "NULL"
     if float(v).is_integer():
         q = str(int(v))
     else:
@@ -132,6 +145,10 @@ class Table:
                     a, b = num_text(v)
                     qs.append(a.strip("()"))
                     ss.append(b.strip("()"))
+                elif v is None:
+                    # a blank character value is the missing value here
+                    qs.append("''")
+                    ss.append("NULL")
                 else:
                     qs.append(char_text(v))
                     ss.append(char_text(v))
@@ -141,7 +158,7 @@ class Table:
                 ["insert into %s values %s;" % (self.name, ", ".join(sv))])
 
 
-def make_tables(rng):
+def make_tables(rng, missing_rng=None):
     tables = []
     for i in range(1, rng.randint(2, 4) + 1):
         cols = [("k", "n", 0)]
@@ -150,6 +167,9 @@ def make_tables(rng):
         for j in range(rng.randint(1, 2)):
             cols.append(("c%d" % (j + 1), "c", rng.choice([4, 6, 8])))
         nrows = rng.choice([0, 1, 3, 5, 6, 8, 10, 12]) if i > 1 else rng.randint(3, 12)
+        # missing values are drawn from a stream of their own, so that a seed's values
+        # are the same with and without them
+        missing = missing_rng.choice([0, 0, 0.15, 0.3]) if missing_rng else 0
         rows = []
         for _ in range(nrows):
             r = []
@@ -160,6 +180,8 @@ def make_tables(rng):
                     r.append(rng.choice(NUMS))
                 else:
                     r.append(rng.choice([c for c in CHARS if len(c) <= cap]))
+            if missing:
+                r = [None if missing_rng.random() < missing else v for v in r]
             rows.append(tuple(r))
         tables.append(Table("t%d" % i, cols, rows))
     return tables
@@ -183,6 +205,25 @@ class Scope:
         if outer_too and self.outer is not None:
             out += self.outer.cols(t)
         return out
+
+
+def lite_cmp(a, op, b):
+    """SQLite form of a comparison as this system means it: two-valued, a missing value
+    (NULL there) equal to itself and smaller than every other value."""
+    if op == "=":
+        return "(%s is %s)" % (a, b)
+    if op == "<>":
+        return "(%s is not %s)" % (a, b)
+    if op in (">", ">="):
+        a, b, op = b, a, "<" if op == ">" else "<="
+    if op == "<":
+        return "(case when %s is null then %s is not null when %s is null then 0 else %s < %s end)" % (
+            a, b, b, a, b)
+    return "(case when %s is null then 1 when %s is null then 0 else %s <= %s end)" % (a, b, a, b)
+
+
+def cmp(a, op, b):
+    return E("(%s %s %s)" % (a.q, op, b.q), lite_cmp(a.s, op, b.s), "p")
 
 
 def col_expr(alias, name, t):
@@ -210,7 +251,18 @@ class Gen:
                 return col_expr(*r.choice(cols)[:2], "n")
             return lit_num(r.choice(NUMS))
         d = depth - 1
-        k = r.randrange(15)
+        k = r.randrange(18)
+        if k == 15:
+            a = self.num(scope, d)
+            return E("int(%s)" % a.q, "cast(cast(%s as integer) as real)" % a.s, "n")
+        if k == 16:
+            # the place of a text in a character value; 0 when it is not there (or missing)
+            c = self.char(scope, 0)
+            v = lit_char(r.choice(CHARS))
+            return E("index(%s, %s)" % (c.q, v.q), "cast(coalesce(instr(%s, %s), 0) as real)" % (c.s, v.s), "n")
+        if k == 17:
+            a = self.num(scope, d)
+            return E("sqrt(abs(%s))" % a.q, "sqrt(abs(%s))" % a.s, "n")
         if k <= 3:
             op = r.choice(["+", "-", "*"])
             a, b = self.num(scope, d), self.num(scope, d)
@@ -240,7 +292,11 @@ class Gen:
         if k == 9:
             f = r.choice(["min", "max", "coalesce"])
             a, b = self.num(scope, d), self.num(scope, d)
-            return E("%s(%s, %s)" % (f, a.q, b.q), "%s(%s, %s)" % (f, a.s, b.s), "n")
+            if f == "coalesce":
+                return E("%s(%s, %s)" % (f, a.q, b.q), "%s(%s, %s)" % (f, a.s, b.s), "n")
+            # MIN and MAX of values skip missing ones; SQLite's give NULL
+            return E("%s(%s, %s)" % (f, a.q, b.q), "coalesce(%s(%s, %s), %s, %s)" % (f, a.s, b.s, a.s, b.s),
+                     "n")
         if k == 10:
             p = self.pred(scope, d, subq=False)
             a, b = self.num(scope, d), self.num(scope, d)
@@ -261,7 +317,8 @@ class Gen:
             c = self.char(scope, 0)
             if r.random() < 0.5:
                 c = self.char_cased(scope)
-            return E("length(%s)" % c.q, "cast(length(%s) as real)" % c.s, "n")
+            # the missing character value is one blank, of length 1
+            return E("length(%s)" % c.q, "cast(coalesce(length(%s), 1) as real)" % c.s, "n")
         if k == 13 and on("nullif"):
             a, b = self.num(scope, d), self.num(scope, d, plain=True)
             return E("nullif(%s, %s)" % (a.q, b.q), "nullif(%s, %s)" % (a.s, b.s), "n")
@@ -292,15 +349,22 @@ class Gen:
                 return col_expr(*r.choice(cols)[:2], "c")
             return lit_char(r.choice(CHARS))
         d = depth - 1
-        k = r.randrange(6)
+        k = r.randrange(7)
         if k == 0:
             return self.char_cased(scope)
+        if k == 6:
+            # CATS strips both values and joins them; a missing one adds nothing
+            a, b = self.char(scope, d), self.char(scope, d)
+            return E("cats(%s, %s)" % (a.q, b.q),
+                     "nullif(coalesce(trim(%s), '') || coalesce(trim(%s), ''), '')" % (a.s, b.s), "c")
         if k == 1:
             a = self.char(scope, d)
             # from the first place only: a blank result would be a missing value here
             i, n = 1, r.randint(1, 3)
             # trailing blanks never count here: SQLite drops them to compare alike
-            return E("substr(%s, %d, %d)" % (a.q, i, n), "rtrim(substr(%s, %d, %d))" % (a.s, i, n), "c")
+            # and a blank result, of a value that begins with a blank, is missing
+            return E("substr(%s, %d, %d)" % (a.q, i, n), "nullif(rtrim(substr(%s, %d, %d)), '')" % (a.s, i, n),
+                     "c")
         if k == 2:
             p = self.pred(scope, d, subq=False)
             a, b = self.char(scope, d), self.char(scope, d)
@@ -311,7 +375,9 @@ class Gen:
             return E("coalesce(%s, %s)" % (a.q, b.q), "coalesce(%s, %s)" % (a.s, b.s), "c")
         if k == 4 and on("trim_concat"):
             a, b = self.char(scope, d), self.char(scope, d)
-            return E("(trim(%s) || %s)" % (a.q, b.q), "(rtrim(%s) || %s)" % (a.s, b.s), "c")
+            # a missing value is one blank, which TRIM keeps: trim of it is " "
+            return E("(trim(%s) || %s)" % (a.q, b.q),
+                     "nullif(rtrim(coalesce(rtrim(%s), ' ') || coalesce(%s, '')), '')" % (a.s, b.s), "c")
         return lit_char(r.choice(CHARS))
 
     def any(self, scope, depth=2):
@@ -333,18 +399,18 @@ class Gen:
             return E("(not %s)" % a.q, "(not %s)" % a.s, "p")
         op = r.choice(["=", "<>", "<", "<=", ">", ">="])
         if k in (2, 3, 0, 1):
-            a, b = self.num(scope, d), self.num(scope, d)
-            return E("(%s %s %s)" % (a.q, op, b.q), "(%s %s %s)" % (a.s, op, b.s), "p")
+            return cmp(self.num(scope, d), op, self.num(scope, d))
         if k == 4:
-            a, b = self.char(scope, d), self.char(scope, d)
-            return E("(%s %s %s)" % (a.q, op, b.q), "(%s %s %s)" % (a.s, op, b.s), "p")
+            return cmp(self.char(scope, d), op, self.char(scope, d))
         if k == 5:
             a = self.num(scope, d)
             lo, hi = sorted(r.sample(NUMS, 2))
             lo, hi = lit_num(lo), lit_num(hi)
             neg = r.choice(["", "not "])
+            # a missing value lies below every bound
+            guard = "%s is null or" % a.s if neg else "%s is not null and" % a.s
             return E("(%s %sbetween %s and %s)" % (a.q, neg, lo.q, hi.q),
-                     "(%s %sbetween %s and %s)" % (a.s, neg, lo.s, hi.s), "p")
+                     "(%s %s %sbetween %s and %s)" % (guard, a.s, neg, lo.s, hi.s), "p")
         if k == 6:
             neg = r.choice(["", "not "])
             if r.random() < 0.5 or not scope.cols("c"):
@@ -353,30 +419,36 @@ class Gen:
             else:
                 a = self.char(scope, d)
                 vs = [lit_char(v) for v in r.sample(CHARS, r.randint(1, 4))]
+            guard = "%s is null or" % a.s if neg else "%s is not null and" % a.s
             return E("(%s %sin (%s))" % (a.q, neg, ", ".join(v.q for v in vs)),
-                     "(%s %sin (%s))" % (a.s, neg, ", ".join(v.s for v in vs)), "p")
+                     "(%s %s %sin (%s))" % (guard, a.s, neg, ", ".join(v.s for v in vs)), "p")
         if k == 7:
             a = self.char(scope, 0)
             v = r.choice(CHARS)
             pat = r.choice([v[0] + "%", "%" + v[-1], "_" + v[1:], v[:-1] + "_",
                             "%" + v[len(v) // 2] + "%", v])
             neg = r.choice(["", "not "])
-            return E("(%s %slike '%s')" % (a.q, neg, pat), "(%s %slike '%s')" % (a.s, neg, pat), "p")
+            # a missing value matches as an empty text: '%' takes it, '_' does not
+            return E("(%s %slike '%s')" % (a.q, neg, pat),
+                     "(coalesce(%s, '') %slike '%s')" % (a.s, neg, pat), "p")
         # subquery predicates
         if k == 8 or k == 9:
             neg = r.choice(["", "not "])
             t = "n" if (r.random() < 0.6 or not scope.cols("c")) else "c"
             plain = not on("neg_zero")
             a = self.num(scope, d, plain=plain) if t == "n" else self.char(scope, 0)
-            sq = self.subquery(scope, t, plain=plain)
-            return E("(%s %sin %s)" % (a.q, neg, sq.q), "(%s %sin %s)" % (a.s, neg, sq.s), "p")
+            sq, sel, frm, cond = self.subquery(scope, t, plain=plain, parts=True)
+            # IN compares as "=" does: a missing value is in a list that holds one
+            conds = ([cond] if cond else []) + [lite_cmp(sel, "=", a.s)]
+            return E("(%s %sin %s)" % (a.q, neg, sq.q),
+                     "(%sexists (select 1 from %s where %s))" % (neg, frm, " and ".join(conds)), "p")
         if k == 10 and on("exists"):
             neg = r.choice(["", "not "])
             sq = self.subquery(scope, None)
             return E("(%sexists %s)" % (neg, sq.q), "(%sexists %s)" % (neg, sq.s), "p")
         a = self.num(scope, d)
         s = self.scalar_subquery(scope, wrap=r.random() < 0.5)
-        return E("(%s %s %s)" % (a.q, op, s.q), "(%s %s %s)" % (a.s, op, s.s), "p")
+        return cmp(a, op, s)
 
     # subqueries --------------------------------------------------------
     def inner_scope(self, scope):
@@ -392,7 +464,7 @@ class Gen:
             ia, in_, _, _ = r.choice(inner.cols("n"))
             op = r.choice(["=", "=", "<", ">="])
             parts_q.append("%s.%s %s %s.%s" % (ia, in_, op, oa, on_))
-            parts_s.append(parts_q[-1])
+            parts_s.append(lite_cmp("%s.%s" % (ia, in_), op, "%s.%s" % (oa, on_)))
         if r.random() < 0.5:
             p = self.pred(inner, 1, subq=False)
             parts_q.append(p.q)
@@ -401,7 +473,8 @@ class Gen:
             return "", ""
         return " where " + " and ".join(parts_q), " where " + " and ".join(parts_s)
 
-    def subquery(self, scope, t, plain=False):
+    def subquery(self, scope, t, plain=False, parts=False):
+        """A subquery; with PARTS also its SQLite select item, FROM and WHERE condition."""
         inner = self.inner_scope(scope)
         (alias, tab), = inner.items
         if t is None:
@@ -411,8 +484,11 @@ class Gen:
         else:
             sel = self.char(inner, 0, plain=True)
         wq, ws = self.corr_where(inner, scope)
-        return E("(select %s from %s %s%s)" % (sel.q, tab.name, alias, wq),
-                 "(select %s from %s %s%s)" % (sel.s, tab.name, alias, ws), "q")
+        e = E("(select %s from %s %s%s)" % (sel.q, tab.name, alias, wq),
+              "(select %s from %s %s%s)" % (sel.s, tab.name, alias, ws), "q")
+        if parts:
+            return e, sel.s, "%s %s" % (tab.name, alias), ws[len(" where "):]
+        return e
 
     def scalar_subquery(self, scope, wrap=False):
         """A one-value subquery; without WRAP it never gives a missing value."""
@@ -516,8 +592,8 @@ def join_query(g):
         for i in range(1, n):
             prev = r.randrange(i)
             a = r.choice([c[0] for c in tabs[prev].cols if c[1] == "n"][:2])
-            conds.append("%s.%s = %s.k" % (aliases[prev], a, aliases[i]))
-        q_where, s_where = list(conds), list(conds)
+            conds.append(cmp(col_expr(aliases[prev], a, "n"), "=", col_expr(aliases[i], "k", "n")))
+        q_where, s_where = [c.q for c in conds], [c.s for c in conds]
         if r.random() < 0.6:
             p = g.pred(items_scope, 1)
             q_where.append(p.q)
@@ -535,7 +611,8 @@ def join_query(g):
             outer = outer or jt != "inner join"
             prev = r.randrange(i)
             a = r.choice([c[0] for c in tabs[prev].cols if c[1] == "n"][:2])
-            cq = cs = "%s.%s = %s.k" % (aliases[prev], a, aliases[i])
+            on_ = cmp(col_expr(aliases[prev], a, "n"), "=", col_expr(aliases[i], "k", "n"))
+            cq, cs = on_.q, on_.s
             if r.random() < 0.3:
                 # an extra condition only on the table being joined, which is never
                 # null-extended here; it names a column, since SQLite 3.40 loses the
@@ -544,8 +621,9 @@ def join_query(g):
                 c = col_expr(aliases[i], cn, ct)
                 v = lit_num(r.choice(NUMS)) if ct == "n" else lit_char(r.choice(CHARS))
                 op = r.choice(["=", "<>", "<", "<=", ">", ">="])
-                cq = "%s and %s %s %s" % (cq, c.q, op, v.q)
-                cs = "%s and %s %s %s" % (cs, c.s, op, v.s)
+                extra = cmp(c, op, v)
+                cq = "%s and %s" % (cq, extra.q)
+                cs = "%s and %s" % (cs, extra.s)
             fq += " %s %s %s on %s" % (jt, tabs[i].name, aliases[i], cq)
             fs += " %s %s %s on %s" % (jt, tabs[i].name, aliases[i], cs)
         if outer:
@@ -576,6 +654,106 @@ def join_query(g):
                 ["select %s from %s%s;" % (ls, fs, ob)], keys)
 
 
+def query_case(r, kind, items, head, tail_q, tail_s):
+    """SELECT head, the items, then the tail of each dialect and an ORDER BY of some items."""
+    ob, keys = order_by(r, len(items))
+    lq, ls = sel_list(items)
+    return Case(kind, ["select %s%s%s%s;" % (head, lq, tail_q, ob)],
+                ["select %s%s%s%s;" % (head, ls, tail_s, ob)], keys)
+
+
+def natural_query(g):
+    """NATURAL and USING joins of two tables. SQLite is given the same join written with ON,
+    each shared column matched as "=" matches here and selected as the COALESCE of its two
+    columns, the value the shared column has here."""
+    r = g.rng
+    t1, t2 = r.choice(g.tables), r.choice(g.tables)
+    a1, a2 = g.alias("n"), g.alias("n")
+    shared = [c for c in t1.cols if any(d[0] == c[0] for d in t2.cols)]
+    kind = r.choice(["inner", "left", "left", "right", "full"])
+    words = {"inner": "join", "left": "left join", "right": "right join", "full": "full join"}[kind]
+    if r.random() < 0.5:
+        frm_q = "%s %s natural %s %s %s" % (t1.name, a1, words, t2.name, a2)
+    else:
+        shared = r.sample(shared, r.randint(1, len(shared)))
+        frm_q = "%s %s %s %s %s using (%s)" % (t1.name, a1, words, t2.name, a2,
+                                               ", ".join(c[0] for c in shared))
+    on_ = " and ".join(lite_cmp("%s.%s" % (a1, c[0]), "=", "%s.%s" % (a2, c[0])) for c in shared)
+    frm_s = "%s %s %s %s %s on %s" % (t1.name, a1, words, t2.name, a2, on_)
+    names = {c[0] for c in shared}
+    # a shared column, bare here, is the COALESCE of both sides in SQLite
+    common = [E(c[0], "coalesce(%s.%s, %s.%s)" % (a1, c[0], a2, c[0]), c[1]) for c in shared]
+    others = [col_expr(a, c[0], c[1]) for a, t in ((a1, t1), (a2, t2)) for c in t.cols if c[0] not in names]
+    wq = ws = ""
+    if r.random() < 0.5:
+        c = r.choice(common + others)
+        v = lit_num(r.choice(NUMS)) if c.t == "n" else lit_char(r.choice(CHARS))
+        p = cmp(c, r.choice(["=", "<>", "<", "<=", ">", ">="]), v)
+        wq, ws = " where " + p.q, " where " + p.s
+    if r.random() < 0.3:
+        key = r.choice(common)
+        nums = [c for c in others if c.t == "n"]
+        aggs = [E("count(*)", "cast(count(*) as real)", "n")]
+        if nums:
+            x = r.choice(nums)
+            aggs.append(E("sum(%s)" % x.q, "sum(%s)" % x.s, "n"))
+        return query_case(r, "natural", [key] + aggs, "", " from %s%s group by %s" % (frm_q, wq, key.q),
+                          " from %s%s group by %s" % (frm_s, ws, key.s))
+    items = r.sample(common, r.randint(1, len(common))) + r.sample(others, r.randint(0, min(3, len(others))))
+    r.shuffle(items)
+    distinct = "distinct " if r.random() < 0.2 else ""
+    return query_case(r, "natural", items, distinct, " from %s%s" % (frm_q, wq), " from %s%s" % (frm_s, ws))
+
+
+def view_query(g):
+    """A query over an inline view: a plain or a grouped query of one table, named v."""
+    r = g.rng
+    tab = r.choice(g.tables)
+    ia = g.alias("i")
+    inner = Scope([(ia, tab)])
+    cols, items = [], []
+    if r.random() < 0.3:
+        kn, kt, _ = r.choice(tab.cols)
+        key = col_expr(ia, kn, kt)
+        items = [key, g.summary(inner)]
+        tail_q = tail_s = " group by %s" % key.q
+    else:
+        items = [g.any(inner, 2) for _ in range(r.randint(1, 3))]
+        tail_q = tail_s = ""
+        if r.random() < 0.6:
+            p = g.pred(inner, 1)
+            tail_q, tail_s = " where " + p.q, " where " + p.s
+    for i, e in enumerate(items):
+        cols.append(("v%d" % (i + 1), e.t, 8))
+    lq = ", ".join("%s as v%d" % (e.q, i + 1) for i, e in enumerate(items))
+    ls = ", ".join("%s as v%d" % (e.s, i + 1) for i, e in enumerate(items))
+    va = g.alias("v")
+    outer = Scope([(va, Table(va, cols, []))])
+    join_q = join_s = ""
+    if r.random() < 0.3 and any(c[1] == "n" for c in cols):
+        # the view joined with a table on one of its numeric columns
+        other = r.choice(g.tables)
+        oa = g.alias("b")
+        vc = r.choice([c[0] for c in cols if c[1] == "n"])
+        jc = cmp(col_expr(va, vc, "n"), "=", col_expr(oa, "k", "n"))
+        word = r.choice(["inner join", "left join"])
+        join_q = " %s %s %s on %s" % (word, other.name, oa, jc.q)
+        join_s = " %s %s %s on %s" % (word, other.name, oa, jc.s)
+        if word == "inner join":
+            outer = Scope([(va, Table(va, cols, [])), (oa, other)])
+    sel = [g.any(outer, 1) if r.random() < 0.4 else col_expr(va, c[0], c[1]) for c in r.sample(cols, r.randint(1, len(cols)))]
+    wq = ws = ""
+    if r.random() < 0.6:
+        p = g.pred(outer, 1)
+        wq, ws = " where " + p.q, " where " + p.s
+    ob, keys = order_by(r, len(sel))
+    oq, os_ = sel_list(sel)
+    return Case("view", ["select %s from (select %s from %s %s%s) as %s%s%s%s;" % (
+                    oq, lq, tab.name, ia, tail_q, va, join_q, wq, ob)],
+                ["select %s from (select %s from %s %s%s) as %s%s%s%s;" % (
+                    os_, ls, tab.name, ia, tail_s, va, join_s, ws, ob)], keys)
+
+
 def plain_summary(g, scope, counts_only=False):
     """A summary of a plain column, which may be null-extended: NULLs are skipped alike."""
     r = g.rng
@@ -601,7 +779,9 @@ def outer_group_query(g):
     t1, t2 = r.choice(g.tables), r.choice(g.tables)
     a1, a2 = g.alias("g"), g.alias("g")
     a = r.choice([c[0] for c in t1.cols if c[1] == "n"][:2])
-    frm = "%s %s left join %s %s on %s.%s = %s.k" % (t1.name, a1, t2.name, a2, a1, a, a2)
+    on_ = cmp(col_expr(a1, a, "n"), "=", col_expr(a2, "k", "n"))
+    frm_q = "%s %s left join %s %s on %s" % (t1.name, a1, t2.name, a2, on_.q)
+    frm_s = "%s %s left join %s %s on %s" % (t1.name, a1, t2.name, a2, on_.s)
     both = Scope([(a1, t1), (a2, t2)])
     left = Scope([(a1, t1)])
     gcols = [col_expr(c[0], c[1], c[2]) for c in r.sample(left.cols(), r.randint(1, 2))]
@@ -610,16 +790,12 @@ def outer_group_query(g):
     gq = " group by " + ", ".join(c.q for c in gcols)
     hq = hs = ""
     if r.random() < 0.5:
-        # only counts, which are never missing: a missing sum compares low here
-        h = plain_summary(g, both, counts_only=True)
+        h = plain_summary(g, both, counts_only=r.random() < 0.5)
         op = r.choice(["=", "<>", "<", "<=", ">", ">="])
-        v = lit_num(r.choice([0, 1, 2, 3]))
-        hq = " having %s %s %s" % (h.q, op, v.q)
-        hs = " having %s %s %s" % (h.s, op, v.s)
-    ob, keys = order_by(r, len(items))
-    lq, ls = sel_list(items)
-    return Case("group", ["select %s from %s%s%s%s;" % (lq, frm, gq, hq, ob)],
-                ["select %s from %s%s%s%s;" % (ls, frm, gq, hs, ob)], keys)
+        v = lit_num(r.choice([0, 1, 2, 3])) if h.t == "n" else lit_char(r.choice(CHARS))
+        hc = cmp(h, op, v)
+        hq, hs = " having " + hc.q, " having " + hc.s
+    return query_case(r, "group", items, "", " from %s%s%s" % (frm_q, gq, hq), " from %s%s%s" % (frm_s, gq, hs))
 
 
 def group_query(g):
@@ -637,18 +813,27 @@ def group_query(g):
         a1, a2 = g.alias("g"), g.alias("g")
         scope = Scope([(a1, t1), (a2, t2)])
         frm = "%s %s, %s %s" % (t1.name, a1, t2.name, a2)
-        wq = ws = " where %s.k = %s.k" % (a1, a2)
+        jc = cmp(col_expr(a1, "k", "n"), "=", col_expr(a2, "k", "n"))
+        wq, ws = " where " + jc.q, " where " + jc.s
     if r.random() < 0.5:
         p = g.pred(scope, 1)
         wq = (wq + " and " if wq else " where ") + p.q
         ws = (ws + " and " if ws else " where ") + p.s
     gcols = [col_expr(c[0], c[1], c[2]) for c in r.sample(scope.cols(), r.randint(1, 2))]
+    by_position = r.random() < 0.3
+    if by_position:
+        # calculated groups, named by their place in the select list
+        g.no_subq = True
+        gcols = [g.any(scope, 1) for _ in range(r.randint(1, 2))]
+        g.no_subq = False
     if r.random() < 0.15:
         gcols = []
     aggs = [g.summary(scope) for _ in range(r.randint(1, 3))]
     items = gcols + aggs
     gq = gs = ""
-    if gcols:
+    if gcols and by_position:
+        gq = gs = " group by " + ", ".join(str(i + 1) for i in range(len(gcols)))
+    elif gcols:
         gq = gs = " group by " + ", ".join(c.q for c in gcols)
     if gcols and r.random() < 0.6:
         parts_q, parts_s = [], []
@@ -659,8 +844,9 @@ def group_query(g):
                 b = lit_num(r.choice(NUMS + [1, 2, 3]))
             else:
                 b = lit_char(r.choice(CHARS))
-            parts_q.append("%s %s %s" % (a.q, op, b.q))
-            parts_s.append("%s %s %s" % (a.s, op, b.s))
+            c = cmp(a, op, b)
+            parts_q.append(c.q)
+            parts_s.append(c.s)
         conj = r.choice([" and ", " or "])
         gq += " having " + conj.join(parts_q)
         gs += " having " + conj.join(parts_s)
@@ -710,7 +896,12 @@ def change_query(g, n):
     copy = Table(w, src.cols, [])
     q = ["create table %s as select * from %s;" % (w, src.name)]
     s = list(q)
-    kind = "update" if r.random() < 0.55 else "delete"
+    if OPTIONS["indexes"]:
+        # the changes keep the index up to date, and the read-back may go through it
+        q.append("create index k on %s(k);" % w)
+        if r.random() < 0.5:
+            q.append("create index %s on %s(%s);" % ((copy.cols[1][0],) + (w, copy.cols[1][0])))
+    kind = r.choice(["update", "update", "delete", "delete", "insert"])
     targets = r.sample(copy.cols, r.randint(1, min(3, len(copy.cols))))
     by_subquery = {cn for cn, ct, cap in targets if ct == "n" and r.random() < 0.2}
     readable = copy
@@ -742,6 +933,19 @@ def change_query(g, n):
             sets_s.append("%s = %s" % (cn, e.s))
         q.append("update %s set %s%s;" % (w, ", ".join(sets_q), wq))
         s.append("update %s set %s%s;" % (w, ", ".join(sets_s), ws))
+    elif kind == "insert":
+        # rows of the table itself again, or one row of some columns (the others missing)
+        if r.random() < 0.5:
+            p = g.pred(Scope([(w, copy)]), 1)
+            q.append("insert into %s select * from %s %s where %s;" % (w, src.name, w, p.q))
+            s.append("insert into %s select * from %s %s where %s;" % (w, src.name, w, p.s))
+        else:
+            cols = r.sample(copy.cols, r.randint(1, len(copy.cols)))
+            vals = [lit_num(r.choice(NUMS)) if ct == "n" else lit_char(r.choice([c for c in CHARS if len(c) <= cap]))
+                    for cn, ct, cap in cols]
+            names = ", ".join(c[0] for c in cols)
+            q.append("insert into %s (%s) values (%s);" % (w, names, ", ".join(v.q for v in vals)))
+            s.append("insert into %s (%s) values (%s);" % (w, names, ", ".join(v.s for v in vals)))
     else:
         q.append("delete from %s%s;" % (w, wq))
         s.append("delete from %s%s;" % (w, ws))
@@ -750,7 +954,8 @@ def change_query(g, n):
     return Case(kind, q, s, cleanup_q=["drop table %s;" % w])
 
 
-GENERATORS = [(single_table, 4), (join_query, 3), (group_query, 3), (set_query, 2), (change_query, 2)]
+GENERATORS = [(single_table, 4), (join_query, 3), (group_query, 3), (set_query, 2), (change_query, 2),
+              (natural_query, 2), (view_query, 2)]
 
 
 def make_cases(rng, tables, count):
@@ -768,11 +973,27 @@ def make_cases(rng, tables, count):
 MARK = "QDTMARK%04d"
 
 
-def qen_program(tables, cases, rows=None):
+def table_indexes(rng, tables):
+    """CREATE INDEX statements for some columns of the tables: simple ones (named as their
+    column) and composite ones; drawn from a stream of their own."""
+    out = []
+    for t in tables:
+        names = [c[0] for c in t.cols]
+        for n in names:
+            if rng.random() < 0.4:
+                out.append("create index %s on %s(%s);" % (n, t.name, n))
+        if rng.random() < 0.4:
+            cols = rng.sample(names, 2)
+            out.append("create index ix_%s on %s(%s);" % ("_".join(cols), t.name, ", ".join(cols)))
+    return out
+
+
+def qen_program(tables, cases, rows=None, indexes=()):
     lines = []
     for i, t in enumerate(tables):
         lines.append(t.qen_ddl())
         lines += t.inserts(None if rows is None else rows[i])[0]
+    lines += indexes
     lines.append("create table qdtone (x num);")
     lines.append("insert into qdtone values (1);")
     for i, c in enumerate(cases):
@@ -783,11 +1004,14 @@ def qen_program(tables, cases, rows=None):
     return "\n".join(lines) + "\n"
 
 
+QEN_ARGS = []
+
+
 def run_qen(qensql, program, workdir):
     path = os.path.join(workdir, "program.sql")
     with open(path, "w") as f:
         f.write(program)
-    p = subprocess.run([qensql, "--csv", "--no-error-stop", "--no-syntax-check", path],
+    p = subprocess.run([qensql, "--csv", "--no-error-stop", "--no-syntax-check"] + QEN_ARGS + [path],
                        cwd=workdir, capture_output=True, text=True, timeout=120)
     return p.stdout, p.stderr, p.returncode
 
@@ -934,14 +1158,14 @@ def compare(case, qres, sres):
 
 # ---------------------------------------------------------------- reporting
 
-def check_one(qensql, tables, case, rows, workdir):
-    out, err, _ = run_qen(qensql, qen_program(tables, [case], rows), workdir)
+def check_one(qensql, tables, case, rows, workdir, indexes=()):
+    out, err, _ = run_qen(qensql, qen_program(tables, [case], rows, indexes), workdir)
     qres = split_listing(out, 1)[0]
     sres = run_lite(tables, [case], rows)[0]
     return compare(case, qres, sres), qres, sres, err
 
 
-def minimise(qensql, tables, case, workdir):
+def minimise(qensql, tables, case, workdir, indexes=()):
     """Drop rows while the mismatch stays."""
     rows = [list(t.rows) for t in tables]
     changed = True
@@ -952,7 +1176,7 @@ def minimise(qensql, tables, case, workdir):
             while i < len(rows[ti]):
                 trial = [list(r) for r in rows]
                 del trial[ti][i]
-                if check_one(qensql, tables, case, trial, workdir)[0]:
+                if check_one(qensql, tables, case, trial, workdir, indexes)[0]:
                     rows = trial
                     changed = True
                 else:
@@ -969,12 +1193,12 @@ def show_rows(rows, limit=30):
     return "\n".join(text) if text else "    (no rows)"
 
 
-def report(seed, qensql, tables, case, workdir, reason, do_minimise):
-    rows = minimise(qensql, tables, case, workdir) if do_minimise else [t.rows for t in tables]
-    why, qres, sres, err = check_one(qensql, tables, case, rows, workdir)
+def report(seed, qensql, tables, case, workdir, reason, do_minimise, indexes=()):
+    rows = minimise(qensql, tables, case, workdir, indexes) if do_minimise else [t.rows for t in tables]
+    why, qres, sres, err = check_one(qensql, tables, case, rows, workdir, indexes)
     if why is None:      # only shows beside the other statements of the batch
         rows = [t.rows for t in tables]
-        why, qres, sres, err = check_one(qensql, tables, case, rows, workdir)
+        why, qres, sres, err = check_one(qensql, tables, case, rows, workdir, indexes)
         why = why or reason + " (only in the full batch)"
     print("=" * 78)
     print("MISMATCH seed %d, %s statement: %s" % (seed, case.kind, why))
@@ -983,6 +1207,10 @@ def report(seed, qensql, tables, case, workdir, reason, do_minimise):
         print(t.qen_ddl())
         for st in t.inserts(r)[0]:
             print(st)
+    for st in indexes:
+        print(st)
+    if QEN_ARGS:
+        print("-- qensql options: " + " ".join(QEN_ARGS))
     print("-- qensql statements:")
     for st in case.q_stmts:
         print(st)
@@ -1020,7 +1248,16 @@ def main():
     ap.add_argument("--no-minimise", action="store_true", help="report mismatches unreduced")
     ap.add_argument("--max-reports", type=int, default=10, help="stop after this many mismatches")
     ap.add_argument("--keep", help="keep each seed's qensql program in this folder")
+    ap.add_argument("--no-missing", action="store_true", help="tables without missing values")
+    ap.add_argument("--indexes", action="store_true", help="create indexes on the tables")
+    ap.add_argument("--interpret", action="store_true", help="run qensql with --interpret")
+    ap.add_argument("--join-method", choices=["loop", "merge", "hash"], help="force this join method")
     args = ap.parse_args()
+    OPTIONS["indexes"] = args.indexes
+    if args.interpret:
+        QEN_ARGS.append("--interpret")
+    if args.join_method:
+        QEN_ARGS.extend(["--join-method", args.join_method])
     for w in args.with_:
         if w == "all":
             ENABLED.update(KNOWN_FAULTS)
@@ -1037,9 +1274,10 @@ def main():
     with tempfile.TemporaryDirectory() as workdir:
         for seed in parse_seeds(args.seeds):
             rng = random.Random(seed)
-            tables = make_tables(rng)
+            tables = make_tables(rng, None if args.no_missing else random.Random(seed * 7919 + 1))
             cases = make_cases(rng, tables, args.cases)
-            program = qen_program(tables, cases)
+            indexes = table_indexes(random.Random(seed * 7919 + 2), tables) if args.indexes else []
+            program = qen_program(tables, cases, indexes=indexes)
             if args.keep:
                 os.makedirs(args.keep, exist_ok=True)
                 with open(os.path.join(args.keep, "seed%d.sql" % seed), "w") as f:
@@ -1054,7 +1292,7 @@ def main():
                     continue
                 failures += 1
                 if failures <= args.max_reports:
-                    report(seed, qensql, tables, case, workdir, why, not args.no_minimise)
+                    report(seed, qensql, tables, case, workdir, why, not args.no_minimise, indexes)
             if failures >= args.max_reports:
                 break
     print("difftest: %d statements checked, %d mismatches" % (checked, failures))

@@ -1,9 +1,10 @@
 -- qensql: --no-error-stop
 /* Character functions, PUT and INPUT called from compiled clauses; the same program
-   interpreted (sql/compiled_calls/interpret) gives the same listing and log. Expected
-   by hand: reverse keeps the trailing blanks of char(5), so they lead; INPUT of a text
-   that is no number is missing with one note for the statement; a comparison PUT as a
-   number is 1 or 0. */
+   interpreted (sql/compiled_calls/interpret) gives the same listing, and its log is
+   compiled_calls.interpret.log. Expected by hand: reverse keeps the trailing blanks of
+   char(5), so they lead; INPUT of a text that is no number is missing, compiled without
+   a note, interpreted with one note for the statement; a comparison PUT as a number is
+   1 or 0. */
 create table e (x num, y num, s char(5));
 insert into e values (5, 2, 'a_b') values (., 0, 'ab') values (0, ., 'x');
 select upcase(s) as u, put(x, 5.1) as p, length(s) as l, index(s, 'b') as i,

@@ -16,3 +16,11 @@ insert into people set nosuch = 1;
 insert into nowhere values (1);
 select name into :last from people where city = 'Oslo';
 %put last=&last sqlobs=&sqlobs;
+/* Refused: a column named twice, in the column list (any case) or in one SET row, would
+   keep one of its two values and drop the other; no row is inserted, and a second SET
+   row that names another column again is taken on its own. */
+insert into people (name, name) values ('Gus', 'Hal');
+insert into people (age, name, AGE) select age, name, age from people;
+insert into people set name = 'Ivy', name = 'Jo';
+insert into people set name = 'Kim', age = 5 set name = 'Lu', age = 6;
+select name, age from people where name in ('Gus', 'Hal', 'Ivy', 'Jo', 'Kim', 'Lu');

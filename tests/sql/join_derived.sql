@@ -59,3 +59,8 @@ select d, q from (select x + 1 as d from a where calculated d < 8) as v, b where
 select d, q from (select x + 1 as d from a) as v, b where v.d = b.y and v.d in (6, 8) order by d, q;
 select e, q from (select x + 1 as d, calculated d * 10 as e from a) as v, b where v.e = b.q and b.q > 30
   order by e, q;
+/* A contradiction that makes the join empty drops its conditions, a subquery among them;
+   the subquery's step leaves the statement's steps with it (no rows, and the statements
+   after it run as before: a's 7 rows). */
+select a.x, b.q from a, b where a.x = b.y and a.p < a.p and exists (select * from c where c.z > a.x);
+select count(*) as n from a;

@@ -14,7 +14,8 @@
    one-column index closed on both sides are read through it: BETWEEN (its bounds in
    either order), two bounds, a range no key is in; one bound alone (k > 2, 3 < k,
    k >= 3, k < 3, where a missing value is below every number so its row comes too, and
-   one beside another condition) may hold most of the table and reads all of it. The
+   one beside another condition) holds more than an eighth of the table's keys here and
+   reads all of it (k > 10, which no key is in, is read through the index). The
    same statements after the index is dropped give the same rows in stored order. */
 create table t (id num, x num, s char(4));
 insert into t values (3, 30, 'c'), (1, 10, 'a'), (2, 20, 'b'), (2, 21, 'bb'), (., 99, 'm'), (5, 50, 'e');

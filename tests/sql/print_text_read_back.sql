@@ -40,3 +40,26 @@ select k > 1 as big, count(*) as n from p group by big;
 /* Numbers keep every digit that tells them apart: 19.999999 is not 20 (rows 20 and 30),
    and 123456.7 is not 123457. */
 select k from p where x > 19.999999 and x * 0.1 < 123456.7 order by k;
+/* A summary straight over a view writes the view with its alias around its own columns,
+   which its tables name inside it: 2 rows with total 50, then 2 rows with total 100. */
+select count(*) as n, sum(z) as total from (select k * 10 as z, x from p where k > 1) as q;
+create view pv as select k, x * 2 as x2 from p where k > 1;
+select count(*) as n, sum(x2) as total from pv;
+/* A stored view named without an alias is written with its own name as the alias, and a
+   calculated column of a view named from outside goes through the view: (3, 60), then
+   (1, 100, 2000) and (2, 200, 3000). */
+select pv.k, x2 from pv where x2 > 50 order by k;
+select k, y, z from q natural join (select k - 1 as k, z from r) v order by k;
+/* The shared column of a natural join named in GROUP BY is written by its position. */
+select k, count(*) as n from p natural full join r group by k;
+/* A negative operand after a minus sign is written apart from it, since "--" would begin
+   a comment: (1, 2, 11, 1), (2, 3, 22, 2), (3, 4, 33, 3). */
+select k, k - (-1) as a, x - (-k) as b, -(-k) as c from p order by k;
+/* The operand of a minus sign keeps its parentheses when it is an operator form:
+   (1, -11, -100), (2, -22, -400), (3, -33, -900). */
+select k, -(x + k) as a, -(x ** 2) as d from p order by k;
+/* A negated predicate keeps its "not" when its subject holds a predicate of its own (here
+   in a subquery: q has 2 rows with k between 1 and 2, and 2 is not in (5), so every row of
+   p); minus zero is a negative operand too: (1, 1), (2, 2), (3, 3). */
+select k from p where (select count(*) from q where q.k between 1 and 2) not in (5) order by k;
+select k, k - (-0) as z from p order by k;

@@ -55,17 +55,10 @@ BY_DESIGN = [(re.compile(p, re.M), reason) for p, reason in [
 # faults of the printer or of the trees it is given, not forms written so on purpose;
 # each stays listed until it is mended, and a listed one that reads back is reported.
 KNOWN_FAULTS = {
-    **{(p, n): "a natural or USING join is written as an ON join whose shared column is "
-               "then named bare, and a bare name is ambiguous there"
-       for p, n in [("join_natural_basic", 23),
-                    ("join_natural_basic", 29), ("join_natural_basic", 33),
-                    ("join_natural_basic", 34)]},
-    **{(p, n): "a stored view is written as its expanded query, without the names the view "
-               "gives its columns"
-       for p, n in [("view_stored", 7), ("view_stored", 8), ("view_stored", 11), ("view_stored", 19)]},
-    **{(p, 0): "the results change when the printed texts run in place of the statements "
-               "(follows from the faults listed for the program's statements)"
-       for p in ["join_natural_basic", "view_stored"]},
+    ("compiled_input", 3): "an INPUT with an error-control argument is written with '? ' "
+                           "before its informat, a form the parser does not take",
+    ("compiled_input", 0): "the results change when the printed texts run in place of the "
+                           "statements (follows from the fault listed for statement 3)",
 }
 
 HEADER = "NOTE: The statement as it will be run:"

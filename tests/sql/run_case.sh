@@ -3,7 +3,10 @@
 # Options for a case go on its first line:  -- qensql: --loop-limit 10 ...
 # QEN_REFRESH=1 writes the expected files instead of comparing.
 # A third argument (--interpret) runs the case with that option added; it is compared
-# with the same expected files and never refreshes them.
+# with the same expected files and never refreshes them, unless the case has expected
+# files of its own for that run (NAME.interpret.lst and NAME.interpret.log, for a case
+# that shows where the interpreter's listing or log differs): those are compared, and
+# refreshed with QEN_REFRESH=1.
 # A log never states a placeholder for a message, an internal inconsistency or a raw host
 # code (failed or returned); a case that is about one of them says so on a line of its own:
 #   -- log-may-hold: host service failed with code
@@ -55,15 +58,17 @@ check_log() {
   return $bad
 }
 
-if [ "${QEN_REFRESH:-}" = "1" ] && [ -z "$extra" ]; then
-  cp "$work/got.lst" "$dir/$name.lst"
-  cp "$work/got.log" "$dir/$name.log"
-  echo "refreshed $name"
-  check_log "$dir/$name.log" || exit 1
+expected=$name
+[ "$extra" = "--interpret" ] && [ -f "$dir/$name.interpret.lst" ] && expected=$name.interpret
+if [ "${QEN_REFRESH:-}" = "1" ] && { [ -z "$extra" ] || [ "$expected" != "$name" ]; }; then
+  cp "$work/got.lst" "$dir/$expected.lst"
+  cp "$work/got.log" "$dir/$expected.log"
+  echo "refreshed $expected"
+  check_log "$dir/$expected.log" || exit 1
   exit 0
 fi
 status=0
-check_log "$dir/$name.log" || status=1
-diff -u "$dir/$name.lst" "$work/got.lst" || status=1
-diff -u "$dir/$name.log" "$work/got.log" || status=1
+check_log "$dir/$expected.log" || status=1
+diff -u "$dir/$expected.lst" "$work/got.lst" || status=1
+diff -u "$dir/$expected.log" "$work/got.log" || status=1
 exit $status

@@ -13,3 +13,11 @@ select g, sum(x) from t group by g having sum(x) > 4;
 select g, x, sum(x) from t group by g;
 select g, x, max(x) from t group by g having x = max(x);
 select g, count(*) from t where x > 100 group by g;
+/* A group key that reads no table (an unnamed call of constants, grouped by its place) is
+   made below the sort that groups the rows, also when an ORDER BY of a summary sorts the
+   groups again: one group of 8 rows. */
+select substr('Q', 1, 1), count(*) from t group by 1 order by 2;
+/* A summary of a constant counts the rows of each group like COUNT(*): as a column of an
+   inline view it is joined like any other column, here with the keys equal to the counts. */
+select v.g, v.n, u.g from (select g, count(1) as n from t group by g) as v
+  inner join t u on v.n = u.g order by 1, 3;

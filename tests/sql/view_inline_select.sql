@@ -37,3 +37,8 @@ insert into two select num, name from (select a, b from one where a > 2) as v (n
 select * from two;
 select name into :picked from (select a, b from one) as v (num, name) where num = 4;
 %put picked=&picked;
+/* Two calculated columns of an inline view, one of them selected twice, one in an
+   expression, under a WHERE outside: the filter merged into the view's keeps its early
+   calculations (rows a = 2, 3, 4: (4, 2, 5), (6, 3, 7), (8, 4, 9)). */
+select d, c, d + 1 as e from (select a * 2 as d, a as c from one where a > 1) where d > 2;
+select d, c, d + 1 as e from (select a * 2 as d, a + 0 as c from one) as v where v.d > 2 order by c;

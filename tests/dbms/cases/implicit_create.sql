@@ -9,16 +9,19 @@ execute (insert into t1 values (1, 1.5, 'a'), (2, null, 'x'' or 1=1 --'), (3, 1e
                                (null, 4, 'n'), (6, 2.5, null), (7, 3, 'b')) by db;
 %let SYS_SQL_IP_TRACE=source;
 
-/* Goes whole on the servers (SQLite takes no parenthesised query in CREATE TABLE). */
+/* Goes whole (SQLite takes the query without parentheses). */
 create table dbl.t3 as select k, v, s from dbl.t1 where k > 1 and s ne "x' or 1=1 --";
 %put CREATE: SQLRC=&SQLRC SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 create table n as select k, v, s from dbl.t1 where k > 1 and s ne "x' or 1=1 --";
 select * from connection to db (select k, v, s from t3 order by k);
 select k, v, s from n order by k;
 
-/* A computed column is never written as a column of its name (or of the host's
-   temporary name): such a query is not handed over, and the library refuses the table. */
+/* A computed column goes with its computation and its name; one without a name is named
+   by the host, so that query is not handed over and the library refuses the table. */
 create table dbl.t5 as select k, abs(v) * 2 as w from dbl.t1 where k > 0;
+create table n5 as select k, abs(v) * 2 as w from dbl.t1 where k > 0;
+select * from connection to db (select k, w from t5 order by k);
+select k, w from n5 order by k;
 create table dbl.t7 as select v * 2 from dbl.t1;
 
 /* For the host a missing value is smaller than every number; the database's NULL is not,
@@ -34,6 +37,7 @@ create table dbl.t4 as select compress(s) as c from dbl.t1;
 %put HOST-ONLY: SQLRC=&SQLRC;
 
 execute (drop table t3) by db;
+execute (drop table t5) by db;
 execute (drop table t6) by db;
 execute (drop table t1) by db;
 disconnect from db;

@@ -49,8 +49,10 @@ select distinct k from n1 where s like 'b%' or s not like '%e%';
 select k, max(v) as m from dbl.t2 where v ne 3 group by k order by k desc;
 select k, max(v) as m from n2 where v ne 3 group by k order by k desc;
 
-/* The host compares characters byte by byte: where the database ignores case (MariaDB's
-   comparisons, the LIKE of MariaDB and SQLite) the condition stays with the host. */
+/* The host compares characters byte by byte and without their trailing blanks: equality
+   and LIKE are written over the trimmed values (over their bytes on MariaDB, whose
+   collation ignores case); SQLite's LIKE, which ignores case, and ordering comparisons
+   of characters stay with the host. */
 select k from dbl.t1 where s = 'bee' or s > 'a' order by k;
 select k from n1 where s = 'bee' or s > 'a' order by k;
 select distinct k from dbl.t1 where s like 'b%';

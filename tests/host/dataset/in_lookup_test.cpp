@@ -1,6 +1,8 @@
 // The IN lookup through an index: key parts put one at a time (xvkput1), the keyed
-// position, reads by key into the probe's row buffer (xikget), and information items 25
-// (that buffer) and 38 (indexes to load).
+// position, reads by key into the probe's row buffer (xikget), the count of a range
+// (xikcnt), and information items 25 (that buffer) and 38 (indexes to load).
+#include <algorithm>
+
 #include "tests/host/dataset/ds_fixture.h"
 
 namespace dstest {
@@ -97,6 +99,37 @@ TEST_F(InLookup, RangesAndLeadingParts) {
   }
   EXPECT_EQ(xikpnt(h, ab, &low, 'E', &high, 'L'), kNotAvailable);
   EXPECT_EQ(xikpnt(h, ab, &low, 'L', &high, 'G'), kNotAvailable);
+}
+
+// The count of a range (xikcnt) is the number of entries the same positioning reads, cut
+// at the limit, and leaves a keyed position where it was.
+TEST_F(InLookup, RangeCountsMatchThePositioning) {
+  struct { double low; int32_t low_rel; double high; int32_t high_rel; int32_t entries; } cases[] = {
+      {1, 'E', 1, 'E', 3}, {1, 'G', 0, 'N', 4}, {0, 'N', 1, 'L', 4}, {1, 'G', 1, 'L', 3},
+      {1.5, 'G', 2, 'L', 1}, {3, 'G', 0, 'N', 0}, {0, 'N', 0, 'N', 5}, {2, 'G', 1, 'L', 0},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(xikcnt(h, ab, &c.low, c.low_rel, &c.high, c.high_rel, 1, 100), c.entries) << c.low << " " << c.high;
+    EXPECT_EQ(xikcnt(h, ab, &c.low, c.low_rel, &c.high, c.high_rel, 1, 2), std::min(c.entries, 2));
+  }
+  // Both key parts given: an equality on the whole key.
+  uint8_t key[12];
+  double one = 1;
+  ASSERT_EQ(xvkput1(h, ab, key, 1, &one, 8), 0);
+  ASSERT_EQ(xvkput1(h, ab, key, 2, "x", 1), 0);
+  EXPECT_EQ(xikcnt(h, ab, key, 'E', key, 'E', 2, 100), 2);
+  ASSERT_EQ(xvkput1(h, ab, key, 2, "z", 1), 0);
+  EXPECT_EQ(xikcnt(h, ab, key, 'E', key, 'E', 2, 100), 0);
+  // A positioning read in part goes on after a count.
+  ASSERT_EQ(xvkput1(h, ab, key, 2, "x", 1), 0);
+  ASSERT_EQ(xikpnt(h, ab, key, 'E', key, 'E'), 0);
+  uint8_t* row = nullptr;
+  ASSERT_EQ(xoinfo(h, 25, &row), 0);
+  ASSERT_EQ(xikget(h, row), 0);
+  EXPECT_EQ(xikcnt(h, ab, &one, 'G', nullptr, 'N', 1, 100), 4);
+  EXPECT_EQ(positioned_rows(), std::vector<double>{13});
+  EXPECT_EQ(xikcnt(h, ab, &one, 'E', &one, 'L', 1, 100), kNotAvailable);
+  EXPECT_EQ(xikcnt(h, ab, &one, 'G', nullptr, 'N', 1, -1), kBadArgument);
 }
 
 TEST_F(InLookup, RefusalsAndItems) {

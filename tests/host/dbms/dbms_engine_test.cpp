@@ -89,7 +89,10 @@ TEST(NameCallback, SpellsNamesAndLiteralsInEachDialect) {
       {d::mariadb, NAMECB_CREATE_PIECE, nullptr, 0x4, "CREATE TABLE "},
       {d::postgresql, NAMECB_CREATE_PIECE, nullptr, 0x8, ""},
       {d::postgresql, NAMECB_CREATE_PIECE, nullptr, 0x10, " )"},
-      {d::sqlite, NAMECB_CREATE_PIECE, nullptr, 0x4, nullptr},
+      // SQLite takes the query after a bare "as": nothing closes it.
+      {d::sqlite, NAMECB_CREATE_PIECE, nullptr, 0x4, "CREATE TABLE "},
+      {d::sqlite, NAMECB_CREATE_PIECE, nullptr, 0x10, ""},
+      {d::other, NAMECB_CREATE_PIECE, nullptr, 0x4, nullptr},
   };
   for (const name_case& c : cases) {
     dbms_caps caps{};
