@@ -363,13 +363,14 @@ int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t
         hexq(leaf_text_of(operand), leaf_text_length(operand), gcb) == 0)
       r->lit_flags |= LF_PLAIN_CHAR;
     if (operand != nullptr && operand->kind == NK_LITN) r->lit_flags |= LF_NUMBER_OPERAND;
-    // The host divides numbers as they are; a database divides integers to an integer.
+    // The host divides numbers as they are; a database divides integers to an integer,
+    // and decimals (1.0) to a few places: the dividend is made a floating-point number.
     // The host's quotient by zero is a missing value; a database may stop the query there,
     // so a divisor that may be zero becomes NULL instead.
     const bool exact = node->kind == NK_ADIV && i == 0;
     const bool guarded = node->kind == NK_ADIV && i == 1 && !nonzero_number(operand);
     if (exact || guarded) {
-      if (int32_t rc = txt_put(gcb, exact ? "(1.0 * " : "nullif("); rc < 0) return rc;
+      if (int32_t rc = txt_put(gcb, exact ? "(1e0 * " : "nullif("); rc < 0) return rc;
     }
     if (int32_t rc = characters ? say_compared_operand(gcb, node, operand, guarded ? 0 : depth + row->paren)
                                 : say_operand(gcb, node, operand, guarded ? 0 : depth + row->paren);

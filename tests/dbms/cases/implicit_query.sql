@@ -74,6 +74,8 @@ select count(*) as c from dbl.t1 a inner join dbl.t2 b on a.k = b.k;
 select count(*) as c from n1 a inner join n2 b on a.k = b.k;
 select k, 10 / (v - 3) as q from dbl.t2 order by k, q;
 select k, 10 / (v - 3) as q from n2 order by k, q;
+select k, k / (k - 1) as q format=18.12 from dbl.t1 order by k;
+select k, k / (k - 1) as q format=18.12 from n1 order by k;
 
 /* A set operation stays with the host, which gives its rows in order. */
 select k from dbl.t1 union select k from dbl.t2;
