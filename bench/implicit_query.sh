@@ -21,15 +21,7 @@ set +e
 servers_up
 set -e
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
-}
-repeat() { for _ in $(seq 1 "$runs"); do timed "$@"; done | median; }
+. "$here/bench/timing_lib.sh"
 
 export PGPASSWORD=$password
 psql_run() { psql -X -q -h 127.0.0.1 -p "$pg_port" -U "$run_id" -d "$run_id" -v ON_ERROR_STOP=1 "$@"; }
