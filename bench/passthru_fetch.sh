@@ -21,16 +21,7 @@ set +e
 servers_up
 set -e
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-# Seconds of one run of a command.
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
-}
-repeat() { for _ in $(seq 1 "$runs"); do timed "$@"; done | median; }
+. "$here/bench/timing_lib.sh"
 
 # The same rows in both databases.
 export PGPASSWORD=$password

@@ -95,6 +95,11 @@ bool is_column(const sql_node* n) {
 }
 
 bool plain_number(const sql_node* n) { return n != nullptr && n->kind == NK_LITN && as_litn(n)->datetime == LITN_NUMBER; }
+
+// A number literal other than zero: a divisor that never needs the zero guard.
+bool nonzero_number(const sql_node* n) {
+  return plain_number(n) && !is_missing_literal(n) && as_litn(n)->value != 0.0;
+}
 bool datetime_literal(const sql_node* n) { return n != nullptr && n->kind == NK_LITN && as_litn(n)->datetime != LITN_NUMBER; }
 
 uint32_t set_literal_interval(int32_t field_type) {
@@ -358,17 +363,21 @@ int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t
         hexq(leaf_text_of(operand), leaf_text_length(operand), gcb) == 0)
       r->lit_flags |= LF_PLAIN_CHAR;
     if (operand != nullptr && operand->kind == NK_LITN) r->lit_flags |= LF_NUMBER_OPERAND;
-    // The host divides numbers as they are; a database divides integers to an integer.
+    // The host divides numbers as they are; a database divides integers to an integer,
+    // and decimals (1.0) to a few places: the dividend is made a floating-point number.
+    // The host's quotient by zero is a missing value; a database may stop the query there,
+    // so a divisor that may be zero becomes NULL instead.
     const bool exact = node->kind == NK_ADIV && i == 0;
-    if (exact) {
-      if (int32_t rc = txt_put(gcb, "(1.0 * "); rc < 0) return rc;
+    const bool guarded = node->kind == NK_ADIV && i == 1 && !nonzero_number(operand);
+    if (exact || guarded) {
+      if (int32_t rc = txt_put(gcb, exact ? "(1e0 * " : "nullif("); rc < 0) return rc;
     }
-    if (int32_t rc = characters ? say_compared_operand(gcb, node, operand, depth + row->paren)
-                                : say_operand(gcb, node, operand, depth + row->paren);
+    if (int32_t rc = characters ? say_compared_operand(gcb, node, operand, guarded ? 0 : depth + row->paren)
+                                : say_operand(gcb, node, operand, guarded ? 0 : depth + row->paren);
         rc < 0)
       return rc;
-    if (exact) {
-      if (int32_t rc = txt_put(gcb, ")"); rc < 0) return rc;
+    if (exact || guarded) {
+      if (int32_t rc = txt_put(gcb, exact ? ")" : ", 0)"); rc < 0) return rc;
     }
     const uint32_t marks = operand != nullptr ? operand->flags & (NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT) : 0;
     if (i == n - 1 && marks == 0) break;

@@ -292,6 +292,8 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
     rc = txt_put(gcb, "*");
   } else if (alias_definition(argument) != nullptr) {
     rc = say_expr(gcb, alias_definition(argument), 0);
+  } else if (argument->kind == SYMK_A && argument->name_length > 0 && argument->name[0] == '#') {
+    rc = txt_refuse(gcb, kNoFunction);  // the host's own name for it names no column there
   } else if (argument->kind == SYMK_V) {
     r->field_type = argument->attribute;
     rc = say_name(gcb, argument->name, argument->name_length, static_cast<ds_ref*>(argument->owner), 0, nullptr);

@@ -293,6 +293,11 @@ int32_t say_sym(SQLGCB* gcb, sql_node* sym, sql_node*) {
     case SYMK_A: {
       sql_node* definition = alias_definition(s);
       const bool temporary = s->name_length > 3 && std::strncmp(s->name, "#TEM", 4) == 0;
+      // A column of a table the database makes would be named the database's way, not
+      // the host's; rows read back keep the host's name.
+      if (temporary && gcb->select_level == 0 && (frame_context(gcb) & CTX_SELECT_LIST) != 0 &&
+          (txt_flags(gcb) & TS_ROWS_READ) == 0)
+        return txt_refuse(gcb, kNoTextForm);
       if (definition != nullptr && (temporary || (as_sym(sym)->flags & kSymExpressionMark) != 0)) {
         ++txt2_of(gcb)->frame->nesting;
         const int32_t rc = say_expr(gcb, definition, 0);

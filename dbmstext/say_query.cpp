@@ -78,9 +78,13 @@ int32_t say_computed(SQLGCB* gcb, sql_node* item) {
   const sql_symbol* s = as_sym(item)->symbol;
   sql_node* definition = alias_definition(s);
   if (definition == nullptr) return txt_refuse(gcb, kNoTextForm);
+  // A column the host names itself: a table made by the database would name it its own
+  // way. Rows read back keep the host's name, whatever the database calls the column.
+  const bool unnamed = s->name_length == 0 || s->name[0] == '#';
+  if (unnamed && (txt_flags(gcb) & TS_ROWS_READ) == 0) return txt_refuse(gcb, kNoTextForm);
   if (definition->kind == NK_ASGN) return say_expr(gcb, definition, 0);
   if (int32_t rc = say_expr(gcb, definition, 1); rc < 0) return rc;
-  if (s->name_length == 0 || s->name[0] == '#') return 0;
+  if (unnamed) return 0;
   if (int32_t rc = txt_put(gcb, " as "); rc < 0) return rc;
   return say_column_alias(gcb, s->name, s->name_length);
 }
@@ -161,6 +165,73 @@ int32_t say_where(SQLGCB* gcb, query_block& b) {
   return rc;
 }
 
+// A list with a character item (or the item itself).
+bool has_character_item(sql_node* list) {
+  if (!present(list)) return false;
+  if (list->type > 0) return true;
+  if (is_leaf(list) || kind_in(list->kind, NK_EXLO, NK_EXHI)) return false;
+  for (int32_t i = 0; i < kid_count(list); ++i) {
+    sql_node* item = kid(list, i);
+    if (item != nullptr && item->type > 0) return true;
+  }
+  return false;
+}
+
+// The ORDER BY list `order_by` already orders by the column `key` names.
+bool same_column(const sql_node* a, const sql_node* b) {
+  if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
+  if (a->kind == NK_SYM) return as_sym(a)->symbol == as_sym(b)->symbol;
+  return a->kind == NK_NAME && as_name(a)->length == as_name(b)->length &&
+         std::memcmp(as_name(a)->name, as_name(b)->name, static_cast<size_t>(as_name(a)->length)) == 0;
+}
+
+bool ordered_by(sql_node* order_by, const sql_node* key) {
+  if (order_by == nullptr) return false;
+  const bool list = order_by->kind != NK_ASC && order_by->kind != NK_DESC && holds_children(order_by) &&
+                    !kind_in(order_by->kind, NK_EXLO, NK_EXHI);
+  const int32_t n = list ? kid_count(order_by) : 1;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* item = list ? kid(order_by, i) : order_by;
+    sql_node* k = item != nullptr && (item->kind == NK_ASC || item->kind == NK_DESC) ? kid(item, 0) : item;
+    if (same_column(k, key)) return true;
+  }
+  return false;
+}
+
+// The ORDER BY of rows the host reads back in that order: a missing value sorts before
+// every number, as the host sorts it, whatever the database does with NULL. Character keys are refused, since the database's
+// collation need not be the host's byte order, and so are keys by position.
+int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullptr) {
+  const bool list = order_by->kind != NK_ASC && order_by->kind != NK_DESC && holds_children(order_by) &&
+                    !kind_in(order_by->kind, NK_EXLO, NK_EXHI);
+  const int32_t n = list ? kid_count(order_by) : 1;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* item = list ? kid(order_by, i) : order_by;
+    if (item == nullptr) return txt_refuse(gcb, kNoTextForm);
+    const bool descending = item->kind == NK_DESC;
+    sql_node* key = item->kind == NK_ASC || item->kind == NK_DESC ? kid(item, 0) : item;
+    if (key == nullptr || key->type >= 0 || key->kind == NK_LITN) return txt_refuse(gcb, kNoTextForm);
+    // A computed column is ordered by its computation: not every database takes the
+    // name of a select item inside an expression.
+    if (computed_column(key)) key = static_cast<sql_node*>(as_sym(key)->symbol->owner);
+    if (key == nullptr) return txt_refuse(gcb, kNoTextForm);
+    if (ordered_by(before, key)) continue;
+    int32_t rc = txt_put(gcb, i == 0 && before == nullptr ? "" : ", ");
+    // Where the database puts NULL where the host puts a missing value, or can be told
+    // to, the key alone; otherwise each key after its "is null" test (which a SELECT
+    // DISTINCT does not take everywhere).
+    const bool plain = has_cap(gcb, DBCAP_NULL_SMALLEST | DBCAP_NULLS_FIRST);
+    if (rc >= 0 && !plain) rc = say_in_context(gcb, key, CTX_ORDER_BY, 1);
+    if (rc >= 0 && !plain) rc = txt_put(gcb, descending ? " is null, " : " is null desc, ");
+    if (rc >= 0) rc = say_in_context(gcb, key, CTX_ORDER_BY, 1);
+    if (rc >= 0 && descending) rc = txt_put(gcb, " desc");
+    if (rc >= 0 && !has_cap(gcb, DBCAP_NULL_SMALLEST) && has_cap(gcb, DBCAP_NULLS_FIRST))
+      rc = txt_put(gcb, descending ? " nulls last" : " nulls first");
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
 // One query block in its own frame.
 int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t distinct, uint32_t context) {
   select_frame frame{};
@@ -173,6 +244,11 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
     pop_frame(gcb, &frame);
     return rc;
   };
+  // A block in the FROM of rows read back: the columns the outer block takes from it
+  // would be named through the tables inside it, and its computed columns computed
+  // again outside, so such a query is not written.
+  if (frame.previous != nullptr && (frame.previous->context & CTX_FROM) != 0 && (txt_flags(gcb) & TS_ROWS_READ) != 0)
+    return done(txt_refuse(gcb, kNoTextForm));
   int32_t rc;
   if (nested) rc = txt_put(gcb, "( select ");
   else rc = txt_put(gcb, text_written(gcb) == 0 ? " select " : "select ");
@@ -198,13 +274,26 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
     }
   }
   if ((rc = say_where(gcb, b)) < 0) return done(rc);
+  // A database that ignores case would put values the host keeps apart into one group.
+  if (has_cap(gcb, DBCAP_BYTE_COMPARE) && (has_character_item(b.group_by) || (distinct != 0 && has_character_item(b.select_list))))
+    return done(txt_refuse(gcb, kNoTextForm));
   if (present(b.group_by)) {
     if ((rc = txt_put(gcb, " group by ")) < 0 || (rc = say_in_context(gcb, b.group_by, CTX_GROUP_BY, 0)) < 0) return done(rc);
   }
   if (present(b.having)) {
     if ((rc = txt_put(gcb, " having ")) < 0 || (rc = say_in_context(gcb, b.having, CTX_HAVING, 0)) < 0) return done(rc);
   }
-  if (present(order_by) && gcb->select_level == 0) {
+  if ((txt_flags(gcb) & TS_ROWS_READ) != 0 && gcb->select_level == 0) {
+    // The host delivers groups and distinct rows in the order of their values: the
+    // database is asked for the same order after the query's own.
+    sql_node* implied = present(b.group_by) ? b.group_by : distinct != 0 ? b.select_list : nullptr;
+    if (present(order_by) || present(implied)) {
+      if ((rc = txt_put(gcb, " order by ")) < 0) return done(rc);
+      sql_node* explicit_order = present(order_by) ? order_by : nullptr;
+      if (explicit_order != nullptr && (rc = say_row_order(gcb, explicit_order)) < 0) return done(rc);
+      if (present(implied) && (rc = say_row_order(gcb, implied, explicit_order)) < 0) return done(rc);
+    }
+  } else if (present(order_by) && gcb->select_level == 0) {
     if ((rc = txt_put(gcb, " order by ")) < 0 || (rc = say_in_context(gcb, order_by, CTX_ORDER_BY, 0)) < 0) return done(rc);
   }
   if (nested && (rc = txt_put(gcb, " )")) < 0) return done(rc);

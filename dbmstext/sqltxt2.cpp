@@ -283,7 +283,7 @@ int32_t say_tree(SQLGCB* gcb, sql_node* root) {
   gcb->subcall_top = -1;
   gcb->subcall_stack = static_cast<sql_node**>(sqlmem(gcb, kSubcallSlots * static_cast<int32_t>(sizeof(sql_node*)), 0));
   gcb->select_level = 0;
-  txt_flags(gcb) = 0;
+  txt_flags(gcb) &= TS_ROWS_READ;  // the caller's word: rows are read back
   r->fn_index = -1;
   r->lit_context = 0;
   r->lit_flags = 0;

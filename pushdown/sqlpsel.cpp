@@ -9,10 +9,10 @@
 //
 // Under DBIDIRECTEXEC a CREATE TABLE AS whose new table and sources are all in one DBMS
 // library is offered whole too: the database makes the table from its own CREATE TABLE
-// ... AS text. INSERT has no text writer and is never offered. Queries
-// are not handed over yet: every query part stays with the host, which reads the DBMS
-// tables through their library. A library without an engine record, or one whose engine
-// is not a DBMS, is never offered anything.
+// ... AS text. UPDATE and INSERT have no text writer: they are offered, but no text is
+// written and they take the normal road. Queries hand the parts one database can run to
+// it (sqlpsel_query.cpp). A library without an engine record, or one whose engine is not
+// a DBMS, is never offered anything.
 #include "pushdown/sqlpsel.h"
 
 #include <strings.h>
@@ -27,20 +27,19 @@
 #include "host/abi/m040_macro.h"
 #include "host/abi/m053_sqlu.h"
 #include "pushdown/sql_ip_trace.h"
+#include "pushdown/sqlpsel_offer.h"
+#include "pushdown/sqlpsel_query.h"
 #include "pushdown/tree_walk.h"
 #include "records/dbms_engine.h"
 #include "records/global.h"
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
 
+namespace ip {
 namespace {
-
-constexpr int32_t kNotOffered = -1;
 constexpr uint8_t kEngineIsDbms = 0x2;  // engine record byte 24
 constexpr uint32_t kWithheld = 0x1;      // library information: whole statements withheld
-constexpr int32_t kMostTables = 256;
-
-sql_node* child(sql_node* n, int32_t i) { return child_at(n, i); }
+}  // namespace
 
 std::string libref_of(const sql_node* tabl) {
   const leaf_tabl* t = as_tabl(tabl);
@@ -49,8 +48,7 @@ std::string libref_of(const sql_node* tabl) {
   return s;
 }
 
-// The library is a DBMS library that takes whole statements.
-bool dbms_library(SQLGCB* gcb, const std::string& libref) {
+bool dbms_library(SQLGCB* gcb, const std::string& libref, bool whole) {
   if (libref.empty()) return false;  // the default library is the host's
   qen::ds::library_info info{};
   char name[8];
@@ -58,8 +56,65 @@ bool dbms_library(SQLGCB* gcb, const std::string& libref) {
   std::memcpy(name, libref.data(), libref.size() < 8 ? libref.size() : 8);
   if (xhlinf2(gcb->host_task, name, &info) < 0) return false;
   if (info.engine == nullptr || (info.engine->flags & kEngineIsDbms) == 0) return false;
-  return (info.withhold & kWithheld) == 0;
+  return !whole || (info.withhold & kWithheld) == 0;
 }
+
+offer::~offer() {
+  if (module != nullptr && module->control != nullptr && link.descriptor != nullptr) module->control(11, &caps);
+  if (module != nullptr) yhlunld(module);
+}
+
+int32_t connect_offer(SQLGCB* gcb, offer& o, const std::string& libref, uint32_t flags) {
+  char name[9] = {};
+  std::memset(name, ' ', 8);
+  std::memcpy(name, libref.data(), libref.size() < 8 ? libref.size() : 8);
+  if (yhlload(name, 1, &o.module) < 0 || o.module == nullptr) return -1;
+  if (o.module->methods == nullptr || o.module->methods->init == nullptr || o.module->methods->init(o.module) < 0)
+    return -1;
+  if (o.module->connect == nullptr) return -1;
+  std::memcpy(o.link.tag, "SQPCONN!", 8);
+  o.link.module = o.module;
+  o.link.dbms_name_length = o.module->dbms_name_length;
+  std::memcpy(o.link.dbms_name, o.module->dbms_name, sizeof o.link.dbms_name);
+  o.link.flags = flags;
+  o.link.environment = gcb->host_task;
+  if (o.module->connect(&o.link, nullptr, &o.caps, 1) < 0) return -1;
+  o.caps.name_callback = o.module->name;
+  o.caps.connection = &o.link;
+  std::memcpy(o.caps.libref, name, 8);
+  return 0;
+}
+
+int32_t write_with_reasons(SQLGCB* gcb, offer& o, sql_node* tree, char** text, int32_t* length, uint32_t trace) {
+  qen::host_global* global = qen::binding::g_global;
+  const uint8_t kept = global != nullptr ? global->trace_switch : 0;
+  if (global != nullptr && (trace & (IP_TRACE_NOTE | IP_TRACE_SOURCE)) != 0) global->trace_switch = 1;
+  const int32_t rc = sqltxt2(gcb, tree, text, length, &o.caps);
+  if (global != nullptr) global->trace_switch = kept;
+  return rc;
+}
+
+void release_text(SQLGCB* gcb) {
+  if (auto* pool = static_cast<qen::host_pool*>(gcb->text_state.words[1])) xmpoold(pool);
+  gcb->text_state.words[0] = nullptr;
+  gcb->text_state.words[1] = nullptr;
+  gcb->text_state.dbms = nullptr;
+}
+
+}  // namespace ip
+
+namespace {
+
+using ip::connect_offer;
+using ip::dbms_library;
+using ip::libref_of;
+using ip::offer;
+using ip::release_text;
+
+constexpr int32_t kNotOffered = -1;
+constexpr int32_t kMostTables = 256;
+
+sql_node* child(sql_node* n, int32_t i) { return child_at(n, i); }
 
 // Every table the statement names is in the target's library (names compared without
 // regard to case, as librefs are).
@@ -78,57 +133,16 @@ std::string offered_library(SQLGCB* gcb, sql_node* target, sql_node* scope) {
   if (target == nullptr || target->kind != NK_TABL) return {};
   std::string libref = libref_of(target);
   int32_t tables = 0;
-  if (!dbms_library(gcb, libref) || !all_in_library(scope, libref, &tables)) return {};
+  if (!dbms_library(gcb, libref, true) || !all_in_library(scope, libref, &tables)) return {};
   return libref;
 }
-
-struct offer {
-  dbms_module* module = nullptr;
-  dbms_connection link{};
-  dbms_caps caps{};
-  ~offer() {
-    if (module != nullptr && module->control != nullptr && link.descriptor != nullptr) module->control(11, &caps);
-    if (module != nullptr) yhlunld(module);
-  }
-};
 
 // Connects to the library's database and has the statement's text written; 0 with the
 // text, negative when the database cannot be reached or the text cannot be said.
 int32_t write_text(SQLGCB* gcb, offer& o, const std::string& libref, sql_node* statement, uint32_t flags, char** text,
                    int32_t* length, uint32_t trace) {
-  char name[9] = {};
-  std::memset(name, ' ', 8);
-  std::memcpy(name, libref.data(), libref.size() < 8 ? libref.size() : 8);
-  if (yhlload(name, 1, &o.module) < 0 || o.module == nullptr) return kNotOffered;
-  if (o.module->methods == nullptr || o.module->methods->init == nullptr || o.module->methods->init(o.module) < 0)
-    return kNotOffered;
-  if (o.module->connect == nullptr || o.module->execute_with == nullptr) return kNotOffered;
-  std::memcpy(o.link.tag, "SQPCONN!", 8);
-  o.link.module = o.module;
-  o.link.dbms_name_length = o.module->dbms_name_length;
-  std::memcpy(o.link.dbms_name, o.module->dbms_name, sizeof o.link.dbms_name);
-  o.link.flags = DBCONN_STATEMENT | flags;
-  o.link.environment = gcb->host_task;
-  if (o.module->connect(&o.link, nullptr, &o.caps, 1) < 0) return kNotOffered;
-  o.caps.name_callback = o.module->name;
-  o.caps.connection = &o.link;
-  std::memcpy(o.caps.libref, name, 8);
-  // Under the NOTE trace the text generator says why it cannot write a part: the host's
-  // trace switch is on for the run.
-  qen::host_global* global = qen::binding::g_global;
-  const uint8_t kept = global != nullptr ? global->trace_switch : 0;
-  if (global != nullptr && (trace & IP_TRACE_NOTE) != 0) global->trace_switch = 1;
-  const int32_t rc = sqltxt2(gcb, statement, text, length, &o.caps);
-  if (global != nullptr) global->trace_switch = kept;
-  return rc;
-}
-
-// The text generator's run pool goes once its text has been taken.
-void release_text(SQLGCB* gcb) {
-  if (auto* pool = static_cast<qen::host_pool*>(gcb->text_state.words[1])) xmpoold(pool);
-  gcb->text_state.words[0] = nullptr;
-  gcb->text_state.words[1] = nullptr;
-  gcb->text_state.dbms = nullptr;
+  if (connect_offer(gcb, o, libref, DBCONN_STATEMENT | flags) < 0 || o.module->execute_with == nullptr) return kNotOffered;
+  return ip::write_with_reasons(gcb, o, statement, text, length, trace);
 }
 
 // What became of a statement's text: not written, written but refused by the database
@@ -214,6 +228,7 @@ int32_t sqlpsel(SQLGCB* gcb) {
   sql_node* statement = gcb->current_stmt;
   if (statement != nullptr && gcb->parse_tree != nullptr && gcb->parse_tree->kind == NK_SCRE && statement != gcb->parse_tree)
     return create_as(gcb, statement);
+  if (statement != nullptr && statement->kind == NK_SSEL) return pass_query(gcb);
   if (statement == nullptr || (statement->kind != NK_SDEL && statement->kind != NK_SUPD && statement->kind != NK_SINS))
     return kNotOffered;
   const bool update = statement->kind == NK_SUPD;

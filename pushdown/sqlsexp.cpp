@@ -45,13 +45,12 @@ bool findSymInParent(SQLGCB* gcb, sql_node* root, sql_node* step, const sql_symb
 bool needs_expression(const sql_symbol* s) {
   if (s->kind == SYMK_M) return (s->symbol_class & kAliasFlag) != 0;
   if (s->kind != SYMK_A) return false;
-  const auto* definition = static_cast<const sql_node*>(s->word1);
-  const sql_symbol* d = symbol_of(definition);
+  const sql_symbol* d = symbol_of(alias_definition(s));
   return !(d != nullptr && d->kind == SYMK_M && (d->symbol_class & kAliasFlag) == 0);
 }
 
 bool defined_by_pairing(const sql_symbol* s) {
-  const auto* definition = static_cast<const sql_node*>(s->word1);
+  const sql_node* definition = alias_definition(s);
   return s->kind == SYMK_A && definition != nullptr && definition->kind == NK_SWIT;
 }
 

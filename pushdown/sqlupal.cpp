@@ -32,7 +32,7 @@ bool match_alias(const sql_symbol* x, const sql_node* y) {
   if (ys == nullptr || x == nullptr) return false;
   if (ys == x) return true;
   if (ys->kind == SYMK_A) {
-    const sql_symbol* d = symbol_of(static_cast<const sql_node*>(ys->word1));
+    const sql_symbol* d = symbol_of(alias_definition(ys));
     if (d == x) return true;
     if (d != nullptr && d->kind == SYMK_G && d->owner == x) return true;
   }
@@ -57,7 +57,7 @@ void link_uses(link_job& job, sql_node* node, const sql_symbol* x, bool boundary
         node->extra = &job.association->name;
       } else if ((as_sym(node)->flags & kExpressionMark) != 0) {
         const sql_symbol* s = as_sym(node)->symbol;
-        if (s != nullptr && s->kind == SYMK_A) link_uses(job, static_cast<sql_node*>(s->word1), x, false);
+        if (s != nullptr && s->kind == SYMK_A) link_uses(job, alias_definition(s), x, false);
       }
     }
     return;

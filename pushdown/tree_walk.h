@@ -5,6 +5,7 @@
 
 #include "host/abi/m477_sqx.h"
 #include "records/sql_node.h"
+#include "records/sql_symbol.h"
 
 struct sql_symbol;
 
@@ -29,3 +30,9 @@ inline sql_node* parent_of(sql_node* root, const sql_node* target) {
 }
 
 inline sql_symbol* symbol_of(const sql_node* n) { return n != nullptr && n->kind == NK_SYM ? as_sym(n)->symbol : nullptr; }
+
+// The defining expression of a select item (a kind-A symbol's owner; its first word holds
+// only the item's type), or null.
+inline sql_node* alias_definition(const sql_symbol* s) {
+  return s != nullptr && s->kind == SYMK_A ? static_cast<sql_node*>(s->owner) : nullptr;
+}

@@ -51,7 +51,8 @@ enum : uint32_t {
   DBCAP_NO_WHOLE_STMTS = 0x01000000,
   DBCAP_UNQUALIFIED = 0x40000000,
   // Character values compare by their collation, which may ignore case: comparisons are
-  // written over the values' bytes (`binary`).
+  // written over the values' bytes (`binary`), and character values are not grouped or
+  // made distinct there.
   DBCAP_BYTE_COMPARE = 0x10000000,
   // CREATE TABLE ... AS takes the query without parentheses.
   DBCAP_BARE_CREATE_AS = 0x20000000,
@@ -59,6 +60,8 @@ enum : uint32_t {
   DBCAP_UNTYPED_COMPUTED = 0x2000,
   // LIKE ignores case.
   DBCAP_CASE_BLIND_LIKE = 0x80000000,
+  DBCAP_NULL_SMALLEST = 0x400,       // NULL sorts before every value (last when descending)
+  DBCAP_NULLS_FIRST = 0x800,         // ORDER BY takes " nulls first" and " nulls last"
 };
 
 struct dbms_connection;  // the pass-through connection record

@@ -76,6 +76,7 @@ struct dbms_module {
 enum : uint32_t {
   DBCONN_STATEMENT = 0x4, DBCONN_CREATE_VIEW = 0x10, DBCONN_DELETE = 0x20, DBCONN_INSERT = 0x40,
   DBCONN_UPDATE = 0x80, DBCONN_CREATE_TABLE = 0x100,
+  DBCONN_QUIET = 0x1000,  // a text the host wrote itself: a refusal is not reported (the host does the work)
 };
 
 struct dbms_connection {

@@ -171,6 +171,7 @@ struct kept_target {
 
 // Fields of the DBMS text generator.
 inline constexpr uint32_t TS_HANDED_WHOLE = 0x80000;  // the statement went whole to a database
+inline constexpr uint32_t TS_ROWS_READ = 0x1000;      // the text is a query whose rows the host reads back
 struct text_state_fields {
   void* dbms;                   // DBMS descriptor, or null
   uint32_t flags;

@@ -464,7 +464,15 @@ void set_status_macros(int32_t code, const std::string& message) {
   macro_set("SQLXMSG", message);
 }
 
+namespace {
+int32_t quiet_depth = 0;
+}  // namespace
+
+quiet_refusals::quiet_refusals() { ++quiet_depth; }
+quiet_refusals::~quiet_refusals() { --quiet_depth; }
+
 int32_t refuse(const std::string& text, int32_t native, const std::string& database_message) {
+  if (quiet_depth > 0) return static_cast<int32_t>(0x80121043u);
   log_write("ERROR: " + text);
   set_status_macros(native, database_message.empty() ? text : database_message);
   return static_cast<int32_t>(0x80121043u);

@@ -82,6 +82,15 @@ void set_status_macros(int32_t code, const std::string& message);
 // failure code.
 int32_t refuse(const std::string& text, int32_t native = -1, const std::string& database_message = "");
 
+// While one lives, refuse() reports nothing: the host tries a text of its own and does the
+// work itself when the database does not take it.
+struct quiet_refusals {
+  quiet_refusals();
+  ~quiet_refusals();
+  quiet_refusals(const quiet_refusals&) = delete;
+  quiet_refusals& operator=(const quiet_refusals&) = delete;
+};
+
 // Upper-cased copy of a name.
 std::string upper(std::string s);
 

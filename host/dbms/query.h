@@ -34,5 +34,8 @@ void describe_columns(passthru::statement* s);
 void set_column_name(passthru::column* c, const char* text, size_t length);
 // Ends the database's statement (the record itself stays with its allocator).
 void end_query(passthru::statement* s);
+// Ends a result the DBMS engine prepared (yhlload.cpp) and frees its memory; false when
+// `result` is not one of them.
+bool release_engine_result(void* result);
 
 }  // namespace qen::host::dbms

@@ -170,7 +170,9 @@ int32_t h_sqprslv(SQLGCB* gcb, sql_node* extr) {
 
 int32_t h_sqpclos(SQLGCB*, void* handle) {
   auto* s = static_cast<statement*>(handle);
-  if (s != nullptr && std::memcmp(s->tag, "SQPSTMT", 7) == 0) end_query(s);
+  // A query the implicit pass-through prepared through a library's engine goes back to
+  // that engine; a CONNECTION TO query is ended here.
+  if (s != nullptr && std::memcmp(s->tag, "SQPSTMT", 7) == 0 && !release_engine_result(s)) end_query(s);
   return 0;
 }
 

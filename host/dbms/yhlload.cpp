@@ -67,6 +67,8 @@ int32_t prepare_bound(dbms_connection* c, const char* text, int32_t length, cons
   if (text == nullptr || length <= 0) return refuse("The DBMS engine was handed an empty text.");
   if (count < 0 || (count > 0 && values == nullptr)) return refuse("The DBMS engine was handed no parameters.");
   auto p = std::make_unique<prepared>();
+  std::unique_ptr<quiet_refusals> quiet;
+  if ((c->flags & DBCONN_QUIET) != 0) quiet = std::make_unique<quiet_refusals>();
   statement* s = prepare_query(hc, std::string(text, static_cast<size_t>(length)), allocator{&block_alloc, p.get()},
                                values, count);
   if (s == nullptr) return passthru::kPassThroughFailed;
@@ -83,18 +85,7 @@ int32_t e_prepare(dbms_connection* c, const char* text, int32_t length, void** r
   return prepare_bound(c, text, length, nullptr, 0, result, description);
 }
 
-int32_t e_release(void* result) {
-  std::unique_ptr<prepared> p;
-  {
-    std::lock_guard<std::mutex> guard(state().lock);
-    auto it = state().results.find(result);
-    if (it == state().results.end()) return passthru::kPassThroughFailed;
-    p = std::move(it->second);
-    state().results.erase(it);
-  }
-  end_query(static_cast<statement*>(result));
-  return 0;
-}
+int32_t e_release(void* result) { return release_engine_result(result) ? 0 : passthru::kPassThroughFailed; }
 
 int32_t e_execute(dbms_connection* c, const char* text, int32_t length) {
   connection* hc = served(c);
@@ -217,6 +208,23 @@ int32_t h_yhlunld(dbms_module* module) {
   std::lock_guard<std::mutex> guard(state().lock);
   return state().modules.erase(module) == 1 ? 0 : passthru::kPassThroughFailed;
 }
+
+}  // namespace
+
+bool release_engine_result(void* result) {
+  std::unique_ptr<prepared> p;
+  {
+    std::lock_guard<std::mutex> guard(state().lock);
+    auto it = state().results.find(result);
+    if (it == state().results.end()) return false;
+    p = std::move(it->second);
+    state().results.erase(it);
+  }
+  end_query(static_cast<statement*>(result));
+  return true;
+}
+
+namespace {
 
 registrar r([] {
   QEN_PROVIDE(yhlload, &h_yhlload);

@@ -44,6 +44,29 @@ class QueryText : public TextTest {
       EXPECT_EQ(say(statement(cases[i].sql)), cases[i].text);
     }
   }
+  // Types the names of a parsed tree as resolution would: names beginning with "s" are
+  // character columns of 5, the others numbers.
+  void typed(sql_node* n) {
+    if (n == nullptr) return;
+    if (n->kind == NK_NAME) {
+      n->type = static_cast<int16_t>(as_name(n)->length > 0 && (as_name(n)->name[0] == 's' || as_name(n)->name[0] == 'S') ? 5 : -8);
+      return;
+    }
+    if (n->kind == NK_LITN) n->type = -8;
+    if (is_leaf(n)) return;
+    for (int32_t i = 0; i < n->count; ++i) typed(dbtext::kid(n, i));
+  }
+  // As run, over typed trees; an expected "refused: " stands for any refusal.
+  void run_typed(const text_case* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(cases[i].sql);
+      dialect.cap_flags = cases[i].caps;
+      sql_node* tree = statement(cases[i].sql);
+      typed(tree);
+      const std::string text = say(tree);
+      EXPECT_EQ(cases[i].text[0] == 'r' ? text.substr(0, 9) : text, cases[i].text);
+    }
+  }
   bool refused(sql_node* tree) {
     const std::string text = say(tree);
     EXPECT_EQ(text.find("***"), std::string::npos) << text;
@@ -96,7 +119,8 @@ TEST_F(QueryText, JoinsInsideABlock) {
        " select \"a\".\"x\" from \"t1\" \"a\" left join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\" or \"a\".\"k\" is null and \"b\".\"k\" is null) where \"a\".\"x\" > 1"},
       {DBCAP_OJ_ESCAPE, "select a.x from t1 as a left join t2 as b on a.k = b.k",
        " select \"a\".\"x\" from {oj \"t1\" \"a\" left outer join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\" or \"a\".\"k\" is null and \"b\".\"k\" is null)}"},
-      // INNER JOIN as written keeps its keyword and its ON.
+      // INNER JOIN as written keeps its keyword and its ON; for the host a missing key
+      // matches a missing key, in an ON as in a WHERE.
       {0, "select a.x from t1 as a inner join t2 as b on a.k = b.k",
        " select \"a\".\"x\" from \"t1\" \"a\" inner join \"t2\" \"b\" on (\"a\".\"k\" = \"b\".\"k\" or \"a\".\"k\" is null and \"b\".\"k\" is null)"},
   };
@@ -158,7 +182,7 @@ TEST_F(QueryText, WholeStatements) {
       {DBCAP_UPDATE, "update t set a = 1, s = 'x  ' where k > 5", "update \"t\" set \"a\" = 1, \"s\" = 'x' where \"k\" > 5"},
       {DBCAP_UPDATE, "update t set a = ., s = ' '", "update \"t\" set \"a\" = NULL, \"s\" = NULL"},
       {DBCAP_UPDATE, "update t set a = b / 2, c = (b > 1)",
-       "update \"t\" set \"a\" = (1.0 * \"b\") / 2, \"c\" = case when \"b\" > 1 then 1 else 0 end"},
+       "update \"t\" set \"a\" = (1e0 * \"b\") / 2, \"c\" = case when \"b\" > 1 then 1 else 0 end"},
       {DBCAP_UPDATE, "update t set a = .b", "refused: update \"t\" set \"a\" = "},
       {DBCAP_UPDATE, "update t as q set a = 1", "refused: "},
       {DBCAP_UPDATE, "update t set s = 'a' where s =* 'smith'", "refused: update \"t\" set \"s\" = 'a' where "},
@@ -269,3 +293,54 @@ TEST_F(StepText, UnknownStepsAndLostReferencesAreRefusedWithoutMarkers) {
 }
 
 }  // namespace
+
+// A query whose rows the host reads back: the rows come in the host's order (a missing
+// value first, groups and distinct rows by their values), character keys are the
+// database's collation's business and are refused, and so are keys by position. Names
+// beginning with "s" are character columns, the others numbers.
+TEST_F(QueryText, RowsReadBack) {
+  const text_case cases[] = {
+      {0, "select a from t order by a", " select \"a\" from \"t\" order by \"a\" is null desc, \"a\""},
+      {0, "select a from t order by a desc, b", " select \"a\" from \"t\" order by \"a\" is null, \"a\" desc, \"b\" is null desc, \"b\""},
+      {0, "select a, count(*) as n from t group by a",
+       " select \"a\", count(*) as \"n\" from \"t\" group by \"a\" order by \"a\" is null desc, \"a\""},
+      {0, "select a, count(*) as n from t group by a order by a desc",
+       " select \"a\", count(*) as \"n\" from \"t\" group by \"a\" order by \"a\" is null, \"a\" desc"},
+      {0, "select distinct a, b from t", " select distinct \"a\", \"b\" from \"t\" order by \"a\" is null desc, \"a\", \"b\" is null desc, \"b\""},
+      {DBCAP_NULLS_FIRST, "select distinct a, b from t order by b desc",
+       " select distinct \"a\", \"b\" from \"t\" order by \"b\" desc nulls last, \"a\" nulls first"},
+      {DBCAP_NULL_SMALLEST | DBCAP_NULLS_FIRST, "select a from t order by a desc, b", " select \"a\" from \"t\" order by \"a\" desc, \"b\""},
+      {0, "select s from t order by s", "refused: "},
+      {0, "select a from t order by 1", "refused: "},
+  };
+  gcb->text_state.flags |= TS_ROWS_READ;
+  run_typed(cases, sizeof cases / sizeof cases[0]);
+  gcb->text_state.flags &= ~TS_ROWS_READ;
+}
+
+// Conditions and values the database would decide otherwise than the host: character
+// comparisons (trailing blanks, collations that ignore case or order by language), a
+// quotient of integers or by zero (exact and missing for the host), a condition used as
+// a value (0 or 1 for the host, possibly NULL there).
+TEST_F(QueryText, HostMeanings) {
+  const text_case cases[] = {
+      {DBCAP_BYTE_COMPARE, "select a from t where s = 'x'", " select \"a\" from \"t\" where binary rtrim(\"s\") = \'x\'"},
+      {DBCAP_BYTE_COMPARE, "select a from t where s in ('x', 'y')", " select \"a\" from \"t\" where ( binary rtrim(\"s\") in (\'x\', \'y\') )"},
+      {DBCAP_BYTE_COMPARE, "select a from t where a = 1", " select \"a\" from \"t\" where \"a\" = 1"},
+      {DBCAP_BYTE_COMPARE, "select s, count(*) as n from t group by s", "refused: "},
+      {DBCAP_BYTE_COMPARE, "select distinct s from t", "refused: "},
+      {0, "select a from t where s > 'x'", "refused: "},
+      {0, "select a from t where s between 'a' and 'c'", "refused: "},
+      {0, "select a from t where s = 'x' and a > 1", " select \"a\" from \"t\" where (rtrim(\"s\") = \'x\') and (\"a\" > 1)"},
+      {DBCAP_CASE_BLIND_LIKE, "select a from t where s like 'b%'", "refused: "},
+      {DBCAP_CASE_BLIND_LIKE, "select a from t where s = 'b'", " select \"a\" from \"t\" where rtrim(\"s\") = \'b\'"},
+      {0, "select a / b as q from t", " select (1e0 * \"a\") / nullif(\"b\", 0) as \"q\" from \"t\""},
+      {0, "select a / 2 as q from t", " select (1e0 * \"a\") / 2 as \"q\" from \"t\""},
+      {0, "select a / 0 as q from t", " select (1e0 * \"a\") / nullif(0, 0) as \"q\" from \"t\""},
+      {0, "select a > 1 as f from t", " select case when \"a\" > 1 then 1 else 0 end as \"f\" from \"t\""},
+      {0, "select a < 1 as f from t", " select case when (\"a\" < 1 or \"a\" is null) then 1 else 0 end as \"f\" from \"t\""},
+      {0, "select case when a > 1 then 1 else 0 end as f from t",
+       " select case  when (\"a\" > 1) then 1 else 0 end as \"f\" from \"t\""},
+  };
+  run_typed(cases, sizeof cases / sizeof cases[0]);
+}

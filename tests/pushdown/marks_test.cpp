@@ -36,10 +36,10 @@ class Marks : public tree_test::TreeTest {
 TEST_F(Marks, AliasesAreMarkedWhereTheyAreUsedOutsideTheWhere) {
   sql_symbol* x = column("x", 1);
   sql_symbol* total = make_symbol(gcb, SYMK_A, "total");
-  total->word1 = node(NK_AADD, {sym_leaf(gcb, x), litn(1)});
+  total->owner = node(NK_AADD, {sym_leaf(gcb, x), litn(1)});
   sql_symbol* plain = make_symbol(gcb, SYMK_A, "copy");
   sql_symbol* carried = make_symbol(gcb, SYMK_M, "m");
-  plain->word1 = sym_leaf(gcb, carried);  // an alias of a carried-up column without its flag
+  plain->owner = sym_leaf(gcb, carried);  // an alias of a carried-up column without its flag
   sql_node* entry = sym_leaf(gcb, total);
   sql_node* copy_entry = sym_leaf(gcb, plain);
   sql_node* in_where = sym_leaf(gcb, total);
@@ -107,6 +107,27 @@ TEST_F(Marks, DerivedTableColumnsAreLinkedToTheirAlias) {
   a->skip = 1;
   ASSERT_EQ(sqlmva(gcb, outer), 0);
   EXPECT_EQ(outer_entry->flags & NF_VIEW_ASSOC, 0u);
+}
+
+// select v.x as y from (select x from t) as v where y > 1: the use of y names v's column
+// through the item's definition, and is linked to v's association as well.
+TEST_F(Marks, AnItemDefinedByADerivedColumnIsLinkedThroughItsDefinition) {
+  sql_symbol* x = column("x", 1);
+  sql_node* view = node(NK_ILVW, {node(NK_OBJ, {sym_leaf(gcb, x)}), node(NK_FROM)});
+  sql_symbol* y = make_symbol(gcb, SYMK_A, "y");
+  y->owner = sym_leaf(gcb, x);
+  y->tags = x->tags;
+  sql_node* use = sym_leaf(gcb, y);
+  sql_node* outer = node(NK_SLCT, {node(NK_OBJ, {sym_leaf(gcb, y)}), node(NK_FROM, {view}), node(NK_CGT, {use, litn(1)})});
+  auto* a = static_cast<view_association*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(view_association)));
+  std::memset(a, 0, sizeof *a);
+  a->node = view;
+  a->step = view;
+  gcb->view_list_head = gcb->view_list_tail = a;
+  gcb->view_count = 1;
+  ASSERT_EQ(sqlmva(gcb, outer), 0);
+  EXPECT_NE(use->flags & NF_VIEW_ASSOC, 0u);
+  EXPECT_EQ(use->extra, &a->name);
 }
 
 }  // namespace

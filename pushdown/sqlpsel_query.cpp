@@ -1,0 +1,423 @@
+// Implicit pass-through of queries: the parts of a planned query that one DBMS library
+// can run by itself (a join, a summary, a set operation, a sort or DISTINCT over such a
+// step, a filter over them, or the whole query) are written as one SELECT in the
+// database's dialect, prepared there, and replaced by a pass-through rows source (EXTR)
+// that fetches the database's rows at run time.
+//
+// The walk goes from the top of the query down (parents first): the first step that
+// qualifies and reads only tables of one DBMS library is tried; when the database takes
+// its text, the step and everything below it are replaced, otherwise the walk goes on
+// below it. The steps above a replaced part read its columns through external (kind E)
+// symbols made over the prepared result's columns, which keep the names, labels and
+// formats of the columns they stand for; every reference to a replaced column is
+// repointed at its external symbol.
+//
+// What cannot be said faithfully stays with the host: functions and forms the host alone
+// has (SOUNDS-LIKE, CONTAINS, RANGE and the other statistics beyond COUNT, SUM, AVG, MIN
+// and MAX, summaries that need remerging), subqueries, set operations, dictionary tables
+// and pass-through sources, character sort and group keys, and any column whose type or
+// width the database would deliver differently. A part that the text generator refuses or the
+// database does not prepare is left to the host, which reads its tables through their
+// library.
+//
+// SYS_SQL_IP_ALL: 1 when the whole query went, 0 when an attempt failed, -1 otherwise
+// (not set when the query reads no DBMS table). SYS_SQL_IP_STMT holds the last text
+// tried; SYS_SQL_IP_TRACE shows the outcome (NOTE), each text (SOURCE) and each part
+// (TREE).
+#include "pushdown/sqlpsel_query.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/abi/binding.h"
+#include "host/abi/m030_supervisor.h"
+#include "host/abi/m037_nodes.h"
+#include "host/abi/m040_macro.h"
+#include "host/abi/m053_sqlu.h"
+#include "host/abi/m281_passthru.h"
+#include "host/abi/m477_sqx.h"
+#include "pushdown/sql_ip_trace.h"
+#include "pushdown/sqlpsel_offer.h"
+#include "pushdown/tree_walk.h"
+#include "records/dbms_engine.h"
+#include "records/global.h"
+#include "records/sql_node.h"
+#include "records/sql_symbol.h"
+#include "records/sqlgcb.h"
+#include "semantic/sqlgroup.h"
+#include "semantic/sqlsym.h"
+
+namespace {
+
+using qen::passthru::statement;
+
+// Statistic codes of G symbols that every dialect computes as the host does.
+bool portable_statistic(const sql_symbol* s) {
+  const int32_t code = static_cast<int32_t>(reinterpret_cast<intptr_t>(s->word1)) & 0xFF;
+  return code == 0 || code == 1 || code == 3 || code == 5 || code == 6 || code == 8;
+}
+
+bool is_setop(const sql_node* n) { return n != nullptr && n->kind >= NK_UNIO && n->kind <= NK_NALL; }
+
+// A construct under `n` that no database runs as the host does. The row counter is
+// written only as part of a summary's COUNT(*), so it must stand under one
+// (`under_summary`).
+bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
+  if (n == nullptr) return false;
+  switch (n->kind) {
+    case NK_NULL: case NK_NAME: case NK_LITN: case NK_LITC: case NK_FNAM: case NK_STAR: case NK_USER:
+    case NK_TABL: case NK_WNAM: case NK_ANAM: case NK_LABL: case NK_BYNM: case NK_JTAG: case NK_FMT:
+    case NK_FUNC: case NK_XNAM: case NK_TDOT: case NK_VDOT: case NK_ALIA: case NK_SRC: case NK_FIL:
+    case NK_UNIQ: case NK_SORT: case NK_OBJ: case NK_FROM: case NK_GRP: case NK_LOR: case NK_LAND:
+    case NK_LNOT: case NK_INOT: case NK_IN: case NK_NIN: case NK_BETW: case NK_NBTW: case NK_LIKE:
+    case NK_NLKE: case NK_ISNL: case NK_NTNL: case NK_CEQ: case NK_CNE: case NK_CLT: case NK_CLE:
+    case NK_CGT: case NK_CGE: case NK_AADD: case NK_ASUB: case NK_AMUL: case NK_ADIV: case NK_ANEG:
+    case NK_APOW: case NK_APOS: case NK_CONC: case NK_SWIT: case NK_CASE: case NK_WHEN: case NK_FLST:
+    case NK_FALL: case NK_FDIS: case NK_FCOA: case NK_FSUB: case NK_TRL: case NK_LEAD: case NK_BOTH:
+    case NK_LTON: case NK_XTOC: case NK_XTOL: case NK_CLST: case NK_ASGN: case NK_ALST: case NK_ORDR:
+    case NK_TLST: case NK_SLST: case NK_DLST: case NK_ASC: case NK_DESC: case NK_COLN: case NK_COLL:
+    case NK_OBJE: case NK_ERLY: case NK_SLCT: case NK_SELU: case NK_ILVW: case NK_VIEW:
+      break;
+    case NK_SYM: {
+      const sql_symbol* s = as_sym(n)->symbol;
+      if (s == nullptr) return true;
+      if (s->kind == SYMK_N) return !under_summary;
+      if (s->kind == SYMK_G) return !portable_statistic(s);
+      return s->kind == SYMK_R || s->kind == SYMK_E || s->kind == SYMK_B || s->kind == SYMK_F;
+    }
+    case NK_AGGR: {
+      int32_t refers = 0;
+      if (sqlprmd(gcb, n, &refers) != 0) return true;
+      break;
+    }
+    case NK_UNIO: case NK_UALL: case NK_XCPT: case NK_XALL: case NK_NSCT: case NK_NALL:
+      // The host delivers a set operation's rows in the order of their values, and an
+      // ORDER BY over a set operation's columns cannot say where a missing value goes in
+      // every dialect: set operations stay with the host.
+      return true;
+    case NK_JOIN: case NK_OTRJ: {
+      sql_node* ons = child_at(n, 4);
+      if (ons != nullptr && holds_children(ons) && ons->count > 9) return true;
+      break;
+    }
+    default:
+      // Subqueries, SOUNDS-LIKE, CONTAINS, dictionary tables, pass-through sources, views
+      // and every other form stay with the host.
+      return true;
+  }
+  if (!holds_children(n)) return false;
+  const bool summary = under_summary || n->kind == NK_AGGR;
+  for (int32_t i = 0; i < n->count; ++i)
+    if (host_only(gcb, child_at(n, i), summary)) return true;
+  return false;
+}
+
+bool holds_kind(sql_node* n, bool (*test)(const sql_node*)) {
+  if (n == nullptr) return false;
+  if (test(n)) return true;
+  if (!holds_children(n)) return false;
+  for (int32_t i = 0; i < n->count; ++i)
+    if (holds_kind(child_at(n, i), test)) return true;
+  return false;
+}
+
+bool text_function(const sql_node* n) {
+  return n->kind == NK_FCOA || n->kind == NK_FSUB || n->kind == NK_TRL || n->kind == NK_LEAD || n->kind == NK_BOTH;
+}
+// A join (a FROM list of more than one member is an inner join), a summary or a set
+// operation.
+bool combining_step(const sql_node* n) {
+  return n->kind == NK_JOIN || n->kind == NK_AGGR || n->kind == NK_OTRJ || is_setop(n) ||
+         (n->kind == NK_FROM && n->count > 1);
+}
+
+// A filter worth sending: over a combining step or a filter, or holding a combining step.
+bool filter_qualifies(sql_node* fil) {
+  sql_node* input = child_at(fil, 1);
+  if (input != nullptr && (combining_step(input) || input->kind == NK_FIL)) return true;
+  for (int32_t i = 0; i < fil->count; ++i)
+    if (holds_kind(child_at(fil, i), combining_step)) return true;
+  return false;
+}
+
+// The step is a candidate for the database.
+bool dbms_should_do(SQLGCB* gcb, sql_node* step) {
+  bool candidate = holds_kind(step, text_function);
+  if (!candidate) {
+    sql_node* x = step;
+    bool wrapped = false;
+    while (x != nullptr && (x->kind == NK_SORT || x->kind == NK_UNIQ)) {
+      x = child_at(x, 1);
+      wrapped = true;
+    }
+    candidate = x != nullptr && (wrapped || combining_step(x) || (x->kind == NK_FIL && filter_qualifies(x)));
+  }
+  return candidate && !host_only(gcb, step, false);
+}
+
+// The DBMS libraries of the statement, asked once each.
+struct grouping {
+  SQLGCB* gcb;
+  std::map<std::string, bool> dbms;
+  bool is_dbms(const std::string& libref) {
+    std::string key = libref;
+    for (char& c : key) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    auto it = dbms.find(key);
+    if (it == dbms.end()) it = dbms.emplace(key, ip::dbms_library(gcb, libref, false)).first;
+    return it->second;
+  }
+};
+
+// The one DBMS library that holds every table under `n`: false when a table is outside
+// the DBMS libraries or two libraries are read.
+bool one_library(grouping& g, sql_node* n, std::string* libref, int32_t* tables) {
+  if (n == nullptr) return true;
+  if (n->kind == NK_TABL) {
+    const std::string l = ip::libref_of(n);
+    if (!g.is_dbms(l)) return false;
+    if (libref->empty()) *libref = l;
+    ++*tables;
+    return strcasecmp(libref->c_str(), l.c_str()) == 0;
+  }
+  if (n->kind == NK_SOBT || n->kind == NK_EXTR) return false;
+  if (!holds_children(n)) return true;
+  for (int32_t i = 0; i < n->count; ++i)
+    if (!one_library(g, child_at(n, i), libref, tables)) return false;
+  return true;
+}
+
+bool any_dbms_table(grouping& g, sql_node* n) {
+  if (n == nullptr) return false;
+  if (n->kind == NK_TABL) return g.is_dbms(ip::libref_of(n));
+  if (!holds_children(n)) return false;
+  for (int32_t i = 0; i < n->count; ++i)
+    if (any_dbms_table(g, child_at(n, i))) return true;
+  return false;
+}
+
+char* pool_copy(SQLGCB* gcb, const char* text, size_t length) {
+  char* p = static_cast<char*>(sqlmem(gcb, static_cast<int32_t>(length) + 1, 0));
+  std::memcpy(p, text, length);
+  p[length] = 0;
+  return p;
+}
+
+// The prepared result is released with the statement's other pass-through handles.
+void keep_open(SQLGCB* gcb, statement* s) {
+  for (open_file_entry* e = gcb->open_files; e != nullptr; e = e->next)
+    if (e->kind == OFE_FREE) {
+      e->kind = OFE_PASSTHRU;
+      e->handle = s;
+      return;
+    }
+  auto* e = static_cast<open_file_entry*>(sqlmem(gcb, static_cast<int32_t>(sizeof(open_file_entry)), 0));
+  e->kind = OFE_PASSTHRU;
+  e->handle = s;
+  e->next = gcb->open_files;
+  gcb->open_files = e;
+}
+
+// The columns the part delivers: its select list, every item a plain symbol.
+bool part_columns(sql_node* step, std::vector<sql_node*>* items) {
+  sql_node* list = child_at(step, 0);
+  if (list == nullptr || !holds_children(list) || list->count == 0) return false;
+  for (int32_t i = 0; i < list->count; ++i) {
+    sql_node* item = child_at(list, i);
+    if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return false;
+    if (as_sym(item)->symbol->kind == SYMK_N) return false;  // written as "*" or left out
+    items->push_back(item);
+  }
+  return true;
+}
+
+// The database delivers each column as the host would hold it: same type, and for
+// character columns the same width. (SQLite describes a computed column as text, whose
+// digits would not give back the number exactly: such a part stays with the host.)
+bool columns_match(const std::vector<sql_node*>& items, const statement* s) {
+  if (s == nullptr || s->column_count != static_cast<int32_t>(items.size())) return false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const sql_symbol* orig = as_sym(items[i])->symbol;
+    const qen::passthru::column& c = s->columns[i];
+    if (orig->type != c.type) return false;
+    if (c.type == 2 && static_cast<int32_t>(orig->length) != c.length) return false;
+  }
+  return true;
+}
+
+// Every reference to a replaced column, in the tree and in the symbols that name it as
+// their argument, is pointed at its external symbol.
+struct repoint {
+  std::map<const sql_symbol*, sql_symbol*> to;
+  void tree(sql_node* n) {
+    if (n == nullptr) return;
+    if (n->kind == NK_SYM) {
+      auto it = to.find(as_sym(n)->symbol);
+      if (it != to.end()) as_sym(n)->symbol = it->second;
+      return;
+    }
+    if (!holds_children(n)) return;
+    for (int32_t i = 0; i < n->count; ++i) tree(child_at(n, i));
+  }
+  void symbols(sql_symbol* s) {
+    if (s == nullptr) return;
+    if (s->kind == SYMK_G || s->kind == SYMK_S) {
+      auto it = to.find(static_cast<const sql_symbol*>(s->owner));
+      if (it != to.end()) s->owner = it->second;
+    }
+    symbols(s->left);
+    symbols(s->right);
+  }
+};
+
+struct run {
+  SQLGCB* gcb;
+  uint32_t trace;
+  grouping g;
+  int32_t attempts = 0;
+  int32_t made = 0;
+  bool failed = false;
+};
+
+// Tries `step` (child `slot` of `parent`) as one part: 1 when it was replaced, 0 when it
+// stays with the host.
+int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const std::string& libref) {
+  SQLGCB* gcb = r.gcb;
+  std::vector<sql_node*> items;
+  if (!part_columns(step, &items)) return 0;
+  ip::offer o;
+  if (ip::connect_offer(gcb, o, libref, DBCONN_QUIET) < 0 || o.module->prepare == nullptr || o.module->release == nullptr) return 0;
+
+  sql_node* frame = sqlaloc(gcb, NK_SSEL);
+  sqlset(gcb, frame, 0, step);
+  frame->tags = step->tags;
+  if ((r.trace & IP_TRACE_TREE) != 0) {
+    xpmlog(805);
+    sqltrep(gcb, frame);
+  }
+  char* text = nullptr;
+  int32_t length = 0;
+  gcb->text_state.flags |= TS_ROWS_READ;
+  const int32_t written = ip::write_with_reasons(gcb, o, frame, &text, &length, r.trace);
+  gcb->text_state.flags &= ~TS_ROWS_READ;
+  sqlset(gcb, frame, 0, nullptr);
+  sqlfree(gcb, &frame);
+  std::string sql;
+  if (written >= 0 && text != nullptr && length > 0) sql.assign(text, static_cast<size_t>(length));
+  ip::release_text(gcb);
+  while (!sql.empty() && sql.front() == ' ') sql.erase(0, 1);
+
+  ++r.attempts;
+  if ((r.trace & IP_TRACE_SOURCE) != 0) {
+    xpmlog(810, r.attempts);
+    if (sql.empty()) xpmlog(812);
+    else xpmlog(811, static_cast<int32_t>(sql.size()), sql.c_str());
+  }
+  if (sql.empty()) {
+    r.failed = true;
+    return 0;
+  }
+  xjsympc(gcb->source_track, "SYS_SQL_IP_STMT", 15, sql.data(), static_cast<int32_t>(sql.size()), 70, 0);
+
+  void* result = nullptr;
+  dbms_description* description = nullptr;
+  const int32_t prepared = o.module->prepare(&o.link, sql.data(), static_cast<int32_t>(sql.size()), &result, &description);
+  auto* s = static_cast<statement*>(result);
+  if (prepared < 0 || s == nullptr || !columns_match(items, s)) {
+    if (s != nullptr) o.module->release(s);
+    if ((r.trace & IP_TRACE_SOURCE) != 0) xpslog("NOTE: The database did not take the text as the host's query.");
+    r.failed = true;
+    return 0;
+  }
+  keep_open(gcb, s);
+
+  // The rows source: its select list of external columns and the prepared query.
+  sql_node* leaf = sqlaloc(gcb, NK_EXTL);
+  leaf_extl* x = as_extl(leaf);
+  x->dbms = pool_copy(gcb, o.module->dbms_name, static_cast<size_t>(o.module->dbms_name_length));
+  x->dbms_length = o.module->dbms_name_length;
+  x->connection = s->connection_name;
+  x->connection_length = s->connection_name_length;
+  x->query = pool_copy(gcb, sql.data(), sql.size());
+  x->query_length = static_cast<int32_t>(sql.size());
+  leaf->extra = s;
+  leaf->tags = step->tags;
+  sql_node* list = sqlaloc(gcb, NK_OBJ);
+  list->tags = step->tags;
+  repoint moved;
+  for (size_t i = 0; i < items.size(); ++i) {
+    sql_symbol* orig = as_sym(items[i])->symbol;
+    // External symbols are told apart by name and number: a number of the statement's
+    // own keeps the columns of two parts (or of a CONNECTION TO source) apart.
+    s->columns[i].desc.number = ++gcb->symbol_number;
+    sql_node* ref = sqlaloc(gcb, NK_SYM);
+    sql_symbol* e = sqlsyme(gcb, ref, s, &s->columns[i].desc, 0, orig);
+    if (e == nullptr || e->owner != s) {
+      // Another source's symbol answered: the columns would be confused.
+      sqlfret(gcb, &list);
+      sqlfree(gcb, &ref);
+      sqlfree(gcb, &leaf);
+      return 0;
+    }
+    e->tags = step->tags;
+    ref->tags = step->tags;
+    ref->type = items[i]->type;
+    sqlset(gcb, list, -1, ref);
+    moved.to[orig] = e;
+  }
+  sql_node* extr = sqlaloc(gcb, NK_EXTR);
+  sqlset(gcb, extr, 0, list);
+  sqlset(gcb, extr, 1, leaf);
+  extr->tags = step->tags;
+  sqlset(gcb, parent, slot, extr);
+  moved.tree(gcb->current_stmt);
+  moved.symbols(gcb->symbol_tree);
+  ++r.made;
+  return 1;
+}
+
+// Pre-order over the steps below `parent`: a qualifying step of one DBMS library is
+// tried; the walk goes below a step that stays with the host.
+void walk(run& r, sql_node* parent) {
+  if (parent == nullptr || !holds_children(parent)) return;
+  for (int32_t i = 0; i < parent->count; ++i) {
+    sql_node* n = child_at(parent, i);
+    // A subquery's steps are reached through the statement's subquery list as well,
+    // which would still name the steps a part replaced: subqueries stay whole with the host.
+    if (n == nullptr || is_leaf(n) || n->kind == NK_SUBC || n->kind == NK_SUBA) continue;
+    if (is_step_node(n) && n->kind != NK_EXTR && dbms_should_do(r.gcb, n)) {
+      std::string libref;
+      int32_t tables = 0;
+      if (one_library(r.g, n, &libref, &tables) && tables > 0 && try_part(r, parent, i, n, libref) == 1) continue;
+    }
+    walk(r, n);
+  }
+}
+
+}  // namespace
+
+int32_t pass_query(SQLGCB* gcb) {
+  sql_node* statement = gcb->current_stmt;
+  if (statement == nullptr || statement->kind != NK_SSEL) return -1;
+  sql_node* top = child_at(statement, 0);
+  if (top == nullptr || top->kind == NK_EXTR) return -1;
+  run r{gcb, 0, grouping{gcb, {}}};
+  if (!any_dbms_table(r.g, top)) return -1;
+  r.trace = sql_ip_trace(gcb);
+  walk(r, statement);
+  const bool whole = child_at(statement, 0) != nullptr && child_at(statement, 0)->kind == NK_EXTR;
+  if (whole) {
+    xjsympn("SYS_SQL_IP_ALL", 1);
+    if ((r.trace & IP_TRACE_NOTE) != 0) xpmlog(807);
+  } else if (r.failed) {
+    xjsympn("SYS_SQL_IP_ALL", 0);
+    if ((r.trace & IP_TRACE_NOTE) != 0) xpmlog(r.made > 0 ? 809 : 808);
+  } else {
+    xjsympn("SYS_SQL_IP_ALL", -1);
+    if ((r.trace & IP_TRACE_NOTE) != 0 && r.made > 0) xpmlog(809);
+  }
+  return r.made > 0 ? 0 : -1;
+}
