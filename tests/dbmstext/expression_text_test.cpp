@@ -63,6 +63,9 @@ const golden kGolden[] = {
     {"x ** 2 > 4", 0x80000, '"', "(POWER(\"x\",2)) > 4"},
     {"-(x ** 2) > 4", 0, '"', " -((\"x\")**(2)) > 4"},
     {"-(x ** 2) > 4", 0x80000, '"', " -(POWER(\"x\",2)) > 4"},
+    // A minus sign keeps its operand's parentheses, and "- -" never closes up into "--".
+    {"-(x + y) > 4", 0, '"', " -(\"x\" + \"y\") > 4"},
+    {"x - (-y) > 4", 0, '"', "(\"x\" -  -\"y\") > 4"},
     {"x > .a", DBCAP_MISSING_LITERALS, '"', "\"x\" >  .A"},
     {"x is null and y is not missing", 0, '"', "(\"x\" is null) and (\"y\" is not null)"},
 };
