@@ -1,7 +1,7 @@
 // DBKEY key lists (`sqldbwh`): before a join on one key with a table of an external
 // database runs, the distinct key values of the other table are read once, kept in a
-// balanced tree (the character-key callbacks `avl_charp`; numbers through their
-// order-keeping 8-byte form), and handed to the receiving table's engine as an IN
+// balanced tree made by the kernel's tree extension "rqeavl" (character keys through the
+// callbacks `avl_charp`, numbers as the extension's own double keys), and handed to the receiving table's engine as an IN
 // condition on its key column, so that the database returns only rows that can match.
 //
 // Every distinct key is copied once into the call's own pool, so nothing depends on a
@@ -21,6 +21,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m039_members.h"
+#include "records/avl_tree.h"
 #include "records/global.h"
 #include "records/sql_node.h"
 #include "records/sqlgcb.h"
@@ -35,6 +36,7 @@ constexpr uint32_t kMaskCode = 0x803FFFFFu;
 constexpr int32_t kKeyNodeLimit = 4501;
 constexpr uint32_t kProbe = 0x60000, kProbeSwap = 0x200000;
 constexpr int32_t kNumericKeyLength = 8;
+constexpr int32_t kLockedTree = 1;
 
 bool is_missing_value(double v) {
   uint64_t bits;
@@ -44,26 +46,18 @@ bool is_missing_value(double v) {
 
 bool masked(int32_t rc, uint32_t code) { return (static_cast<uint32_t>(rc) & kMaskCode) == code; }
 
+// A node of the key tree: two links, then the key word (the extension's double for a
+// numeric key, a pointer to the key bytes for a character key).
 struct key_node {
   uintptr_t left;
   uintptr_t right;
-  const uint8_t* key;  // the key bytes: the column's bytes, or a number's 8-byte order form
+  union {
+    const uint8_t* key;
+    double value;
+  };
 };
 
 void* pool_get(qen::host_pool* pool, size_t size) { return pool->methods->allocate(pool, size, 0x2002); }
-
-// The first node of the tree in key order, and the one after a node.
-key_node* first_node(const avl_tree_header& tree) {
-  auto* n = static_cast<key_node*>(tree.root);
-  while (n != nullptr && (n->left & 2) == 0) n = reinterpret_cast<key_node*>(n->left & ~uintptr_t{3});
-  return n;
-}
-key_node* next_node(key_node* n) {
-  if ((n->right & 2) != 0) return reinterpret_cast<key_node*>(n->right & ~uintptr_t{3});
-  n = reinterpret_cast<key_node*>(n->right & ~uintptr_t{3});
-  while ((n->left & 2) == 0) n = reinterpret_cast<key_node*>(n->left & ~uintptr_t{3});
-  return n;
-}
 
 bool all_blank(const uint8_t* bytes, int32_t length) {
   for (int32_t i = 0; i < length; ++i)
@@ -91,16 +85,34 @@ sql_node* key_name(SQLGCB* gcb, const ds::var_desc& column) {
   return name;
 }
 
+// The extension's tree for one key column: its own double keys for a number, the
+// character-key callbacks for bytes.
+avl_tree* make_key_tree(bool character, int32_t key_length) {
+  const qen::host_global* g = qen::binding::g_global;
+  if (g == nullptr || g->kernel == nullptr || g->kernel->load_extension == nullptr) return nullptr;
+  static const char16_t kName[] = u"rqeavl";
+  auto* extension = static_cast<avl_extension*>(g->kernel->load_extension(kName, 6, 0));
+  if (extension == nullptr || extension->make_tree == nullptr) return nullptr;
+  const avl_tree_params params{character ? key_length : 1, static_cast<int32_t>(offsetof(key_node, key)),
+                               character ? kAvlKeysByCallbacks : kAvlKeysDouble, kLockedTree,
+                               character ? &avl_charp : nullptr};
+  return extension->make_tree(extension, &params, nullptr, "treekeeper");
+}
+
 struct key_reader {
   SQLGCB* gcb;
   qen::host_pool* pool = nullptr;
-  avl_tree_header tree{};
+  avl_tree* tree = nullptr;
   key_node* in_hand = nullptr;
   int32_t nodes = 0;
   bool missing = false;
   bool any_value = false;
 
   ~key_reader() {
+    if (tree != nullptr) {
+      tree->empty(tree);
+      tree->destroy(tree);
+    }
     if (pool != nullptr) xmpoold(pool);
   }
   int32_t take_node() {
@@ -110,11 +122,18 @@ struct key_reader {
     ++nodes;
     return 0;
   }
-  // Adds one key (the bytes are copied only when the key is new).
+  // Adds one number.
+  int32_t add(double value) {
+    if (int32_t rc = take_node(); rc < 0) return rc;
+    in_hand->value = value;
+    if (tree->add(tree, in_hand) == in_hand) in_hand = nullptr;  // else the key was there
+    return 0;
+  }
+  // Adds one character key (the bytes are copied only when the key is new).
   int32_t add(const uint8_t* bytes, int32_t length) {
     if (int32_t rc = take_node(); rc < 0) return rc;
     in_hand->key = bytes;
-    auto* held = static_cast<key_node*>(avl_charp.adder(&tree, in_hand));
+    auto* held = static_cast<key_node*>(tree->add(tree, in_hand));
     if (held != in_hand) return 0;  // the key was there: the node stays in hand
     auto* copy = static_cast<uint8_t*>(pool_get(pool, static_cast<size_t>(length)));
     if (copy == nullptr) return kOutOfMemory;
@@ -150,7 +169,7 @@ int32_t dbkey_read_keys(SQLGCB* gcb, ds::handle* read_table, int32_t read_var, c
   if (int32_t rc = wmrpc(&r.pool, 65535, 65535, 2, gcb->host_task != nullptr ? gcb->host_task->environment : nullptr);
       rc < 0 || r.pool == nullptr)
     return kOutOfMemory;
-  r.tree = {nullptr, static_cast<int32_t>(offsetof(key_node, key)), length, nullptr};
+  if ((r.tree = make_key_tree(character, length)) == nullptr) return kOutOfMemory;
   auto* slot = static_cast<uint8_t*>(pool_get(r.pool, static_cast<size_t>(character ? key.length : 8)));
   if (slot == nullptr) return kOutOfMemory;
   if (int32_t rc = xoreopn(read_table, 0x1000001); rc < 0) return rc;
@@ -170,25 +189,14 @@ int32_t dbkey_read_keys(SQLGCB* gcb, ds::handle* read_table, int32_t read_var, c
     }
     if (rc < 0) break;
     if ((rc = xyvget(get, slot)) < 0) break;
-    uint8_t order[kNumericKeyLength];
-    const uint8_t* bytes = slot;
-    if (character) {
-      if (all_blank(slot, key.length)) {
-        r.missing = true;
-        continue;
-      }
-    } else {
-      double value;
-      std::memcpy(&value, slot, sizeof value);
-      if (is_missing_value(value)) {
-        r.missing = true;
-        continue;
-      }
-      wzcsdbl(value, order);
-      bytes = order;
+    double value = 0;
+    if (!character) std::memcpy(&value, slot, sizeof value);
+    if (character ? all_blank(slot, key.length) : is_missing_value(value)) {
+      r.missing = true;
+      continue;
     }
     r.any_value = true;
-    if ((rc = r.add(bytes, length)) < 0) break;
+    if ((rc = character ? r.add(slot, length) : r.add(value)) < 0) break;
     if (r.nodes >= kKeyNodeLimit) break;
   }
   ds::record_request end{read_table, nullptr, nullptr, 0, 0, 1};
@@ -201,7 +209,8 @@ int32_t dbkey_read_keys(SQLGCB* gcb, ds::handle* read_table, int32_t read_var, c
   sql_node* set = sqlaloc(gcb, NK_SET);
   sqlset(gcb, in, 1, set);
   if (r.missing) sqlset(gcb, set, -1, missing_literal(gcb));
-  for (key_node* n = first_node(r.tree); n != nullptr; n = next_node(n)) {
+  for (auto* n = static_cast<key_node*>(r.tree->first(r.tree)); n != nullptr;
+       n = static_cast<key_node*>(r.tree->next(r.tree, n))) {
     sql_node* lit;
     if (character) {
       // Keys compare blank-padded in the host; the literal goes without its trailing blanks.
@@ -212,7 +221,7 @@ int32_t dbkey_read_keys(SQLGCB* gcb, ds::handle* read_table, int32_t read_var, c
       lit->type = static_cast<int16_t>(key.length);
     } else {
       lit = sqlaloc(gcb, NK_LITN);
-      as_litn(lit)->value = wzrsdbl(n->key);
+      as_litn(lit)->value = n->value;
       lit->type = -8;
     }
     sqlset(gcb, set, -1, lit);

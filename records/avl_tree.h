@@ -1,6 +1,8 @@
-// The tree header of the host kernel's balanced-tree extension and the callback table a
-// caller hands it for keys the extension does not know itself. The extension owns the
-// header; the callbacks (for instance the utility module's `avl_charp`) work on it.
+// The host kernel's balanced-tree extension "rqeavl" (written by the host, read by the
+// modules that keep trees through it): its tree header, the callback table a caller hands
+// it for keys the extension does not know itself, the parameters of a new tree and the
+// tree object. The extension owns the header; the callbacks (for instance the utility
+// module's `avl_charp`) work on it.
 #pragma once
 #include <cstdint>
 
@@ -39,4 +41,42 @@ struct avl_callbacks {
   avl_find_fn safe_finder;
   avl_fuzzy_fn safe_fuzzier;
   avl_kill_fn safe_killer;
+};
+
+// The key kinds of a tree: 0 compares keys through the caller's callback table; 7 keeps
+// doubles itself (the key word of a node is the double), in the host's numeric order:
+// -0 and 0 are one key, missing values sort below every number.
+enum : int32_t { kAvlKeysByCallbacks = 0, kAvlKeysDouble = 7 };
+
+// What a new tree is made with.
+struct avl_tree_params {
+  int32_t key_length;              // kind 0: key bytes compared; kind 7: 1 (one double)
+  int32_t key_offset;              // byte offset of the key word in a node (after the links)
+  int32_t key_kind;                // kAvlKeysByCallbacks or kAvlKeysDouble
+  int32_t locked;                  // 1: the tree carries a lock object (readers share it)
+  const avl_callbacks* callbacks;  // kind 0 only
+};
+
+// A tree of the extension. Nodes are the caller's (two link words and the key word); the
+// tree only links them. Every method takes the tree's lock when it has one: add and empty
+// exclusively, first and next shared.
+struct avl_tree {
+  avl_tree_header header;  // first: the callbacks take the tree as their header
+  // Links the node in and returns it, or returns the node already holding an equal key
+  // (the tree and the new node are then unchanged).
+  void* (*add)(avl_tree* tree, void* node);
+  void* (*first)(avl_tree* tree);             // the smallest node, null for an empty tree
+  void* (*next)(avl_tree* tree, void* node);  // the node after `node` in key order, or null
+  void (*empty)(avl_tree* tree);              // forgets every node (they stay the caller's)
+  void (*destroy)(avl_tree* tree);            // frees the tree object
+};
+
+// The extension's record, returned by the kernel's extension loader for "rqeavl".
+// Slot 9 makes a tree: (extension, &parameters, 0, instance name) -> the tree, or null
+// when the parameters are not a kind it keeps or memory is short.
+struct avl_extension {
+  char name[8];  // "rqeavl"
+  void* reserved[8];
+  avl_tree* (*make_tree)(avl_extension* self, const avl_tree_params* params, void* reserved_zero,
+                         const char* instance_name);
 };

@@ -1,13 +1,15 @@
 // The kernel's method record and its extensions. Modules reach the record through the
 // kernel handle of the global record; its slot 9 loads an extension by its wide name.
-// The kernel has one extension, the format extension "rqefmt", which applies formats
+// The kernel has two extensions: the format extension "rqefmt", which applies formats
 // found by name in a locale of its own (the caller picks it; en_US by default), so that
-// a label comes out the same whatever locale the session runs in.
+// a label comes out the same whatever locale the session runs in; and the balanced-tree
+// extension "rqeavl" (host/kernel/rqeavl.cpp).
 #include <cstring>
 
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m030_formats.h"
 #include "host/kernel/kernel.h"
+#include "host/kernel/rqeavl.h"
 
 namespace qen::host {
 namespace {
@@ -40,6 +42,7 @@ bool names(const char16_t* name, int32_t length, const char* ascii) {
 
 void* load_extension(const char16_t* name, int32_t length, int32_t) {
   if (names(name, length, "rqefmt")) return &g_rqefmt;
+  if (names(name, length, "rqeavl")) return rqeavl_extension();
   return nullptr;
 }
 

@@ -161,6 +161,9 @@ TEST_F(DbKey, NumericKeysInOrderWithoutRepeats) {
   make_table("N", false, {30.0, 20.0, 30.0, 1e-20, 2147483648.0, 20.0});
   EXPECT_EQ(key_list("N"), "( \"k\" in (1e-20, 20, 30, 2147483648) )");
   EXPECT_EQ(flags, 0x20000u);
+  // Negative numbers order below zero, and -0 is the key 0.
+  make_table("G", false, {-2.5, 0.0, -0.0, -1e300, 3.0, -2.5});
+  EXPECT_EQ(key_list("G"), "( \"k\" in (-1e+300, -2.5, 0, 3) )");
 }
 
 // A missing key is listed as the missing value, so that rows missing on both sides
