@@ -16,15 +16,8 @@ rows=${2:-1000000}
 runs=${3:-3}
 qensql=$build/tools/qensql/qensql
 here=$(cd "$(dirname "$0")/.." && pwd)
-set +e
-. "$here/tests/dbms/servers_lib.sh"
-servers_up
-set -e
+. "$here/bench/passthru_lib.sh"
 
-. "$here/bench/timing_lib.sh"
-
-export PGPASSWORD=$password
-psql_run() { psql -X -q -h 127.0.0.1 -p "$pg_port" -U "$run_id" -d "$run_id" -v ON_ERROR_STOP=1 "$@"; }
 orders=$((rows / 4))
 psql_run -c "create table lineitem(l_orderkey integer, l_flag integer, l_status integer, l_quantity double precision,
                l_price double precision, l_discount double precision, l_tax double precision, l_shipday integer);" \
@@ -52,8 +45,9 @@ for q in q1 q3 q6; do
   echo "${text//LIB./pg.};" >"$work/$q.sql"
   printf '%s\n' "%let SYS_SQL_IP_TRACE=note;" "${text//LIB./pg.};" >"$work/${q}_check.sql"
   # The query must go whole, or the comparison says nothing about pass-through.
-  (cd "$work" && "$qensql" --noprint --lib "pg=odbc:DSN=qen_pg;UID=$run_id;PWD=$password" "${q}_check.sql" 2>&1 >/dev/null) |
-    grep -q "passed to the database whole" || { echo "implicit_query.sh: $q did not go to the database whole" >&2; exit 1; }
+  # (The log is taken whole first: grep -q leaving early would fail the pipeline.)
+  log=$(cd "$work" && "$qensql" --noprint --lib "pg=odbc:DSN=qen_pg;UID=$run_id;PWD=$password" "${q}_check.sql" 2>&1 >/dev/null || true)
+  grep -q "passed to the database whole" <<<"$log" || { echo "implicit_query.sh: $q did not go to the database whole" >&2; exit 1; }
   ours=$(cd "$work" && repeat "$qensql" --noprint --lib "pg=odbc:DSN=qen_pg;UID=$run_id;PWD=$password" "$q.sql")
   theirs=$(repeat psql_run -o /dev/null -c "${text//LIB./}")
   results+=("$q $ours $theirs")

@@ -16,16 +16,9 @@ rows=${2:-1000000}
 runs=${3:-3}
 qensql=$build/tools/qensql/qensql
 here=$(cd "$(dirname "$0")/.." && pwd)
-set +e
-. "$here/tests/dbms/servers_lib.sh"
-servers_up
-set -e
-
-. "$here/bench/timing_lib.sh"
+. "$here/bench/passthru_lib.sh"
 
 # The same rows in both databases.
-export PGPASSWORD=$password
-psql_run() { psql -X -q -h 127.0.0.1 -p "$pg_port" -U "$run_id" -d "$run_id" -v ON_ERROR_STOP=1 "$@"; }
 psql_run -c "create table r(id integer, x double precision, s varchar(12));" \
   -c "insert into r select i, i * 0.5, 'v' || i from generate_series(1, $rows) i;"
 sqlite3 "$work/lt.db" "create table r(id integer, x double, s varchar(12));
