@@ -42,7 +42,9 @@ bool present(const sql_node* n) { return n != nullptr && !(n->kind == NK_NULL &&
 // The inline-view identity of a step, or null.
 const table_ident* ident_of(const sql_node* step) {
   if (step == nullptr || step->extra == nullptr) return nullptr;
-  if ((step->flags & NF_VIEW_ASSOC) != 0) return &static_cast<const view_association*>(step->extra)->name;
+  // Both an inline view's own name block and a view association's hang here as the
+  // association's name block.
+  if ((step->flags & NF_VIEW_ASSOC) != 0) return static_cast<const table_ident*>(step->extra);
   return step->kind == NK_ILVW ? static_cast<const table_ident*>(step->extra) : nullptr;
 }
 

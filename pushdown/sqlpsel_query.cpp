@@ -40,6 +40,7 @@
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
+#include "pushdown/derived_aliases.h"
 #include "pushdown/sql_ip_trace.h"
 #include "pushdown/sqlpsel_offer.h"
 #include "pushdown/tree_walk.h"
@@ -407,6 +408,7 @@ int32_t pass_query(SQLGCB* gcb) {
   run r{gcb, 0, grouping{gcb, {}}};
   if (!any_dbms_table(r.g, top)) return -1;
   r.trace = sql_ip_trace(gcb);
+  if (associate_derived_tables(gcb, statement, false) < 0) return -1;
   walk(r, statement);
   const bool whole = child_at(statement, 0) != nullptr && child_at(statement, 0)->kind == NK_EXTR;
   if (whole) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
 #include "planner/dfl_tests.h"
 #include "pushdown/sqlfvew.h"
@@ -54,6 +55,57 @@ bool defined_by_pairing(const sql_symbol* s) {
   return s->kind == SYMK_A && definition != nullptr && definition->kind == NK_SWIT;
 }
 
+// The ORDER BY list a step sorts by: a SORT's keys (child 3), or the list a caller hung as
+// the step's last child while the step is written.
+sql_node* order_by_of(sql_node* step) {
+  if (step->kind == NK_SORT) {
+    sql_node* keys = child_at(step, 3);
+    if (keys != nullptr && keys->kind == NK_ORDR) return keys;
+  }
+  sql_node* last = step->count > 0 ? child_at(step, step->count - 1) : nullptr;
+  return last != nullptr && last->kind == NK_ORDR ? last : nullptr;
+}
+
+// Whether an ORDER BY list names the symbol: a key is the symbol itself, or the symbol
+// under its direction (ASC, DESC).
+bool names_symbol(sql_node* order, const sql_symbol* s) {
+  const int32_t n = order != nullptr && holds_children(order) ? order->count : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* key = child_at(order, i);
+    if (key != nullptr && (key->kind == NK_ASC || key->kind == NK_DESC)) key = child_at(key, 0);
+    if (symbol_of(key) == s) return true;
+  }
+  return false;
+}
+
+// A step below an ORDER BY whose own select list delivers `r`'s symbol unmarked, as the
+// column of a derived table: pre-order over the steps under `node`, never below a step
+// with a view association. 1 when R was marked.
+int32_t mark_lower_column(SQLGCB* gcb, sql_node* node, sql_node* r) {
+  if (node == nullptr || is_leaf(node)) return 0;
+  if (is_step_node(node)) {
+    view_association* a = sqlfvew(gcb, node);
+    if (a != nullptr) {
+      // A derived table whose WHERE the database does not wholly receive keeps its
+      // columns to itself.
+      if (child_at(node, 2) != nullptr && sqlpbu(gcb, node) != 1) return 0;
+      sql_node* list = child_at(node, 0);
+      const int32_t n = list != nullptr && holds_children(list) ? list->count : 0;
+      for (int32_t i = 0; i < n; ++i) {
+        sql_node* item = child_at(list, i);
+        if (symbol_of(item) == symbol_of(r) && (as_sym(item)->flags & kExpressionMark) == 0) {
+          as_sym(r)->flags |= kExpressionMark;
+          return 1;
+        }
+      }
+      return 0;
+    }
+  }
+  for (int32_t i = 0; i < node->count; ++i)
+    if (mark_lower_column(gcb, child_at(node, i), r) != 0) return 1;
+  return 0;
+}
+
 int32_t mark_step(SQLGCB* gcb, sql_node* part, sql_node* step, sym_cache* cache) {
   sql_node* list = child_at(step, 0);
   const int32_t n = list != nullptr && holds_children(list) ? list->count : 0;
@@ -69,7 +121,7 @@ int32_t mark_step(SQLGCB* gcb, sql_node* part, sql_node* step, sym_cache* cache)
     }
     return 0;
   }
-  if (step->kind == NK_SRC && child_at(step, 2) == nullptr) {
+  if (step->kind == NK_SRC && (child_at(step, 2) == nullptr || sqlpbu(gcb, step) == 1)) {
     bool all = true;
     for (int32_t i = 0; i < n; ++i) {
       sql_node* item = child_at(list, i);
@@ -92,6 +144,7 @@ int32_t mark_step(SQLGCB* gcb, sql_node* part, sql_node* step, sym_cache* cache)
     as_sym(item)->flags |= kExpressionMark;
     for (int32_t slot : {3, 4})
       if (sql_node* c = child_at(step, slot)) sqlgexp(gcb, c, item);
+    sqloexp(gcb, item, step);
   }
   return 0;
 }
@@ -128,6 +181,16 @@ int32_t sqlsexp(SQLGCB* gcb, sql_node* part) {
   const int32_t rc = walk_steps(gcb, part, part, cache);
   cache_clear(cache);
   return rc < 0 ? rc : 0;
+}
+
+void sqloexp(SQLGCB* gcb, sql_node* entry, sql_node* step) {
+  const sql_symbol* s = symbol_of(entry);
+  sql_node* r = alias_definition(s);
+  const sql_symbol* lower = symbol_of(r);
+  if (lower == nullptr || lower->kind != SYMK_M) return;
+  if (!names_symbol(order_by_of(step), s)) return;
+  sql_node* from = child_at(step, 1);
+  if (from != nullptr) mark_lower_column(gcb, from, r);
 }
 
 void sqlgexp(SQLGCB* gcb, sql_node* subtree, sql_node* sym) {

@@ -11,6 +11,9 @@ struct sql_node;
 int32_t sqlsexp(SQLGCB* gcb, sql_node* part);
 // Marks every use of the SYM node's symbol in the subtree.
 void sqlgexp(SQLGCB* gcb, sql_node* subtree, sql_node* sym);
+// For a select item defined as a column R carried up from a derived table and named by
+// the step's ORDER BY: marks R, so that the ORDER BY writes the derived table's column.
+void sqloexp(SQLGCB* gcb, sql_node* entry, sql_node* step);
 // Clears the expression marks of a step's select list.
 void sqlclre(sql_node* step);
 // Sets the alias links of the columns of one derived table (view step) inside the part.

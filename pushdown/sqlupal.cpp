@@ -26,10 +26,38 @@ bool tags_empty(const tagset_bits& t) {
   return true;
 }
 
-// Whether node `y` names the column `x`.
-bool match_alias(const sql_symbol* x, const sql_node* y) {
+// The nearest step that encloses `node` below `root` (the root itself when it is a step).
+sql_node* find_step(sql_node* root, const sql_node* node) {
+  for (sql_node* p = parent_of(root, node); p != nullptr; p = parent_of(root, p))
+    if (is_step_node(p)) return p;
+  return is_step_node(root) && root != node ? root : nullptr;
+}
+
+// A key of an ORDER BY list (ORDR two levels up: the list, the key's direction) that
+// names an alias or a carried-up column whose select-list entry at the enclosing step
+// carries the expression mark: the ORDER BY writes that expression, not a derived
+// table's column.
+bool orderMatch(sql_node* root, const sql_node* y) {
+  const sql_symbol* ys = symbol_of(y);
+  if (ys == nullptr || (ys->kind != SYMK_A && ys->kind != SYMK_M)) return false;
+  sql_node* direction = parent_of(root, y);
+  sql_node* list = direction != nullptr ? parent_of(root, direction) : nullptr;
+  if (list == nullptr || list->kind != NK_ORDR) return false;
+  sql_node* step = find_step(root, list);
+  sql_node* items = child_at(step, 0);
+  const int32_t n = items != nullptr && holds_children(items) ? items->count : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* item = child_at(items, i);
+    if (symbol_of(item) == ys && (as_sym(item)->flags & kExpressionMark) != 0) return true;
+  }
+  return false;
+}
+
+// Whether node `y` (below `root`) names the column `x`.
+bool match_alias(sql_node* root, const sql_symbol* x, const sql_node* y) {
   const sql_symbol* ys = symbol_of(y);
   if (ys == nullptr || x == nullptr) return false;
+  if (orderMatch(root, y)) return false;
   if (ys == x) return true;
   if (ys->kind == SYMK_A) {
     const sql_symbol* d = symbol_of(alias_definition(ys));
@@ -44,7 +72,8 @@ bool match_alias(const sql_symbol* x, const sql_node* y) {
 struct link_job {
   SQLGCB* gcb;
   view_association* association;
-  sql_node* view;  // the derived table itself: its own columns are not uses
+  sql_node* view;    // the derived table itself: its own columns are not uses
+  sql_node* region;  // where the uses are looked for
 };
 
 // Links every use of `x` in the region (its boundary node itself is not visited).
@@ -52,7 +81,7 @@ void link_uses(link_job& job, sql_node* node, const sql_symbol* x, bool boundary
   if (node == nullptr || node == job.view) return;
   if (!boundary && node->kind == NK_SYM) {
     if (!tags_empty(node->tags) && (node->flags & NF_VIEW_ASSOC) == 0) {
-      if (match_alias(x, node)) {
+      if (match_alias(job.region, x, node)) {
         node->flags |= NF_VIEW_ASSOC;
         node->extra = &job.association->name;
       } else if ((as_sym(node)->flags & kExpressionMark) != 0) {
@@ -96,8 +125,8 @@ void link_view_columns(SQLGCB* gcb, sql_node* part, sql_node* view, sql_node* no
     while (s != nullptr && !is_step_node(s)) s = parent_of(part, s);
     view_association* a = s != nullptr ? sqlfvew(gcb, s) : nullptr;
     if (a == nullptr) return;
-    link_job job{gcb, a, s};
-    link_uses(job, region_of(gcb, part, s), as_sym(node)->symbol, true);
+    link_job job{gcb, a, s, region_of(gcb, part, s)};
+    link_uses(job, job.region, as_sym(node)->symbol, true);
     return;
   }
   if (!holds_children(node)) return;

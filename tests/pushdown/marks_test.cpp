@@ -130,4 +130,85 @@ TEST_F(Marks, AnItemDefinedByADerivedColumnIsLinkedThroughItsDefinition) {
   EXPECT_EQ(use->extra, &a->name);
 }
 
+int32_t g_moved_where = 0;  // what the fake sqlpbu answers
+int32_t fake_sqlpbu(SQLGCB*, sql_node*) { return g_moved_where; }
+
+view_association* new_association(SQLGCB* gcb, sql_node* step) {
+  auto* a = static_cast<view_association*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(view_association)));
+  std::memset(a, 0, sizeof *a);
+  a->node = step;
+  a->step = step;
+  if (gcb->view_list_tail != nullptr) gcb->view_list_tail->next = a;
+  else gcb->view_list_head = a;
+  gcb->view_list_tail = a;
+  ++gcb->view_count;
+  return a;
+}
+
+// select y, m from (select m from t) as v order by y, where y is defined as v's carried-up
+// column m: the ORDER BY writes y as v's column, so the reference in y's definition gets
+// the mark, unless v's column is marked itself, v has no association of its own, v keeps a
+// WHERE the database does not wholly receive, or the ORDER BY does not name y.
+TEST_F(Marks, AnOrderByAliasOfADerivedColumnMarksThatColumn) {
+  hook(53, 14, reinterpret_cast<void*>(&fake_sqlpbu));
+  struct row {
+    const char* what;
+    bool ordered, associated, lower_needs_expression, where;
+    int32_t moved;
+    bool expected;
+  } rows[] = {
+      {"plain", true, true, false, false, 0, true},
+      {"not ordered by y", false, true, false, false, 0, false},
+      {"no association", true, false, false, false, 0, false},
+      {"lower column written as its expression", true, true, true, false, 0, false},
+      {"a WHERE kept", true, true, false, true, 0, false},
+      {"a WHERE moved whole", true, true, false, true, 1, true},
+  };
+  for (const row& r : rows) {
+    gcb->view_list_head = gcb->view_list_tail = nullptr;
+    g_moved_where = r.moved;
+    sql_symbol* m = make_symbol(gcb, SYMK_M, "m");
+    m->symbol_class = 0x1;
+    sql_symbol* y = make_symbol(gcb, SYMK_A, "y");
+    sql_node* reference = sym_leaf(gcb, m);
+    y->owner = reference;
+    // A filter's carried-up column is written as its expression; a scan's is not when
+    // the query above selects it.
+    sql_node* view = node(r.lower_needs_expression ? NK_FIL : NK_SRC, {node(NK_OBJ, {sym_leaf(gcb, m)}), node(NK_TABL)});
+    if (r.where) sqlset(gcb, view, 2, node(NK_CGT, {sym_leaf(gcb, m), litn(1)}));
+    if (r.associated) new_association(gcb, view);
+    sql_node* keys = node(NK_ORDR, {node(NK_ASC, {sym_leaf(gcb, r.ordered ? y : m)})});
+    sql_node* sort = node(NK_SORT, {node(NK_OBJ, {sym_leaf(gcb, y), sym_leaf(gcb, m)}), view, nullptr, keys});
+    ASSERT_EQ(sqlsexp(gcb, sort), 0) << r.what;
+    EXPECT_EQ(marked(reference), r.expected) << r.what;
+  }
+  gcb->view_list_head = gcb->view_list_tail = nullptr;
+}
+
+// select y from (select x from t) as v order by y, y defined as v.x: the ORDER BY key
+// names v's column and is linked to v, unless y's select-list entry carries the
+// expression mark (the ORDER BY then writes y's expression). Keys elsewhere are linked
+// either way.
+TEST_F(Marks, AnOrderByKeyWrittenAsItsExpressionIsNotLinked) {
+  for (bool entry_marked : {false, true}) {
+    gcb->view_list_head = gcb->view_list_tail = nullptr;
+    sql_symbol* x = column("x", 1);
+    sql_node* view = node(NK_ILVW, {node(NK_OBJ, {sym_leaf(gcb, x)}), node(NK_FROM)});
+    sql_symbol* y = make_symbol(gcb, SYMK_A, "y");
+    y->owner = sym_leaf(gcb, x);
+    y->tags = x->tags;
+    sql_node* entry = sym_leaf(gcb, y);
+    if (entry_marked) as_sym(entry)->flags |= kMark;
+    sql_node* key = sym_leaf(gcb, y);
+    sql_node* in_where = sym_leaf(gcb, y);
+    sql_node* sort = node(NK_SORT, {node(NK_OBJ, {entry}), view, node(NK_CGT, {in_where, litn(0)}),
+                                    node(NK_ORDR, {node(NK_DESC, {key})})});
+    new_association(gcb, view);
+    ASSERT_EQ(sqlmva(gcb, node(NK_SSEL, {sort})), 0);
+    EXPECT_EQ((key->flags & NF_VIEW_ASSOC) != 0, !entry_marked) << entry_marked;
+    EXPECT_NE(in_where->flags & NF_VIEW_ASSOC, 0u) << entry_marked;
+  }
+  gcb->view_list_head = gcb->view_list_tail = nullptr;
+}
+
 }  // namespace
