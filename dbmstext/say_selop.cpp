@@ -6,7 +6,10 @@
 // A condition on the optional side of an outer join cannot move into the block's WHERE
 // (it would remove the rows the join adds), so such a join is refused unless the side is
 // written as a query of its own.
+#include <strings.h>
+
 #include <initializer_list>
+#include <vector>
 
 #include "dbmstext/txt2.h"
 #include "host/abi/m037_nodes.h"
@@ -18,6 +21,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoTextForm = 115, kUnknownStep = 122, kNoExcept = 123, kOptionalSideCondition = 127;
+constexpr int32_t kCharacterCompare = 130, kNoSetOrder = 150, kNoAllForm = 151;
 constexpr uint32_t kExceptRefused = 0x08000000, kExceptMinus = 0x80002, kSelectStarAround = 0x448000;
 constexpr uint32_t kOldStyle = DBCAP_OJ_STAR_EQ | DBCAP_OJ_PLUS;
 constexpr uint32_t kMovedOutOfOn = 0x1000;
@@ -75,6 +79,99 @@ int32_t preserved(sql_node* otrj) {
     }
   }
   return type == JT_RIGHT ? 1 : 0;
+}
+
+// The output columns of a set operation: its own select list, or, before resolution
+// gives it one, that of its first operand.
+sql_node* output_columns(sql_node* node) {
+  while (node != nullptr && is_setop(node) && kid_count(kid(node, 0)) == 0) node = kid(kid(node, 1), 0);
+  return kid(node, 0);
+}
+
+// The column an output item stands for (an item may pair the operands' columns).
+sql_node* output_item(sql_node* columns, int32_t i) {
+  sql_node* column = kid(columns, i);
+  return column != nullptr && column->kind == NK_ASGN ? kid(column, 0) : column;
+}
+
+bool same_column(const sql_node* column, const sql_node* key) {
+  if (column == nullptr || key == nullptr || column->kind != key->kind) return false;
+  if (key->kind == NK_SYM) return as_sym(column)->symbol == as_sym(key)->symbol;
+  if (key->kind != NK_NAME) return false;
+  const leaf_name* a = as_name(column);
+  const leaf_name* b = as_name(key);
+  return a->length == b->length && strncasecmp(a->name, b->name, static_cast<size_t>(a->length)) == 0;
+}
+
+// The output column of a set operation that an ORDER BY key names: its position from 1,
+// or 0 when the key names none.
+int32_t output_position(sql_node* columns, sql_node* key) {
+  const int32_t n = kid_count(columns);
+  if (key != nullptr && key->kind == NK_LITN) {
+    const double v = as_litn(key)->value;
+    return v >= 1 && v <= n && v == static_cast<int32_t>(v) ? static_cast<int32_t>(v) : 0;
+  }
+  for (int32_t i = 0; i < n; ++i)
+    if (same_column(output_item(columns, i), key)) return i + 1;
+  return 0;
+}
+
+bool character_column(sql_node* columns, int32_t position) {
+  const sql_node* column = output_item(columns, position - 1);
+  if (column == nullptr) return true;
+  if (column->kind == NK_SYM && as_sym(column)->symbol != nullptr) return as_sym(column)->symbol->type == 2;
+  return column->type >= 0;
+}
+
+// The ORDER BY of a set operation whose rows the host reads back in the host's order: the
+// query's own keys, then (unless UNION ALL, which keeps its rows as they come) every other
+// column ascending, as the host delivers the rows of a set operation sorted by all their
+// columns, missing values first. Keys are written by position, the one form every
+// database takes for a set operation's columns. Character columns that are compared or
+// ordered, where the database pads, cases or collates otherwise, and rows of UNION ALL
+// tied on the keys, whose order the database would choose, keep the set operation with
+// the host.
+int32_t say_setop_row_order(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
+  sql_node* columns = output_columns(node);
+  const int32_t n = kid_count(columns);
+  if (n <= 0) return txt_refuse(gcb, kNoTextForm);
+  const bool compares = node->kind != NK_UALL;
+  struct key {
+    int32_t position;
+    bool descending;
+  };
+  std::vector<key> keys;
+  std::vector<bool> listed(static_cast<size_t>(n) + 1, false);
+  if (present(order_by)) {
+    const bool list = order_by->kind != NK_ASC && order_by->kind != NK_DESC && holds_children(order_by) &&
+                      !kind_in(order_by->kind, NK_EXLO, NK_EXHI);
+    const int32_t k = list ? kid_count(order_by) : 1;
+    for (int32_t i = 0; i < k; ++i) {
+      sql_node* item = list ? kid(order_by, i) : order_by;
+      const bool descending = item != nullptr && item->kind == NK_DESC;
+      if (item != nullptr && (item->kind == NK_ASC || item->kind == NK_DESC)) item = kid(item, 0);
+      const int32_t position = output_position(columns, item);
+      if (position == 0) return txt_refuse(gcb, kNoSetOrder);
+      if (listed[static_cast<size_t>(position)]) continue;
+      listed[static_cast<size_t>(position)] = true;
+      keys.push_back({position, descending});
+    }
+  }
+  for (int32_t i = 1; i <= n; ++i) {
+    if (!listed[static_cast<size_t>(i)] && compares) keys.push_back({i, false});
+    if (!listed[static_cast<size_t>(i)] && !compares && !keys.empty()) return txt_refuse(gcb, kNoSetOrder);
+  }
+  for (int32_t i = 1; i <= n; ++i)
+    if ((compares || listed[static_cast<size_t>(i)]) && character_column(columns, i)) return txt_refuse(gcb, kCharacterCompare);
+  if (keys.empty()) return 0;
+  const bool smallest = has_cap(gcb, DBCAP_NULL_SMALLEST);
+  if (!smallest && !has_cap(gcb, DBCAP_NULLS_FIRST)) return txt_refuse(gcb, kNoSetOrder);
+  int32_t rc = txt_put(gcb, " order by ");
+  for (size_t i = 0; i < keys.size() && rc >= 0; ++i) {
+    rc = txt_put(gcb, "%s%d%s", i == 0 ? "" : ", ", keys[i].position, keys[i].descending ? " desc" : "");
+    if (rc >= 0 && !smallest) rc = txt_put(gcb, keys[i].descending ? " nulls last" : " nulls first");
+  }
+  return rc;
 }
 
 }  // namespace
@@ -157,7 +254,11 @@ int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool
   return 0;
 }
 
-int32_t say_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
+namespace {
+
+// A set operation; `operand` when it is an operand of another, whose ORDER BY is the
+// outer one's.
+int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operand) {
   const char* word = nullptr;
   bool all = false;
   switch (node->kind) {
@@ -174,6 +275,7 @@ int32_t say_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
       break;
     default: return txt_refuse(gcb, kUnknownStep);
   }
+  if (all && node->kind != NK_UALL && has_cap(gcb, DBCAP_PLAIN_COMPOUND)) return txt_refuse(gcb, kNoAllForm);
   // OUTER UNION keeps the columns of both sides apart: no SQL database has it.
   if (node->kind == NK_OTRU) return txt_refuse(gcb, kNoTextForm);
   sql_node* operands = kid(node, 1);
@@ -182,6 +284,7 @@ int32_t say_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
   for (int32_t i = 0; i < n; ++i)
     if (!is_query_node(kid(operands, i))) return txt_refuse(gcb, kUnknownStep);
   const bool open = gcb->select_level > 0 || (frame_context(gcb) & CTX_FROM) != 0;
+  const bool rows_read = (txt_flags(gcb) & TS_ROWS_READ) != 0 && !open && !operand;
   int32_t rc;
   if (open && (rc = txt_put(gcb, "(")) < 0) return rc;
   // The operands are written as blocks of this level; the parenthesis above encloses them.
@@ -202,10 +305,10 @@ int32_t say_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
       if (present(kid(node, 3)) && (rc = txt_put(gcb, "corresponding ")) < 0) return done(rc);
     }
     if (is_setop(operand)) {
-      const bool wrap = has_cap(gcb, kSelectStarAround);
+      const bool wrap = has_cap(gcb, kSelectStarAround | DBCAP_PLAIN_COMPOUND);
       if ((rc = txt_put(gcb, wrap ? "select * from ( " : "( ")) < 0) return done(rc);
       gcb->select_level = 0;
-      if ((rc = say_selop(gcb, operand, nullptr)) < 0) return done(rc);
+      if ((rc = write_selop(gcb, operand, nullptr, true)) < 0) return done(rc);
       if ((rc = txt_put(gcb, wrap ? " ) TXT_0 " : " )")) < 0) return done(rc);
       continue;
     }
@@ -217,7 +320,9 @@ int32_t say_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
     if ((rc = say_query(gcb, operand, nullptr, 0, CTX_SETOP_OPERAND | CTX_NEVER_BARE)) < 0) return done(rc);
     if (own_order && (rc = txt_put(gcb, " )")) < 0) return done(rc);
   }
-  if (present(order_by) && level == 0) {
+  if (rows_read) {
+    if ((rc = say_setop_row_order(gcb, node, order_by)) < 0) return done(rc);
+  } else if (present(order_by) && level == 0) {
     const uint32_t kept = frame_context(gcb) & CTX_ORDER_BY;
     frame_context(gcb) |= CTX_ORDER_BY;
     rc = txt_put(gcb, " order by ");
@@ -230,5 +335,9 @@ int32_t say_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
   mark_said(gcb, node);
   return 0;
 }
+
+}  // namespace
+
+int32_t say_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by) { return write_selop(gcb, node, order_by, false); }
 
 }  // namespace dbtext

@@ -14,9 +14,10 @@
 //
 // What cannot be said faithfully stays with the host: functions and forms the host alone
 // has (SOUNDS-LIKE, CONTAINS, RANGE and the other statistics beyond COUNT, SUM, AVG, MIN
-// and MAX, summaries that need remerging), subqueries, set operations, dictionary tables
-// and pass-through sources, character sort and group keys, and any column whose type or
-// width the database would deliver differently. A part that the text generator refuses or the
+// and MAX, summaries that need remerging), subqueries, set operations by CORRESPONDING,
+// dictionary tables and pass-through sources, character sort and group keys, and any
+// column whose type or width the database would deliver differently. A set operation's
+// rows come back sorted as the host sorts them (the text orders them). A part that the text generator refuses or the
 // database does not prepare is left to the host, which reads its tables through their
 // library.
 //
@@ -64,6 +65,22 @@ bool portable_statistic(const sql_symbol* s) {
 
 bool is_setop(const sql_node* n) { return n != nullptr && n->kind >= NK_UNIO && n->kind <= NK_NALL; }
 
+// A set operation that pairs its operands' columns by position: CORRESPONDING (child 3),
+// which none of the databases takes, and operands of unequal widths stay with the host.
+bool setop_pairs_columns(sql_node* n) {
+  if (child_at(n, 3) != nullptr) return false;
+  sql_node* operands = child_at(n, 1);
+  if (operands == nullptr || !holds_children(operands) || operands->count != 2) return false;
+  int32_t width = -1;
+  for (int32_t i = 0; i < 2; ++i) {
+    sql_node* list = child_at(child_at(operands, i), 0);
+    const int32_t w = list != nullptr && holds_children(list) ? list->count : -1;
+    if (w <= 0 || (width >= 0 && w != width)) return false;
+    width = w;
+  }
+  return true;
+}
+
 // A construct under `n` that no database runs as the host does. The row counter is
 // written only as part of a summary's COUNT(*), so it must stand under one
 // (`under_summary`).
@@ -96,10 +113,8 @@ bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
       break;
     }
     case NK_UNIO: case NK_UALL: case NK_XCPT: case NK_XALL: case NK_NSCT: case NK_NALL:
-      // The host delivers a set operation's rows in the order of their values, and an
-      // ORDER BY over a set operation's columns cannot say where a missing value goes in
-      // every dialect: set operations stay with the host.
-      return true;
+      if (!setop_pairs_columns(n)) return true;
+      break;
     case NK_JOIN: case NK_OTRJ: {
       sql_node* ons = child_at(n, 4);
       if (ons != nullptr && holds_children(ons) && ons->count > 9) return true;

@@ -62,6 +62,9 @@ enum : uint32_t {
   DBCAP_CASE_BLIND_LIKE = 0x80000000,
   DBCAP_NULL_SMALLEST = 0x400,       // NULL sorts before every value (last when descending)
   DBCAP_NULLS_FIRST = 0x800,         // ORDER BY takes " nulls first" and " nulls last"
+  // The operands of a compound SELECT are plain SELECTs (a nested set operation is read
+  // from a derived table), and EXCEPT and INTERSECT have no ALL form.
+  DBCAP_PLAIN_COMPOUND = 0x02000000,
 };
 
 struct dbms_connection;  // the pass-through connection record

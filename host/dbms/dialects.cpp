@@ -48,9 +48,10 @@ constexpr int32_t count(const fnmap_entry (&)[N]) {
 // SQLite's LIKE ignores case, and the columns its CREATE TABLE ... AS computes have no type.
 // MariaDB's collations ignore case: character values are compared by their bytes, and
 // are neither grouped nor made distinct there. SQLite and MariaDB sort NULL first as the
-// host sorts a missing value; PostgreSQL is told where NULL goes.
+// host sorts a missing value; PostgreSQL is told where NULL goes. SQLite's compound SELECT
+// takes no parenthesised operand and no EXCEPT ALL or INTERSECT ALL.
 const dbms_capabilities kSqlite{kCommonFlags | DBCAP_CREATE | DBCAP_BARE_CREATE_AS | DBCAP_UNTYPED_COMPUTED |
-                                    DBCAP_CASE_BLIND_LIKE | DBCAP_NULL_SMALLEST,
+                                    DBCAP_CASE_BLIND_LIKE | DBCAP_NULL_SMALLEST | DBCAP_PLAIN_COMPOUND,
                                 0, 0, count(kSqliteFunctions), kSqliteFunctions};
 const dbms_capabilities kPostgresql{kCommonFlags | DBCAP_CREATE | DBCAP_NULLS_FIRST, 0, 0, count(kServerFunctions),
                                     kServerFunctions};

@@ -91,6 +91,8 @@ const catalog_entry k578[] = {
     {132, "The database cannot take an alias on the table of an UPDATE."},
     {133, "The host joins character values with their padding blanks; the database would not."},
     {134, "A value would be stored otherwise than the host stores it in its column."},
+    {150, "The rows of the set operation cannot be ordered for the database as the host orders them."},
+    {151, "The database has no ALL form of EXCEPT and INTERSECT."},
 };
 
 }  // namespace

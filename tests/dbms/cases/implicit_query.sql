@@ -77,7 +77,7 @@ select k, 10 / (v - 3) as q from n2 order by k, q;
 select k, k / (k - 1) as q format=18.12 from dbl.t1 order by k;
 select k, k / (k - 1) as q format=18.12 from n1 order by k;
 
-/* A set operation stays with the host, which gives its rows in order. */
+/* A set operation goes whole, its rows ordered as the host gives them. */
 select k from dbl.t1 union select k from dbl.t2;
 %put UNION: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 select k from n1 union select k from n2;
