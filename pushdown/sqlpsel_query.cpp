@@ -66,12 +66,14 @@ bool portable_statistic(const sql_symbol* s) {
 bool is_setop(const sql_node* n) { return n != nullptr && n->kind >= NK_UNIO && n->kind <= NK_NALL; }
 
 // A set operation that pairs its operands' columns by position: CORRESPONDING (child 3),
-// which none of the databases takes, and operands of unequal widths stay with the host.
+// which none of the databases takes, operands of unequal widths, and a set operation that
+// carries a column of its own (an ORDER BY key outside the select list) stay with the host.
 bool setop_pairs_columns(sql_node* n) {
   if (child_at(n, 3) != nullptr) return false;
   sql_node* operands = child_at(n, 1);
   if (operands == nullptr || !holds_children(operands) || operands->count != 2) return false;
-  int32_t width = -1;
+  sql_node* own = child_at(n, 0);
+  int32_t width = own != nullptr && holds_children(own) && own->count > 0 ? own->count : -1;
   for (int32_t i = 0; i < 2; ++i) {
     sql_node* list = child_at(child_at(operands, i), 0);
     const int32_t w = list != nullptr && holds_children(list) ? list->count : -1;

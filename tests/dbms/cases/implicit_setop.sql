@@ -36,6 +36,10 @@ select v, k from dbl.s1 union select v, k from dbl.s2 order by k desc;
 select v, k from n1 union select v, k from n2 order by k desc;
 select k, v from dbl.s1 union select k, v from dbl.s2 order by 2;
 select k, v from n1 union select k, v from n2 order by 2;
+/* An ORDER BY key outside the select list is a column the host adds to the set
+   operation: the database would not deliver it, so the operands go one by one. */
+select k, v from dbl.s1 union select k, v from dbl.s2 order by k + v, k, v;
+select k, v from n1 union select k, v from n2 order by k + v, k, v;
 
 /* The ALL forms count the rows: EXCEPT ALL keeps a row as often as it is in the first
    operand more than in the second, INTERSECT ALL as often as it is in both. SQLite has

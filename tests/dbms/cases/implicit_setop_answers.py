@@ -27,6 +27,8 @@ u2=sorted(u,key=lambda r:(r[1] is not None, r[1] if r[1] is not None else 0),rev
 # stable reverse: python's reverse=True keeps stability for equal keys
 show('union by k desc',u2)
 show('union by 2',sorted(union(kv1,kv2),key=lambda r:key((r[1],))))
+def plus(r): return None if r[0] is None or r[1] is None else r[0]+r[1]
+show('union by k + v, k, v',sorted(union(kv1,kv2),key=lambda r:key((plus(r),)+r)))
 show('except all',xall(kv1,kv2))
 show('intersect all',nall([(k,) for k,v in kv1],[(k,) for k,v in kv2]))
 ua=kv1+kv2
