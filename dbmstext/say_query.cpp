@@ -285,7 +285,9 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   if (present(b.having)) {
     if ((rc = txt_put(gcb, " having ")) < 0 || (rc = say_in_context(gcb, b.having, CTX_HAVING, 0)) < 0) return done(rc);
   }
-  if ((txt_flags(gcb) & TS_ROWS_READ) != 0 && gcb->select_level == 0) {
+  // An operand of a set operation takes no ORDER BY: the set operation orders its rows.
+  const bool operand = (context & CTX_SETOP_OPERAND) != 0;
+  if ((txt_flags(gcb) & TS_ROWS_READ) != 0 && gcb->select_level == 0 && !operand) {
     // The host delivers groups and distinct rows in the order of their values: the
     // database is asked for the same order after the query's own.
     sql_node* implied = present(b.group_by) ? b.group_by : distinct != 0 ? b.select_list : nullptr;

@@ -123,14 +123,29 @@ bool character_column(sql_node* columns, int32_t position) {
   return column->type >= 0;
 }
 
+// Whether the host delivers an operand's rows as they come from its tables: a scan, a
+// filter over one, a join (whose order is the database's where it runs), or a UNION ALL
+// of such. DISTINCT, summaries, sorts and the other set operations give their rows
+// sorted, which no ORDER BY inside a UNION ALL can ask of the database.
+bool arrival_order(sql_node* n) {
+  if (n == nullptr) return false;
+  switch (n->kind) {
+    case NK_SRC: case NK_JOIN: case NK_OTRJ: return true;
+    case NK_SLCT: return !present(kid(n, 3));  // a query as parsed: without GROUP BY
+    case NK_FIL: return arrival_order(kid(n, 1)) || !is_query_node(kid(n, 1));
+    case NK_UALL: return arrival_order(kid(kid(n, 1), 0)) && arrival_order(kid(kid(n, 1), 1));
+    default: return false;
+  }
+}
+
 // The ORDER BY of a set operation whose rows the host reads back in the host's order: the
 // query's own keys, then (unless UNION ALL, which keeps its rows as they come) every other
 // column ascending, as the host delivers the rows of a set operation sorted by all their
 // columns, missing values first. Keys are written by position, the one form every
 // database takes for a set operation's columns. Character columns that are compared or
 // ordered, where the database pads, cases or collates otherwise, and rows of UNION ALL
-// tied on the keys, whose order the database would choose, keep the set operation with
-// the host.
+// tied on the keys, whose order the database would choose, and a UNION ALL of operands
+// that the host delivers sorted keep the set operation with the host.
 int32_t say_setop_row_order(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
   sql_node* columns = output_columns(node);
   const int32_t n = kid_count(columns);
@@ -163,7 +178,7 @@ int32_t say_setop_row_order(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
   }
   for (int32_t i = 1; i <= n; ++i)
     if ((compares || listed[static_cast<size_t>(i)]) && character_column(columns, i)) return txt_refuse(gcb, kCharacterCompare);
-  if (keys.empty()) return 0;
+  if (keys.empty()) return arrival_order(node) ? 0 : txt_refuse(gcb, kNoSetOrder);
   const bool smallest = has_cap(gcb, DBCAP_NULL_SMALLEST);
   if (!smallest && !has_cap(gcb, DBCAP_NULLS_FIRST)) return txt_refuse(gcb, kNoSetOrder);
   int32_t rc = txt_put(gcb, " order by ");

@@ -70,6 +70,22 @@ select a.k, b.v from n1 a, n2 b where a.k = b.k union select k, v from n3 where 
 select count(*) as c, sum(k) as t from (select k from dbl.s1 union select k from dbl.s2);
 %put UNDER A SUMMARY: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 select count(*) as c, sum(k) as t from (select k from n1 union select k from n2);
+select k from dbl.s1 union select k from dbl.s2 intersect select k from dbl.s3;
+select k from n1 union select k from n2 intersect select k from n3;
+(select k from dbl.s1 union select k from dbl.s2) intersect select k from dbl.s3;
+(select k from n1 union select k from n2) intersect select k from n3;
+select k from dbl.s1 except select k from dbl.s2 except select k from dbl.s3;
+select k from n1 except select k from n2 except select k from n3;
+select k from dbl.s1 union all select k from dbl.s2 union all select k from dbl.s3 where k > 3;
+select k from n1 union all select k from n2 union all select k from n3 where k > 3;
+select k from dbl.s1 where k in (select k from dbl.s2 except select k from dbl.s3) order by k;
+select k from n1 where k in (select k from n2 except select k from n3) order by k;
+
+/* The host gives the rows of a DISTINCT operand of UNION ALL sorted, which the database
+   cannot be asked for inside the set operation: the DISTINCT goes alone, and the host
+   does the UNION ALL. */
+select distinct k from dbl.s1 union all select k from dbl.s3;
+select distinct k from n1 union all select k from n3;
 
 /* Character values: the host ignores trailing blanks and compares bytes; the databases
    pad, case or collate otherwise, so these stay with the host. A set operation with a
