@@ -30,6 +30,13 @@ class Marks : public tree_test::TreeTest {
     s->tags.w[0] = 1u << table;
     return s;
   }
+  // A select item `name` defined as a reference to `x`.
+  sql_symbol* item_of(sql_symbol* x, const char* name) {
+    sql_symbol* y = make_symbol(gcb, SYMK_A, name);
+    y->owner = sym_leaf(gcb, x);
+    y->tags = x->tags;
+    return y;
+  }
 };
 
 // A query step: select list, FROM, WHERE, GROUP BY, HAVING.
@@ -114,9 +121,7 @@ TEST_F(Marks, DerivedTableColumnsAreLinkedToTheirAlias) {
 TEST_F(Marks, AnItemDefinedByADerivedColumnIsLinkedThroughItsDefinition) {
   sql_symbol* x = column("x", 1);
   sql_node* view = node(NK_ILVW, {node(NK_OBJ, {sym_leaf(gcb, x)}), node(NK_FROM)});
-  sql_symbol* y = make_symbol(gcb, SYMK_A, "y");
-  y->owner = sym_leaf(gcb, x);
-  y->tags = x->tags;
+  sql_symbol* y = item_of(x, "y");
   sql_node* use = sym_leaf(gcb, y);
   sql_node* outer = node(NK_SLCT, {node(NK_OBJ, {sym_leaf(gcb, y)}), node(NK_FROM, {view}), node(NK_CGT, {use, litn(1)})});
   auto* a = static_cast<view_association*>(qen::host::pool_alloc(gcb->stmt_pool, sizeof(view_association)));
@@ -194,9 +199,7 @@ TEST_F(Marks, AnOrderByKeyWrittenAsItsExpressionIsNotLinked) {
     gcb->view_list_head = gcb->view_list_tail = nullptr;
     sql_symbol* x = column("x", 1);
     sql_node* view = node(NK_ILVW, {node(NK_OBJ, {sym_leaf(gcb, x)}), node(NK_FROM)});
-    sql_symbol* y = make_symbol(gcb, SYMK_A, "y");
-    y->owner = sym_leaf(gcb, x);
-    y->tags = x->tags;
+    sql_symbol* y = item_of(x, "y");
     sql_node* entry = sym_leaf(gcb, y);
     if (entry_marked) as_sym(entry)->flags |= kMark;
     sql_node* key = sym_leaf(gcb, y);
