@@ -277,6 +277,27 @@ TEST_F(StepText, SummaryStepWithGroupAndHaving) {
   EXPECT_EQ(say(aggr), " select \"a\", count(*) from \"t\" group by \"a\" having count(*) > 2");
 }
 
+// A step that carries a derived table's association (flag 0x80, its name block in the
+// extra word) is written as a nested block followed by that alias.
+TEST_F(StepText, ANestedStepIsFollowedByItsDerivedTableAlias) {
+  const parts p = parse("select a from t");
+  const parts q = parse("select a from u");
+  sql_node* src = make(NK_SRC, {p.list, p.table});
+  sql_node* aggr = make(NK_AGGR, {p.list, src});
+  table_ident v{};
+  std::memset(v.alias, ' ', sizeof v.alias);
+  std::memcpy(v.alias, "TXT_1", 5);
+  v.alias_length = 5;
+  aggr->extra = &v;
+  aggr->flags |= NF_VIEW_ASSOC;
+  sql_node* other = make(NK_SRC, {q.list, q.table});
+  sql_node* join = make(NK_JOIN, {q.list, make(NK_FROM, {aggr, other})});
+  const std::string text = say(join);
+  EXPECT_NE(text.find(") \"TXT_1\""), std::string::npos) << text;
+  aggr->flags &= ~NF_VIEW_ASSOC;
+  aggr->extra = nullptr;
+}
+
 TEST_F(StepText, UnknownStepsAndLostReferencesAreRefusedWithoutMarkers) {
   const parts p = parse("select a from t");
   sql_node* src = make(NK_SRC, {p.list, p.table});
