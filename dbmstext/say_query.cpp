@@ -22,7 +22,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoTextForm = 115, kUnknownStep = 122, kNoWhere = 124, kUnsaidCondition = 125;
-constexpr int32_t kNoSubquery = 126, kUnnamedColumn = 131;
+constexpr int32_t kNoSubquery = 126, kCharacterCompare = 130, kUnnamedColumn = 131;
 constexpr uint32_t kOneForEmpty = 0x87c0000;
 
 // What one query block holds. The conditions are the block's own (detached from the steps
@@ -128,10 +128,20 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list) {
         return rc;
       continue;
     }
+    // A set operation compares and orders its character columns as the host does, by
+    // their bytes without trailing blanks, where the engine can say so of a column.
+    const bool bytes = (frame_context(gcb) & CTX_BYTE_VALUES) != 0 && character_value(item);
+    if (bytes && ((item->kind != NK_SYM && item->kind != NK_NAME) || computed_column(item))) return txt_refuse(gcb, kCharacterCompare);
+    if (bytes) {
+      if (int32_t rc = say_byte_value_piece(gcb, 0x4, item->type); rc < 0) return rc;
+    }
     const int32_t rc = computed_column(item)  ? say_computed(gcb, item)
                        : item->kind == NK_SYM ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
                                               : say_expr(gcb, item, 0);
     if (rc < 0) return rc;
+    if (bytes) {
+      if (int32_t rc2 = say_byte_value_piece(gcb, 0x10, item->type); rc2 < 0) return rc2;
+    }
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 // written as a query of its own.
 #include <strings.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <vector>
 
@@ -116,13 +117,6 @@ int32_t output_position(sql_node* columns, sql_node* key) {
   return 0;
 }
 
-bool character_column(sql_node* columns, int32_t position) {
-  const sql_node* column = output_item(columns, position - 1);
-  if (column == nullptr) return true;
-  if (column->kind == NK_SYM && as_sym(column)->symbol != nullptr) return as_sym(column)->symbol->type == 2;
-  return column->type >= 0;
-}
-
 // Whether the host delivers an operand's rows as they come from its tables: a scan, a
 // filter over one, a join (whose order is the database's where it runs), or a UNION ALL
 // of such. DISTINCT, summaries, sorts and the other set operations give their rows
@@ -142,10 +136,11 @@ bool arrival_order(sql_node* n) {
 // query's own keys, then (unless UNION ALL, which keeps its rows as they come) every other
 // column ascending, as the host delivers the rows of a set operation sorted by all their
 // columns, missing values first. Keys are written by position, the one form every
-// database takes for a set operation's columns. Character columns that are compared or
-// ordered, where the database pads, cases or collates otherwise, and rows of UNION ALL
-// tied on the keys, whose order the database would choose, and a UNION ALL of operands
-// that the host delivers sorted keep the set operation with the host.
+// database takes for a set operation's columns. (Character columns that are compared or
+// ordered are written by their trimmed bytes: the text is refused where the engine cannot
+// say so.) Rows of UNION ALL tied on the keys, whose order the database would choose, and
+// a UNION ALL of operands that the host delivers sorted keep the set operation with the
+// host.
 int32_t say_setop_row_order(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
   sql_node* columns = output_columns(node);
   const int32_t n = kid_count(columns);
@@ -176,8 +171,6 @@ int32_t say_setop_row_order(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
     if (!listed[static_cast<size_t>(i)] && compares) keys.push_back({i, false});
     if (!listed[static_cast<size_t>(i)] && !compares && !keys.empty()) return txt_refuse(gcb, kNoSetOrder);
   }
-  for (int32_t i = 1; i <= n; ++i)
-    if ((compares || listed[static_cast<size_t>(i)]) && character_column(columns, i)) return txt_refuse(gcb, kCharacterCompare);
   if (keys.empty()) return arrival_order(node) ? 0 : txt_refuse(gcb, kNoSetOrder);
   const bool smallest = has_cap(gcb, DBCAP_NULL_SMALLEST);
   if (!smallest && !has_cap(gcb, DBCAP_NULLS_FIRST)) return txt_refuse(gcb, kNoSetOrder);
@@ -271,9 +264,24 @@ int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool
 
 namespace {
 
+// An operand that groups or makes distinct rows with character values: the database
+// would group them with their trailing blanks before they are trimmed.
+bool groups_characters(sql_node* operand) {
+  if (operand == nullptr) return false;
+  const bool groups = operand->kind == NK_UNIQ || operand->kind == NK_AGGR || operand->kind == NK_SELU ||
+                      (operand->kind == NK_SLCT && present(kid(operand, 3)));
+  if (operand->kind == NK_SORT || operand->kind == NK_FIL) return groups_characters(kid(operand, 1));
+  if (!groups) return false;
+  sql_node* list = kid(operand, 0);
+  for (int32_t i = 0; i < kid_count(list); ++i)
+    if (character_value(kid(list, i))) return true;
+  return false;
+}
+
 // A set operation; `operand` when it is an operand of another, whose ORDER BY is the
-// outer one's.
-int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operand) {
+// outer one's. Under rows read back (`rows`), the character columns of a set operation
+// that compares or orders them are written by their trimmed bytes (`bytes`).
+int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operand, bool rows, bool bytes) {
   const char* word = nullptr;
   bool all = false;
   switch (node->kind) {
@@ -300,6 +308,8 @@ int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operan
     if (!is_query_node(kid(operands, i))) return txt_refuse(gcb, kUnknownStep);
   const bool open = gcb->select_level > 0 || (frame_context(gcb) & CTX_FROM) != 0;
   const bool rows_read = (txt_flags(gcb) & TS_ROWS_READ) != 0 && !open && !operand;
+  rows = rows || rows_read;
+  bytes = bytes || (rows && (node->kind != NK_UALL || present(order_by)));
   int32_t rc;
   if (open && (rc = txt_put(gcb, "(")) < 0) return rc;
   // The operands are written as blocks of this level; the parenthesis above encloses them.
@@ -323,7 +333,7 @@ int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operan
       const bool wrap = has_cap(gcb, kSelectStarAround | DBCAP_PLAIN_COMPOUND);
       if ((rc = txt_put(gcb, wrap ? "select * from ( " : "( ")) < 0) return done(rc);
       gcb->select_level = 0;
-      if ((rc = write_selop(gcb, operand, nullptr, true)) < 0) return done(rc);
+      if ((rc = write_selop(gcb, operand, nullptr, true, rows, bytes)) < 0) return done(rc);
       if ((rc = txt_put(gcb, wrap ? " ) TXT_0 " : " )")) < 0) return done(rc);
       continue;
     }
@@ -332,7 +342,9 @@ int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operan
     if (own_order) {
       if ((rc = txt_put(gcb, "( ")) < 0) return done(rc);
     }
-    if ((rc = say_query(gcb, operand, nullptr, 0, CTX_SETOP_OPERAND | CTX_NEVER_BARE)) < 0) return done(rc);
+    if (bytes && groups_characters(operand)) return done(txt_refuse(gcb, kCharacterCompare));
+    const uint32_t context = CTX_SETOP_OPERAND | CTX_NEVER_BARE | (bytes ? static_cast<uint32_t>(CTX_BYTE_VALUES) : 0u);
+    if ((rc = say_query(gcb, operand, nullptr, 0, context)) < 0) return done(rc);
     if (own_order && (rc = txt_put(gcb, " )")) < 0) return done(rc);
   }
   if (rows_read) {
@@ -353,6 +365,20 @@ int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operan
 
 }  // namespace
 
-int32_t say_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by) { return write_selop(gcb, node, order_by, false); }
+int32_t say_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
+  return write_selop(gcb, node, order_by, false, false, false);
+}
+
+int32_t say_byte_value_piece(SQLGCB* gcb, uint32_t piece, int32_t width) {
+  dbms_caps* d = txt2_of(gcb)->dbms;
+  if (d == nullptr) return txt_refuse(gcb, kCharacterCompare);
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%d", width);
+  d->call_flags |= piece;
+  const int32_t rc = txt_ask(gcb, NAMECB_BYTE_VALUE, text, length);
+  d->call_flags &= ~piece;
+  if (rc < 0) return txt_refuse(gcb, kCharacterCompare);
+  return txt_put_answer(gcb);
+}
 
 }  // namespace dbtext

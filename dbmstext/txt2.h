@@ -46,6 +46,7 @@ enum : uint32_t {
   CTX_QUALIFIED = 0x200000, CTX_CONCAT = 0x400000, CTX_CASE = 0x800000,
   CTX_GROUP_BY = 0x1000000, CTX_ORDER_BY = 0x2000000, CTX_VIEW_NAME = 0x40,
   CTX_CREATE_TABLE = 0x4000, CTX_STAR_FOR_EMPTY = 0x10000, CTX_NEVER_BARE = 0x4000000,
+  CTX_BYTE_VALUES = 0x8000000,  // character select items are written by their trimmed bytes
 };
 
 // Literal-kind flags (`lit_flags`).
@@ -203,6 +204,9 @@ int32_t say_query(SQLGCB* gcb, sql_node* query, sql_node* order_by, int32_t dist
 int32_t say_src(SQLGCB* gcb, sql_node* src);
 int32_t say_subc(SQLGCB* gcb, sql_node* subp);
 int32_t say_selop(SQLGCB* gcb, sql_node* setop, sql_node* order_by);
+// The engine's text before (piece 0x4) or after (0x10) a character value of `width` that
+// is compared and ordered by its trimmed bytes; the refusal when it has none.
+int32_t say_byte_value_piece(SQLGCB* gcb, uint32_t piece, int32_t width);
 int32_t synthesize_where_clause(SQLGCB* gcb, sql_node* step, sql_node* holder, bool skip_said);
 int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool skip_said);
 bool is_said(const sql_node* node);

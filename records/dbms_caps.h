@@ -96,6 +96,9 @@ enum : int32_t {
   NAMECB_COLUMN = 1, NAMECB_DATE = 2, NAMECB_TIME = 3, NAMECB_DATETIME = 4, NAMECB_TABLE = 6,
   NAMECB_ALIAS = 7, NAMECB_HANDLER = 8, NAMECB_TABLE_LIBREF = 10, NAMECB_TABLE_MISSING = 12,
   NAMECB_CREATE_PIECE = 13, NAMECB_DAYS = 14, NAMECB_TIMES = 15, NAMECB_DATETIMES = 16,
+  // A character value compared and ordered by its bytes without its trailing blanks: the
+  // text before it (call_flags 0x4) and after it (0x10); name_in holds its width.
+  NAMECB_BYTE_VALUE = 17,
 };
 
 // Literal-kind flags the callback reports in callback_word.

@@ -67,6 +67,9 @@ inline int32_t test_callback(int32_t mode, dbms_caps* caps) {
       out = (caps->call_flags & 0x4) != 0 ? "create table " : (caps->call_flags & 0x10) != 0 && !bare_as ? " )" : "";
       break;
     }
+    case NAMECB_BYTE_VALUE:  // a character value by its trimmed bytes, with its width
+      out = (caps->call_flags & 0x4) != 0 ? "bytes(" : ", " + std::string(caps->name_in, static_cast<size_t>(caps->name_in_len)) + ")";
+      break;
     default: return 1;
   }
   if (out.size() > sizeof caps->name_out) return 1;

@@ -12,7 +12,7 @@ execute (insert into s1 values (3, 1, 'a'), (1, 2, 'a  '), (null, 5, 'Bee'), (1,
                                (3, 0, 'bee'), (4, 1, 'x'), (-1, 1e-20, 'y')) by db;
 execute (create table s2(k int, v double precision, s varchar(8))) by db;
 execute (insert into s2 values (2, null, 'a'), (9, 9, 'bee'), (1, 2, 'a'), (null, 4, null), (3, 1, 'b  '),
-                               (3, 1, 'z'), (0, 1, 'Bee'), (-1, 1e-20, 'y')) by db;
+                               (3, 1, 'z'), (0, 1, 'Bee'), (-1, 1e-20, 'y'), (8, 8, '   ')) by db;
 execute (create table s3(k int, v double precision)) by db;
 execute (insert into s3 values (9, 9), (null, 4), (7, 7), (3, 1)) by db;
 create table n1 like dbl.s1;
@@ -87,14 +87,24 @@ select k from n1 where k in (select k from n2 except select k from n3) order by 
 select distinct k from dbl.s1 union all select k from dbl.s3;
 select distinct k from n1 union all select k from n3;
 
-/* Character values: the host ignores trailing blanks and compares bytes; the databases
-   pad, case or collate otherwise, so these stay with the host. A set operation with a
-   native table, and one by CORRESPONDING, also stay. */
+/* Character values: the host ignores trailing blanks and compares and orders bytes
+   ('Bee' before 'a', 'bee' apart from 'Bee', blanks equal to a missing value). The databases pad, case or collate
+   otherwise, so a set operation that compares or orders character columns writes them
+   by their trimmed bytes. A set operation with a native table, and one by
+   CORRESPONDING, stay with the host. */
 select s from dbl.s1 union select s from dbl.s2;
 %put CHARACTERS: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 select s from n1 union select s from n2;
+select s from dbl.s1 except select s from dbl.s2;
+select s from n1 except select s from n2;
+select s, k from dbl.s1 intersect select s, k from dbl.s2;
+select s, k from n1 intersect select s, k from n2;
 select s, k from dbl.s1 union all select s, k from dbl.s2;
 select s, k from n1 union all select s, k from n2;
+select s, k from dbl.s1 union all select s, k from dbl.s2 order by s desc, k;
+select s, k from n1 union all select s, k from n2 order by s desc, k;
+select s, count(*) as c from dbl.s1 group by s union select s, 1 from dbl.s2;
+select s, count(*) as c from n1 group by s union select s, 1 from n2;
 select k, v from dbl.s1 except select k, v from n3;
 %put NATIVE: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 select k, v from n1 except select k, v from n3;

@@ -2,8 +2,8 @@
 # computed over the same rows in Python with the host's rules (a missing value equals a
 # missing value and sorts first; set operations give their rows sorted by every column).
 from collections import Counter
-s1=[(3,1.0,'a'),(1,2.0,'a'),(None,5.0,'Bee'),(1,2.0,'b'),(2,None,None),(3,0.0,'bee'),(4,1.0,'x'),(-1,1e-20,'y')]
-s2=[(2,None,'a'),(9,9.0,'bee'),(1,2.0,'a'),(None,4.0,None),(3,1.0,'b'),(3,1.0,'z'),(0,1.0,'Bee'),(-1,1e-20,'y')]
+s1=[(3,1.0,'a'),(1,2.0,'a  '),(None,5.0,'Bee'),(1,2.0,'b'),(2,None,None),(3,0.0,'bee'),(4,1.0,'x'),(-1,1e-20,'y')]
+s2=[(2,None,'a'),(9,9.0,'bee'),(1,2.0,'a'),(None,4.0,None),(3,1.0,'b  '),(3,1.0,'z'),(0,1.0,'Bee'),(-1,1e-20,'y'),(8,8.0,'   ')]
 s3=[(9,9.0),(None,4.0),(7,7.0),(3,1.0)]
 def key(r): return tuple((x is not None, x if x is not None else 0) for x in r)
 def srt(rows): return sorted(rows,key=key)
@@ -15,6 +15,7 @@ def nall(a,b): return srt(list((Counter(a)&Counter(b)).elements()))
 kv1=[(k,v) for k,v,s in s1]; kv2=[(k,v) for k,v,s in s2]
 def fmt(x):
     if x is None: return '.'
+    if isinstance(x, str): return x
     if x==1e-20: return '1E-20'
     return str(int(x)) if float(x).is_integer() else str(x)
 def show(name,rows): print(name,' | '.join(','.join(fmt(x) for x in r) for r in rows))
@@ -51,3 +52,14 @@ show('except except',exc(exc(k1,k2),k3))
 print('union all union all',[r[0] for r in k1+k2+[(k,) for k,v in s3 if k is not None and k>3]])
 print('in except',sorted(k for (k,) in k1 if k is not None and (k,) in set(exc(k2,k3))))
 show('distinct union all',srt(set(k1))+k3)
+# Character values without their trailing blanks, compared and ordered by their bytes; a
+# missing value is the blank value and sorts first.
+def c(x): return (x or '').rstrip()
+c1=[(c(s),) for k,v,s in s1]; c2=[(c(s),) for k,v,s in s2]
+print('chars union',[r[0] for r in sorted(set(c1)|set(c2))])
+print('chars except',[r[0] for r in sorted(set(c1)-set(c2))])
+sk1=[(c(s),k) for k,v,s in s1]; sk2=[(c(s),k) for k,v,s in s2]
+show('chars intersect',nsct(sk1,sk2))
+show('chars union all by s desc, k',sorted(sorted(sk1+sk2,key=lambda r:key((r[1],))),key=lambda r:r[0],reverse=True))
+g=Counter(x for (x,) in c1)
+show('chars group union',union([(x,n) for x,n in g.items()],[(x,1) for (x,) in c2]))
