@@ -290,6 +290,8 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   const auto* argument = static_cast<const sql_symbol*>(summary->owner);
   if (argument == nullptr) {
     rc = txt_put(gcb, "*");
+  } else if (alias_definition(argument) != nullptr && alias_definition(argument)->kind == NK_SWIT) {
+    rc = say_column_alias(gcb, argument->name, argument->name_length);  // a set operation's column
   } else if (alias_definition(argument) != nullptr) {
     rc = say_expr(gcb, alias_definition(argument), 0);
   } else if (argument->kind == SYMK_A && argument->name_length > 0 && argument->name[0] == '#') {

@@ -140,7 +140,13 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list) {
                                               : say_expr(gcb, item, 0);
     if (rc < 0) return rc;
     if (bytes) {
-      if (int32_t rc2 = say_byte_value_piece(gcb, 0x10, item->type); rc2 < 0) return rc2;
+      // The trimmed value keeps the column's name, which a query around the set
+      // operation reads it by.
+      const char* name = item->kind == NK_SYM ? as_sym(item)->symbol->name : as_name(item)->name;
+      const int32_t length = item->kind == NK_SYM ? as_sym(item)->symbol->name_length : as_name(item)->length;
+      int32_t rc2 = say_byte_value_piece(gcb, 0x10, item->type);
+      if (rc2 >= 0 && length > 0 && name[0] != '#' && (rc2 = txt_put(gcb, " as ")) >= 0) rc2 = say_column_alias(gcb, name, length);
+      if (rc2 < 0) return rc2;
     }
   }
   return 0;
@@ -346,15 +352,31 @@ int32_t say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distin
   b.query = aggr;
   b.select_list = kid(list_owner != nullptr ? list_owner : aggr, 0);
   b.from = kid(aggr, 1);
+  // A filter without conditions stands for its input; a set operation under it is read
+  // as a derived table under the filter's alias, lent to it for the call.
+  sql_node* lender = nullptr;
   if (b.from != nullptr && b.from->kind == NK_FIL && !present(kid(b.from, 2)) && !present(kid(b.from, 3)) &&
-      !present(kid(b.from, 4)) && ident_of(b.from) == nullptr)
-    b.from = kid(b.from, 1);
+      !present(kid(b.from, 4))) {
+    sql_node* input = kid(b.from, 1);
+    if (ident_of(b.from) == nullptr) {
+      b.from = input;
+    } else if (is_setop(input) && input->extra == nullptr) {
+      lender = b.from;
+      b.from = input;
+      input->extra = lender->extra;
+      input->flags |= NF_VIEW_ASSOC;
+    }
+  }
   b.group_by = kid(aggr, 3);
   b.having = kid(aggr, 2);
   b.conditions = detached;
   b.ident = ident_of(aggr);
   if (b.from == nullptr) return txt_refuse(gcb, kNoTextForm);
   const int32_t rc = write_block(gcb, b, order_by, distinct, context);
+  if (lender != nullptr) {
+    b.from->extra = nullptr;
+    b.from->flags &= ~static_cast<uint32_t>(NF_VIEW_ASSOC);
+  }
   if (rc >= 0) mark_said(gcb, aggr);
   return rc;
 }

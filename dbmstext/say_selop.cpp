@@ -309,7 +309,9 @@ int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operan
   const bool open = gcb->select_level > 0 || (frame_context(gcb) & CTX_FROM) != 0;
   const bool rows_read = (txt_flags(gcb) & TS_ROWS_READ) != 0 && !open && !operand;
   rows = rows || rows_read;
-  bytes = bytes || (rows && (node->kind != NK_UALL || present(order_by)));
+  // Rows read back through a derived table are compared the host's way as well.
+  const bool read_back = (txt_flags(gcb) & TS_ROWS_READ) != 0;
+  bytes = bytes || ((rows || read_back) && (node->kind != NK_UALL || present(order_by)));
   int32_t rc;
   if (open && (rc = txt_put(gcb, "(")) < 0) return rc;
   // The operands are written as blocks of this level; the parenthesis above encloses them.
@@ -359,6 +361,13 @@ int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operan
   }
   done(0);
   if (open && (rc = txt_put(gcb, ")")) < 0) return rc;
+  // A set operation read as a derived table is followed by its alias.
+  if (open && !operand && (frame_context(gcb) & CTX_FROM) != 0 && (node->flags & NF_VIEW_ASSOC) != 0 && node->extra != nullptr) {
+    const auto* ident = static_cast<const table_ident*>(node->extra);
+    int32_t length = ident->alias_length;
+    while (length > 0 && ident->alias[length - 1] == ' ') --length;
+    if (length > 0 && ((rc = txt_put(gcb, " ")) < 0 || (rc = say_column_alias(gcb, ident->alias, length)) < 0)) return rc;
+  }
   mark_said(gcb, node);
   return 0;
 }

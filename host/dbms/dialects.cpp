@@ -195,7 +195,8 @@ int32_t name_callback(int32_t mode, dbms_caps* caps) {
       if ((caps->call_flags & 0x10) != 0 && d != dialect::sqlite) return put(caps, " )") ? 0 : 1;
       return put(caps, "") ? 0 : 1;
     case NAMECB_BYTE_VALUE: {
-      // NULL is the blank value, as the host holds a missing character value.
+      // The blank value is NULL, as the host's missing character value: equal to NULL in
+      // a set operation, sorted first, and left out of a summary.
       // PostgreSQL compares the trimmed bytes and orders them under the "C" collation;
       // the cast keeps the column's width. MariaDB's binary collation of the connection's
       // character set compares and orders the trimmed bytes. SQLite's driver would
@@ -204,8 +205,8 @@ int32_t name_callback(int32_t mode, dbms_caps* caps) {
       if (width <= 0) return 1;
       const bool before = (caps->call_flags & 0x4) != 0;
       if (d == dialect::postgresql)
-        return put(caps, before ? "cast(coalesce(rtrim(" : "), '') as varchar(" + std::to_string(width) + ")) collate \"C\"") ? 0 : 1;
-      if (d == dialect::mariadb) return put(caps, before ? "coalesce(rtrim(" : "), '') collate utf8mb4_bin") ? 0 : 1;
+        return put(caps, before ? "cast(nullif(rtrim(" : "), '') as varchar(" + std::to_string(width) + ")) collate \"C\"") ? 0 : 1;
+      if (d == dialect::mariadb) return put(caps, before ? "nullif(rtrim(" : "), '') collate utf8mb4_bin") ? 0 : 1;
       return 1;
     }
     default:

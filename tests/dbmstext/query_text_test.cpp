@@ -350,13 +350,13 @@ TEST_F(QueryText, RowsReadBack) {
       // Character columns compared or ordered go by their trimmed bytes, as the engine
       // writes them; not under a DISTINCT or GROUP BY, which would group the untrimmed.
       {DBCAP_NULLS_FIRST, "select s from t union select s from u",
-       " select bytes(\"s\", 5) from \"t\" union select bytes(\"s\", 5) from \"u\" order by 1 nulls first"},
+       " select bytes(\"s\", 5) as \"s\" from \"t\" union select bytes(\"s\", 5) as \"s\" from \"u\" order by 1 nulls first"},
       {DBCAP_NULLS_FIRST, "select s, a from t union all select s, a from u",
        " select \"s\", \"a\" from \"t\" union all select \"s\", \"a\" from \"u\""},
       {DBCAP_NULLS_FIRST, "select s, a from t union all select s, a from u order by s desc, a",
-       " select bytes(\"s\", 5), \"a\" from \"t\" union all select bytes(\"s\", 5), \"a\" from \"u\" order by 1 desc nulls last, 2 nulls first"},
+       " select bytes(\"s\", 5) as \"s\", \"a\" from \"t\" union all select bytes(\"s\", 5) as \"s\", \"a\" from \"u\" order by 1 desc nulls last, 2 nulls first"},
       {DBCAP_NULLS_FIRST, "select a from t union (select s from u except select s from w)",
-       " select \"a\" from \"t\" union ( select bytes(\"s\", 5) from \"u\" except select bytes(\"s\", 5) from \"w\" ) order by 1 nulls first"},
+       " select \"a\" from \"t\" union ( select bytes(\"s\", 5) as \"s\" from \"u\" except select bytes(\"s\", 5) as \"s\" from \"w\" ) order by 1 nulls first"},
       {DBCAP_NULLS_FIRST, "select distinct s from t union select s from u", "refused: "},
       {DBCAP_NULLS_FIRST, "select s, count(*) as n from t group by s union select s, a from u", "refused: "},
       {DBCAP_NULL_SMALLEST, "select distinct a from t union all select b from u", "refused: "},
