@@ -17,9 +17,12 @@
 // and MAX, summaries that need remerging), subqueries, set operations by CORRESPONDING,
 // dictionary tables and pass-through sources, character sort and group keys, and any
 // column whose type or width the database would deliver differently. A set operation's
-// rows come back sorted as the host sorts them (the text orders them). A part that the text generator refuses or the
-// database does not prepare is left to the host, which reads its tables through their
-// library.
+// rows come back sorted as the host sorts them (the text orders them). A part that the
+// text generator refuses or the database does not prepare is left to the host, which
+// reads its tables through their library.
+//
+// Before the walk, the steps that may be written as derived tables get their view
+// associations and aliases (derived_aliases.cpp).
 //
 // SYS_SQL_IP_ALL: 1 when the whole query went, 0 when an attempt failed, -1 otherwise
 // (not set when the query reads no DBMS table). SYS_SQL_IP_STMT holds the last text

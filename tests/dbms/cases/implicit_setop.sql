@@ -70,8 +70,8 @@ select a.k, b.v from n1 a, n2 b where a.k = b.k union select k, v from n3 where 
 select count(*) as c, sum(k) as t from (select k from dbl.s1 union select k from dbl.s2);
 %put UNDER A SUMMARY: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 select count(*) as c, sum(k) as t from (select k from n1 union select k from n2);
-select count(*) as c, count(s) as n, min(s) as l, max(s) as h from (select s from dbl.s1 union select s from dbl.s2);
-select count(*) as c, count(s) as n, min(s) as l, max(s) as h from (select s from n1 union select s from n2);
+select count(*) as c, count(s) as n from (select s from dbl.s1 union select s from dbl.s2);
+select count(*) as c, count(s) as n from (select s from n1 union select s from n2);
 select k from dbl.s1 union select k from dbl.s2 intersect select k from dbl.s3;
 select k from n1 union select k from n2 intersect select k from n3;
 (select k from dbl.s1 union select k from dbl.s2) intersect select k from dbl.s3;

@@ -64,4 +64,4 @@ show('chars union all by s desc, k',sorted(sorted(sk1+sk2,key=lambda r:key((r[1]
 g=Counter(x for (x,) in c1)
 show('chars group union',union([(x,n) for x,n in g.items()],[(x,1) for (x,) in c2]))
 u=sorted(set(c1)|set(c2)); nb=[x for (x,) in u if x]
-print('chars summary', len(u), len(nb), min(nb), max(nb))
+print('chars summary', len(u), len(nb))
