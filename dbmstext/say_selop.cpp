@@ -278,6 +278,24 @@ bool groups_characters(sql_node* operand) {
   return false;
 }
 
+// Whether every operand delivers each character column in the width of the set
+// operation's column: a trimmed value is written in its operand's width, and the database
+// would describe a column of mixed widths otherwise than the host holds it.
+bool same_character_widths(sql_node* node) {
+  sql_node* columns = output_columns(node);
+  sql_node* operands = kid(node, 1);
+  for (int32_t j = 0; j < kid_count(operands); ++j) {
+    sql_node* operand = kid(operands, j);
+    sql_node* list = is_setop(operand) ? output_columns(operand) : kid(operand, 0);
+    for (int32_t i = 0; i < kid_count(columns); ++i) {
+      const sql_node* column = output_item(columns, i);
+      const sql_node* item = output_item(list, i);
+      if (character_value(column) && (item == nullptr || item->type != column->type)) return false;
+    }
+  }
+  return true;
+}
+
 // A set operation; `operand` when it is an operand of another, whose ORDER BY is the
 // outer one's. Under rows read back (`rows`), the character columns of a set operation
 // that compares or orders them are written by their trimmed bytes (`bytes`).
@@ -312,6 +330,14 @@ int32_t write_selop(SQLGCB* gcb, sql_node* node, sql_node* order_by, bool operan
   // Rows read back through a derived table are compared the host's way as well.
   const bool read_back = (txt_flags(gcb) & TS_ROWS_READ) != 0;
   bytes = bytes || ((rows || read_back) && (node->kind != NK_UALL || present(order_by)));
+  // Elsewhere (a table the database makes, a statement it runs) the database would keep
+  // apart character values the host takes as equal.
+  if (bytes && !same_character_widths(node)) return txt_refuse(gcb, kCharacterCompare);
+  if (!bytes && node->kind != NK_UALL) {
+    sql_node* columns = output_columns(node);
+    for (int32_t i = 0; i < kid_count(columns); ++i)
+      if (character_value(output_item(columns, i))) return txt_refuse(gcb, kCharacterCompare);
+  }
   int32_t rc;
   if (open && (rc = txt_put(gcb, "(")) < 0) return rc;
   // The operands are written as blocks of this level; the parenthesis above encloses them.

@@ -31,6 +31,20 @@ create table n6 as select k from dbl.t1 where k < 7;
 select * from connection to db (select k from t6 order by coalesce(k, -1));
 select k from n6 order by k;
 
+/* A set operation of numbers is made by the database; one of character values is not
+   (the database would keep 'a' and 'a ' apart, where the host's table has one row), and
+   the library refuses the table. */
+execute (create table t8(k int, s varchar(8))) by db;
+execute (insert into t8 values (1, 'a '), (9, 'b'), (null, 'n')) by db;
+create table dbl.t9 as select k from dbl.t1 union select k from dbl.t8;
+create table n9 as select k from dbl.t1 union select k from dbl.t8;
+select * from connection to db (select k from t9 order by coalesce(k, -1));
+select k from n9 order by k;
+create table dbl.t10 as select s from dbl.t1 union select s from dbl.t8;
+%put CHARACTERS: SQLRC=&SQLRC;
+create table n10 as select s from dbl.t1 union select s from dbl.t8;
+select s from n10;
+
 /* A host-only function: the database is not asked. */
 %let SYS_SQL_IP_TRACE=note source;
 create table dbl.t4 as select compress(s) as c from dbl.t1;
@@ -39,5 +53,7 @@ create table dbl.t4 as select compress(s) as c from dbl.t1;
 execute (drop table t3) by db;
 execute (drop table t5) by db;
 execute (drop table t6) by db;
+execute (drop table t8) by db;
+execute (drop table t9) by db;
 execute (drop table t1) by db;
 disconnect from db;
