@@ -93,6 +93,15 @@ TEST(NameCallback, SpellsNamesAndLiteralsInEachDialect) {
       {d::sqlite, NAMECB_CREATE_PIECE, nullptr, 0x4, "CREATE TABLE "},
       {d::sqlite, NAMECB_CREATE_PIECE, nullptr, 0x10, ""},
       {d::other, NAMECB_CREATE_PIECE, nullptr, 0x4, nullptr},
+      // A character value by its trimmed bytes (the name in is its width, the value the
+      // piece asked for); SQLite would describe it in another width.
+      {d::postgresql, NAMECB_BYTE_VALUE, "8", 0x4, "cast(nullif(rtrim("},
+      {d::postgresql, NAMECB_BYTE_VALUE, "8", 0x10, "), '') as varchar(8)) collate \"C\""},
+      {d::mariadb, NAMECB_BYTE_VALUE, "20", 0x4, "nullif(rtrim("},
+      {d::mariadb, NAMECB_BYTE_VALUE, "20", 0x10, "), '') collate utf8mb4_bin"},
+      {d::postgresql, NAMECB_BYTE_VALUE, "0", 0x4, nullptr},
+      {d::sqlite, NAMECB_BYTE_VALUE, "8", 0x4, nullptr},
+      {d::other, NAMECB_BYTE_VALUE, "8", 0x4, nullptr},
   };
   for (const name_case& c : cases) {
     dbms_caps caps{};
@@ -102,7 +111,7 @@ TEST(NameCallback, SpellsNamesAndLiteralsInEachDialect) {
       std::memcpy(caps.name_in, c.name, static_cast<size_t>(caps.name_in_len));
     }
     caps.literal_value = c.value;
-    if (c.mode == NAMECB_CREATE_PIECE) caps.call_flags = static_cast<uint32_t>(c.value);
+    if (c.mode == NAMECB_CREATE_PIECE || c.mode == NAMECB_BYTE_VALUE) caps.call_flags = static_cast<uint32_t>(c.value);
     const int32_t rc = dbms::name_callback(c.mode, &caps);
     const std::string what = "mode " + std::to_string(c.mode) + " " + (c.name ? c.name : std::to_string(c.value));
     EXPECT_EQ(rc == 0, c.out != nullptr) << what;
