@@ -125,6 +125,9 @@ void install(const std::shared_ptr<state>& s);
 // Brings a handle into the library's current transaction (kept open across statements,
 // or after an undo) before any store access.
 int32_t ensure(open_table& t);
+// Makes the handle's record its own buffer again, holding the row it shows (a row read in
+// place is copied): before the buffer is written, or when the row's transaction ends.
+void own_record(open_table& t);
 // The read, add and fetch methods of our handles.
 int32_t read_method(ds::record_request* r);
 int32_t add_method(ds::record_request* r);
@@ -147,6 +150,8 @@ int32_t update_row(state& s, MDB_txn* txn, uint64_t rid, const uint8_t* record);
 int32_t delete_row(state& s, MDB_txn* txn, uint64_t rid);
 // The stored image of a record (kNoRecord when it is gone).
 int32_t fetch_row(state& s, MDB_txn* txn, uint64_t rid, std::string* out);
+// The same where the store keeps it: valid until the transaction's next write or its end.
+int32_t stored_row(state& s, MDB_txn* txn, uint64_t rid, MDB_val* out);
 
 // Tables of DBMS libraries (dbms_member.cpp): a table's columns described at open, its
 // rows read from its database into the library's store when they are first needed (only
