@@ -579,6 +579,7 @@ int32_t build_index(state& s, MDB_txn* txn, const store::index_def& x) {
 open_table::~open_table() {
   // A cursor of a read transaction is not freed with it.
   if (cursor && txn_read_only) mdb_cursor_close(cursor);
+  if (key_cursor && txn_read_only) mdb_cursor_close(key_cursor);
   for (void* b : blocks) std::free(b);
 }
 

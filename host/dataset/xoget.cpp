@@ -50,16 +50,33 @@ void deliver(open_table& t, ds::record_request* r, uint64_t rid, const void* dat
   r->record_number = t.h.record_number;
 }
 
+// The keys cursor stays open between reads while nothing was written: one that still
+// stands on the entry delivered last steps to the next entry; any other seeks it.
 int32_t keyed_read(open_table& t, ds::record_request* r) {
-  MDB_cursor* c = nullptr;
-  int rc = mdb_cursor_open(t.txn, t.lib->keys, &c);
-  if (rc != 0) return lib::store_code(rc);
-  const std::string& from = t.key_last.empty() ? t.key_lo : t.key_last;
-  MDB_val k{from.size(), const_cast<char*>(from.data())}, v;
-  rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE);
-  if (rc == 0 && !t.key_last.empty() && k.mv_size == from.size() &&
-      std::memcmp(k.mv_data, from.data(), from.size()) == 0)
+  if (t.key_cursor && t.key_cursor_changes != t.lib->changes) {
+    mdb_cursor_close(t.key_cursor);
+    t.key_cursor = nullptr;
+  }
+  int rc = 0;
+  if (!t.key_cursor && (rc = mdb_cursor_open(t.txn, t.lib->keys, &t.key_cursor)) != 0) {
+    t.key_cursor = nullptr;
+    return lib::store_code(rc);
+  }
+  MDB_cursor* c = t.key_cursor;
+  t.key_cursor_changes = t.lib->changes;
+  MDB_val k, v;
+  const bool stands = !t.key_last.empty() && mdb_cursor_get(c, &k, &v, MDB_GET_CURRENT) == 0 &&
+                      k.mv_size == t.key_last.size() && std::memcmp(k.mv_data, t.key_last.data(), k.mv_size) == 0;
+  if (stands) {
     rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
+  } else {
+    const std::string& from = t.key_last.empty() ? t.key_lo : t.key_last;
+    k = MDB_val{from.size(), const_cast<char*>(from.data())};
+    rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE);
+    if (rc == 0 && !t.key_last.empty() && k.mv_size == from.size() &&
+        std::memcmp(k.mv_data, from.data(), from.size()) == 0)
+      rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
+  }
   int32_t code = ds::kEnd;
   // One key: its entries are the key and a record id. A range: every entry below key_hi.
   const bool in_range =
@@ -75,7 +92,6 @@ int32_t keyed_read(open_table& t, ds::record_request* r) {
   } else if (rc != 0 && rc != MDB_NOTFOUND) {
     code = lib::store_code(rc);
   }
-  mdb_cursor_close(c);
   return code;
 }
 
@@ -159,15 +175,9 @@ void own_record(open_table& t) {
   t.h.record = t.record.data();
 }
 
-int32_t ensure(open_table& t) {
+int32_t ensure_changed(open_table& t) {
   if (t.view) return 0;  // the engine's own tables keep their transactions
   bool writes = t.output || t.h.access != 0;
-  // Still in the transaction it last used, and its member not reloaded since: every row
-  // of a scan comes this way.
-  lib::library* l = t.lib;
-  if (l->txn != nullptr && l->txn == t.txn && t.txn_epoch == l->epoch && (!writes || l->txn_writes) &&
-      (t.st->pending || t.st->aborts_seen == l->aborts))
-    return 0;
   MDB_txn* txn = nullptr;
   int32_t code = lib::current_txn(t.lib, &txn, writes ? lib::access::write : lib::access::read);
   if (code < 0) return code;
@@ -178,6 +188,8 @@ int32_t ensure(open_table& t) {
     // A row left in place belongs to the transaction that ended: the handle keeps a copy.
     own_record(t);
     if (t.cursor && t.txn_read_only) mdb_cursor_close(t.cursor);
+    if (t.key_cursor && t.txn_read_only) mdb_cursor_close(t.key_cursor);
+    t.key_cursor = nullptr;
     t.txn = txn;
     t.txn_epoch = t.lib->epoch;
     t.txn_read_only = !t.lib->txn_writes;

@@ -38,8 +38,8 @@ struct vector_impl {
   bool put = false;
   std::vector<entry> entries;
   std::vector<move_step> moves;
-  size_t moves_for = ~size_t{0};  // the table's variable count the moves were worked out for
-  int32_t moves_length = -1;      // and its record length
+  const state* moves_for = nullptr;  // the member state the moves were worked out for
+  int32_t moves_length = -1;         // and the handle's record length then
 };
 
 vector_impl* impl(ds::vector* v) { return v ? static_cast<vector_impl*>(v->host) : nullptr; }
@@ -174,21 +174,23 @@ void plan_moves(vector_impl& v) {
     }
     v.moves.push_back(step);
   }
-  v.moves_for = m.vars.size();
-  v.moves_length = m.record_length;
+  v.moves_for = v.t->st.get();
+  v.moves_length = v.t->h.record_length;
 }
 
 int32_t xyvget_impl(ds::vector* vec, void* row) {
   vector_impl* v = impl(vec);
   if (!v || !row) return ds::kBadArgument;
   open_table& t = *v->t;
-  const auto& m = t.st->meta;
-  // A column added or dropped since: the moves are worked out again.
-  if (v->moves_for != m.vars.size() || v->moves_length != m.record_length) plan_moves(*v);
+  // The member read again (after an undo) or its record changed since: the moves are
+  // worked out again.
+  if (v->moves_for != t.st.get() || v->moves_length != t.h.record_length) plan_moves(*v);
   auto* out = static_cast<uint8_t*>(row);
   const uint8_t* record = t.h.record;
   for (const move_step& step : v->moves) {
-    std::memcpy(out + step.to, (step.rid ? t.rid.data() : record) + step.from, static_cast<size_t>(step.length));
+    const uint8_t* from = (step.rid ? t.rid.data() : record) + step.from;
+    if (step.length == 8) std::memcpy(out + step.to, from, 8);  // a number: one load, one store
+    else std::memcpy(out + step.to, from, static_cast<size_t>(step.length));
     if (step.pad > 0) std::memset(out + step.to + step.length, ' ', static_cast<size_t>(step.pad));
   }
   return 0;

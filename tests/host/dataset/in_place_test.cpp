@@ -196,5 +196,39 @@ TEST_F(InPlace, ReadTransactionEndedUnderTheReader) {
   ASSERT_EQ(qen::host::end_statement(true), 0);
 }
 
+// The keys cursor a reader keeps between keyed reads follows another handle's changes
+// to the index between them: a deleted entry is not delivered, nor one moved out of the
+// range.
+TEST_F(InPlace, KeyedReadsFollowChangesBetweenThem) {
+  make_table();
+  qen::host::begin_statement();
+  handle* writer = nullptr;
+  ASSERT_EQ(open("T", 0x11000008, &writer), 0);
+  handle* reader = nullptr;
+  ASSERT_EQ(open("T", 0x2000001, &reader), 0);
+  index_entry* index = nullptr;
+  ASSERT_EQ(xikobtn(reader, &index), 0);
+  ASSERT_NE(index, nullptr);
+  double low = -1, high = 10;
+  ASSERT_EQ(xikset(reader, index), 0);
+  ASSERT_EQ(xikpnt(reader, index, &low, 'G', &high, 'L'), 0);
+  record_request r{reader, nullptr, nullptr, 0, kInPlace, 11};
+  ASSERT_EQ(xoget(&r), 0);
+  EXPECT_EQ(current(reader), ",-0.5,four");
+  uint8_t first[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+  record_request at{writer, first, nullptr, 0, 0, 2};
+  ASSERT_EQ(xopnt(&at), 0);
+  record_request w{writer, nullptr, nullptr, 0, 0x40, 11};
+  ASSERT_EQ(xoget(&w), 0);
+  ASSERT_EQ(xodel(writer), 0);  // N = 1, the next entry
+  ASSERT_EQ(xoget(&r), 0);
+  EXPECT_EQ(current(reader), "ccc,3,");
+  set_n(writer, 5, 50);         // N = 5, the last entry in the range, moves out of it
+  EXPECT_EQ(xoget(&r), kEnd);
+  ASSERT_EQ(xoclose(reader, 0), 0);
+  ASSERT_EQ(xoclose(writer, 0), 0);
+  ASSERT_EQ(qen::host::end_statement(true), 0);
+}
+
 }  // namespace
 }  // namespace dstest
