@@ -9,6 +9,12 @@
 #
 #   bench/decision_support.py BUILD_DIR [--scale 0.01] [--runs 3] [--engines qen,sqlite,pg,duckdb]
 #                             [--duckdb-modules DIR] [--install-duckdb] [--keep DIR] [--timeout S]
+#                             [--scan ROWS]
+#
+# --scan ROWS runs the scan goals instead of the star schema: each engine makes a table
+# scan_t (id, g, v) of ROWS rows by its own SQL (id 0..ROWS-1, g = id mod 100, v spread
+# over [0, 1)) with an index on id, and times `count(*), sum(v)` over it, the filter and
+# group `where v < 0.5 group by g`, and a point lookup by id through the index.
 #
 # qensql's time is the wall time of a program that runs the query --runs times, less that
 # of a program that only reads the region table (start-up and library opening), divided
@@ -16,7 +22,7 @@
 # call in process (Python's sqlite3 module), PostgreSQL's from psql's `\timing` (max_parallel_workers_per_gather=0, jit off and
 # work_mem raised to 256MB for its hash and sort work), DuckDB's from around the call
 # (threads 1). PostgreSQL is started when its cluster is down and stopped again at the
-# end; the database qen_bench is made afresh and dropped. --install-duckdb installs the
+# end; a database qen_bench_PID is made afresh and dropped. --install-duckdb installs the
 # npm package into the --duckdb-modules folder (default ~/.cache/qen-bench) first.
 import argparse
 import csv
@@ -38,7 +44,49 @@ from decision_support_data import INDEXES, SCHEMA, generate  # noqa: E402
 from decision_support_queries import QUERIES  # noqa: E402
 
 DUCKDB_PACKAGE = "@duckdb/node-api@1.5.6-r.1"
-TABLE_WORDS = re.compile(r"\b(%s)\b" % "|".join(SCHEMA))
+SCAN_TABLE = "scan_t"
+TABLE_WORDS = re.compile(r"\b(%s)\b" % "|".join(list(SCHEMA) + [SCAN_TABLE]))
+
+# The scan goals (--scan): title, row limit, query; {k} is a key near the middle.
+SCAN_QUERIES = [
+    ("count(*), sum(v)", 0, "select count(*) as n, sum(v) as s from scan_t"),
+    ("where v < 0.5 group by g", 0,
+     "select g, count(*) as n, sum(v) as s from scan_t where v < 0.5 group by g"),
+    ("point lookup by id", 0, "select id, g, v from scan_t where id = {k}"),
+]
+
+
+LOOKUPS = {"point lookup by id"}
+
+
+def scan_load(engine, rows):
+    """The statements that make scan_t of `rows` rows and its index in one engine."""
+    v = "(%s) / 10007.0" % ("mod(id * 7919, 10007)" if engine == "qen" else "(id * 7919) % 10007")
+    g = "mod(id, 100)" if engine == "qen" else "id % 100"
+    if engine == "qen":
+        digits = " values ".join("(%d)" % i for i in range(10))
+        names = "abcefghj"  # not d, the digits table
+        width = max(1, len(str(max(rows - 1, 1))))
+        number = " + ".join("%s%s.i" % ("%d*" % 10 ** k if k else "", names[k]) for k in range(width))
+        return [
+            "create table d (i num);",
+            "insert into d values %s;" % digits,
+            "create table b.one as select 1 as n from d where i = 0;",
+            "create table seq as select %s as id from %s where %s < %d;" % (
+                number, ", ".join("d %s" % names[k] for k in range(width)), number, rows),
+            "create table b.%s as select id, %s as g, %s as v from seq;" % (SCAN_TABLE, g, v),
+            "create index id on b.%s(id);" % SCAN_TABLE,
+        ]
+    if engine == "sqlite":
+        make = ("create table %s as with recursive n(id) as (select 0 union all select id + 1 from n where id + 1 < %d) "
+                "select id * 1.0 as id, %s * 1.0 as g, %s as v from n" % (SCAN_TABLE, rows, g, v))
+    elif engine == "pg":
+        make = ("create table %s as select id::double precision as id, (%s)::double precision as g, "
+                "%s::double precision as v from generate_series(0::bigint, %d) as s(id)" % (SCAN_TABLE, g, v, rows - 1))
+    else:
+        make = ("create table %s as select id::double as id, (%s)::double as g, (%s)::double as v "
+                "from range(0, %d) as s(id)" % (SCAN_TABLE, g, v, rows))
+    return [make, "create index %s_id on %s(id)" % (SCAN_TABLE, SCAN_TABLE)]
 
 
 def fields_of(value):
@@ -154,6 +202,11 @@ class Qen:
         self.base = statistics.median(self.run("select count(*) as n from b.region;\n")[0] for _ in range(5))
         return ms
 
+    def load_scan(self, rows):
+        ms, _ = self.run("\n".join(scan_load("qen", rows)) + "\n")
+        self.base = statistics.median(self.run("select count(*) as n from b.one;\n")[0] for _ in range(5))
+        return ms
+
     def query(self, sql, limit, runs):
         # One program holds the query `runs` times, so that start-up is paid once.
         text = TABLE_WORDS.sub(r"b.\1", sql.replace("{n}", " format=best16.")) + ";\n"
@@ -187,6 +240,14 @@ class Sqlite:
         cur.execute("analyze")
         return (time.perf_counter() - start) * 1000
 
+    def load_scan(self, rows):
+        start = time.perf_counter()
+        for q in scan_load("sqlite", rows):
+            self.con.execute(q)
+        self.con.commit()
+        self.con.execute("analyze")
+        return (time.perf_counter() - start) * 1000
+
     def query(self, sql, limit, runs):
         q = sql.replace("{n}", "") + (" limit %d" % limit if limit else "")
         times, first = [], None
@@ -212,7 +273,9 @@ class Postgres:
         if len(status) >= 4 and status[3] != "online":
             subprocess.run(["pg_ctlcluster", "15", "main", "start"], check=True)
             self.started = True
-        self.psql("postgres", "drop database if exists qen_bench; create database qen_bench;")
+        # A database of this run alone: another run at the same time keeps its own.
+        self.db = "qen_bench_%d" % os.getpid()
+        self.psql("postgres", "drop database if exists %s; create database %s;" % (self.db, self.db))
 
     def psql(self, db, script):
         path = os.path.join(self.work, "pg.sql")
@@ -231,12 +294,17 @@ class Postgres:
         lines += ["\\copy %s from '%s' with (format csv)" % (t, os.path.join(folder, t + ".csv")) for t in SCHEMA]
         lines += create_indexes() + ["analyze;"]
         start = time.perf_counter()
-        self.psql("qen_bench", "\n".join(lines) + "\n")
+        self.psql(self.db, "\n".join(lines) + "\n")
+        return (time.perf_counter() - start) * 1000
+
+    def load_scan(self, rows):
+        start = time.perf_counter()
+        self.psql(self.db, ";\n".join(scan_load("pg", rows)) + ";\nvacuum analyze %s;\n" % SCAN_TABLE)
         return (time.perf_counter() - start) * 1000
 
     def query(self, sql, limit, runs):
         q = sql.replace("{n}", "") + (" limit %d" % limit if limit else "") + ";"
-        out = self.psql("qen_bench", self.SETTINGS + "\\timing on\n" + "\n".join([q] * runs) + "\n")
+        out = self.psql(self.db, self.SETTINGS + "\\timing on\n" + "\n".join([q] * runs) + "\n")
         times, first, current = [], None, []
         for line in out.splitlines():
             m = re.match(r"Time: ([0-9.]+) ms", line)
@@ -250,7 +318,7 @@ class Postgres:
 
     def close(self):
         try:
-            self.psql("postgres", "drop database if exists qen_bench;")
+            self.psql("postgres", "drop database if exists %s;" % self.db)
         finally:
             if self.started:
                 subprocess.run(["pg_ctlcluster", "15", "main", "stop"])
@@ -282,6 +350,10 @@ class Duck:
         r = self.node({"db": self.db, "setup": self.pending, "queries": [], "runs": 0})
         return r["setup_ms"]
 
+    def load_scan(self, rows):
+        self.db = os.path.join(self.work, "bench.duckdb")
+        return self.node({"db": self.db, "setup": scan_load("duckdb", rows), "queries": [], "runs": 0})["setup_ms"]
+
     def queries(self, items, runs):
         qs = [sql.replace("{n}", "") + (" limit %d" % limit if limit else "") for _, limit, sql in items]
         return self.node({"db": self.db, "setup": [], "queries": qs, "runs": runs})["results"]
@@ -301,7 +373,11 @@ def main():
     ap.add_argument("--install-duckdb", action="store_true")
     ap.add_argument("--keep", help="work folder to use and keep")
     ap.add_argument("--timeout", type=int, default=300, help="seconds qensql may take for one query's runs")
+    ap.add_argument("--scan", type=int, default=0, help="rows of the scan goals instead of the star schema")
     a = ap.parse_args()
+    queries = QUERIES
+    if a.scan > 0:
+        queries = [(t, limit, sql.replace("{k}", str(a.scan // 2 + 7))) for t, limit, sql in SCAN_QUERIES]
     wanted = a.engines.split(",")
     work = a.keep or tempfile.mkdtemp(prefix="qen-ds-")
     os.makedirs(work, exist_ok=True)
@@ -314,13 +390,17 @@ def main():
     engines = []
     pg = None
     try:
-        start = time.perf_counter()
-        tables = generate(a.scale)
-        write_csv(tables, os.path.join(work, "csv"))
-        for f in os.listdir(os.path.join(work, "csv")):
-            os.chmod(os.path.join(work, "csv", f), 0o644)
-        print("scale %g: %d orders, %d line items (generated in %.1f s)" % (
-            a.scale, len(tables["orders"]), len(tables["lineitem"]), time.perf_counter() - start))
+        tables = None
+        if a.scan > 0:
+            print("scan goals over %d rows" % a.scan)
+        else:
+            start = time.perf_counter()
+            tables = generate(a.scale)
+            write_csv(tables, os.path.join(work, "csv"))
+            for f in os.listdir(os.path.join(work, "csv")):
+                os.chmod(os.path.join(work, "csv", f), 0o644)
+            print("scale %g: %d orders, %d line items (generated in %.1f s)" % (
+                a.scale, len(tables["orders"]), len(tables["lineitem"]), time.perf_counter() - start))
         engines.append(Qen(a.build, work, a.timeout))
         if "sqlite" in wanted:
             engines.append(Sqlite(work))
@@ -333,20 +413,21 @@ def main():
             else:
                 print("DuckDB: @duckdb/node-api not found in %s (--install-duckdb installs it)" % a.duckdb_modules)
         for e in engines:
-            print("load %-10s %9.0f ms" % (e.name, e.load(tables)))
+            print("load %-10s %9.0f ms" % (e.name, e.load_scan(a.scan) if a.scan > 0 else e.load(tables)))
         results = {e.name: [] for e in engines}
         for e in engines:
             if isinstance(e, Duck):
-                for r in e.queries(QUERIES, a.runs):
+                for r in e.queries(queries, a.runs):
                     results[e.name].append((r.get("ms"), [[("" if v is None else str(v)) for v in row] for row in r.get("rows", [])], r.get("error")))
                 continue
-            for _, limit, sql in QUERIES:
+            for title, limit, sql in queries:
                 try:
-                    ms, rows = e.query(sql, limit, a.runs)
+                    # A point lookup is too short to time alone: a hundred times as many runs.
+                    ms, rows = e.query(sql, limit, a.runs * (100 if title in LOOKUPS else 1))
                     results[e.name].append((ms, rows, None))
                 except RuntimeError as err:
                     results[e.name].append((None, [], str(err).splitlines()[-1] if str(err) else "failed"))
-        report(engines, results)
+        report(engines, results, queries)
     finally:
         if pg is not None:
             pg.close()
@@ -354,7 +435,7 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
 
 
-def report(engines, results):
+def report(engines, results, queries):
     names = [e.name for e in engines]
     peers = names[1:]
     head = "%-3s %-36s" % ("#", "query") + "".join("%12s" % n for n in names) + "".join("%12s" % ("/" + p) for p in peers) + "  rows"
@@ -362,7 +443,7 @@ def report(engines, results):
     logs = {p: [] for p in peers}
     logs["qensql"] = []
     disagree = 0
-    for i, (title, _, _) in enumerate(QUERIES):
+    for i, (title, _, _) in enumerate(queries):
         ours = results["qensql"][i]
         line = "%-3d %-36s" % (i + 1, title[:36])
         for n in names:

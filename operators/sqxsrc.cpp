@@ -554,7 +554,9 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
   for (;;) {
     int64_t before = s->request.record_number;
     s->request.kind = 11;
-    s->request.flags |= 0x40;
+    // The row is looked at only here, through the handle, before the next read: the host
+    // may leave it where it is stored.
+    s->request.flags |= 0x40 | ds::kReadInPlace;
     int32_t rc = h->read(&s->request);
     if (rc != 0 || (h->flags & ds::kFlagFilter) != 0) rc = xofprc(&s->request, rc, 1);
     if (rc != 0) {

@@ -160,6 +160,12 @@ struct record_request {
   int32_t kind;                // 1 first, 2 by record id, 5 backward, 9 forward, 11 next
 };
 
+// Record request flag of a read: the caller looks at the record only through the handle
+// (its record pointer, its get vectors, its installed WHERE) before its next request on
+// the handle, and never writes it. The host may then leave the record where it is stored
+// and point the handle's record at it instead of copying it into the handle's buffer.
+inline constexpr uint32_t kReadInPlace = 0x1000;
+
 // Variable description (156 bytes on a 32-bit target).
 struct var_desc {
   char tag[4];                 // "NAME"

@@ -354,13 +354,19 @@ borrowed::~borrowed() {
   if (lib) lib::release(lib);
 }
 
-int32_t fetch_row(state& s, MDB_txn* txn, uint64_t rid, std::string* out) {
+int32_t stored_row(state& s, MDB_txn* txn, uint64_t rid, MDB_val* out) {
   uint8_t k[16];
   store::row_key(k, s.meta.id, rid);
-  MDB_val kv{16, k}, v;
-  int rc = mdb_get(txn, s.lib->rows, &kv, &v);
+  MDB_val kv{16, k};
+  int rc = mdb_get(txn, s.lib->rows, &kv, out);
   if (rc == MDB_NOTFOUND) return ds::kNoRecord;
   if (rc != 0) return lib::store_code(rc);
+  return 0;
+}
+
+int32_t fetch_row(state& s, MDB_txn* txn, uint64_t rid, std::string* out) {
+  MDB_val v;
+  if (int32_t code = stored_row(s, txn, rid, &v); code < 0) return code;
   out->assign(static_cast<const char*>(v.mv_data), v.mv_size);
   if (out->size() < static_cast<size_t>(s.meta.record_length))
     out->resize(s.meta.record_length, '\0');
@@ -573,6 +579,7 @@ int32_t build_index(state& s, MDB_txn* txn, const store::index_def& x) {
 open_table::~open_table() {
   // A cursor of a read transaction is not freed with it.
   if (cursor && txn_read_only) mdb_cursor_close(cursor);
+  if (key_cursor && txn_read_only) mdb_cursor_close(key_cursor);
   for (void* b : blocks) std::free(b);
 }
 

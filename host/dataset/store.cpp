@@ -278,24 +278,6 @@ int32_t list_members(MDB_txn* txn, lib::library* l, std::string_view type,
   return 0;
 }
 
-void put_be64(uint8_t* p, uint64_t v) {
-  for (int i = 7; i >= 0; --i) {
-    p[i] = static_cast<uint8_t>(v);
-    v >>= 8;
-  }
-}
-
-uint64_t get_be64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-void row_key(uint8_t out[16], uint64_t id, uint64_t rid) {
-  put_be64(out, id);
-  put_be64(out + 8, rid);
-}
-
 bool is_missing_number(const uint8_t* p) {
   double d;
   std::memcpy(&d, p, 8);

@@ -4,7 +4,9 @@
 #pragma once
 #include <lmdb.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,9 +94,22 @@ int32_t new_id(MDB_txn* txn, lib::library* l, uint64_t* out);
 int32_t list_members(MDB_txn* txn, lib::library* l, std::string_view type,
                      std::vector<member_meta>* out);
 
-void put_be64(uint8_t* p, uint64_t v);
-uint64_t get_be64(const uint8_t* p);
-void row_key(uint8_t out[16], uint64_t id, uint64_t rid);
+// Big-endian 8-byte numbers (member ids and record ids in keys), inline because every
+// row read and write goes through them.
+inline void put_be64(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+inline uint64_t get_be64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+inline void row_key(uint8_t out[16], uint64_t id, uint64_t rid) {
+  put_be64(out, id);
+  put_be64(out + 8, rid);
+}
 
 // Index keys: id, index number, the encoded parts, then the record id.
 bool is_missing_number(const uint8_t* p);

@@ -95,6 +95,8 @@ struct open_table {
   std::string key_lo;           // encoded key; reads deliver entries with this prefix
   std::string key_hi;           // a range: entries from key_lo up to (not including) this
   std::string key_last;         // the last entry delivered
+  MDB_cursor* key_cursor = nullptr;  // on the index entries; kept like `cursor`
+  uint64_t key_cursor_changes = 0;   // the library's changes when it last moved
   std::vector<int32_t> key_lengths;  // part lengths of the last key vector
   // Storage behind xvallvr, xvname and xikobtn results.
   std::vector<ds::var_desc> descs;
@@ -123,8 +125,20 @@ bool in_use(lib::library* l, std::string_view type, std::string_view name);
 // Makes the member state the one its name finds (an output put in place).
 void install(const std::shared_ptr<state>& s);
 // Brings a handle into the library's current transaction (kept open across statements,
-// or after an undo) before any store access.
-int32_t ensure(open_table& t);
+// or after an undo) before any store access. Every row of a scan asks, so the common
+// answer (still in the transaction it last used, its member not reloaded since) is
+// given here and only a change goes to ensure_changed.
+int32_t ensure_changed(open_table& t);
+inline int32_t ensure(open_table& t) {
+  const lib::library* l = t.lib;
+  if (t.view == nullptr && l->txn != nullptr && l->txn == t.txn && t.txn_epoch == l->epoch &&
+      (l->txn_writes || (!t.output && t.h.access == 0)) && (t.st->pending || t.st->aborts_seen == l->aborts))
+    return 0;
+  return ensure_changed(t);
+}
+// Makes the handle's record its own buffer again, holding the row it shows (a row read in
+// place is copied): before the buffer is written, or when the row's transaction ends.
+void own_record(open_table& t);
 // The read, add and fetch methods of our handles.
 int32_t read_method(ds::record_request* r);
 int32_t add_method(ds::record_request* r);
@@ -147,6 +161,8 @@ int32_t update_row(state& s, MDB_txn* txn, uint64_t rid, const uint8_t* record);
 int32_t delete_row(state& s, MDB_txn* txn, uint64_t rid);
 // The stored image of a record (kNoRecord when it is gone).
 int32_t fetch_row(state& s, MDB_txn* txn, uint64_t rid, std::string* out);
+// The same where the store keeps it: valid until the transaction's next write or its end.
+int32_t stored_row(state& s, MDB_txn* txn, uint64_t rid, MDB_val* out);
 
 // Tables of DBMS libraries (dbms_member.cpp): a table's columns described at open, its
 // rows read from its database into the library's store when they are first needed (only

@@ -21,15 +21,28 @@ uint8_t* buffer_of(ds::record_request* r, open_table& t) {
   return r->buffer ? r->buffer : t.record.data();
 }
 
+// A row may stay where the store keeps it when the caller allows it (kReadInPlace, no
+// buffer of its own) and the handle only reads in a read transaction: nothing in that
+// transaction can move or change the store's pages, so the row stays valid until the
+// handle's next request. Anything else (a write transaction, whose own pages may be
+// changed or given back by its next write, a handle that may update its record, a row
+// shorter than the record) gets a copy in the handle's buffer.
+bool may_stay(const open_table& t, const ds::record_request* r, size_t size) {
+  return (r->flags & ds::kReadInPlace) != 0 && r->buffer == nullptr && t.h.access == 0 && !t.output &&
+         !t.lib->txn_writes && t.txn == t.lib->txn && size >= static_cast<size_t>(t.st->meta.record_length);
+}
+
 void deliver(open_table& t, ds::record_request* r, uint64_t rid, const void* data, size_t size) {
   size_t n = static_cast<size_t>(t.st->meta.record_length);
-  if (t.record.size() < n) {
-    t.record.resize(n + 8);
+  if (may_stay(t, r, size)) {
+    t.h.record = static_cast<uint8_t*>(const_cast<void*>(data));
+  } else {
+    if (t.record.size() < n) t.record.resize(n + 8);
     t.h.record = t.record.data();
+    std::memcpy(t.record.data(), data, size < n ? size : n);
+    if (size < n) std::memset(t.record.data() + size, 0, n - size);
+    if (r->buffer && r->buffer != t.record.data()) std::memcpy(r->buffer, t.record.data(), n);
   }
-  std::memcpy(t.record.data(), data, size < n ? size : n);
-  if (size < n) std::memset(t.record.data() + size, 0, n - size);
-  if (r->buffer && r->buffer != t.record.data()) std::memcpy(r->buffer, t.record.data(), n);
   store::put_be64(t.rid.data(), rid);
   if (r->rid && r->rid != t.rid.data()) std::memcpy(r->rid, t.rid.data(), 8);
   t.current = rid;
@@ -37,16 +50,33 @@ void deliver(open_table& t, ds::record_request* r, uint64_t rid, const void* dat
   r->record_number = t.h.record_number;
 }
 
+// The keys cursor stays open between reads while nothing was written: one that still
+// stands on the entry delivered last steps to the next entry; any other seeks it.
 int32_t keyed_read(open_table& t, ds::record_request* r) {
-  MDB_cursor* c = nullptr;
-  int rc = mdb_cursor_open(t.txn, t.lib->keys, &c);
-  if (rc != 0) return lib::store_code(rc);
-  const std::string& from = t.key_last.empty() ? t.key_lo : t.key_last;
-  MDB_val k{from.size(), const_cast<char*>(from.data())}, v;
-  rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE);
-  if (rc == 0 && !t.key_last.empty() && k.mv_size == from.size() &&
-      std::memcmp(k.mv_data, from.data(), from.size()) == 0)
+  if (t.key_cursor && t.key_cursor_changes != t.lib->changes) {
+    mdb_cursor_close(t.key_cursor);
+    t.key_cursor = nullptr;
+  }
+  int rc = 0;
+  if (!t.key_cursor && (rc = mdb_cursor_open(t.txn, t.lib->keys, &t.key_cursor)) != 0) {
+    t.key_cursor = nullptr;
+    return lib::store_code(rc);
+  }
+  MDB_cursor* c = t.key_cursor;
+  t.key_cursor_changes = t.lib->changes;
+  MDB_val k, v;
+  const bool stands = !t.key_last.empty() && mdb_cursor_get(c, &k, &v, MDB_GET_CURRENT) == 0 &&
+                      k.mv_size == t.key_last.size() && std::memcmp(k.mv_data, t.key_last.data(), k.mv_size) == 0;
+  if (stands) {
     rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
+  } else {
+    const std::string& from = t.key_last.empty() ? t.key_lo : t.key_last;
+    k = MDB_val{from.size(), const_cast<char*>(from.data())};
+    rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE);
+    if (rc == 0 && !t.key_last.empty() && k.mv_size == from.size() &&
+        std::memcmp(k.mv_data, from.data(), from.size()) == 0)
+      rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
+  }
   int32_t code = ds::kEnd;
   // One key: its entries are the key and a record id. A range: every entry below key_hi.
   const bool in_range =
@@ -56,13 +86,12 @@ int32_t keyed_read(open_table& t, ds::record_request* r) {
   if (rc == 0 && in_range) {
     t.key_last.assign(static_cast<const char*>(k.mv_data), k.mv_size);
     uint64_t rid = store::get_be64(static_cast<const uint8_t*>(k.mv_data) + k.mv_size - 8);
-    std::string row;
-    code = fetch_row(*t.st, t.txn, rid, &row);
-    if (code == 0) deliver(t, r, rid, row.data(), row.size());
+    MDB_val row;
+    code = stored_row(*t.st, t.txn, rid, &row);
+    if (code == 0) deliver(t, r, rid, row.mv_data, row.mv_size);
   } else if (rc != 0 && rc != MDB_NOTFOUND) {
     code = lib::store_code(rc);
   }
-  mdb_cursor_close(c);
   return code;
 }
 
@@ -89,10 +118,10 @@ bool cursor_stands(open_table& t) {
 int32_t sequential_read(open_table& t, ds::record_request* r) {
   auto& m = t.st->meta;
   if (t.next == next_read::exact) {
-    std::string row;
-    int32_t code = fetch_row(*t.st, t.txn, t.target, &row);
+    MDB_val row;
+    int32_t code = stored_row(*t.st, t.txn, t.target, &row);
     if (code < 0) return code;
-    deliver(t, r, t.target, row.data(), row.size());
+    deliver(t, r, t.target, row.mv_data, row.mv_size);
     t.next = next_read::forward;
     return 0;
   }
@@ -138,17 +167,29 @@ int32_t sequential_read(open_table& t, ds::record_request* r) {
 
 }  // namespace
 
-int32_t ensure(open_table& t) {
+void own_record(open_table& t) {
+  if (t.h.record == t.record.data() || t.h.record == nullptr) return;
+  const size_t n = static_cast<size_t>(t.st->meta.record_length);
+  if (t.record.size() < n + 8) t.record.resize(n + 8, 0);
+  std::memcpy(t.record.data(), t.h.record, n);
+  t.h.record = t.record.data();
+}
+
+int32_t ensure_changed(open_table& t) {
   if (t.view) return 0;  // the engine's own tables keep their transactions
-  MDB_txn* txn = nullptr;
   bool writes = t.output || t.h.access != 0;
+  MDB_txn* txn = nullptr;
   int32_t code = lib::current_txn(t.lib, &txn, writes ? lib::access::write : lib::access::read);
   if (code < 0) return code;
   // A new transaction can reuse an ended one's address: the epoch tells them apart. An
   // ended write transaction freed the cursor with it, so the cursor is dropped, not
   // closed; a read transaction's cursor is closed apart.
   if (txn != t.txn || t.txn_epoch != t.lib->epoch) {
+    // A row left in place belongs to the transaction that ended: the handle keeps a copy.
+    own_record(t);
     if (t.cursor && t.txn_read_only) mdb_cursor_close(t.cursor);
+    if (t.key_cursor && t.txn_read_only) mdb_cursor_close(t.key_cursor);
+    t.key_cursor = nullptr;
     t.txn = txn;
     t.txn_epoch = t.lib->epoch;
     t.txn_read_only = !t.lib->txn_writes;
@@ -168,7 +209,7 @@ int32_t read_method(ds::record_request* r) {
   if (!t) return ds::kBadArgument;
   if (t->view) return view_read(*t, r);
   int32_t code = ensure(*t);
-  if (code == 0) code = dbms_rows(*t);
+  if (code == 0 && t->lib->dbms) code = dbms_rows(*t);
   if (code < 0) return code;
   if (t->cursor && cursor_outdated(*t)) {
     mdb_cursor_close(t->cursor);
@@ -284,7 +325,7 @@ int32_t xofprc_impl(ds::record_request* r, int32_t code, int32_t phase) {
   if (!t) return ds::kBadArgument;
   if (!(t->h.flags & ds::kFlagFilter) || !t->h.where_installed) return 0;
   for (;;) {
-    int32_t holds = evaluate_condition(t->h.where_installed, 0, &t->h, t->record.data());
+    int32_t holds = evaluate_condition(t->h.where_installed, 0, &t->h, t->h.record);
     if (holds < 0) return holds;
     if (holds) return 0;
     code = read_method(r);

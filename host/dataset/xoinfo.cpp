@@ -118,7 +118,8 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
     }
     case 25: {
       // The row buffer of an IN lookup's probe: the handle's record, which xikget fills.
-      uint8_t* record = t->h.record;
+      own_record(*t);
+      uint8_t* record = t->record.data();
       std::memcpy(area, &record, sizeof record);
       return 0;
     }

@@ -21,11 +21,25 @@ struct entry {
   int32_t length;
 };
 
+// One move of a get vector, worked out once from the table's variables: `length` bytes
+// from the record (or the record id) to the row, then `pad` blanks. Neighbouring cells
+// that lie in the same order in the record and in the row are one move.
+struct move_step {
+  int32_t from;
+  int32_t to;
+  int32_t length;
+  int32_t pad;
+  bool rid;
+};
+
 struct vector_impl {
   ds::vector v{};
   open_table* t = nullptr;
   bool put = false;
   std::vector<entry> entries;
+  std::vector<move_step> moves;
+  const state* moves_for = nullptr;  // the member state the moves were worked out for
+  int32_t moves_length = -1;         // and the handle's record length then
 };
 
 vector_impl* impl(ds::vector* v) { return v ? static_cast<vector_impl*>(v->host) : nullptr; }
@@ -52,6 +66,7 @@ void store_value(const store::variable& v, uint8_t* dst, const uint8_t* src, int
 }
 
 void grow_record(open_table& t) {
+  own_record(t);
   size_t n = static_cast<size_t>(t.st->meta.record_length);
   if (t.record.size() < n + 8) {
     t.record.resize(n + 8, 0);
@@ -129,31 +144,65 @@ int32_t xvgetd_impl(ds::vector* vec, int32_t var, int32_t offset, int32_t, int32
   return 0;
 }
 
-int32_t xvgete_impl(ds::vector* vec) { return impl(vec) ? 0 : ds::kBadArgument; }
+void plan_moves(vector_impl& v) {
+  const auto& m = v.t->st->meta;
+  v.moves.clear();
+  for (const entry& e : v.entries) {
+    move_step step{0, e.offset, 0, 0, e.var == 0};
+    if (e.var == 0) {
+      step.length = e.length < 8 ? e.length : 8;
+    } else {
+      const store::variable& var = m.vars[e.var - 1];
+      if (var.type == 1) {
+        // Shorter numeric cells take the high-order bytes.
+        step.length = e.length < 8 ? e.length : 8;
+        step.from = var.offset + (e.length < 8 ? 8 - e.length : 0);
+      } else {
+        step.from = var.offset;
+        step.length = e.length < var.length ? e.length : var.length;
+        step.pad = e.length - step.length;
+      }
+    }
+    if (!v.moves.empty()) {
+      move_step& last = v.moves.back();
+      if (!last.rid && !step.rid && last.pad == 0 && last.from + last.length == step.from &&
+          last.to + last.length == step.to) {
+        last.length += step.length;
+        last.pad = step.pad;
+        continue;
+      }
+    }
+    v.moves.push_back(step);
+  }
+  v.moves_for = v.t->st.get();
+  v.moves_length = v.t->h.record_length;
+}
 
 int32_t xyvget_impl(ds::vector* vec, void* row) {
   vector_impl* v = impl(vec);
   if (!v || !row) return ds::kBadArgument;
   open_table& t = *v->t;
-  auto& m = t.st->meta;
+  // The member read again (after an undo) or its record changed since: the moves are
+  // worked out again.
+  if (v->moves_for != t.st.get() || v->moves_length != t.h.record_length) plan_moves(*v);
   auto* out = static_cast<uint8_t*>(row);
-  for (auto& e : v->entries) {
-    if (e.var == 0) {
-      int32_t n = e.length < 8 ? e.length : 8;
-      std::memcpy(out + e.offset, t.rid.data(), n);
-      continue;
-    }
-    const store::variable& var = m.vars[e.var - 1];
-    const uint8_t* src = t.record.data() + var.offset;
-    if (var.type == 1) {
-      // Shorter numeric cells take the high-order bytes.
-      if (e.length >= 8) std::memcpy(out + e.offset, src, 8);
-      else std::memcpy(out + e.offset, src + 8 - e.length, e.length);
-    } else {
-      int32_t n = e.length < var.length ? e.length : var.length;
-      std::memcpy(out + e.offset, src, n);
-      if (n < e.length) std::memset(out + e.offset + n, ' ', e.length - n);
-    }
+  const uint8_t* record = t.h.record;
+  for (const move_step& step : v->moves) {
+    const uint8_t* from = (step.rid ? t.rid.data() : record) + step.from;
+    if (step.length == 8) std::memcpy(out + step.to, from, 8);  // a number: one load, one store
+    else std::memcpy(out + step.to, from, static_cast<size_t>(step.length));
+    if (step.pad > 0) std::memset(out + step.to + step.length, ' ', static_cast<size_t>(step.pad));
+  }
+  return 0;
+}
+
+// The vector offers its own move, so that a reader calls it directly.
+int32_t xvgete_impl(ds::vector* vec) {
+  vector_impl* v = impl(vec);
+  if (!v) return ds::kBadArgument;
+  if (!v->put) {
+    plan_moves(*v);
+    v->v.move = &xyvget_impl;
   }
   return 0;
 }

@@ -72,13 +72,22 @@ int32_t xvfind_impl(ds::handle* h, const char* name, int32_t length, int32_t* nu
   open_table* t = of(h);
   if (number) *number = 0;
   if (!t || !name || length <= 0) return ds::kBadArgument;
-  std::string want = store::upper(store::trim(std::string_view(name, length)));
-  auto& vars = t->st->meta.vars;
-  for (size_t i = 0; i < vars.size(); ++i)
-    if (store::upper(vars[i].name) == want) {
+  // Names compare without regard to case, the one asked for without its trailing blanks;
+  // nothing is allocated, since a condition tested row by row may look its columns up.
+  std::string_view want(name, static_cast<size_t>(length));
+  while (!want.empty() && (want.back() == ' ' || want.back() == '\0')) want.remove_suffix(1);
+  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  const auto& vars = t->st->meta.vars;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    const std::string& have = vars[i].name;
+    if (have.size() != want.size()) continue;
+    size_t j = 0;
+    while (j < want.size() && up(have[j]) == up(want[j])) ++j;
+    if (j == want.size()) {
       if (number) *number = static_cast<int32_t>(i + 1);
       return 0;
     }
+  }
   return ds::kNoVariable;
 }
 

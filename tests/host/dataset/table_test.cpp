@@ -52,6 +52,24 @@ TEST_F(Table, AddReadUpdateDelete) {
   EXPECT_EQ(count("PEOPLE"), 2);
 }
 
+TEST_F(Table, VariablesFoundByNameWithoutRegardToCase) {
+  create("PEOPLE", kPeople, {{1.0, "ann"}});
+  handle* h = nullptr;
+  ASSERT_EQ(open("PEOPLE", 0x2000001, &h), 0);
+  struct {
+    std::string name;
+    int32_t code, number;
+  } cases[] = {{"ID", 0, 1},   {"name", 0, 2}, {"Name  ", 0, 2}, {std::string("id\0", 3), 0, 1},
+               {"NAM", kNoVariable, 0}, {"NAMES", kNoVariable, 0}, {" ID", kNoVariable, 0},
+               {"", kBadArgument, 0}};
+  for (const auto& c : cases) {
+    int32_t number = -1;
+    EXPECT_EQ(xvfind(h, c.name.data(), static_cast<int32_t>(c.name.size()), &number, 0), c.code) << c.name;
+    EXPECT_EQ(number, c.number) << c.name;
+  }
+  EXPECT_EQ(xoclose(h, 0), 0);
+}
+
 TEST_F(Table, RefusalsAndTheirCodes) {
   create("PEOPLE", kPeople, {{1.0, "ann"}});
   handle* in = nullptr;
