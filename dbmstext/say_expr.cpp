@@ -157,6 +157,7 @@ int32_t say_leaf_operand(SQLGCB* gcb, sql_node* node, int32_t depth) {
 }
 
 int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth) {
+  if (node->kind == NK_EXST || node->kind == NK_NEXS) return say_exists(gcb, node);
   const int32_t n = kid_count(node);
   if (node->kind == NK_LNOT) {
     ++txt2_of(gcb)->negations;
@@ -192,8 +193,8 @@ int32_t say_operator(SQLGCB* gcb, sql_node* node, int32_t depth);
 int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
   sql_node* a = kid(node, 0);
   sql_node* b = kid(node, 1);
-  const bool ca = is_column(a) || (a != nullptr && a->kind == NK_VDOT);
-  const bool cb = is_column(b) || (b != nullptr && b->kind == NK_VDOT);
+  const bool ca = is_column(a) || (a != nullptr && a->kind == NK_VDOT) || subquery_operand(gcb, a);
+  const bool cb = is_column(b) || (b != nullptr && b->kind == NK_VDOT) || subquery_operand(gcb, b);
   if (!ca && !cb) return 0;  // neither side a column: values the database computes alike
   // An outer join's condition written old style in the WHERE is the join's, not a filter.
   constexpr uint32_t kJoinMarks = NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT;
@@ -281,7 +282,7 @@ int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bo
   const bool host_true = missing_compares_true(la ? mirrored(node->kind) : node->kind, literal);
   const bool negated = (txt2_of(gcb)->negations & 1) != 0;
   if (host_true == negated) return 0;  // the database's NULL drops the row as the host does
-  if (!qualified_column(operand)) return txt_refuse(gcb, kMissingCompare);
+  if (!qualified_column(operand) && !subquery_operand(gcb, operand)) return txt_refuse(gcb, kMissingCompare);
   *done = true;
   // `depth` is one past the comparison's own; above 1 the comparison is parenthesised already.
   const bool own_parens = depth <= 1;

@@ -22,7 +22,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoTextForm = 115, kUnknownStep = 122, kNoWhere = 124, kUnsaidCondition = 125;
-constexpr int32_t kNoSubquery = 126, kUnnamedColumn = 131;
+constexpr int32_t kNoSubquery = 126, kUnnamedColumn = 131, kCharacterKey = 154;
 constexpr uint32_t kOneForEmpty = 0x87c0000;
 
 // What one query block holds. The conditions are the block's own (detached from the steps
@@ -198,9 +198,45 @@ bool ordered_by(sql_node* order_by, const sql_node* key) {
   return false;
 }
 
+// How the database is told to order and group character values by their bytes.
+int32_t character_keys(SQLGCB* gcb) {
+  const dbms_caps* d = txt2_of(gcb)->dbms;
+  return d != nullptr && d->capabilities != nullptr ? d->capabilities->character_keys : DBKEYS_NONE;
+}
+
+// A character key as the host orders and groups it: by its bytes, without trailing
+// blanks, a missing value being blanks: "coalesce(rtrim(key), '')" in the byte order of
+// the database (`collate "C"`, `collate binary` or `binary`).
+int32_t say_character_key(SQLGCB* gcb, sql_node* key, uint32_t context) {
+  const int32_t order = character_keys(gcb);
+  if (order == DBKEYS_NONE || has_cap(gcb, DBCAP_NO_FUNCTIONS)) return txt_refuse(gcb, kCharacterKey);
+  int32_t rc = txt_put(gcb, order == DBKEYS_BINARY ? "binary coalesce(rtrim(" : "coalesce(rtrim(");
+  if (rc >= 0) rc = say_in_context(gcb, key, context, 0);
+  if (rc >= 0) rc = txt_put(gcb, "), '')");
+  if (rc >= 0 && order == DBKEYS_COLLATE_C) rc = txt_put(gcb, " collate \"C\"");
+  if (rc >= 0 && order == DBKEYS_COLLATE_BINARY) rc = txt_put(gcb, " collate binary");
+  return rc;
+}
+
+// The GROUP BY list, its character keys in the host's form. The select list still names
+// the columns themselves: a database that wants every selected column grouped does not
+// take the text, and the host groups.
+int32_t say_group_by(SQLGCB* gcb, sql_node* group_by) {
+  const bool list = holds_children(group_by) && !kind_in(group_by->kind, NK_EXLO, NK_EXHI) && group_by->kind != NK_SYM;
+  if (!list || !has_character_item(group_by)) return say_in_context(gcb, group_by, CTX_GROUP_BY, 0);
+  for (int32_t i = 0; i < kid_count(group_by); ++i) {
+    sql_node* key = kid(group_by, i);
+    if (key == nullptr) return txt_refuse(gcb, kNoTextForm);
+    int32_t rc = txt_put(gcb, i == 0 ? "" : ", ");
+    if (rc >= 0) rc = key->type > 0 ? say_character_key(gcb, key, CTX_GROUP_BY) : say_in_context(gcb, key, CTX_GROUP_BY, 0);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
 // The ORDER BY of rows the host reads back in that order: a missing value sorts before
-// every number, as the host sorts it, whatever the database does with NULL. Character keys are refused, since the database's
-// collation need not be the host's byte order, and so are keys by position.
+// every number, as the host sorts it, whatever the database does with NULL; character
+// keys in the host's form (`say_character_key`). Keys by position are refused.
 int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullptr) {
   const bool list = order_by->kind != NK_ASC && order_by->kind != NK_DESC && holds_children(order_by) &&
                     !kind_in(order_by->kind, NK_EXLO, NK_EXHI);
@@ -210,13 +246,19 @@ int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullpt
     if (item == nullptr) return txt_refuse(gcb, kNoTextForm);
     const bool descending = item->kind == NK_DESC;
     sql_node* key = item->kind == NK_ASC || item->kind == NK_DESC ? kid(item, 0) : item;
-    if (key == nullptr || key->type >= 0 || key->kind == NK_LITN) return txt_refuse(gcb, kNoTextForm);
+    if (key == nullptr || key->type == 0 || key->kind == NK_LITN) return txt_refuse(gcb, kNoTextForm);
     // A computed column is ordered by its computation: not every database takes the
     // name of a select item inside an expression.
     if (computed_column(key)) key = static_cast<sql_node*>(as_sym(key)->symbol->owner);
     if (key == nullptr) return txt_refuse(gcb, kNoTextForm);
     if (ordered_by(before, key)) continue;
     int32_t rc = txt_put(gcb, i == 0 && before == nullptr ? "" : ", ");
+    if (key->type > 0) {
+      if (rc >= 0) rc = say_character_key(gcb, key, CTX_ORDER_BY);
+      if (rc >= 0 && descending) rc = txt_put(gcb, " desc");
+      if (rc < 0) return rc;
+      continue;
+    }
     // Where the database puts NULL where the host puts a missing value, or can be told
     // to, the key alone; otherwise each key after its "is null" test (which a SELECT
     // DISTINCT does not take everywhere).
@@ -274,11 +316,11 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
     }
   }
   if ((rc = say_where(gcb, b)) < 0) return done(rc);
-  // A database that ignores case would put values the host keeps apart into one group.
-  if (has_cap(gcb, DBCAP_BYTE_COMPARE) && (has_character_item(b.group_by) || (distinct != 0 && has_character_item(b.select_list))))
-    return done(txt_refuse(gcb, kNoTextForm));
+  // DISTINCT compares character values as the database does (its collation, trailing
+  // blanks, NULL apart from blanks): values the host takes for one would stay apart.
+  if (distinct != 0 && has_character_item(b.select_list)) return done(txt_refuse(gcb, kCharacterKey));
   if (present(b.group_by)) {
-    if ((rc = txt_put(gcb, " group by ")) < 0 || (rc = say_in_context(gcb, b.group_by, CTX_GROUP_BY, 0)) < 0) return done(rc);
+    if ((rc = txt_put(gcb, " group by ")) < 0 || (rc = say_group_by(gcb, b.group_by)) < 0) return done(rc);
   }
   if (present(b.having)) {
     if ((rc = txt_put(gcb, " having ")) < 0 || (rc = say_in_context(gcb, b.having, CTX_HAVING, 0)) < 0) return done(rc);
@@ -488,6 +530,17 @@ int32_t say_src(SQLGCB* gcb, sql_node* src) {
 
 // A reference to a column of an enclosing query: the SUBP leaf names a correlation value
 // of the subquery call being written (child `column` of the SUBC node).
+sql_node* correlated_value(SQLGCB* gcb, sql_node* subp) {
+  int32_t level = gcb->subcall_top;
+  sql_node* n = subp;
+  while (n != nullptr && n->kind == NK_SUBP) {
+    if (level < 0 || gcb->subcall_stack == nullptr) return nullptr;
+    n = kid(gcb->subcall_stack[level], as_subp(n)->column);
+    --level;
+  }
+  return n;
+}
+
 int32_t say_subc(SQLGCB* gcb, sql_node* subp) {
   int32_t level = gcb->subcall_top;
   sql_node* n = subp;

@@ -138,6 +138,9 @@ int32_t realloc_text_buf(SQLGCB* gcb, int32_t needed);
 int32_t text_written(SQLGCB* gcb);
 // Marks a step or condition said for the rest of the run (the mark is taken back after it).
 void mark_said(SQLGCB* gcb, sql_node* node);
+// Takes back the marks set since the said list held `said_from` nodes, and those on the
+// SYM leaves of `subtree`: a subquery written twice (a guarded comparison) says it all again.
+void unsay_since(SQLGCB* gcb, int32_t said_from, sql_node* subtree);
 
 // Refuses the tree: writes entry `entry` of catalog 578 as the reason under the host's
 // trace switch (none when entry is 0) and returns kRefused.
@@ -202,6 +205,14 @@ bool is_query_node(const sql_node* node);
 int32_t say_query(SQLGCB* gcb, sql_node* query, sql_node* order_by, int32_t distinct, uint32_t context);
 int32_t say_src(SQLGCB* gcb, sql_node* src);
 int32_t say_subc(SQLGCB* gcb, sql_node* subp);
+// What a reference to an enclosing query's column stands for there, or null.
+sql_node* correlated_value(SQLGCB* gcb, sql_node* subp);
+// Subqueries (say_subquery.cpp): the call as a value, EXISTS, IN with a subquery, and
+// whether an operand is a subquery's value or a correlated column (guarded like a column).
+int32_t say_subcall(SQLGCB* gcb, sql_node* call);
+int32_t say_exists(SQLGCB* gcb, sql_node* node);
+int32_t say_in_subquery(SQLGCB* gcb, sql_node* node);
+bool subquery_operand(SQLGCB* gcb, sql_node* node);
 int32_t say_selop(SQLGCB* gcb, sql_node* setop, sql_node* order_by);
 int32_t synthesize_where_clause(SQLGCB* gcb, sql_node* step, sql_node* holder, bool skip_said);
 int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool skip_said);

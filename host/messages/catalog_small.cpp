@@ -91,6 +91,11 @@ const catalog_entry k578[] = {
     {132, "The database cannot take an alias on the table of an UPDATE."},
     {133, "The host joins character values with their padding blanks; the database would not."},
     {134, "A value would be stored otherwise than the host stores it in its column."},
+    {150, "A subquery used as a value may give more than one row, which the host does not allow."},
+    {151, "The subquery of the IN condition cannot be written with the host's rules for missing values."},
+    {152, "A comparison with ANY or ALL is evaluated by the host."},
+    {153, "Two tables of the query have one qualifier: a column of the enclosing query would be read as the subquery's own."},
+    {154, "Character values would be grouped or ordered otherwise by the database."},
 };
 
 }  // namespace

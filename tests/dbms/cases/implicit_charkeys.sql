@@ -1,0 +1,36 @@
+/* Character keys sent to the database. The host groups and orders character values by
+   their bytes, without their trailing blanks, a missing value being blanks: 'a' and 'a '
+   are one value, NULL and '' are one (missing) value, 'B' sorts before 'a' and 'b' after
+   it, 'a' before 'a!'. ORDER BY and GROUP BY keys are written over the trimmed value in the
+   database's byte order; a database that wants every selected column grouped does not
+   take such a GROUP BY, and the host groups. DISTINCT, MIN and MAX of character values
+   stay with the host; COUNT counts the trimmed values that are not empty. Every query is
+   also run on a native copy of the same rows, and both listings must be the same. */
+connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
+execute (create table g1(s varchar(6), n int)) by db;
+execute (insert into g1 values ('a', 1), ('a ', 2), ('', 3), (null, 4), ('B', 5), ('b', 6), ('a!', 7)) by db;
+create table ng1 like dbl.g1;
+insert into ng1 select * from dbl.g1;
+%let SYS_SQL_IP_TRACE=note source;
+
+select s, n from dbl.g1 order by s, n;
+%put ORDER: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
+select s, n from ng1 order by s, n;
+select s, n from dbl.g1 order by s desc, n desc;
+select s, n from ng1 order by s desc, n desc;
+select s, count(*) as c, sum(n) as t from dbl.g1 group by s order by s;
+select s, count(*) as c, sum(n) as t from ng1 group by s order by s;
+select n, count(s) as c, count(distinct s) as d from dbl.g1 group by n order by n;
+select n, count(s) as c, count(distinct s) as d from ng1 group by n order by n;
+select count(distinct s) as d from dbl.g1;
+select count(distinct s) as d from ng1;
+
+/* These stay with the host. */
+select distinct s from dbl.g1;
+%put DISTINCT: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
+select distinct s from ng1;
+select min(s) as lo, max(s) as hi from dbl.g1;
+select min(s) as lo, max(s) as hi from ng1;
+
+execute (drop table g1) by db;
+disconnect from db;
