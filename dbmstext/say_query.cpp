@@ -8,6 +8,8 @@
 // condition left on the steps below (say_selop.cpp). Every condition of the chain is
 // written or the whole query is refused: nothing the database would need is dropped, and
 // a step the writer does not know refuses the query instead of leaving a marker text.
+#include <strings.h>
+
 #include <cstring>
 
 #include "dbmstext/txt2.h"
@@ -74,6 +76,57 @@ bool unnamed_item(const sql_symbol* s) {
 
 // The computation with its name (a temporary name is not written): a name without its
 // computation is refused.
+// A number the database computes for rows read back, where the database describes
+// computed columns without a type (SQLite hands them over as text of 15 digits): it is
+// written as text that gives back the number exactly.
+bool exact_number(SQLGCB* gcb, const sql_symbol* s) {
+  return s->type == 1 && has_cap(gcb, DBCAP_UNTYPED_COMPUTED) && (txt_flags(gcb) & TS_ROWS_READ) != 0 && gcb->select_level == 0;
+}
+
+// A date, time or datetime value under `n`: such a number arrives as the database's date
+// text, never as digits. A table column of the database shows its kind by its format; a
+// column named otherwise is taken for one.
+bool temporal_symbol(const sql_symbol* s) {
+  const format_spec& f = s->format;
+  return f.name_length >= 4 && (strncasecmp(f.name, "DATE", 4) == 0 || strncasecmp(f.name, "TIME", 4) == 0);
+}
+
+bool temporal_value(sql_node* n, int32_t depth = 0) {
+  if (n == nullptr || depth > 64) return false;
+  if (n->kind == NK_LITN) return as_litn(n)->datetime != LITN_NUMBER;
+  if (n->kind == NK_NAME) return true;
+  if (n->kind == NK_SYM) {
+    const sql_symbol* s = as_sym(n)->symbol;
+    for (int guard = 0; s != nullptr && s->kind == SYMK_M && guard < 64; ++guard) s = stood_for(s);
+    if (s == nullptr) return true;
+    if (s->kind == SYMK_A) return temporal_value(alias_definition(s), depth + 1);
+    if (s->kind == SYMK_G) {
+      const auto* argument = static_cast<const sql_symbol*>(s->owner);
+      if (argument == nullptr) return false;
+      if (alias_definition(argument) != nullptr) return temporal_value(alias_definition(argument), depth + 1);
+      return argument->kind != SYMK_V || temporal_symbol(argument);
+    }
+    return s->kind != SYMK_V || temporal_symbol(s);
+  }
+  if (is_leaf(n)) return false;
+  for (int32_t i = 0; i < kid_count(n); ++i)
+    if (temporal_value(kid(n, i), depth + 1)) return true;
+  return false;
+}
+
+// "case when x is null then null else printf('%!.17g', x) end": seventeen digits, and a
+// missing value stays NULL (printf would make it 0).
+int32_t say_exact_number(SQLGCB* gcb, sql_node* definition) {
+  txt2_run* r = txt2_of(gcb);
+  const int32_t said_from = r->said_count;
+  int32_t rc = txt_put(gcb, "case when ");
+  if (rc >= 0) rc = say_expr(gcb, definition, 1);
+  unsay_since(gcb, said_from, definition);
+  if (rc >= 0) rc = txt_put(gcb, " is null then null else printf('%%!.17g', ");
+  if (rc >= 0) rc = say_expr(gcb, definition, 0);
+  return rc < 0 ? rc : txt_put(gcb, ") end");
+}
+
 int32_t say_computed(SQLGCB* gcb, sql_node* item) {
   const sql_symbol* s = as_sym(item)->symbol;
   sql_node* definition = alias_definition(s);
@@ -83,7 +136,9 @@ int32_t say_computed(SQLGCB* gcb, sql_node* item) {
   const bool unnamed = s->name_length == 0 || s->name[0] == '#';
   if (unnamed && (txt_flags(gcb) & TS_ROWS_READ) == 0) return txt_refuse(gcb, kNoTextForm);
   if (definition->kind == NK_ASGN) return say_expr(gcb, definition, 0);
-  if (int32_t rc = say_expr(gcb, definition, 1); rc < 0) return rc;
+  const bool exact = exact_number(gcb, s);
+  if (exact && temporal_value(definition)) return txt_refuse(gcb, kNoTextForm);
+  if (int32_t rc = exact ? say_exact_number(gcb, definition) : say_expr(gcb, definition, 1); rc < 0) return rc;
   if (unnamed) return 0;
   if (int32_t rc = txt_put(gcb, " as "); rc < 0) return rc;
   return say_column_alias(gcb, s->name, s->name_length);

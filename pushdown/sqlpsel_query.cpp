@@ -252,13 +252,21 @@ bool part_columns(sql_node* step, std::vector<sql_node*>* items) {
 }
 
 // The database delivers each column as the host would hold it: same type, and for
-// character columns the same width. (SQLite describes a computed column as text, whose
-// digits would not give back the number exactly: such a part stays with the host.)
-bool columns_match(const std::vector<sql_node*>& items, const statement* s) {
+// character columns the same width. A database whose computed columns have no type
+// (SQLite describes them as text) hands the host's numbers as numbers when asked for
+// them: such a column is read as a number.
+bool columns_match(const std::vector<sql_node*>& items, statement* s, bool untyped_computed) {
   if (s == nullptr || s->column_count != static_cast<int32_t>(items.size())) return false;
   for (size_t i = 0; i < items.size(); ++i) {
     const sql_symbol* orig = as_sym(items[i])->symbol;
-    const qen::passthru::column& c = s->columns[i];
+    qen::passthru::column& c = s->columns[i];
+    if (untyped_computed && orig->type == 1 && c.type == 2 && c.flag_byte == 0) {
+      c.type = 1;
+      c.length = 8;
+      c.desc.type = 1;
+      c.desc.length = 8;
+      c.desc.char_length = 0;
+    }
     if (orig->type != c.type) return false;
     if (c.type == 2 && static_cast<int32_t>(orig->length) != c.length) return false;
   }
@@ -370,7 +378,8 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   dbms_description* description = nullptr;
   const int32_t prepared = o.module->prepare(&o.link, sql.data(), static_cast<int32_t>(sql.size()), &result, &description);
   auto* s = static_cast<statement*>(result);
-  if (prepared < 0 || s == nullptr || !columns_match(items, s)) {
+  const bool untyped = o.caps.capabilities != nullptr && (o.caps.capabilities->cap_flags & DBCAP_UNTYPED_COMPUTED) != 0;
+  if (prepared < 0 || s == nullptr || !columns_match(items, s, untyped)) {
     if (s != nullptr) o.module->release(s);
     if ((r.trace & IP_TRACE_SOURCE) != 0) xpslog("NOTE: The database did not take the text as the host's query.");
     r.failed = true;
