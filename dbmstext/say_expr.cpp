@@ -185,6 +185,44 @@ int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_
 int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth);
 int32_t say_operator(SQLGCB* gcb, sql_node* node, int32_t depth);
 
+// A number column whose value the database holds as a number (not a date or a time).
+bool plain_number_column(const sql_node* n) {
+  if (n == nullptr || n->kind != NK_SYM || as_sym(n)->symbol == nullptr || n->type >= 0) return false;
+  const sql_symbol* s = as_sym(n)->symbol;
+  for (int guard = 0; s != nullptr && s->kind == SYMK_M && guard < 64; ++guard) s = stood_for(s);
+  return s != nullptr && s->kind == SYMK_V && !temporal_symbol(s);
+}
+
+// The host's equality of two columns as one equality the database can hash a join on.
+// Character values: "coalesce(rtrim(a), '') = coalesce(rtrim(b), '')", since for the host
+// a missing character value is blanks and trailing blanks do not count. Numbers, where the
+// dialect asks for it: "(coalesce(a, 0) = coalesce(b, 0) and (a is null) = (b is null))".
+// Neither form is ever unknown. Otherwise nothing is written and `done` stays false.
+int32_t say_keys_equal(SQLGCB* gcb, sql_node* a, sql_node* b, bool* done) {
+  sql_node* node = nullptr;
+  if (character_value(a) || character_value(b)) {
+    *done = true;
+    int32_t rc = txt_put(gcb, "coalesce(");
+    if (rc >= 0) rc = say_compared_operand(gcb, node, a, 0);
+    if (rc >= 0) rc = txt_put(gcb, ", '') = coalesce(");
+    if (rc >= 0) rc = say_compared_operand(gcb, node, b, 0);
+    return rc < 0 ? rc : txt_put(gcb, ", '')");
+  }
+  const dbms_caps* d = txt2_of(gcb)->dbms;
+  const bool coalesced = d != nullptr && d->capabilities != nullptr && d->capabilities->join_keys == DBJOIN_COALESCED;
+  if (!coalesced || !plain_number_column(a) || !plain_number_column(b)) return 0;
+  *done = true;
+  int32_t rc = txt_put(gcb, "(coalesce(");
+  if (rc >= 0) rc = say_expr(gcb, a, 0);
+  if (rc >= 0) rc = txt_put(gcb, ", 0) = coalesce(");
+  if (rc >= 0) rc = say_expr(gcb, b, 0);
+  if (rc >= 0) rc = txt_put(gcb, ", 0) and (");
+  if (rc >= 0) rc = say_expr(gcb, a, 0);
+  if (rc >= 0) rc = txt_put(gcb, " is null) = (");
+  if (rc >= 0) rc = say_expr(gcb, b, 0);
+  return rc < 0 ? rc : txt_put(gcb, " is null))");
+}
+
 // A comparison of two columns: for the host a missing value equals a missing value and is
 // smaller than any other, so the cases where the host keeps the row although one side is
 // NULL are written out, in WHERE and HAVING clauses, in the ON of a join (the host's joins
@@ -200,6 +238,10 @@ int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool*
   constexpr uint32_t kJoinMarks = NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT;
   if ((a != nullptr && (a->flags & kJoinMarks) != 0) || (b != nullptr && (b->flags & kJoinMarks) != 0)) return 0;
   if (!ca || !cb || (txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
+  if (node->kind == NK_CEQ && kind_in(a->kind, NK_LFLO, NK_LFHI) && kind_in(b->kind, NK_LFLO, NK_LFHI)) {
+    int32_t rc = say_keys_equal(gcb, a, b, done);
+    if (rc < 0 || *done) return rc;
+  }
   // The rows the host keeps beyond the database's: which side is missing.
   const char* extra;
   switch (node->kind) {

@@ -83,14 +83,18 @@ bool exact_number(SQLGCB* gcb, const sql_symbol* s) {
   return s->type == 1 && has_cap(gcb, DBCAP_UNTYPED_COMPUTED) && (txt_flags(gcb) & TS_ROWS_READ) != 0 && gcb->select_level == 0;
 }
 
-// A date, time or datetime value under `n`: such a number arrives as the database's date
-// text, never as digits. A table column of the database shows its kind by its format; a
-// column named otherwise is taken for one.
+}  // namespace
+
 bool temporal_symbol(const sql_symbol* s) {
   const format_spec& f = s->format;
   return f.name_length >= 4 && (strncasecmp(f.name, "DATE", 4) == 0 || strncasecmp(f.name, "TIME", 4) == 0);
 }
 
+namespace {
+
+// A date, time or datetime value under `n`: such a number arrives as the database's date
+// text, never as digits. A table column of the database shows its kind by its format; a
+// column named otherwise is taken for one.
 bool temporal_value(sql_node* n, int32_t depth = 0) {
   if (n == nullptr || depth > 64) return false;
   if (n->kind == NK_LITN) return as_litn(n)->datetime != LITN_NUMBER;

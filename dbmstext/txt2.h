@@ -213,6 +213,8 @@ int32_t say_subcall(SQLGCB* gcb, sql_node* call);
 int32_t say_exists(SQLGCB* gcb, sql_node* node);
 int32_t say_in_subquery(SQLGCB* gcb, sql_node* node);
 bool subquery_operand(SQLGCB* gcb, sql_node* node);
+// A symbol of a database column holding dates, times or datetimes (by its format).
+bool temporal_symbol(const sql_symbol* s);
 int32_t say_selop(SQLGCB* gcb, sql_node* setop, sql_node* order_by);
 int32_t synthesize_where_clause(SQLGCB* gcb, sql_node* step, sql_node* holder, bool skip_said);
 int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool skip_said);

@@ -25,6 +25,11 @@ select n, count(s) as c, count(distinct s) as d from ng1 group by n order by n;
 select count(distinct s) as d from dbl.g1;
 select count(distinct s) as d from ng1;
 
+/* A join on character keys: NULL and '' are one (blank) value for the host, so the rows
+   3 and 4 match each other, and 'a' matches 'a '. */
+select a.n as an, b.n as bn from dbl.g1 a, dbl.g1 b where a.s = b.s order by an, bn;
+select a.n as an, b.n as bn from ng1 a, ng1 b where a.s = b.s order by an, bn;
+
 /* These stay with the host. */
 select distinct s from dbl.g1;
 %put DISTINCT: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;

@@ -29,6 +29,11 @@ select a.k, a.v * 3 as w format=best32., b.i / 3 as q format=best32. from n5 a, 
 select k, max(d) as m format=date9., count(d) as c from dbl.t6 group by k order by k;
 %put DATES: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 select k, max(d) as m format=date9., count(d) as c from n6 group by k order by k;
+/* A join on a date key (missing dates matching each other) and on a number key. */
+select a.k as ak, b.k as bk from dbl.t6 a, dbl.t6 b where a.d = b.d order by ak, bk;
+select a.k as ak, b.k as bk from n6 a, n6 b where a.d = b.d order by ak, bk;
+select a.k, count(*) as c from dbl.t6 a, dbl.t5 b where a.k = b.k group by a.k order by a.k;
+select a.k, count(*) as c from n6 a, n5 b where a.k = b.k group by a.k order by a.k;
 
 execute (drop table t5) by db;
 execute (drop table t6) by db;
