@@ -317,6 +317,10 @@ int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bo
   const bool la = literal_operand(a);
   const bool lb = literal_operand(b);
   if (!kind_in(node->kind, NK_CLO, NK_CHI)) return 0;
+  if (kid_count(node) == 2 && quantified(b) && kind_in(node->kind, NK_CEQ, NK_CGE)) {
+    *done = true;
+    return say_quantified(gcb, node);
+  }
   if (!la && !lb) return say_null_aware_columns(gcb, node, depth, done);
   if (la == lb) return 0;
   sql_node* operand = la ? b : a;

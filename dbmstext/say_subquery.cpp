@@ -14,7 +14,8 @@
 // - a subquery used as a value must give at most one row, as the host requires: only a
 //   summary without groups is written there (SQLite would take the first of several rows
 //   where the host stops);
-// - comparisons with ANY or ALL stay with the host.
+// - `x op any (select c ...)` is written as an EXISTS holding the host's `x op c`, and
+//   `x op all (...)` as a NOT EXISTS holding the opposite comparison.
 #include <cctype>
 #include <set>
 #include <string>
@@ -98,17 +99,15 @@ bool exactly_one_row(sql_node* call) {
   return having == nullptr || having->kind == NK_NULL;
 }
 
-// The block whose WHERE an IN's match condition joins: through DISTINCT to a scan or a
-// filter, whose rows are the subquery's rows before any summary.
-sql_node* match_block(sql_node* call) {
-  sql_node* step = called_step(call);
+// The block whose WHERE a match condition joins: through DISTINCT to a scan or a filter,
+// whose rows are the subquery's rows before any summary.
+sql_node* match_block(sql_node* step) {
   while (step != nullptr && (step->kind == NK_UNIQ || step->kind == NK_SORT)) step = kid(step, 1);
   return step != nullptr && (step->kind == NK_SRC || step->kind == NK_FIL) ? step : nullptr;
 }
 
 // The single item of the subquery's select list, when it is a column.
-sql_node* single_column(sql_node* call) {
-  sql_node* step = kid(call, 0);
+sql_node* single_column(sql_node* step) {
   sql_node* list = step != nullptr ? kid(step, 0) : nullptr;
   if (list == nullptr || kid_count(list) != 1) return nullptr;
   sql_node* item = kid(list, 0);
@@ -166,33 +165,23 @@ int32_t say_exists(SQLGCB* gcb, sql_node* node) {
   return call->kind == NK_SUBC ? say_call(gcb, call, true) : say_expr(gcb, call, 1);
 }
 
-// `x in (select c from ... where w)`: "exists (select ... where w and (c = x ...))", the
-// equality written with the host's rules; NOT IN is its negation, which EXISTS, never
-// unknown, keeps exact.
-int32_t say_in_subquery(SQLGCB* gcb, sql_node* node) {
-  const bool negated = node->kind == NK_NIN || gcb->negated_list != 0;
-  gcb->negated_list = 0;
-  sql_node* operand = kid(node, 0);
-  sql_node* call = kid(node, 1);
-  sql_node* block = match_block(call);
-  sql_node* item = single_column(call);
-  if (operand != nullptr && call != nullptr && (block == nullptr || item == nullptr) && exactly_one_row(call)) {
-    // Its one value: the host's equality (NOT IN: inequality) with that value.
-    sql_node* compare = sqlaloc(gcb, negated ? NK_CNE : NK_CEQ);
-    sqlset(gcb, compare, 0, operand);
-    sqlset(gcb, compare, 1, call);
-    compare->tags = node->tags;
-    const int32_t rc = say_in_position(gcb, compare, 1, false);
-    sqlfree(gcb, &compare);
-    return rc;
-  }
+namespace {
+
+// "exists (select ... where w and (x op c))" for the subquery `step` of `call` whose single
+// column is c, the comparison written with the host's rules (`negated`: "not exists").
+int32_t say_matching(SQLGCB* gcb, sql_node* call, sql_node* step, sql_node* operand, uint16_t op, bool negated,
+                     int32_t refusal) {
+  sql_node* block = match_block(step);
+  sql_node* item = single_column(step);
   if (operand == nullptr || block == nullptr || item == nullptr || block->count + 1 >= kNodeSlots)
-    return txt_refuse(gcb, kInSubquery);
+    return txt_refuse(gcb, refusal);
   // The operand is read from the enclosing query through a correlation value of its own:
-  // a copy of the call with the operand after the call's own correlation values.
+  // a copy of the call (over the step itself) with the operand after the call's own
+  // correlation values.
   sql_node* with_operand = sqlaloc(gcb, NK_SUBC);
   const int32_t n = kid_count(call);
-  for (int32_t i = 0; i < n; ++i) sqlset(gcb, with_operand, i, kid(call, i));
+  sqlset(gcb, with_operand, 0, step);
+  for (int32_t i = 1; i < n; ++i) sqlset(gcb, with_operand, i, kid(call, i));
   sqlset(gcb, with_operand, n, operand);
   with_operand->tags = call->tags;
   with_operand->flags = call->flags;
@@ -200,9 +189,9 @@ int32_t say_in_subquery(SQLGCB* gcb, sql_node* node) {
   as_subp(outer)->column = static_cast<int16_t>(n);
   outer->type = operand->type;
   outer->tags = operand->tags;
-  sql_node* match = sqlaloc(gcb, NK_CEQ);
-  sqlset(gcb, match, 0, item);
-  sqlset(gcb, match, 1, outer);
+  sql_node* match = sqlaloc(gcb, op);
+  sqlset(gcb, match, 0, outer);
+  sqlset(gcb, match, 1, item);
   match->type = item->type;
   match->tags = block->tags;
   // The block's slots are given back exactly as they were (an extra pointer after its last
@@ -228,6 +217,61 @@ int32_t say_in_subquery(SQLGCB* gcb, sql_node* node) {
   sqlfree(gcb, &outer);
   sqlfree(gcb, &with_operand);
   return rc;
+}
+
+// The comparison that is false exactly where `op` is true: the host's comparisons order
+// every value, a missing value included.
+uint16_t complement(uint16_t op) {
+  switch (op) {
+    case NK_CEQ: return NK_CNE;
+    case NK_CNE: return NK_CEQ;
+    case NK_CLT: return NK_CGE;
+    case NK_CGE: return NK_CLT;
+    case NK_CGT: return NK_CLE;
+    default: return NK_CGT;  // CLE
+  }
+}
+
+}  // namespace
+
+// `x in (select c from ... where w)`: "exists (select ... where w and (x = c ...))", the
+// equality written with the host's rules; NOT IN is its negation, which EXISTS, never
+// unknown, keeps exact.
+int32_t say_in_subquery(SQLGCB* gcb, sql_node* node) {
+  const bool negated = node->kind == NK_NIN || gcb->negated_list != 0;
+  gcb->negated_list = 0;
+  sql_node* operand = kid(node, 0);
+  sql_node* call = kid(node, 1);
+  sql_node* step = call != nullptr ? kid(call, 0) : nullptr;
+  if (operand != nullptr && call != nullptr && (match_block(step) == nullptr || single_column(step) == nullptr) &&
+      exactly_one_row(call)) {
+    // Its one value: the host's equality (NOT IN: inequality) with that value.
+    sql_node* compare = sqlaloc(gcb, negated ? NK_CNE : NK_CEQ);
+    sqlset(gcb, compare, 0, operand);
+    sqlset(gcb, compare, 1, call);
+    compare->tags = node->tags;
+    const int32_t rc = say_in_position(gcb, compare, 1, false);
+    sqlfree(gcb, &compare);
+    return rc;
+  }
+  if (call == nullptr) return txt_refuse(gcb, kInSubquery);
+  return say_matching(gcb, call, step, operand, NK_CEQ, negated, kInSubquery);
+}
+
+bool quantified(const sql_node* node) {
+  if (node == nullptr || node->kind != NK_SUBC) return false;
+  const sql_node* q = kid(const_cast<sql_node*>(node), 0);
+  return q != nullptr && (q->kind == NK_SALL || q->kind == NK_SANY);
+}
+
+// `x op any (select c ...)`: some row has the host's x op c, "exists (... and x op c)";
+// `x op all (...)`: no row has the opposite, "not exists (... and x op' c)".
+int32_t say_quantified(SQLGCB* gcb, sql_node* node) {
+  sql_node* operand = kid(node, 0);
+  sql_node* call = kid(node, 1);
+  sql_node* quantifier = kid(call, 0);
+  const bool all = quantifier->kind == NK_SALL;
+  return say_matching(gcb, call, kid(quantifier, 0), operand, all ? complement(node->kind) : node->kind, all, kAnyAll);
 }
 
 }  // namespace dbtext

@@ -212,6 +212,8 @@ sql_node* correlated_value(SQLGCB* gcb, sql_node* subp);
 int32_t say_subcall(SQLGCB* gcb, sql_node* call);
 int32_t say_exists(SQLGCB* gcb, sql_node* node);
 int32_t say_in_subquery(SQLGCB* gcb, sql_node* node);
+bool quantified(const sql_node* node);  // a call of an ANY or ALL subquery
+int32_t say_quantified(SQLGCB* gcb, sql_node* comparison);
 bool subquery_operand(SQLGCB* gcb, sql_node* node);
 // A symbol of a database column holding dates, times or datetimes (by its format).
 bool temporal_symbol(const sql_symbol* s);

@@ -70,14 +70,28 @@ select k, (select count(*) from n2 b where b.k = a.k) as n from n1 a order by k,
 select k from dbl.t1 where k in (select min(k) from dbl.t2 where v > 100) order by k;
 select k from n1 where k in (select min(k) from n2 where v > 100) order by k;
 
+/* ANY and ALL: for the host a missing value is smaller than every number, so k > any of a
+   set holding a missing value is true for every k that is not missing. ANY is written as
+   an EXISTS of the host's comparison, ALL as a NOT EXISTS of the opposite one. */
+select k from dbl.t1 where k > any (select k from dbl.t2 where v > 4) order by k;
+select k from n1 where k > any (select k from n2 where v > 4) order by k;
+select k from dbl.t1 where k < all (select k from dbl.t2 where v > 2 and k > 2) order by k;
+select k from n1 where k < all (select k from n2 where v > 2 and k > 2) order by k;
+select k from dbl.t1 where k >= all (select k from dbl.t2) order by k;
+select k from n1 where k >= all (select k from n2) order by k;
+select k from dbl.t1 where k ne all (select k from dbl.t2 where v < 5) order by k;
+select k from n1 where k ne all (select k from n2 where v < 5) order by k;
+select k from dbl.t1 where not (k <= any (select k from dbl.t2 where v > 4)) or k = 1 order by k;
+select k from n1 where not (k <= any (select k from n2 where v > 4)) or k = 1 order by k;
+select k from dbl.t1 where k > all (select k from dbl.t2 where v > 100) order by k;
+select k from n1 where k > all (select k from n2 where v > 100) order by k;
+
 /* These stay with the host: two tables with one qualifier (the enclosing query's column
-   would be read as the subquery's own), ANY, a subquery used as a value that may give
-   several rows, and a subquery over a native table. */
+   would be read as the subquery's own), a subquery used as a value that may give several
+   rows, and a subquery over a native table. */
 select k, s from dbl.t1 where k in (select k from dbl.t1 where s = 'a') order by k;
 %put SAME QUALIFIER: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
 select k, s from n1 where k in (select k from n1 where s = 'a') order by k;
-select k from dbl.t1 where k > any (select k from dbl.t2 where v > 4) order by k;
-select k from n1 where k > any (select k from n2 where v > 4) order by k;
 select k from dbl.t1 where k = (select k from dbl.t2 where v = 3) order by k;
 select k from n1 where k = (select k from n2 where v = 3) order by k;
 select k from dbl.t1 where k in (select k from n2 where v = 8) order by k;
