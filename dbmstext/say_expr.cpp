@@ -94,6 +94,33 @@ bool is_column(const sql_node* n) {
   return as_sym(n)->symbol->kind == SYMK_V || modtrav(n);
 }
 
+// A value that changes from row to row: it holds a column, a correlated column or a
+// subquery.
+bool varies(const sql_node* n) {
+  if (n == nullptr) return false;
+  if (is_column(n) || n->kind == NK_VDOT || n->kind == NK_SUBP || n->kind == NK_SUBC) return true;
+  if (is_leaf(n)) return n->kind == NK_SYM;
+  for (int32_t i = 0; i < kid_count(n); ++i)
+    if (varies(kid(const_cast<sql_node*>(n), i))) return true;
+  return false;
+}
+
+// A value whose missing cases the database meets with NULL exactly where the host has a
+// missing value: a column, a correlated column, a subquery of one summary row, a literal,
+// and arithmetic over such values (NULL goes through +, -, * and / as a missing value does
+// for the host, and a divisor that may be zero is made NULL).
+bool guardable_value(SQLGCB* gcb, sql_node* n, int32_t depth = 0) {
+  if (n == nullptr || depth > 64) return false;
+  if (is_column(n) || n->kind == NK_VDOT || n->kind == NK_LITN || n->kind == NK_LITC) return true;
+  if (subquery_operand(gcb, n)) return true;
+  if (n->kind != NK_AADD && n->kind != NK_ASUB && n->kind != NK_AMUL && n->kind != NK_ADIV && n->kind != NK_ANEG &&
+      n->kind != NK_APOS)
+    return false;
+  for (int32_t i = 0; i < kid_count(n); ++i)
+    if (!guardable_value(gcb, kid(n, i), depth + 1)) return false;
+  return kid_count(n) > 0;
+}
+
 bool plain_number(const sql_node* n) { return n != nullptr && n->kind == NK_LITN && as_litn(n)->datetime == LITN_NUMBER; }
 
 // A number literal other than zero: a divisor that never needs the zero guard.
@@ -226,18 +253,17 @@ int32_t say_keys_equal(SQLGCB* gcb, sql_node* a, sql_node* b, bool* done) {
 // A comparison of two columns: for the host a missing value equals a missing value and is
 // smaller than any other, so the cases where the host keeps the row although one side is
 // NULL are written out, in WHERE and HAVING clauses, in the ON of a join (the host's joins
-// match missing keys) and in a WHEN. Under a NOT, or with a computed side, it stays with
-// the host.
+// match missing keys) and in a WHEN. Under a NOT, or with a side computed otherwise than by
+// arithmetic, it stays with the host.
 int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
   sql_node* a = kid(node, 0);
   sql_node* b = kid(node, 1);
-  const bool ca = is_column(a) || (a != nullptr && a->kind == NK_VDOT) || subquery_operand(gcb, a);
-  const bool cb = is_column(b) || (b != nullptr && b->kind == NK_VDOT) || subquery_operand(gcb, b);
-  if (!ca && !cb) return 0;  // neither side a column: values the database computes alike
+  if (!varies(a) && !varies(b)) return 0;  // constants: values the database computes alike
   // An outer join's condition written old style in the WHERE is the join's, not a filter.
   constexpr uint32_t kJoinMarks = NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT;
   if ((a != nullptr && (a->flags & kJoinMarks) != 0) || (b != nullptr && (b->flags & kJoinMarks) != 0)) return 0;
-  if (!ca || !cb || (txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
+  if (!guardable_value(gcb, a) || !guardable_value(gcb, b) || (txt2_of(gcb)->negations & 1) != 0)
+    return txt_refuse(gcb, kMissingCompare);
   if (node->kind == NK_CEQ && kind_in(a->kind, NK_LFLO, NK_LFHI) && kind_in(b->kind, NK_LFLO, NK_LFHI)) {
     int32_t rc = say_keys_equal(gcb, a, b, done);
     if (rc < 0 || *done) return rc;
@@ -305,8 +331,6 @@ bool literal_operand(sql_node* n) {
   return n != nullptr && (n->kind == NK_LITN || n->kind == NK_LITC) && !is_missing_literal(n);
 }
 
-bool qualified_column(const sql_node* n) { return is_column(n) || (n != nullptr && n->kind == NK_VDOT); }
-
 // A comparison of a column with a literal where the database's NULL logic would answer
 // otherwise than the host does for a missing value: where the row is to be kept and the
 // host says true, "or column is null" is added; under a NOT, where the host says false,
@@ -328,7 +352,7 @@ int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bo
   const bool host_true = missing_compares_true(la ? mirrored(node->kind) : node->kind, literal);
   const bool negated = (txt2_of(gcb)->negations & 1) != 0;
   if (host_true == negated) return 0;  // the database's NULL drops the row as the host does
-  if (!qualified_column(operand) && !subquery_operand(gcb, operand)) return txt_refuse(gcb, kMissingCompare);
+  if (!guardable_value(gcb, operand)) return txt_refuse(gcb, kMissingCompare);
   *done = true;
   // `depth` is one past the comparison's own; above 1 the comparison is parenthesised already.
   const bool own_parens = depth <= 1;

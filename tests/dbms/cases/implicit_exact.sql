@@ -35,6 +35,19 @@ select a.k as ak, b.k as bk from n6 a, n6 b where a.d = b.d order by ak, bk;
 select a.k, count(*) as c from dbl.t6 a, dbl.t5 b where a.k = b.k group by a.k order by a.k;
 select a.k, count(*) as c from n6 a, n5 b where a.k = b.k group by a.k order by a.k;
 
+/* Comparisons of computed numbers: a missing value goes through the arithmetic, and two
+   missing results are equal for the host (the rows with a missing a match the row whose
+   b is missing), a missing result smaller than every number. */
+execute (create table f1(a int, b int)) by db;
+execute (insert into f1 values (1, 1), (null, null), (2, 3), (null, 4)) by db;
+create table nf1 like dbl.f1;
+insert into nf1 select * from dbl.f1;
+select x.a, x.b from dbl.f1 x, dbl.f1 y where x.a + 1 = y.b + 1 order by x.a, x.b;
+select x.a, x.b from nf1 x, nf1 y where x.a + 1 = y.b + 1 order by x.a, x.b;
+select a, b from dbl.f1 where a * 2 < b * 2 order by a, b;
+select a, b from nf1 where a * 2 < b * 2 order by a, b;
+execute (drop table f1) by db;
+
 execute (drop table t5) by db;
 execute (drop table t6) by db;
 disconnect from db;
