@@ -311,6 +311,23 @@ int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullpt
     if (computed_column(key)) key = static_cast<sql_node*>(as_sym(key)->symbol->owner);
     if (key == nullptr) return txt_refuse(gcb, kNoTextForm);
     if (ordered_by(before, key)) continue;
+    // A column carried up under an alias is ordered by the column itself: the select list
+    // names it by the column, not by the alias.
+    struct column_itself {
+      leaf_sym* sym = nullptr;
+      uint32_t kept = 0;
+      ~column_itself() {
+        if (sym != nullptr) sym->flags = kept;
+      }
+    } itself;
+    const sql_symbol* below = key->kind == NK_SYM ? as_sym(key)->symbol : nullptr;
+    const bool carried = below != nullptr && below->kind == SYMK_M;
+    for (int guard = 0; below != nullptr && below->kind == SYMK_M && guard < 64; ++guard) below = stood_for(below);
+    if (carried && below != nullptr && below->kind == SYMK_V) {
+      itself.sym = as_sym(key);
+      itself.kept = itself.sym->flags;
+      itself.sym->flags |= kSymExpressionMark;
+    }
     int32_t rc = txt_put(gcb, i == 0 && before == nullptr ? "" : ", ");
     if (key->type > 0) {
       if (rc >= 0) rc = say_character_key(gcb, key, CTX_ORDER_BY);
