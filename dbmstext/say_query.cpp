@@ -148,8 +148,21 @@ int32_t say_computed(SQLGCB* gcb, sql_node* item) {
   return say_column_alias(gcb, s->name, s->name_length);
 }
 
+bool ordered_by(sql_node* order_by, const sql_node* key);
+int32_t character_keys(SQLGCB* gcb);
+
+// A character column grouped by its trimmed value, where the database takes no column in
+// the select list that the GROUP BY does not list as it stands: any value of the group is
+// the host's value of the group, "cast(min(column) as varchar(length))".
+int32_t say_grouped_character(SQLGCB* gcb, sql_node* item) {
+  const sql_symbol* s = as_sym(item)->symbol;
+  int32_t rc = txt_put(gcb, "cast(min(");
+  if (rc >= 0) rc = say_sym(gcb, item, txt2_of(gcb)->frame->query);
+  return rc < 0 ? rc : txt_put(gcb, ") as varchar(%d))", static_cast<int>(s->length));
+}
+
 // The select list: "*" or "1" when nothing but the row counter is asked for.
-int32_t say_obj(SQLGCB* gcb, sql_node* list) {
+int32_t say_obj(SQLGCB* gcb, sql_node* list, sql_node* group_by = nullptr) {
   if (list == nullptr) return txt_refuse(gcb, kNoTextForm);
   const int32_t n = kid_count(list);
   bool only_counter = true;
@@ -185,9 +198,13 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list) {
         return rc;
       continue;
     }
-    const int32_t rc = computed_column(item)  ? say_computed(gcb, item)
-                       : item->kind == NK_SYM ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
-                                              : say_expr(gcb, item, 0);
+    const bool grouped_character = group_by != nullptr && item->kind == NK_SYM && item->type > 0 &&
+                                   !computed_column(item) && character_keys(gcb) == DBKEYS_COLLATE_C &&
+                                   as_sym(item)->symbol != nullptr && ordered_by(group_by, item);
+    const int32_t rc = grouped_character      ? say_grouped_character(gcb, item)
+                       : computed_column(item) ? say_computed(gcb, item)
+                       : item->kind == NK_SYM  ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
+                                               : say_expr(gcb, item, 0);
     if (rc < 0) return rc;
   }
   return 0;
@@ -277,9 +294,9 @@ int32_t say_character_key(SQLGCB* gcb, sql_node* key, uint32_t context) {
   return rc;
 }
 
-// The GROUP BY list, its character keys in the host's form. The select list still names
-// the columns themselves: a database that wants every selected column grouped does not
-// take the text, and the host groups.
+// The GROUP BY list, its character keys in the host's form. The select list names the
+// columns themselves, or, where the database wants every selected column grouped as it
+// stands, the least value of the group (`say_grouped_character`).
 int32_t say_group_by(SQLGCB* gcb, sql_node* group_by) {
   const bool list = holds_children(group_by) && !kind_in(group_by->kind, NK_EXLO, NK_EXHI) && group_by->kind != NK_SYM;
   if (!list || !has_character_item(group_by)) return say_in_context(gcb, group_by, CTX_GROUP_BY, 0);
@@ -376,7 +393,7 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   frame.context |= CTX_SELECT_LIST;
   {
     scoped_flag position(txt2_of(gcb)->value_position, true);
-    rc = say_obj(gcb, b.select_list);
+    rc = say_obj(gcb, b.select_list, present(b.group_by) && has_character_item(b.group_by) ? b.group_by : nullptr);
   }
   frame.context &= ~CTX_SELECT_LIST;
   if (rc < 0) return done(rc);

@@ -2,8 +2,9 @@
    their bytes, without their trailing blanks, a missing value being blanks: 'a' and 'a '
    are one value, NULL and '' are one (missing) value, 'B' sorts before 'a' and 'b' after
    it, 'a' before 'a!'. ORDER BY and GROUP BY keys are written over the trimmed value in the
-   database's byte order; a database that wants every selected column grouped does not
-   take such a GROUP BY, and the host groups. DISTINCT, MIN and MAX of character values
+   database's byte order; where the database wants every selected column grouped, the
+   grouped column is selected as the least value of its group (each is the host's one
+   value of the group). DISTINCT, MIN and MAX of character values
    stay with the host; COUNT counts the trimmed values that are not empty. Every query is
    also run on a native copy of the same rows, and both listings must be the same. */
 connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
