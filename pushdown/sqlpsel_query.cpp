@@ -406,6 +406,15 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
     // External symbols are told apart by name and number: a number of the statement's
     // own keeps the columns of two parts (or of a CONNECTION TO source) apart.
     s->columns[i].desc.number = ++gcb->symbol_number;
+    // A column the host names itself keeps the host's name, never the database's (the
+    // database names a computed column after its text).
+    if (orig->name_length > 0 && orig->name[0] == '#' && orig->name_length < static_cast<int32_t>(sizeof s->columns[i].name)) {
+      qen::passthru::column& c = s->columns[i];
+      std::memcpy(c.name, orig->name, orig->name_length);
+      c.name_length = static_cast<int16_t>(orig->name_length);
+      c.desc.name = c.name;
+      c.desc.name_length = c.name_length;
+    }
     sql_node* ref = sqlaloc(gcb, NK_SYM);
     sql_symbol* e = sqlsyme(gcb, ref, s, &s->columns[i].desc, 0, orig);
     if (e == nullptr || e->owner != s) {

@@ -22,6 +22,9 @@ select k, sum(v) as s format=best32., avg(v) as a format=best32., count(*) as c,
 %put SUMS: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL SQLXOBS=&SQLXOBS;
 select k, sum(v) as s format=best32., avg(v) as a format=best32., count(*) as c, sum(i) as si format=best32.
   from n5 group by k order by k;
+/* A summary without a name keeps the host's heading (none), not the database's name for it. */
+select sum(v) format=best32., k from dbl.t5 group by k order by k;
+select sum(v) format=best32., k from n5 group by k order by k;
 select k, s - 9007199254740990 as d1, (s - 0.3) * 1e17 as d2 from (select k, sum(v) as s from dbl.t5 group by k) x order by k;
 select k, s - 9007199254740990 as d1, (s - 0.3) * 1e17 as d2 from (select k, sum(v) as s from n5 group by k) x order by k;
 select a.k, a.v * 3 as w format=best32., b.i / 3 as q format=best32. from dbl.t5 a, dbl.t5 b where a.k = b.k and a.i = b.i order by a.k, w;
