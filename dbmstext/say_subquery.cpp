@@ -9,7 +9,8 @@
 // - `x in (select c ...)` is written as an EXISTS whose condition adds the host's equality
 //   `c = x` (with its missing-value guard, trimmed and byte-wise for characters): the SQL
 //   IN would be unknown where the host answers true or false. Only a subquery whose
-//   single item is a column of a scan or filter has that form; any other stays with the
+//   single item is a column or a computation of a scan or filter has that form (the
+//   computation is compared in its WHERE); any other stays with the
 //   host, except one that gives exactly one row, which is compared with its value;
 // - a subquery used as a value must give at most one row, as the host requires: only a
 //   summary without groups is written there (SQLite would take the first of several rows
@@ -106,13 +107,17 @@ sql_node* match_block(sql_node* step) {
   return step != nullptr && (step->kind == NK_SRC || step->kind == NK_FIL) ? step : nullptr;
 }
 
-// The single item of the subquery's select list, when it is a column.
+// What the single item of the subquery's select list stands for in its WHERE: a column,
+// or the computation of a computed item.
 sql_node* single_column(sql_node* step) {
   sql_node* list = step != nullptr ? kid(step, 0) : nullptr;
   if (list == nullptr || kid_count(list) != 1) return nullptr;
   sql_node* item = kid(list, 0);
   if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return nullptr;
-  return as_sym(item)->symbol->kind == SYMK_V ? item : nullptr;
+  const sql_symbol* s = as_sym(item)->symbol;
+  if (s->kind == SYMK_V) return item;
+  sql_node* definition = s->kind == SYMK_A ? alias_definition(s) : nullptr;
+  return definition != nullptr && definition->kind != NK_ASGN ? definition : nullptr;
 }
 
 // The call written as a nested block; `rows` when the caller reads its rows (EXISTS, IN),

@@ -38,6 +38,13 @@ select k from n1 where k not in (select k from n2 where v > 100) order by k;
 select distinct k from dbl.t1 where k in (select distinct k from dbl.t2 where v < 4) order by k;
 select distinct k from n1 where k in (select distinct k from n2 where v < 4) order by k;
 
+/* A computed item is compared in the subquery's WHERE: a missing k + 1 matches the
+   missing k of T1. */
+select k from dbl.t1 where k in (select k + 1 from dbl.t2) order by k;
+select k from n1 where k in (select k + 1 from n2) order by k;
+select k from dbl.t1 where k < any (select k - 5 from dbl.t2) order by k;
+select k from n1 where k < any (select k - 5 from n2) order by k;
+
 /* Character values: 'a' matches 'a ', 'bee' does not match 'BEE'. */
 select k, s from dbl.t1 where s in (select s from dbl.t3) order by k;
 select k, s from n1 where s in (select s from n3) order by k;
