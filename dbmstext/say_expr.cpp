@@ -220,18 +220,20 @@ bool plain_number_column(const sql_node* n) {
   return s != nullptr && s->kind == SYMK_V && !temporal_symbol(s);
 }
 
-// The host's equality of two columns as one equality the database can hash a join on.
-// Character values: "coalesce(rtrim(a), '') = coalesce(rtrim(b), '')", since for the host
-// a missing character value is blanks and trailing blanks do not count. Numbers, where the
-// dialect asks for it: "(coalesce(a, 0) = coalesce(b, 0) and (a is null) = (b is null))".
-// Neither form is ever unknown. Otherwise nothing is written and `done` stays false.
-int32_t say_keys_equal(SQLGCB* gcb, sql_node* a, sql_node* b, bool* done) {
+// The host's equality (or, `unequal`, inequality) of two columns as one equality the
+// database can hash a join on. Character values: "coalesce(rtrim(a), '') = coalesce(rtrim(b),
+// '')", since for the host a missing character value is blanks and trailing blanks do not
+// count. Numbers, where the dialect asks for it: "(coalesce(a, 0) = coalesce(b, 0) and (a is
+// null) = (b is null))", unequal "(coalesce(a, 0) <> coalesce(b, 0) or (a is null) <> (b is
+// null))". No form is ever unknown. Otherwise nothing is written and `done` stays false.
+int32_t say_keys_equal(SQLGCB* gcb, sql_node* a, sql_node* b, bool unequal, bool* done) {
   sql_node* node = nullptr;
+  const char* op = unequal ? " <> " : " = ";
   if (character_value(a) || character_value(b)) {
     *done = true;
     int32_t rc = txt_put(gcb, "coalesce(");
     if (rc >= 0) rc = say_compared_operand(gcb, node, a, 0);
-    if (rc >= 0) rc = txt_put(gcb, ", '') = coalesce(");
+    if (rc >= 0) rc = txt_put(gcb, ", '')%scoalesce(", op);
     if (rc >= 0) rc = say_compared_operand(gcb, node, b, 0);
     return rc < 0 ? rc : txt_put(gcb, ", '')");
   }
@@ -241,11 +243,11 @@ int32_t say_keys_equal(SQLGCB* gcb, sql_node* a, sql_node* b, bool* done) {
   *done = true;
   int32_t rc = txt_put(gcb, "(coalesce(");
   if (rc >= 0) rc = say_expr(gcb, a, 0);
-  if (rc >= 0) rc = txt_put(gcb, ", 0) = coalesce(");
+  if (rc >= 0) rc = txt_put(gcb, ", 0)%scoalesce(", op);
   if (rc >= 0) rc = say_expr(gcb, b, 0);
-  if (rc >= 0) rc = txt_put(gcb, ", 0) and (");
+  if (rc >= 0) rc = txt_put(gcb, ", 0) %s (", unequal ? "or" : "and");
   if (rc >= 0) rc = say_expr(gcb, a, 0);
-  if (rc >= 0) rc = txt_put(gcb, " is null) = (");
+  if (rc >= 0) rc = txt_put(gcb, " is null)%s(", op);
   if (rc >= 0) rc = say_expr(gcb, b, 0);
   return rc < 0 ? rc : txt_put(gcb, " is null))");
 }
@@ -262,12 +264,13 @@ int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool*
   // An outer join's condition written old style in the WHERE is the join's, not a filter.
   constexpr uint32_t kJoinMarks = NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT;
   if ((a != nullptr && (a->flags & kJoinMarks) != 0) || (b != nullptr && (b->flags & kJoinMarks) != 0)) return 0;
-  if (!guardable_value(gcb, a) || !guardable_value(gcb, b) || (txt2_of(gcb)->negations & 1) != 0)
-    return txt_refuse(gcb, kMissingCompare);
-  if (node->kind == NK_CEQ && kind_in(a->kind, NK_LFLO, NK_LFHI) && kind_in(b->kind, NK_LFLO, NK_LFHI)) {
-    int32_t rc = say_keys_equal(gcb, a, b, done);
+  if (!guardable_value(gcb, a) || !guardable_value(gcb, b)) return txt_refuse(gcb, kMissingCompare);
+  // Equalities of keys have forms that are never unknown: they stand under a NOT as well.
+  if ((node->kind == NK_CEQ || node->kind == NK_CNE) && kind_in(a->kind, NK_LFLO, NK_LFHI) && kind_in(b->kind, NK_LFLO, NK_LFHI)) {
+    int32_t rc = say_keys_equal(gcb, a, b, node->kind == NK_CNE, done);
     if (rc < 0 || *done) return rc;
   }
+  if ((txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
   // The rows the host keeps beyond the database's: which side is missing.
   const char* extra;
   switch (node->kind) {

@@ -337,7 +337,10 @@ TEST_F(QueryText, HostMeanings) {
       {0, "select a from t where s = s2", " select \"a\" from \"t\" where coalesce(rtrim(\"s\"), '') = coalesce(rtrim(\"s2\"), '')"},
       {DBCAP_BYTE_COMPARE, "select a from t where s = s2",
        " select \"a\" from \"t\" where coalesce(binary rtrim(\"s\"), '') = coalesce(binary rtrim(\"s2\"), '')"},
-      {0, "select a from t where not (s = s2)", "refused: "},
+      {0, "select a from t where not (s = s2)",
+       " select \"a\" from \"t\" where not (coalesce(rtrim(\"s\"), '') = coalesce(rtrim(\"s2\"), ''))"},
+      {0, "select a from t where s ne s2", " select \"a\" from \"t\" where coalesce(rtrim(\"s\"), '') <> coalesce(rtrim(\"s2\"), '')"},
+      {0, "select a from t where not (a = b)", "refused: "},  // NULL would answer there
       {DBCAP_CASE_BLIND_LIKE, "select a from t where s like 'b%'", "refused: "},
       {DBCAP_CASE_BLIND_LIKE, "select a from t where s = 'b'", " select \"a\" from \"t\" where rtrim(\"s\") = \'b\'"},
       {0, "select a / b as q from t", " select (1e0 * \"a\") / nullif(\"b\", 0) as \"q\" from \"t\""},

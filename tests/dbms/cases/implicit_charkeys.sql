@@ -30,6 +30,8 @@ select count(distinct s) as d from ng1;
    3 and 4 match each other, and 'a' matches 'a '. */
 select a.n as an, b.n as bn from dbl.g1 a, dbl.g1 b where a.s = b.s order by an, bn;
 select a.n as an, b.n as bn from ng1 a, ng1 b where a.s = b.s order by an, bn;
+select a.n as an, b.n as bn from dbl.g1 a, dbl.g1 b where not (a.s = b.s) and a.n < 5 and b.n < 4 order by an, bn;
+select a.n as an, b.n as bn from ng1 a, ng1 b where not (a.s = b.s) and a.n < 5 and b.n < 4 order by an, bn;
 
 /* These stay with the host. */
 select distinct s from dbl.g1;

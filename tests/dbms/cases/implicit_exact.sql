@@ -49,6 +49,9 @@ select x.a, x.b from dbl.f1 x, dbl.f1 y where x.a + 1 = y.b + 1 order by x.a, x.
 select x.a, x.b from nf1 x, nf1 y where x.a + 1 = y.b + 1 order by x.a, x.b;
 select a, b from dbl.f1 where a * 2 < b * 2 order by a, b;
 select a, b from nf1 where a * 2 < b * 2 order by a, b;
+/* Unequal keys and a negated equality: a missing value equals only a missing value. */
+select x.a, y.b from dbl.f1 x, dbl.f1 y where x.a ne y.b and not (x.b = y.a) order by x.a, y.b;
+select x.a, y.b from nf1 x, nf1 y where x.a ne y.b and not (x.b = y.a) order by x.a, y.b;
 execute (drop table f1) by db;
 
 execute (drop table t5) by db;
