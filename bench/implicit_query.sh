@@ -3,8 +3,8 @@
 # DBMS library, which implicit pass-through hands to the database whole, beside psql
 # running the same SQL text. The queries are shaped after the pricing summary, the
 # shipping priority and the forecasting revenue change queries of the usual
-# decision-support benchmark, with numeric flags (character group keys stay with the
-# host).
+# decision-support benchmark, with numeric flags. Their join keys are written as one
+# equality PostgreSQL can hash or merge (coalesced keys), not as an OR of missing values.
 #   bench/implicit_query.sh BUILD_DIR [ROWS] [RUNS]
 #   bench/implicit_query.sh build 1000000 1
 # ROWS (default 1000000) line items and ROWS/4 orders are made in PostgreSQL; each

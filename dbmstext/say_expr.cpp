@@ -94,6 +94,33 @@ bool is_column(const sql_node* n) {
   return as_sym(n)->symbol->kind == SYMK_V || modtrav(n);
 }
 
+// A value that changes from row to row: it holds a column, a correlated column or a
+// subquery.
+bool varies(const sql_node* n) {
+  if (n == nullptr) return false;
+  if (is_column(n) || n->kind == NK_VDOT || n->kind == NK_SUBP || n->kind == NK_SUBC) return true;
+  if (is_leaf(n)) return n->kind == NK_SYM;
+  for (int32_t i = 0; i < kid_count(n); ++i)
+    if (varies(kid(const_cast<sql_node*>(n), i))) return true;
+  return false;
+}
+
+// A value whose missing cases the database meets with NULL exactly where the host has a
+// missing value: a column, a correlated column, a subquery of one summary row, a literal,
+// and arithmetic over such values (NULL goes through +, -, * and / as a missing value does
+// for the host, and a divisor that may be zero is made NULL).
+bool guardable_value(SQLGCB* gcb, sql_node* n, int32_t depth = 0) {
+  if (n == nullptr || depth > 64) return false;
+  if (is_column(n) || n->kind == NK_VDOT || n->kind == NK_LITN || n->kind == NK_LITC) return true;
+  if (subquery_operand(gcb, n)) return true;
+  if (n->kind != NK_AADD && n->kind != NK_ASUB && n->kind != NK_AMUL && n->kind != NK_ADIV && n->kind != NK_ANEG &&
+      n->kind != NK_APOS)
+    return false;
+  for (int32_t i = 0; i < kid_count(n); ++i)
+    if (!guardable_value(gcb, kid(n, i), depth + 1)) return false;
+  return kid_count(n) > 0;
+}
+
 bool plain_number(const sql_node* n) { return n != nullptr && n->kind == NK_LITN && as_litn(n)->datetime == LITN_NUMBER; }
 
 // A number literal other than zero: a divisor that never needs the zero guard.
@@ -157,6 +184,7 @@ int32_t say_leaf_operand(SQLGCB* gcb, sql_node* node, int32_t depth) {
 }
 
 int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth) {
+  if (node->kind == NK_EXST || node->kind == NK_NEXS) return say_exists(gcb, node);
   const int32_t n = kid_count(node);
   if (node->kind == NK_LNOT) {
     ++txt2_of(gcb)->negations;
@@ -184,21 +212,65 @@ int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_
 int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth);
 int32_t say_operator(SQLGCB* gcb, sql_node* node, int32_t depth);
 
+// A number column whose value the database holds as a number (not a date or a time).
+bool plain_number_column(const sql_node* n) {
+  if (n == nullptr || n->kind != NK_SYM || as_sym(n)->symbol == nullptr || n->type >= 0) return false;
+  const sql_symbol* s = as_sym(n)->symbol;
+  for (int guard = 0; s != nullptr && s->kind == SYMK_M && guard < 64; ++guard) s = stood_for(s);
+  return s != nullptr && s->kind == SYMK_V && !temporal_symbol(s);
+}
+
+// The host's equality (or, `unequal`, inequality) of two columns as one equality the
+// database can hash a join on. Character values: "coalesce(rtrim(a), '') = coalesce(rtrim(b),
+// '')", since for the host a missing character value is blanks and trailing blanks do not
+// count. Numbers, where the dialect asks for it: "(coalesce(a, 0) = coalesce(b, 0) and (a is
+// null) = (b is null))", unequal "(coalesce(a, 0) <> coalesce(b, 0) or (a is null) <> (b is
+// null))". No form is ever unknown. Otherwise nothing is written and `done` stays false.
+int32_t say_keys_equal(SQLGCB* gcb, sql_node* a, sql_node* b, bool unequal, bool* done) {
+  sql_node* node = nullptr;
+  const char* op = unequal ? " <> " : " = ";
+  if (character_value(a) || character_value(b)) {
+    *done = true;
+    int32_t rc = txt_put(gcb, "coalesce(");
+    if (rc >= 0) rc = say_compared_operand(gcb, node, a, 0);
+    if (rc >= 0) rc = txt_put(gcb, ", '')%scoalesce(", op);
+    if (rc >= 0) rc = say_compared_operand(gcb, node, b, 0);
+    return rc < 0 ? rc : txt_put(gcb, ", '')");
+  }
+  const dbms_caps* d = txt2_of(gcb)->dbms;
+  const bool coalesced = d != nullptr && d->capabilities != nullptr && d->capabilities->join_keys == DBJOIN_COALESCED;
+  if (!coalesced || !plain_number_column(a) || !plain_number_column(b)) return 0;
+  *done = true;
+  int32_t rc = txt_put(gcb, "(coalesce(");
+  if (rc >= 0) rc = say_expr(gcb, a, 0);
+  if (rc >= 0) rc = txt_put(gcb, ", 0)%scoalesce(", op);
+  if (rc >= 0) rc = say_expr(gcb, b, 0);
+  if (rc >= 0) rc = txt_put(gcb, ", 0) %s (", unequal ? "or" : "and");
+  if (rc >= 0) rc = say_expr(gcb, a, 0);
+  if (rc >= 0) rc = txt_put(gcb, " is null)%s(", op);
+  if (rc >= 0) rc = say_expr(gcb, b, 0);
+  return rc < 0 ? rc : txt_put(gcb, " is null))");
+}
+
 // A comparison of two columns: for the host a missing value equals a missing value and is
 // smaller than any other, so the cases where the host keeps the row although one side is
 // NULL are written out, in WHERE and HAVING clauses, in the ON of a join (the host's joins
-// match missing keys) and in a WHEN. Under a NOT, or with a computed side, it stays with
-// the host.
+// match missing keys) and in a WHEN. Under a NOT, or with a side computed otherwise than by
+// arithmetic, it stays with the host.
 int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool* done) {
   sql_node* a = kid(node, 0);
   sql_node* b = kid(node, 1);
-  const bool ca = is_column(a) || (a != nullptr && a->kind == NK_VDOT);
-  const bool cb = is_column(b) || (b != nullptr && b->kind == NK_VDOT);
-  if (!ca && !cb) return 0;  // neither side a column: values the database computes alike
+  if (!varies(a) && !varies(b)) return 0;  // constants: values the database computes alike
   // An outer join's condition written old style in the WHERE is the join's, not a filter.
   constexpr uint32_t kJoinMarks = NODE_OJ_PLUS | NODE_OJ_STAR_LEFT | NODE_OJ_STAR_RIGHT;
   if ((a != nullptr && (a->flags & kJoinMarks) != 0) || (b != nullptr && (b->flags & kJoinMarks) != 0)) return 0;
-  if (!ca || !cb || (txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
+  if (!guardable_value(gcb, a) || !guardable_value(gcb, b)) return txt_refuse(gcb, kMissingCompare);
+  // Equalities of keys have forms that are never unknown: they stand under a NOT as well.
+  if ((node->kind == NK_CEQ || node->kind == NK_CNE) && kind_in(a->kind, NK_LFLO, NK_LFHI) && kind_in(b->kind, NK_LFLO, NK_LFHI)) {
+    int32_t rc = say_keys_equal(gcb, a, b, node->kind == NK_CNE, done);
+    if (rc < 0 || *done) return rc;
+  }
+  if ((txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
   // The rows the host keeps beyond the database's: which side is missing.
   const char* extra;
   switch (node->kind) {
@@ -262,8 +334,6 @@ bool literal_operand(sql_node* n) {
   return n != nullptr && (n->kind == NK_LITN || n->kind == NK_LITC) && !is_missing_literal(n);
 }
 
-bool qualified_column(const sql_node* n) { return is_column(n) || (n != nullptr && n->kind == NK_VDOT); }
-
 // A comparison of a column with a literal where the database's NULL logic would answer
 // otherwise than the host does for a missing value: where the row is to be kept and the
 // host says true, "or column is null" is added; under a NOT, where the host says false,
@@ -274,6 +344,10 @@ int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bo
   const bool la = literal_operand(a);
   const bool lb = literal_operand(b);
   if (!kind_in(node->kind, NK_CLO, NK_CHI)) return 0;
+  if (kid_count(node) == 2 && quantified(b) && kind_in(node->kind, NK_CEQ, NK_CGE)) {
+    *done = true;
+    return say_quantified(gcb, node);
+  }
   if (!la && !lb) return say_null_aware_columns(gcb, node, depth, done);
   if (la == lb) return 0;
   sql_node* operand = la ? b : a;
@@ -281,7 +355,7 @@ int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bo
   const bool host_true = missing_compares_true(la ? mirrored(node->kind) : node->kind, literal);
   const bool negated = (txt2_of(gcb)->negations & 1) != 0;
   if (host_true == negated) return 0;  // the database's NULL drops the row as the host does
-  if (!qualified_column(operand)) return txt_refuse(gcb, kMissingCompare);
+  if (!guardable_value(gcb, operand)) return txt_refuse(gcb, kMissingCompare);
   *done = true;
   // `depth` is one past the comparison's own; above 1 the comparison is parenthesised already.
   const bool own_parens = depth <= 1;

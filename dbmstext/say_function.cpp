@@ -23,7 +23,7 @@ namespace dbtext {
 
 namespace {
 
-constexpr int32_t kNoFunction = 99, kHandlerFailed = 113, kNoTextForm = 115;
+constexpr int32_t kNoFunction = 99, kHandlerFailed = 113, kNoTextForm = 115, kCharacterOrder = 130;
 constexpr uint32_t kEntryNoParens = 0x1, kEntryWhereOnly = 0x8;
 constexpr int32_t kMaxFunctionName = 32;
 
@@ -288,6 +288,16 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   if (rc < 0) return rc;
   if (summary->word3 != nullptr && (rc = txt_put(gcb, "distinct ")) < 0) return rc;
   const auto* argument = static_cast<const sql_symbol*>(summary->owner);
+  // Character values: for the host a blank value is missing and trailing blanks do not
+  // count, so COUNT counts the trimmed values that are not empty (byte by byte where the
+  // database ignores case); MIN and MAX would follow the database's collation.
+  const sql_node* defined = argument != nullptr ? alias_definition(argument) : nullptr;
+  const bool characters = argument != nullptr && (argument->type == 2 || (defined != nullptr && defined->type > 0));
+  const bool counted = characters && same_name(e->name, length, "COUNT", 5);
+  if (characters && !counted) return txt_refuse(gcb, kCharacterOrder);
+  if (counted && has_cap(gcb, DBCAP_NO_FUNCTIONS)) return txt_refuse(gcb, kCharacterOrder);
+  if (counted && (rc = txt_put(gcb, has_cap(gcb, DBCAP_BYTE_COMPARE) ? "nullif(binary rtrim(" : "nullif(rtrim(")) < 0)
+    return rc;
   if (argument == nullptr) {
     rc = txt_put(gcb, "*");
   } else if (alias_definition(argument) != nullptr && alias_definition(argument)->kind == NK_SWIT) {
@@ -307,6 +317,7 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
     rc = say_column_alias(gcb, argument->name, argument->name_length);
   }
   if (rc < 0) return rc;
+  if (counted && (rc = txt_put(gcb, "), '')")) < 0) return rc;
   return txt_put(gcb, ")");
 }
 

@@ -8,6 +8,8 @@
 // condition left on the steps below (say_selop.cpp). Every condition of the chain is
 // written or the whole query is refused: nothing the database would need is dropped, and
 // a step the writer does not know refuses the query instead of leaving a marker text.
+#include <strings.h>
+
 #include <cstring>
 
 #include "dbmstext/txt2.h"
@@ -22,7 +24,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoTextForm = 115, kUnknownStep = 122, kNoWhere = 124, kUnsaidCondition = 125;
-constexpr int32_t kNoSubquery = 126, kCharacterCompare = 130, kUnnamedColumn = 131;
+constexpr int32_t kNoSubquery = 126, kCharacterCompare = 130, kUnnamedColumn = 131, kCharacterKey = 164;
 constexpr uint32_t kOneForEmpty = 0x87c0000;
 
 // What one query block holds. The conditions are the block's own (detached from the steps
@@ -76,6 +78,61 @@ bool unnamed_item(const sql_symbol* s) {
 
 // The computation with its name (a temporary name is not written): a name without its
 // computation is refused.
+// A number the database computes for rows read back, where the database describes
+// computed columns without a type (SQLite hands them over as text of 15 digits): it is
+// written as text that gives back the number exactly.
+bool exact_number(SQLGCB* gcb, const sql_symbol* s) {
+  return s->type == 1 && has_cap(gcb, DBCAP_UNTYPED_COMPUTED) && (txt_flags(gcb) & TS_ROWS_READ) != 0 && gcb->select_level == 0;
+}
+
+}  // namespace
+
+bool temporal_symbol(const sql_symbol* s) {
+  const format_spec& f = s->format;
+  return f.name_length >= 4 && (strncasecmp(f.name, "DATE", 4) == 0 || strncasecmp(f.name, "TIME", 4) == 0);
+}
+
+namespace {
+
+// A date, time or datetime value under `n`: such a number arrives as the database's date
+// text, never as digits. A table column of the database shows its kind by its format; a
+// column named otherwise is taken for one.
+bool temporal_value(sql_node* n, int32_t depth = 0) {
+  if (n == nullptr || depth > 64) return false;
+  if (n->kind == NK_LITN) return as_litn(n)->datetime != LITN_NUMBER;
+  if (n->kind == NK_NAME) return true;
+  if (n->kind == NK_SYM) {
+    const sql_symbol* s = as_sym(n)->symbol;
+    for (int guard = 0; s != nullptr && s->kind == SYMK_M && guard < 64; ++guard) s = stood_for(s);
+    if (s == nullptr) return true;
+    if (s->kind == SYMK_A) return temporal_value(alias_definition(s), depth + 1);
+    if (s->kind == SYMK_G) {
+      const auto* argument = static_cast<const sql_symbol*>(s->owner);
+      if (argument == nullptr) return false;
+      if (alias_definition(argument) != nullptr) return temporal_value(alias_definition(argument), depth + 1);
+      return argument->kind != SYMK_V || temporal_symbol(argument);
+    }
+    return s->kind != SYMK_V || temporal_symbol(s);
+  }
+  if (is_leaf(n)) return false;
+  for (int32_t i = 0; i < kid_count(n); ++i)
+    if (temporal_value(kid(n, i), depth + 1)) return true;
+  return false;
+}
+
+// "case when x is null then null else printf('%!.17g', x) end": seventeen digits, and a
+// missing value stays NULL (printf would make it 0).
+int32_t say_exact_number(SQLGCB* gcb, sql_node* definition) {
+  txt2_run* r = txt2_of(gcb);
+  const int32_t said_from = r->said_count;
+  int32_t rc = txt_put(gcb, "case when ");
+  if (rc >= 0) rc = say_expr(gcb, definition, 1);
+  unsay_since(gcb, said_from, definition);
+  if (rc >= 0) rc = txt_put(gcb, " is null then null else printf('%%!.17g', ");
+  if (rc >= 0) rc = say_expr(gcb, definition, 0);
+  return rc < 0 ? rc : txt_put(gcb, ") end");
+}
+
 int32_t say_computed(SQLGCB* gcb, sql_node* item) {
   const sql_symbol* s = as_sym(item)->symbol;
   sql_node* definition = alias_definition(s);
@@ -85,14 +142,29 @@ int32_t say_computed(SQLGCB* gcb, sql_node* item) {
   const bool unnamed = s->name_length == 0 || s->name[0] == '#';
   if (unnamed && (txt_flags(gcb) & TS_ROWS_READ) == 0) return txt_refuse(gcb, kNoTextForm);
   if (definition->kind == NK_ASGN) return say_expr(gcb, definition, 0);
-  if (int32_t rc = say_expr(gcb, definition, 1); rc < 0) return rc;
+  const bool exact = exact_number(gcb, s);
+  if (exact && temporal_value(definition)) return txt_refuse(gcb, kNoTextForm);
+  if (int32_t rc = exact ? say_exact_number(gcb, definition) : say_expr(gcb, definition, 1); rc < 0) return rc;
   if (unnamed) return 0;
   if (int32_t rc = txt_put(gcb, " as "); rc < 0) return rc;
   return say_column_alias(gcb, s->name, s->name_length);
 }
 
+bool ordered_by(sql_node* order_by, const sql_node* key);
+int32_t character_keys(SQLGCB* gcb);
+
+// A character column grouped by its trimmed value, where the database takes no column in
+// the select list that the GROUP BY does not list as it stands: any value of the group is
+// the host's value of the group, "cast(min(column) as varchar(length))".
+int32_t say_grouped_character(SQLGCB* gcb, sql_node* item) {
+  const sql_symbol* s = as_sym(item)->symbol;
+  int32_t rc = txt_put(gcb, "cast(min(");
+  if (rc >= 0) rc = say_sym(gcb, item, txt2_of(gcb)->frame->query);
+  return rc < 0 ? rc : txt_put(gcb, ") as varchar(%d))", static_cast<int>(s->length));
+}
+
 // The select list: "*" or "1" when nothing but the row counter is asked for.
-int32_t say_obj(SQLGCB* gcb, sql_node* list) {
+int32_t say_obj(SQLGCB* gcb, sql_node* list, sql_node* group_by = nullptr) {
   if (list == nullptr) return txt_refuse(gcb, kNoTextForm);
   const int32_t n = kid_count(list);
   bool only_counter = true;
@@ -135,9 +207,13 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list) {
     if (bytes) {
       if (int32_t rc = say_byte_value_piece(gcb, 0x4, item->type); rc < 0) return rc;
     }
-    const int32_t rc = computed_column(item)  ? say_computed(gcb, item)
-                       : item->kind == NK_SYM ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
-                                              : say_expr(gcb, item, 0);
+    const bool grouped_character = !bytes && group_by != nullptr && item->kind == NK_SYM && item->type > 0 &&
+                                   !computed_column(item) && character_keys(gcb) == DBKEYS_COLLATE_C &&
+                                   as_sym(item)->symbol != nullptr && ordered_by(group_by, item);
+    const int32_t rc = grouped_character      ? say_grouped_character(gcb, item)
+                       : computed_column(item) ? say_computed(gcb, item)
+                       : item->kind == NK_SYM  ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
+                                               : say_expr(gcb, item, 0);
     if (rc < 0) return rc;
     if (bytes) {
       // The trimmed value keeps the column's name, which a query around the set
@@ -216,9 +292,45 @@ bool ordered_by(sql_node* order_by, const sql_node* key) {
   return false;
 }
 
+// How the database is told to order and group character values by their bytes.
+int32_t character_keys(SQLGCB* gcb) {
+  const dbms_caps* d = txt2_of(gcb)->dbms;
+  return d != nullptr && d->capabilities != nullptr ? d->capabilities->character_keys : DBKEYS_NONE;
+}
+
+// A character key as the host orders and groups it: by its bytes, without trailing
+// blanks, a missing value being blanks: "coalesce(rtrim(key), '')" in the byte order of
+// the database (`collate "C"`, `collate binary` or `binary`).
+int32_t say_character_key(SQLGCB* gcb, sql_node* key, uint32_t context) {
+  const int32_t order = character_keys(gcb);
+  if (order == DBKEYS_NONE || has_cap(gcb, DBCAP_NO_FUNCTIONS)) return txt_refuse(gcb, kCharacterKey);
+  int32_t rc = txt_put(gcb, order == DBKEYS_BINARY ? "binary coalesce(rtrim(" : "coalesce(rtrim(");
+  if (rc >= 0) rc = say_in_context(gcb, key, context, 0);
+  if (rc >= 0) rc = txt_put(gcb, "), '')");
+  if (rc >= 0 && order == DBKEYS_COLLATE_C) rc = txt_put(gcb, " collate \"C\"");
+  if (rc >= 0 && order == DBKEYS_COLLATE_BINARY) rc = txt_put(gcb, " collate binary");
+  return rc;
+}
+
+// The GROUP BY list, its character keys in the host's form. The select list names the
+// columns themselves, or, where the database wants every selected column grouped as it
+// stands, the least value of the group (`say_grouped_character`).
+int32_t say_group_by(SQLGCB* gcb, sql_node* group_by) {
+  const bool list = holds_children(group_by) && !kind_in(group_by->kind, NK_EXLO, NK_EXHI) && group_by->kind != NK_SYM;
+  if (!list || !has_character_item(group_by)) return say_in_context(gcb, group_by, CTX_GROUP_BY, 0);
+  for (int32_t i = 0; i < kid_count(group_by); ++i) {
+    sql_node* key = kid(group_by, i);
+    if (key == nullptr) return txt_refuse(gcb, kNoTextForm);
+    int32_t rc = txt_put(gcb, i == 0 ? "" : ", ");
+    if (rc >= 0) rc = key->type > 0 ? say_character_key(gcb, key, CTX_GROUP_BY) : say_in_context(gcb, key, CTX_GROUP_BY, 0);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
 // The ORDER BY of rows the host reads back in that order: a missing value sorts before
-// every number, as the host sorts it, whatever the database does with NULL. Character keys are refused, since the database's
-// collation need not be the host's byte order, and so are keys by position.
+// every number, as the host sorts it, whatever the database does with NULL; character
+// keys in the host's form (`say_character_key`). Keys by position are refused.
 int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullptr) {
   const bool list = order_by->kind != NK_ASC && order_by->kind != NK_DESC && holds_children(order_by) &&
                     !kind_in(order_by->kind, NK_EXLO, NK_EXHI);
@@ -228,13 +340,36 @@ int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullpt
     if (item == nullptr) return txt_refuse(gcb, kNoTextForm);
     const bool descending = item->kind == NK_DESC;
     sql_node* key = item->kind == NK_ASC || item->kind == NK_DESC ? kid(item, 0) : item;
-    if (key == nullptr || key->type >= 0 || key->kind == NK_LITN) return txt_refuse(gcb, kNoTextForm);
+    if (key == nullptr || key->type == 0 || key->kind == NK_LITN) return txt_refuse(gcb, kNoTextForm);
     // A computed column is ordered by its computation: not every database takes the
     // name of a select item inside an expression.
     if (computed_column(key)) key = static_cast<sql_node*>(as_sym(key)->symbol->owner);
     if (key == nullptr) return txt_refuse(gcb, kNoTextForm);
     if (ordered_by(before, key)) continue;
+    // A column carried up under an alias is ordered by the column itself: the select list
+    // names it by the column, not by the alias.
+    struct column_itself {
+      leaf_sym* sym = nullptr;
+      uint32_t kept = 0;
+      ~column_itself() {
+        if (sym != nullptr) sym->flags = kept;
+      }
+    } itself;
+    const sql_symbol* below = key->kind == NK_SYM ? as_sym(key)->symbol : nullptr;
+    const bool carried = below != nullptr && below->kind == SYMK_M;
+    for (int guard = 0; below != nullptr && below->kind == SYMK_M && guard < 64; ++guard) below = stood_for(below);
+    if (carried && below != nullptr && below->kind == SYMK_V) {
+      itself.sym = as_sym(key);
+      itself.kept = itself.sym->flags;
+      itself.sym->flags |= kSymExpressionMark;
+    }
     int32_t rc = txt_put(gcb, i == 0 && before == nullptr ? "" : ", ");
+    if (key->type > 0) {
+      if (rc >= 0) rc = say_character_key(gcb, key, CTX_ORDER_BY);
+      if (rc >= 0 && descending) rc = txt_put(gcb, " desc");
+      if (rc < 0) return rc;
+      continue;
+    }
     // Where the database puts NULL where the host puts a missing value, or can be told
     // to, the key alone; otherwise each key after its "is null" test (which a SELECT
     // DISTINCT does not take everywhere).
@@ -276,7 +411,7 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   frame.context |= CTX_SELECT_LIST;
   {
     scoped_flag position(txt2_of(gcb)->value_position, true);
-    rc = say_obj(gcb, b.select_list);
+    rc = say_obj(gcb, b.select_list, present(b.group_by) && has_character_item(b.group_by) ? b.group_by : nullptr);
   }
   frame.context &= ~CTX_SELECT_LIST;
   if (rc < 0) return done(rc);
@@ -292,11 +427,11 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
     }
   }
   if ((rc = say_where(gcb, b)) < 0) return done(rc);
-  // A database that ignores case would put values the host keeps apart into one group.
-  if (has_cap(gcb, DBCAP_BYTE_COMPARE) && (has_character_item(b.group_by) || (distinct != 0 && has_character_item(b.select_list))))
-    return done(txt_refuse(gcb, kNoTextForm));
+  // DISTINCT compares character values as the database does (its collation, trailing
+  // blanks, NULL apart from blanks): values the host takes for one would stay apart.
+  if (distinct != 0 && has_character_item(b.select_list)) return done(txt_refuse(gcb, kCharacterKey));
   if (present(b.group_by)) {
-    if ((rc = txt_put(gcb, " group by ")) < 0 || (rc = say_in_context(gcb, b.group_by, CTX_GROUP_BY, 0)) < 0) return done(rc);
+    if ((rc = txt_put(gcb, " group by ")) < 0 || (rc = say_group_by(gcb, b.group_by)) < 0) return done(rc);
   }
   if (present(b.having)) {
     if ((rc = txt_put(gcb, " having ")) < 0 || (rc = say_in_context(gcb, b.having, CTX_HAVING, 0)) < 0) return done(rc);
@@ -317,7 +452,9 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
     if ((rc = txt_put(gcb, " order by ")) < 0 || (rc = say_in_context(gcb, order_by, CTX_ORDER_BY, 0)) < 0) return done(rc);
   }
   if (nested && (rc = txt_put(gcb, " )")) < 0) return done(rc);
-  if (nested && b.ident != nullptr && b.ident->alias_length > 0) {
+  // A derived table's alias follows a nested block; a subquery takes none.
+  const bool derived = (context & CTX_SUBQUERY) == 0;
+  if (nested && derived && b.ident != nullptr && b.ident->alias_length > 0) {
     if ((rc = txt_put(gcb, " ")) < 0 || (rc = say_column_alias(gcb, b.ident->alias, b.ident->alias_length)) < 0) return done(rc);
   }
   return done(0);
@@ -524,6 +661,17 @@ int32_t say_src(SQLGCB* gcb, sql_node* src) {
 
 // A reference to a column of an enclosing query: the SUBP leaf names a correlation value
 // of the subquery call being written (child `column` of the SUBC node).
+sql_node* correlated_value(SQLGCB* gcb, sql_node* subp) {
+  int32_t level = gcb->subcall_top;
+  sql_node* n = subp;
+  while (n != nullptr && n->kind == NK_SUBP) {
+    if (level < 0 || gcb->subcall_stack == nullptr) return nullptr;
+    n = kid(gcb->subcall_stack[level], as_subp(n)->column);
+    --level;
+  }
+  return n;
+}
+
 int32_t say_subc(SQLGCB* gcb, sql_node* subp) {
   int32_t level = gcb->subcall_top;
   sql_node* n = subp;

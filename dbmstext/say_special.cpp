@@ -19,7 +19,7 @@ namespace dbtext {
 
 namespace {
 
-constexpr int32_t kNoTextForm = 115, kHostOperator = 116, kMissingCompare = 117, kSubcallDepth = 118;
+constexpr int32_t kNoTextForm = 115, kHostOperator = 116, kMissingCompare = 117;
 constexpr int32_t kListItem = 119, kNoStatement = 121, kCharacterOrder = 130;
 constexpr uint32_t kPowerNamedPower = 0x83c0000, kPowerNamedPow = 0x04000000;
 
@@ -329,17 +329,6 @@ int32_t say_asgn(SQLGCB* gcb, sql_node* node) {
   return say_column_alias(gcb, as_name(alias)->name, as_name(alias)->length);
 }
 
-// The subquery call: its query is written as a nested block while the call is on the
-// stack (its correlation values are read from there); a nesting deeper than the stack
-// holds refuses the tree.
-int32_t say_subcall(SQLGCB* gcb, sql_node* node) {
-  if (gcb->subcall_top + 1 >= kSubcallSlots) return txt_refuse(gcb, kSubcallDepth);
-  gcb->subcall_stack[++gcb->subcall_top] = node;
-  const int32_t rc = say_query(gcb, kid(node, 0), nullptr, 0, CTX_NESTED);
-  --gcb->subcall_top;
-  return rc;
-}
-
 // A statement that changes rows, written by `writer` from its step in a frame of its own.
 int32_t say_changing(SQLGCB* gcb, sql_node* step, int32_t (*writer)(SQLGCB*, sql_node*)) {
   select_frame frame{};
@@ -509,7 +498,9 @@ int32_t say_inclause(SQLGCB* gcb, sql_node* list, int32_t count, int32_t start, 
 int32_t say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distinct) {
   switch (node->kind) {
     case NK_IN:
-    case NK_NIN: return say_null_aware_form(gcb, node, &say_in);
+    case NK_NIN:
+      if (kid(node, 1) != nullptr && kid(node, 1)->kind == NK_SUBC) return say_in_subquery(gcb, node);
+      return say_null_aware_form(gcb, node, &say_in);
     case NK_INOT: return say_inot(gcb, node);
     case NK_BETW:
     case NK_NBTW: return say_null_aware_form(gcb, node, &say_between);

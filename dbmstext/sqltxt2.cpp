@@ -147,6 +147,13 @@ uint32_t caps_of(SQLGCB* gcb) {
   return d != nullptr && d->capabilities != nullptr ? d->capabilities->cap_flags : 0;
 }
 
+void unsay_since(SQLGCB* gcb, int32_t said_from, sql_node* subtree) {
+  txt2_run* r = txt2_of(gcb);
+  for (int32_t i = said_from; i < r->said_count; ++i) r->said[i]->flags &= ~static_cast<uint32_t>(NODE_SAID);
+  if (said_from < r->said_count) r->said_count = said_from;
+  clear_marks(subtree);
+}
+
 void mark_said(SQLGCB* gcb, sql_node* node) {
   txt2_run* r = txt2_of(gcb);
   if (node == nullptr || (node->flags & NODE_SAID) != 0) return;

@@ -47,6 +47,7 @@ enum : uint32_t {
   CTX_GROUP_BY = 0x1000000, CTX_ORDER_BY = 0x2000000, CTX_VIEW_NAME = 0x40,
   CTX_CREATE_TABLE = 0x4000, CTX_STAR_FOR_EMPTY = 0x10000, CTX_NEVER_BARE = 0x4000000,
   CTX_BYTE_VALUES = 0x8000000,  // character select items are written by their trimmed bytes
+  CTX_SUBQUERY = 0x10000000,    // the block is a subquery's: it takes no derived-table alias
 };
 
 // Literal-kind flags (`lit_flags`).
@@ -139,6 +140,9 @@ int32_t realloc_text_buf(SQLGCB* gcb, int32_t needed);
 int32_t text_written(SQLGCB* gcb);
 // Marks a step or condition said for the rest of the run (the mark is taken back after it).
 void mark_said(SQLGCB* gcb, sql_node* node);
+// Takes back the marks set since the said list held `said_from` nodes, and those on the
+// SYM leaves of `subtree`: a subquery written twice (a guarded comparison) says it all again.
+void unsay_since(SQLGCB* gcb, int32_t said_from, sql_node* subtree);
 
 // Refuses the tree: writes entry `entry` of catalog 578 as the reason under the host's
 // trace switch (none when entry is 0) and returns kRefused.
@@ -203,6 +207,18 @@ bool is_query_node(const sql_node* node);
 int32_t say_query(SQLGCB* gcb, sql_node* query, sql_node* order_by, int32_t distinct, uint32_t context);
 int32_t say_src(SQLGCB* gcb, sql_node* src);
 int32_t say_subc(SQLGCB* gcb, sql_node* subp);
+// What a reference to an enclosing query's column stands for there, or null.
+sql_node* correlated_value(SQLGCB* gcb, sql_node* subp);
+// Subqueries (say_subquery.cpp): the call as a value, EXISTS, IN with a subquery, and
+// whether an operand is a subquery's value or a correlated column (guarded like a column).
+int32_t say_subcall(SQLGCB* gcb, sql_node* call);
+int32_t say_exists(SQLGCB* gcb, sql_node* node);
+int32_t say_in_subquery(SQLGCB* gcb, sql_node* node);
+bool quantified(const sql_node* node);  // a call of an ANY or ALL subquery
+int32_t say_quantified(SQLGCB* gcb, sql_node* comparison);
+bool subquery_operand(SQLGCB* gcb, sql_node* node);
+// A symbol of a database column holding dates, times or datetimes (by its format).
+bool temporal_symbol(const sql_symbol* s);
 int32_t say_selop(SQLGCB* gcb, sql_node* setop, sql_node* order_by);
 // The engine's text before (piece 0x4) or after (0x10) a character value of `width` that
 // is compared and ordered by its trimmed bytes; the refusal when it has none.

@@ -14,12 +14,15 @@
 //
 // What cannot be said faithfully stays with the host: functions and forms the host alone
 // has (SOUNDS-LIKE, CONTAINS, RANGE and the other statistics beyond COUNT, SUM, AVG, MIN
-// and MAX, summaries that need remerging), subqueries, set operations by CORRESPONDING,
-// dictionary tables and pass-through sources, character sort and group keys, and any
-// column whose type or width the database would deliver differently. A set operation's
-// rows come back sorted as the host sorts them (the text orders them). A part that the
-// text generator refuses or the database does not prepare is left to the host, which
-// reads its tables through their library.
+// and MAX, summaries that need remerging), set operations by CORRESPONDING, dictionary
+// tables and pass-through sources, character sort and group keys the database would order
+// otherwise, and any column whose type or width the database would deliver differently. A
+// set operation's rows come back sorted as the host sorts them (the text orders them). A
+// part that the text generator refuses or the database does not prepare is left to the
+// host, which reads its tables through their library. Subqueries go inside the part that
+// holds them (the text generator writes them with the host's meanings, or refuses them);
+// the steps inside a subquery are not tried as parts of their own, and a replaced part's
+// subqueries leave the statement's subquery list.
 //
 // Before the walk, the steps that may be written as derived tables get their view
 // associations and aliases (derived_aliases.cpp).
@@ -55,6 +58,7 @@
 #include "records/sqlgcb.h"
 #include "semantic/sqlgroup.h"
 #include "semantic/sqlsym.h"
+#include "semantic/subq_entry.h"
 
 namespace {
 
@@ -104,6 +108,7 @@ bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
     case NK_LTON: case NK_XTOC: case NK_XTOL: case NK_CLST: case NK_ASGN: case NK_ALST: case NK_ORDR:
     case NK_TLST: case NK_SLST: case NK_DLST: case NK_ASC: case NK_DESC: case NK_COLN: case NK_COLL:
     case NK_OBJE: case NK_ERLY: case NK_SLCT: case NK_SELU: case NK_ILVW: case NK_VIEW:
+    case NK_SUBC: case NK_SUBA: case NK_SUBP: case NK_EXST: case NK_NEXS: case NK_SALL: case NK_SANY:
       break;
     case NK_SYM: {
       const sql_symbol* s = as_sym(n)->symbol;
@@ -137,6 +142,18 @@ bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
   return false;
 }
 
+// Every reference to an enclosing query's column (SUBP) stands inside a subquery of the
+// part: one above the part refers to a query the database does not see.
+bool correlations_enclosed(sql_node* n, int32_t calls) {
+  if (n == nullptr) return true;
+  if (n->kind == NK_SUBP) return calls > 0;
+  if (!holds_children(n)) return true;
+  const int32_t inside = calls + (n->kind == NK_SUBC ? 1 : 0);
+  for (int32_t i = 0; i < n->count; ++i)
+    if (!correlations_enclosed(child_at(n, i), inside)) return false;
+  return true;
+}
+
 bool holds_kind(sql_node* n, bool (*test)(const sql_node*)) {
   if (n == nullptr) return false;
   if (test(n)) return true;
@@ -155,13 +172,14 @@ bool combining_step(const sql_node* n) {
   return n->kind == NK_JOIN || n->kind == NK_AGGR || n->kind == NK_OTRJ || is_setop(n) ||
          (n->kind == NK_FROM && n->count > 1);
 }
+bool combining_or_subquery(const sql_node* n) { return combining_step(n) || n->kind == NK_SUBC; }
 
 // A filter worth sending: over a combining step or a filter, or holding a combining step.
 bool filter_qualifies(sql_node* fil) {
   sql_node* input = child_at(fil, 1);
   if (input != nullptr && (combining_step(input) || input->kind == NK_FIL)) return true;
   for (int32_t i = 0; i < fil->count; ++i)
-    if (holds_kind(child_at(fil, i), combining_step)) return true;
+    if (holds_kind(child_at(fil, i), combining_or_subquery)) return true;
   return false;
 }
 
@@ -177,7 +195,7 @@ bool dbms_should_do(SQLGCB* gcb, sql_node* step) {
     }
     candidate = x != nullptr && (wrapped || combining_step(x) || (x->kind == NK_FIL && filter_qualifies(x)));
   }
-  return candidate && !host_only(gcb, step, false);
+  return candidate && !host_only(gcb, step, false) && correlations_enclosed(step, 0);
 }
 
 // The DBMS libraries of the statement, asked once each.
@@ -256,13 +274,21 @@ bool part_columns(sql_node* step, std::vector<sql_node*>* items) {
 }
 
 // The database delivers each column as the host would hold it: same type, and for
-// character columns the same width. (SQLite describes a computed column as text, whose
-// digits would not give back the number exactly: such a part stays with the host.)
-bool columns_match(const std::vector<sql_node*>& items, const statement* s) {
+// character columns the same width. A database whose computed columns have no type
+// (SQLite describes them as text) hands the host's numbers as numbers when asked for
+// them: such a column is read as a number.
+bool columns_match(const std::vector<sql_node*>& items, statement* s, bool untyped_computed) {
   if (s == nullptr || s->column_count != static_cast<int32_t>(items.size())) return false;
   for (size_t i = 0; i < items.size(); ++i) {
     const sql_symbol* orig = as_sym(items[i])->symbol;
-    const qen::passthru::column& c = s->columns[i];
+    qen::passthru::column& c = s->columns[i];
+    if (untyped_computed && orig->type == 1 && c.type == 2 && c.flag_byte == 0) {
+      c.type = 1;
+      c.length = 8;
+      c.desc.type = 1;
+      c.desc.length = 8;
+      c.desc.char_length = 0;
+    }
     if (orig->type != c.type) return false;
     if (c.type == 2 && static_cast<int32_t>(orig->length) != c.length) return false;
   }
@@ -293,6 +319,33 @@ struct repoint {
     symbols(s->right);
   }
 };
+
+bool holds_node(sql_node* tree, const sql_node* node) {
+  if (tree == nullptr) return false;
+  if (tree == node) return true;
+  if (!holds_children(tree)) return false;
+  for (int32_t i = 0; i < tree->count; ++i)
+    if (holds_node(child_at(tree, i), node)) return true;
+  return false;
+}
+
+// The subqueries a replaced part swallowed leave the statement's subquery list: the
+// database runs them now, and the host's later passes must not plan them again.
+void forget_swallowed(subq_entry* parent, sql_node* part) {
+  subq_entry* before = nullptr;
+  for (subq_entry* e = parent != nullptr ? parent->first_child : nullptr; e != nullptr;) {
+    subq_entry* next = e->next_sibling;
+    if (holds_node(part, e->node)) {
+      if (before != nullptr) before->next_sibling = next;
+      else parent->first_child = next;
+      if (parent->last_child == e) parent->last_child = before;
+    } else {
+      forget_swallowed(e, part);
+      before = e;
+    }
+    e = next;
+  }
+}
 
 struct run {
   SQLGCB* gcb;
@@ -347,7 +400,8 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   dbms_description* description = nullptr;
   const int32_t prepared = o.module->prepare(&o.link, sql.data(), static_cast<int32_t>(sql.size()), &result, &description);
   auto* s = static_cast<statement*>(result);
-  if (prepared < 0 || s == nullptr || !columns_match(items, s)) {
+  const bool untyped = o.caps.capabilities != nullptr && (o.caps.capabilities->cap_flags & DBCAP_UNTYPED_COMPUTED) != 0;
+  if (prepared < 0 || s == nullptr || !columns_match(items, s, untyped)) {
     if (s != nullptr) o.module->release(s);
     if ((r.trace & IP_TRACE_SOURCE) != 0) xpslog("NOTE: The database did not take the text as the host's query.");
     r.failed = true;
@@ -374,6 +428,15 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
     // External symbols are told apart by name and number: a number of the statement's
     // own keeps the columns of two parts (or of a CONNECTION TO source) apart.
     s->columns[i].desc.number = ++gcb->symbol_number;
+    // A column the host names itself keeps the host's name, never the database's (the
+    // database names a computed column after its text).
+    if (orig->name_length > 0 && orig->name[0] == '#' && orig->name_length < static_cast<int32_t>(sizeof s->columns[i].name)) {
+      qen::passthru::column& c = s->columns[i];
+      std::memcpy(c.name, orig->name, orig->name_length);
+      c.name_length = static_cast<int16_t>(orig->name_length);
+      c.desc.name = c.name;
+      c.desc.name_length = c.name_length;
+    }
     sql_node* ref = sqlaloc(gcb, NK_SYM);
     sql_symbol* e = sqlsyme(gcb, ref, s, &s->columns[i].desc, 0, orig);
     if (e == nullptr || e->owner != s) {
@@ -394,6 +457,7 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   sqlset(gcb, extr, 1, leaf);
   extr->tags = step->tags;
   sqlset(gcb, parent, slot, extr);
+  forget_swallowed(gcb->subq_root, step);
   moved.tree(gcb->current_stmt);
   moved.symbols(gcb->symbol_tree);
   ++r.made;

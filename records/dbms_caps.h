@@ -19,14 +19,32 @@ struct fnmap_entry {
 };
 static_assert(sizeof(fnmap_entry) == 104);
 
-// The database's dialect: capability flags, two words the generator does not read, and the
-// function map. `functions` points at `function_count` entries held by the engine.
+// How the database is told to group and order character values by their bytes.
+enum : int32_t {
+  DBKEYS_NONE = 0,            // it cannot be: character keys stay with the host
+  DBKEYS_COLLATE_C = 1,       // " collate \"C\"" after the key
+  DBKEYS_COLLATE_BINARY = 2,  // " collate binary" after the key
+  DBKEYS_BINARY = 3,          // "binary " before the key
+};
+
+// How the host's equality of two number columns (a missing value equal to a missing value)
+// is written.
+enum : int32_t {
+  DBJOIN_GUARDED = 0,    // "(a = b or a is null and b is null)"
+  DBJOIN_COALESCED = 1,  // one equality of coalesced keys, which the database can hash
+};
+
+// The database's dialect: capability flags, two words the generator does not read, the
+// function map (`functions` points at `function_count` entries held by the engine), the
+// byte order of character keys and the form of key equalities.
 struct dbms_capabilities {
   uint32_t cap_flags;
   int32_t word1;
   int32_t word2;
   int32_t function_count;
   const fnmap_entry* functions;
+  int32_t character_keys;  // DBKEYS_*
+  int32_t join_keys;       // DBJOIN_*
 };
 
 // Capability flag bits (the generator chooses texts by them; which bits a database has is

@@ -47,19 +47,20 @@ constexpr int32_t count(const fnmap_entry (&)[N]) {
 }
 
 // SQLite's LIKE ignores case, and the columns its CREATE TABLE ... AS computes have no type.
-// MariaDB's collations ignore case: character values are compared by their bytes, and
-// are neither grouped nor made distinct there. SQLite and MariaDB sort NULL first as the
-// host sorts a missing value; PostgreSQL is told where NULL goes. SQLite's compound SELECT
+// MariaDB's collations ignore case: character values are compared, grouped and ordered
+// by their bytes. Character keys are put in byte order on the other two by a collation.
+// SQLite and MariaDB sort NULL first as the host sorts a missing value; PostgreSQL is told
+// where NULL goes, and gets key equalities it can hash a join on. SQLite's compound SELECT
 // takes no parenthesised operand and no EXCEPT ALL or INTERSECT ALL.
 const dbms_capabilities kSqlite{kCommonFlags | DBCAP_CREATE | DBCAP_BARE_CREATE_AS | DBCAP_UNTYPED_COMPUTED |
                                     DBCAP_CASE_BLIND_LIKE | DBCAP_NULL_SMALLEST | DBCAP_PLAIN_COMPOUND,
-                                0, 0, count(kSqliteFunctions), kSqliteFunctions};
+                                0, 0, count(kSqliteFunctions), kSqliteFunctions, DBKEYS_COLLATE_BINARY, DBJOIN_GUARDED};
 const dbms_capabilities kPostgresql{kCommonFlags | DBCAP_CREATE | DBCAP_NULLS_FIRST, 0, 0, count(kServerFunctions),
-                                    kServerFunctions};
+                                    kServerFunctions, DBKEYS_COLLATE_C, DBJOIN_COALESCED};
 const dbms_capabilities kMariadb{kCommonFlags | DBCAP_CREATE | DBCAP_BYTE_COMPARE | DBCAP_NULL_SMALLEST, 0, 0,
-                                 count(kServerFunctions), kServerFunctions};
+                                 count(kServerFunctions), kServerFunctions, DBKEYS_BINARY, DBJOIN_GUARDED};
 // A database the driver does not name: the plainest text, no functions.
-const dbms_capabilities kOther{kCommonFlags | DBCAP_NO_FUNCTIONS, 0, 0, 0, nullptr};
+const dbms_capabilities kOther{kCommonFlags | DBCAP_NO_FUNCTIONS, 0, 0, 0, nullptr, DBKEYS_NONE, DBJOIN_GUARDED};
 
 dialect dialect_of(const dbms_caps* caps) {
   if (caps->capabilities == &kSqlite) return dialect::sqlite;

@@ -93,6 +93,11 @@ const catalog_entry k578[] = {
     {134, "A value would be stored otherwise than the host stores it in its column."},
     {150, "The rows of the set operation cannot be ordered for the database as the host orders them."},
     {151, "The database has no ALL form of EXCEPT and INTERSECT."},
+    {160, "A subquery used as a value may give more than one row, which the host does not allow."},
+    {161, "The subquery of the IN condition cannot be written with the host's rules for missing values."},
+    {162, "A comparison with ANY or ALL is evaluated by the host."},
+    {163, "Two tables of the query have one qualifier: a column of the enclosing query would be read as the subquery's own."},
+    {164, "Character values would be grouped or ordered otherwise by the database."},
 };
 
 }  // namespace

@@ -218,7 +218,8 @@ TEST_F(TextTest, ComparisonsKeepTheHostsAnswerForMissingValues) {
       {"not (k < 7)", "not (\"k\" < 7)"},
       {"not (not (k < 7))", "not (not (\"k\" < 7 or \"k\" is null))"},
       {"k < 7 and s = 'a'", "(\"k\" < 7 or \"k\" is null) and (\"s\" = 'a')"},
-      {"k + 1 < 7", "refused: "},   // a computed value: whether it is missing is the host's
+      // Arithmetic carries a missing value as SQL carries NULL.
+      {"k + 1 < 7", "((\"k\" + 1) < 7 or (\"k\" + 1) is null)"},
       {"s not in ('a', 'b')", "(( \"s\" not in ('a', 'b') ) or \"s\" is null)"},
       {"s in (' ', 'a')", "refused: "},  // a missing value is blanks for the host
       {"not (k in (1, 2))", "not (( \"k\" in (1, 2) ) and \"k\" is not null)"},

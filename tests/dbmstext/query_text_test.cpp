@@ -89,7 +89,8 @@ TEST_F(QueryText, SelectBlocks) {
       {0, "select * from t where a ne b",
        " select * from \"t\" where (\"a\" <> \"b\" or \"a\" is null and \"b\" is not null or \"a\" is not null and \"b\" is null)"},
       {0, "select * from t where not (a = b)", "refused:  select * from \"t\" where not ("},
-      {0, "select * from t where a = b + 1", "refused:  select * from \"t\" where "},
+      {0, "select * from t where a = b + 1",
+       " select * from \"t\" where (\"a\" = (\"b\" + 1) or \"a\" is null and (\"b\" + 1) is null)"},
       // IN with a subquery: a missing value from the subquery matches a missing a for the host.
       {0, "select a from t where a in (select b from u where b > 2)", "refused:  select \"a\" from \"t\" where "},
       {0, "select a from t where exists (select b from u where b > 2 and u.b = t.a)",
@@ -390,6 +391,14 @@ TEST_F(QueryText, HostMeanings) {
       {0, "select a from t where s > 'x'", "refused: "},
       {0, "select a from t where s between 'a' and 'c'", "refused: "},
       {0, "select a from t where s = 'x' and a > 1", " select \"a\" from \"t\" where (rtrim(\"s\") = \'x\') and (\"a\" > 1)"},
+      // Two character columns: a missing value is blanks for the host, equal to ''.
+      {0, "select a from t where s = s2", " select \"a\" from \"t\" where coalesce(rtrim(\"s\"), '') = coalesce(rtrim(\"s2\"), '')"},
+      {DBCAP_BYTE_COMPARE, "select a from t where s = s2",
+       " select \"a\" from \"t\" where coalesce(binary rtrim(\"s\"), '') = coalesce(binary rtrim(\"s2\"), '')"},
+      {0, "select a from t where not (s = s2)",
+       " select \"a\" from \"t\" where not (coalesce(rtrim(\"s\"), '') = coalesce(rtrim(\"s2\"), ''))"},
+      {0, "select a from t where s ne s2", " select \"a\" from \"t\" where coalesce(rtrim(\"s\"), '') <> coalesce(rtrim(\"s2\"), '')"},
+      {0, "select a from t where not (a = b)", "refused: "},  // NULL would answer there
       {DBCAP_CASE_BLIND_LIKE, "select a from t where s like 'b%'", "refused: "},
       {DBCAP_CASE_BLIND_LIKE, "select a from t where s = 'b'", " select \"a\" from \"t\" where rtrim(\"s\") = \'b\'"},
       {0, "select a / b as q from t", " select (1e0 * \"a\") / nullif(\"b\", 0) as \"q\" from \"t\""},

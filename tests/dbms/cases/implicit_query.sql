@@ -60,8 +60,9 @@ select distinct k from n1 where s like 'b%';
 select distinct k, v from dbl.t2 where k < 3 and v ne 4;
 select distinct k, v from n2 where k < 3 and v ne 4;
 
-/* Character sort keys stay with the host (the database's collation need not be its
-   order); the summary below the sort goes. */
+/* Character group and sort keys are written over the trimmed values in the database's
+   byte order; a database that wants every selected column grouped leaves the grouping
+   to the host. */
 select s, count(*) as c from dbl.t1 group by s order by s;
 select s, count(*) as c from n1 group by s order by s;
 
@@ -83,8 +84,9 @@ select k from dbl.t1 union select k from dbl.t2;
 select k from n1 union select k from n2;
 
 /* A part under the host's own steps: the summary of an inline view goes and the host
-   joins it with a native table; a summary that is combined again with its rows, and a
-   subquery, stay with the host (the join below the first may go). */
+   joins it with a native table; a summary that is combined again with its rows stays with
+   the host (the join below it may go); IN with a subquery of one row is compared with its
+   value. */
 select x.k, x.c, n1.s from (select k, count(*) as c from dbl.t2 group by k) x, n1 where x.k = n1.k order by x.k;
 select x.k, x.c, n1.s from (select k, count(*) as c from n2 group by k) x, n1 where x.k = n1.k order by x.k;
 select a.k, mean(b.v) as m, b.v from dbl.t1 a, dbl.t2 b where a.k = b.k group by a.k order by a.k, b.v;
