@@ -1,8 +1,9 @@
 // Questions the planner's push-down marks and the query writers ask of a plan step:
 // whether its WHERE consists only of conditions that the outer-join rewrites moved there
 // (`sqlpbu`, export slot 14), and whether its select list carries summary columns carried
-// up from a lower query (`sqlsha`, export slot 15). A step whose WHERE was wholly moved
-// can be written as a bare table reference; one whose list carries summaries cannot.
+// up from a lower query (`sqlsha`, export slot 15) or the host's temporary names of
+// summary results (`sqlsht`). A step whose WHERE was wholly moved can be written as a bare
+// table reference; one whose list carries summaries cannot.
 #include "dbmstext/sqlpbu.h"
 
 #include <cstring>
@@ -42,6 +43,18 @@ int32_t sqlsha(SQLGCB*, sql_node* step, int32_t strict) {
     if ((as_sym(item)->flags & dbtext::kSymExpressionMark) == 0) continue;
     if (strict != 0 && s->name_length >= 4 && std::strncmp(s->name, "#TEM", 4) == 0) continue;
     return 1;
+  }
+  return 0;
+}
+
+int32_t sqlsht(SQLGCB*, sql_node* step) {
+  sql_node* list = dbtext::kid(step, 0);
+  const int32_t n = dbtext::kid_count(list);
+  for (int32_t i = 0; i < n; ++i) {
+    const sql_node* item = dbtext::kid(list, i);
+    if (item == nullptr || item->kind != NK_SYM) continue;
+    const sql_symbol* s = as_sym(item)->symbol;
+    if (s != nullptr && s->name_length > 3 && std::strncmp(s->name, "#TEM", 4) == 0) return 1;
   }
   return 0;
 }
