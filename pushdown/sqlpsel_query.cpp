@@ -40,6 +40,7 @@
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
+#include "pushdown/dbms_functions.h"
 #include "pushdown/sql_ip_trace.h"
 #include "pushdown/sqlpsel_offer.h"
 #include "pushdown/tree_walk.h"
@@ -68,6 +69,12 @@ bool is_setop(const sql_node* n) { return n != nullptr && n->kind >= NK_UNIO && 
 // (`under_summary`).
 bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
   if (n == nullptr) return false;
+  if (n->kind == NK_FLST && (n->flags & NF_DBMS_FUNCTION) != 0) {
+    // A function of the database itself: only its arguments can keep it here.
+    for (int32_t i = 1; i < n->count; ++i)
+      if (host_only(gcb, child_at(n, i), under_summary)) return true;
+    return false;
+  }
   switch (n->kind) {
     case NK_NULL: case NK_NAME: case NK_LITN: case NK_LITC: case NK_FNAM: case NK_STAR: case NK_USER:
     case NK_TABL: case NK_WNAM: case NK_ANAM: case NK_LABL: case NK_BYNM: case NK_JTAG: case NK_FMT:
@@ -146,7 +153,9 @@ bool filter_qualifies(sql_node* fil) {
 
 // The step is a candidate for the database.
 bool dbms_should_do(SQLGCB* gcb, sql_node* step) {
-  bool candidate = holds_kind(step, text_function);
+  // A function only the database has makes any step that holds it a candidate: the
+  // statement cannot run without the database.
+  bool candidate = holds_kind(step, text_function) || (gcb->udf_count > 0 && dbms_function_count(step) > 0);
   if (!candidate) {
     sql_node* x = step;
     bool wrapped = false;
@@ -237,11 +246,21 @@ bool part_columns(sql_node* step, std::vector<sql_node*>* items) {
 // The database delivers each column as the host would hold it: same type, and for
 // character columns the same width. (SQLite describes a computed column as text, whose
 // digits would not give back the number exactly: such a part stays with the host.)
-bool columns_match(const std::vector<sql_node*>& items, const statement* s) {
+//
+// A number that only a function of the database computes has no other source: when the
+// database describes it as text, it is read as the number the host expects.
+bool columns_match(const std::vector<sql_node*>& items, statement* s) {
   if (s == nullptr || s->column_count != static_cast<int32_t>(items.size())) return false;
   for (size_t i = 0; i < items.size(); ++i) {
     const sql_symbol* orig = as_sym(items[i])->symbol;
-    const qen::passthru::column& c = s->columns[i];
+    qen::passthru::column& c = s->columns[i];
+    if (orig->type == 1 && c.type == 2 && (c.flag_byte & 0xE) == 0 && dbms_function_count(items[i]) > 0) {
+      c.type = 1;
+      c.length = 8;
+      c.desc.type = 1;
+      c.desc.length = 8;
+      c.desc.char_length = 0;
+    }
     if (orig->type != c.type) return false;
     if (c.type == 2 && static_cast<int32_t>(orig->length) != c.length) return false;
   }
@@ -288,6 +307,11 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   SQLGCB* gcb = r.gcb;
   std::vector<sql_node*> items;
   if (!part_columns(step, &items)) return 0;
+  // Functions only the database has go with the part that holds every one of them.
+  if (gcb->udf_count > 0 && dbms_function_count(step) != dbms_function_count(gcb->current_stmt)) {
+    r.failed = true;
+    return 0;
+  }
   ip::offer o;
   if (ip::connect_offer(gcb, o, libref, DBCONN_QUIET) < 0 || o.module->prepare == nullptr || o.module->release == nullptr) return 0;
 
