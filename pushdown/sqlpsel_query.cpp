@@ -41,6 +41,7 @@
 #include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
 #include "pushdown/dbms_functions.h"
+#include "pushdown/put_candidates.h"
 #include "pushdown/sql_ip_trace.h"
 #include "pushdown/sqlpsel_offer.h"
 #include "pushdown/tree_walk.h"
@@ -67,12 +68,12 @@ bool is_setop(const sql_node* n) { return n != nullptr && n->kind >= NK_UNIO && 
 // A construct under `n` that no database runs as the host does. The row counter is
 // written only as part of a summary's COUNT(*), so it must stand under one
 // (`under_summary`).
-bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
+bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary, bool put_mapped) {
   if (n == nullptr) return false;
   if (n->kind == NK_FLST && (n->flags & NF_DBMS_FUNCTION) != 0) {
     // A function of the database itself: only its arguments can keep it here.
     for (int32_t i = 1; i < n->count; ++i)
-      if (host_only(gcb, child_at(n, i), under_summary)) return true;
+      if (host_only(gcb, child_at(n, i), under_summary, put_mapped)) return true;
     return false;
   }
   switch (n->kind) {
@@ -94,6 +95,7 @@ bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
       if (s == nullptr) return true;
       if (s->kind == SYMK_N) return !under_summary;
       if (s->kind == SYMK_G) return !portable_statistic(s);
+      if (put_mapped && put_symbol(s)) return false;  // written through the site's function
       return s->kind == SYMK_R || s->kind == SYMK_E || s->kind == SYMK_B || s->kind == SYMK_F;
     }
     case NK_AGGR: {
@@ -119,7 +121,7 @@ bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
   if (!holds_children(n)) return false;
   const bool summary = under_summary || n->kind == NK_AGGR;
   for (int32_t i = 0; i < n->count; ++i)
-    if (host_only(gcb, child_at(n, i), summary)) return true;
+    if (host_only(gcb, child_at(n, i), summary, put_mapped)) return true;
   return false;
 }
 
@@ -153,9 +155,11 @@ bool filter_qualifies(sql_node* fil) {
 
 // The step is a candidate for the database.
 bool dbms_should_do(SQLGCB* gcb, sql_node* step) {
+  const bool put_mapped = put_is_mapped(gcb);
   // A function only the database has makes any step that holds it a candidate: the
   // statement cannot run without the database.
-  bool candidate = holds_kind(step, text_function) || (gcb->udf_count > 0 && dbms_function_count(step) > 0);
+  bool candidate = holds_kind(step, text_function) || PUT_is_on_a_step_predicate(step) ||
+                   (put_mapped && refers_to_put_alias(step)) || (gcb->udf_count > 0 && dbms_function_count(step) > 0);
   if (!candidate) {
     sql_node* x = step;
     bool wrapped = false;
@@ -165,7 +169,7 @@ bool dbms_should_do(SQLGCB* gcb, sql_node* step) {
     }
     candidate = x != nullptr && (wrapped || combining_step(x) || (x->kind == NK_FIL && filter_qualifies(x)));
   }
-  return candidate && !host_only(gcb, step, false);
+  return candidate && !host_only(gcb, step, false, put_mapped);
 }
 
 // The DBMS libraries of the statement, asked once each.
