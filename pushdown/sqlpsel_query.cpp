@@ -40,6 +40,7 @@
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
+#include "pushdown/close_files.h"
 #include "pushdown/dbms_functions.h"
 #include "pushdown/put_candidates.h"
 #include "pushdown/sql_ip_trace.h"
@@ -403,6 +404,8 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   sqlset(gcb, parent, slot, extr);
   moved.tree(gcb->current_stmt);
   moved.symbols(gcb->symbol_tree);
+  // The database reads the part's tables now: the host's handles of them are closed.
+  if (close_files(gcb, step->tags) < 0) r.failed = true;
   ++r.made;
   return 1;
 }
