@@ -391,6 +391,12 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
       sqlfree(gcb, &leaf);
       return 0;
     }
+    // A column the host names itself keeps that name, not the database's (a column
+    // heading shows the host's).
+    if (orig->name_length > 0 && orig->name[0] == '#') {
+      std::memcpy(e->name, orig->name, static_cast<size_t>(orig->name_length));
+      e->name_length = orig->name_length;
+    }
     e->tags = step->tags;
     ref->tags = step->tags;
     ref->type = items[i]->type;

@@ -43,6 +43,9 @@ select count(*) as c from dbl.f1;
 select k, power(v, 2) as p from dbl.f1 where k = 3;
 %put CASE: SQLRC=&SQLRC SQLOBS=&SQLOBS;
 select k, v**2 as p from n1 where k = 3;
+/* An unnamed column keeps the host's heading, not the database's name for it. */
+select k, POWER(v, 2) from dbl.f1 where k < 3 order by k;
+select k, v**2 from n1 where k < 3 order by k;
 
 /* Whole statements: a DELETE goes whole; an UPDATE, whose text is never written, would
    be done by the host row by row, so it fails and changes nothing. */
