@@ -18,14 +18,6 @@ using dbmstext_test::TextTest;
 
 class PushChecks : public TextTest {
  protected:
-  sql_node* make(uint16_t kind, std::initializer_list<sql_node*> children, uint32_t flags = 0) {
-    sql_node* n = sqlaloc(gcb, kind);
-    int32_t i = 0;
-    for (sql_node* c : children) sqlset(gcb, n, i++, c);
-    n->flags = flags;
-    made.push_back(n);
-    return n;
-  }
   sql_symbol* symbol(uint16_t kind, const char* name, int32_t number, uint32_t symbol_class = 0) {
     symbols.emplace_back();
     sql_symbol* s = &symbols.back();
@@ -42,11 +34,6 @@ class PushChecks : public TextTest {
     as_sym(n)->flags = mark;
     return n;
   }
-  void TearDown() override {
-    for (sql_node*& n : made) sqlfree(gcb, &n);
-    TextTest::TearDown();
-  }
-  std::vector<sql_node*> made;
   std::deque<sql_symbol> symbols;
 };
 

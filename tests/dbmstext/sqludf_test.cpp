@@ -2,23 +2,19 @@
 // serves the call (a column argument's table, else the first table of the enclosing query
 // block), its engine, and the exact, bytewise match against the function map of the
 // database behind it, here an SQLite database file reached through its ODBC driver.
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
 
 #include "dbmstext/sqludf.h"
 #include "host/abi/m038_functions.h"
-#include "host/dbms/odbc_link.h"
 #include "records/ds_ref.h"
 #include "records/sql_symbol.h"
 #include "tests/dbmstext/dbmstext_support.h"
+#include "tests/host/dbms/sqlite_connection.h"
 
 namespace {
 
-namespace dbms = qen::host::dbms;
 using dbmstext_test::TextTest;
 
 constexpr int32_t kNotFound = static_cast<int32_t>(0x80000000u);
@@ -27,32 +23,12 @@ class DatabaseFunction : public TextTest {
  protected:
   void SetUp() override {
     TextTest::SetUp();
-    char dir[] = "/tmp/qen_udf_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    folder = dir;
-    dbms::connection c;
-    c.name = "UDF";
-    c.dbms = "ODBC";
-    std::string error;
-    int32_t native = 0;
-    ASSERT_TRUE(dbms::open_connection(&c, "Driver=SQLite3;Database=" + folder + "/u.db", &error, &native)) << error;
-    dbms::add_connection(std::move(c));
+    database.open("UDF");
   }
   void TearDown() override {
-    for (sql_node*& n : made) sqlfree(gcb, &n);
     gcb->current_stmt = nullptr;
-    if (dbms::connection* c = dbms::find_connection("UDF")) dbms::close_connection(c);
-    dbms::remove_connection("UDF");
-    std::remove((folder + "/u.db").c_str());
-    rmdir(folder.c_str());
+    database.close();
     TextTest::TearDown();
-  }
-  sql_node* make(uint16_t kind, std::initializer_list<sql_node*> children) {
-    sql_node* n = sqlaloc(gcb, kind);
-    int32_t i = 0;
-    for (sql_node* c : children) sqlset(gcb, n, i++, c);
-    made.push_back(n);
-    return n;
   }
   // A table of library UDF (the database) or of the host's own engine.
   ds_ref* table(const char* libref, const char* engine, bool open) {
@@ -98,8 +74,7 @@ class DatabaseFunction : public TextTest {
     }
     return rc;
   }
-  std::string folder;
-  std::vector<sql_node*> made;
+  dbms_test::sqlite_connection database;
   std::deque<ds_ref> refs;
   std::deque<sql_symbol> symbols;
 };
