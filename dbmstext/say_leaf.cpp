@@ -298,7 +298,10 @@ int32_t say_sym(SQLGCB* gcb, sql_node* sym, sql_node*) {
       if (temporary && gcb->select_level == 0 && (frame_context(gcb) & CTX_SELECT_LIST) != 0 &&
           (txt_flags(gcb) & TS_ROWS_READ) == 0)
         return txt_refuse(gcb, kNoTextForm);
-      if (definition != nullptr && (temporary || (as_sym(sym)->flags & kSymExpressionMark) != 0)) {
+      // A WHERE clause sees no select item's name (`calculated` is the host's): there the
+      // item stands for its computation.
+      const bool in_where = (frame_context(gcb) & CTX_WHERE) != 0;
+      if (definition != nullptr && (temporary || in_where || (as_sym(sym)->flags & kSymExpressionMark) != 0)) {
         ++txt2_of(gcb)->frame->nesting;
         const int32_t rc = say_expr(gcb, definition, 0);
         --txt2_of(gcb)->frame->nesting;

@@ -115,7 +115,8 @@ bool temporal_value(sql_node* n, int32_t depth = 0) {
     return s->kind != SYMK_V || temporal_symbol(s);
   }
   if (is_leaf(n)) return false;
-  for (int32_t i = 0; i < kid_count(n); ++i)
+  // A function call's first child names the function, whatever leaf holds the name.
+  for (int32_t i = n->kind == NK_FLST ? 1 : 0; i < kid_count(n); ++i)
     if (temporal_value(kid(n, i), depth + 1)) return true;
   return false;
 }

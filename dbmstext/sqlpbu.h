@@ -8,6 +8,8 @@ struct sql_node;
 
 int32_t sqlpbu(SQLGCB* gcb, sql_node* step);
 int32_t sqlsha(SQLGCB* gcb, sql_node* step, int32_t strict);
+// 1 when the step's select list names a column by one of the host's temporary names.
+int32_t sqlsht(SQLGCB* gcb, sql_node* step);
 sql_node* sqlfoaux(sql_node* node, int32_t list, sql_node* sym);
 // Both SYM nodes name the same symbol: equal tag sets, number, kind and name.
 bool same_syms(const sql_node* a, const sql_node* b);

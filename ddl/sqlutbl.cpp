@@ -10,6 +10,7 @@
 #include "dbmstext/sqldbwh.h"
 #include "dbmstext/sqlpbu.h"
 #include "dbmstext/sqltxt2.h"
+#include "dbmstext/sqludf.h"
 #include "runtime/module_entry.h"
 
 // clang-format off
@@ -25,7 +26,7 @@ void* sqlutbl[19] = {
     QEN_ENTRY(sqldrop),  // 8
     QEN_ENTRY(sqltxt2),  // 9
     QEN_ENTRY(sqldbwh),  // 10
-    QEN_NOT_BUILT,  // 11 sqludf
+    QEN_ENTRY(sqludf),  // 11
     QEN_ENTRY(sqltme),  // 12
     QEN_ENTRY(sqlfoaux),  // 13
     QEN_ENTRY(sqlpbu),  // 14

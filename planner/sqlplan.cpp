@@ -170,6 +170,8 @@ int32_t sqlplan(SQLGCB* gcb) {
   if (subqueries) sqltagn(gcb, TAGN_SETS_ONLY);
   plan_hook_pass_through(gcb);
   if (subqueries) sqltagn(gcb, TAGN_NO_LEAVES);
+  // Push-down refused the statement (a function only the database has stayed here).
+  if ((gcb->status_flags & SQ_ERROR) != 0) return 1;
   if (gcb->text_state.flags & TS_HANDED_WHOLE) return 0;
   const int32_t notes = planner_notes() ? 1 : 0;
 

@@ -13,6 +13,9 @@
 // written and they take the normal road. Queries hand the parts one database can run to
 // it (sqlpsel_query.cpp). A library without an engine record, or one whose engine is not
 // a DBMS, is never offered anything.
+//
+// A statement that uses a function only the database has fails with message 813 when no
+// part holding it went to the database (dbms_functions.cpp).
 #include "pushdown/sqlpsel.h"
 
 #include <strings.h>
@@ -26,6 +29,7 @@
 #include "host/abi/m039_members.h"
 #include "host/abi/m040_macro.h"
 #include "host/abi/m053_sqlu.h"
+#include "pushdown/dbms_functions.h"
 #include "pushdown/sql_ip_trace.h"
 #include "pushdown/sqlpsel_offer.h"
 #include "pushdown/sqlpsel_query.h"
@@ -222,7 +226,9 @@ int32_t create_as(SQLGCB* gcb, sql_node* query) {
 
 }  // namespace
 
-int32_t sqlpsel(SQLGCB* gcb) {
+namespace {
+
+int32_t offer_statement(SQLGCB* gcb) {
   if ((gcb->opts.option_bits & (OPT_NO_IP_CHANGES | OPT_SYNTAX_CHECK)) != 0) return kNotOffered;
   if (gcb->status_flags > SQ_NOTE) return kNotOffered;
   sql_node* statement = gcb->current_stmt;
@@ -266,4 +272,13 @@ int32_t sqlpsel(SQLGCB* gcb) {
   const int32_t message = update ? (rows == 1 ? 713 : 714) : insert ? (rows == 1 ? 561 : 718) : (rows > 1 ? 521 : rows == 1 ? 520 : 719);
   if (rows >= 0) xpmlog(message, static_cast<long long>(rows), static_cast<int>(shown.size()), shown.c_str());
   return 0;
+}
+
+}  // namespace
+
+int32_t sqlpsel(SQLGCB* gcb) {
+  const int32_t rc = offer_statement(gcb);
+  // A function only the database has must not be left to the host.
+  if (refuse_dbms_functions(gcb)) return static_cast<int32_t>(0x80000000u);
+  return rc;
 }

@@ -48,6 +48,9 @@
 #include "host/abi/m281_passthru.h"
 #include "host/abi/m477_sqx.h"
 #include "pushdown/derived_aliases.h"
+#include "pushdown/close_files.h"
+#include "pushdown/dbms_functions.h"
+#include "pushdown/put_candidates.h"
 #include "pushdown/sql_ip_trace.h"
 #include "pushdown/sqlpsel_offer.h"
 #include "pushdown/tree_walk.h"
@@ -93,8 +96,14 @@ bool setop_pairs_columns(sql_node* n) {
 // A construct under `n` that no database runs as the host does. The row counter is
 // written only as part of a summary's COUNT(*), so it must stand under one
 // (`under_summary`).
-bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
+bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary, bool put_mapped) {
   if (n == nullptr) return false;
+  if (n->kind == NK_FLST && (n->flags & NF_DBMS_FUNCTION) != 0) {
+    // A function of the database itself: only its arguments can keep it here.
+    for (int32_t i = 1; i < n->count; ++i)
+      if (host_only(gcb, child_at(n, i), under_summary, put_mapped)) return true;
+    return false;
+  }
   switch (n->kind) {
     case NK_NULL: case NK_NAME: case NK_LITN: case NK_LITC: case NK_FNAM: case NK_STAR: case NK_USER:
     case NK_TABL: case NK_WNAM: case NK_ANAM: case NK_LABL: case NK_BYNM: case NK_JTAG: case NK_FMT:
@@ -115,6 +124,7 @@ bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
       if (s == nullptr) return true;
       if (s->kind == SYMK_N) return !under_summary;
       if (s->kind == SYMK_G) return !portable_statistic(s);
+      if (put_mapped && put_symbol(s)) return false;  // written through the site's function
       return s->kind == SYMK_R || s->kind == SYMK_E || s->kind == SYMK_B || s->kind == SYMK_F;
     }
     case NK_AGGR: {
@@ -138,7 +148,7 @@ bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary) {
   if (!holds_children(n)) return false;
   const bool summary = under_summary || n->kind == NK_AGGR;
   for (int32_t i = 0; i < n->count; ++i)
-    if (host_only(gcb, child_at(n, i), summary)) return true;
+    if (host_only(gcb, child_at(n, i), summary, put_mapped)) return true;
   return false;
 }
 
@@ -185,7 +195,11 @@ bool filter_qualifies(sql_node* fil) {
 
 // The step is a candidate for the database.
 bool dbms_should_do(SQLGCB* gcb, sql_node* step) {
-  bool candidate = holds_kind(step, text_function);
+  const bool put_mapped = put_is_mapped(gcb);
+  // A function only the database has makes any step that holds it a candidate: the
+  // statement cannot run without the database.
+  bool candidate = holds_kind(step, text_function) || PUT_is_on_a_step_predicate(step) ||
+                   (put_mapped && refers_to_put_alias(step)) || (gcb->udf_count > 0 && dbms_function_count(step) > 0);
   if (!candidate) {
     sql_node* x = step;
     bool wrapped = false;
@@ -195,7 +209,7 @@ bool dbms_should_do(SQLGCB* gcb, sql_node* step) {
     }
     candidate = x != nullptr && (wrapped || combining_step(x) || (x->kind == NK_FIL && filter_qualifies(x)));
   }
-  return candidate && !host_only(gcb, step, false) && correlations_enclosed(step, 0);
+  return candidate && !host_only(gcb, step, false, put_mapped) && correlations_enclosed(step, 0);
 }
 
 // The DBMS libraries of the statement, asked once each.
@@ -276,13 +290,16 @@ bool part_columns(sql_node* step, std::vector<sql_node*>* items) {
 // The database delivers each column as the host would hold it: same type, and for
 // character columns the same width. A database whose computed columns have no type
 // (SQLite describes them as text) hands the host's numbers as numbers when asked for
-// them: such a column is read as a number.
+// them: such a column is read as a number. A number that only a function of the database
+// computes has no other source: when the database describes it as text, it is read as the
+// number the host expects.
 bool columns_match(const std::vector<sql_node*>& items, statement* s, bool untyped_computed) {
   if (s == nullptr || s->column_count != static_cast<int32_t>(items.size())) return false;
   for (size_t i = 0; i < items.size(); ++i) {
     const sql_symbol* orig = as_sym(items[i])->symbol;
     qen::passthru::column& c = s->columns[i];
-    if (untyped_computed && orig->type == 1 && c.type == 2 && c.flag_byte == 0) {
+    if (orig->type == 1 && c.type == 2 &&
+        ((untyped_computed && c.flag_byte == 0) || ((c.flag_byte & 0xE) == 0 && dbms_function_count(items[i]) > 0))) {
       c.type = 1;
       c.length = 8;
       c.desc.type = 1;
@@ -362,6 +379,11 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   SQLGCB* gcb = r.gcb;
   std::vector<sql_node*> items;
   if (!part_columns(step, &items)) return 0;
+  // Functions only the database has go with the part that holds every one of them.
+  if (gcb->udf_count > 0 && dbms_function_count(step) != dbms_function_count(gcb->current_stmt)) {
+    r.failed = true;
+    return 0;
+  }
   ip::offer o;
   if (ip::connect_offer(gcb, o, libref, DBCONN_QUIET) < 0 || o.module->prepare == nullptr || o.module->release == nullptr) return 0;
 
@@ -446,6 +468,12 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
       sqlfree(gcb, &leaf);
       return 0;
     }
+    // A column the host names itself keeps that name, not the database's (a column
+    // heading shows the host's).
+    if (orig->name_length > 0 && orig->name[0] == '#') {
+      std::memcpy(e->name, orig->name, static_cast<size_t>(orig->name_length));
+      e->name_length = orig->name_length;
+    }
     e->tags = step->tags;
     ref->tags = step->tags;
     ref->type = items[i]->type;
@@ -460,6 +488,8 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   forget_swallowed(gcb->subq_root, step);
   moved.tree(gcb->current_stmt);
   moved.symbols(gcb->symbol_tree);
+  // The database reads the part's tables now: the host's handles of them are closed.
+  if (close_files(gcb, step->tags) < 0) r.failed = true;
   ++r.made;
   return 1;
 }

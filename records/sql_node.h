@@ -40,6 +40,7 @@ using ::sql_node;
 // Shared flag bits (the others are private to the passes that set them).
 enum : uint32_t {
   NF_VIEW_ASSOC = 0x80,       // `extra` holds a view association
+  NF_DBMS_FUNCTION = 0x10000,  // FLST: a function only the external database has (typing)
   NF_FOLDED = 0x80000,        // value folded to a constant before run time
   NF_UPDATE_VIEW = 0x200000,  // TABL: a table under a view opened for update through the view engine
   NF_TARGET_REFUSED = 0x800000,  // TABL: the statement naming it is refused

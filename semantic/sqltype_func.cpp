@@ -10,6 +10,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m038_functions.h"
+#include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
 #include "records/global.h"
 #include "records/sql_node.h"
@@ -60,6 +61,24 @@ void call_name(sql_node* leaf, char* name, int32_t* length) {
   std::memcpy(name, as_name(leaf)->name, static_cast<size_t>(*length));
 }
 
+// A function of the external database that serves the call: a number the database
+// computes. The host has no code for it, so neither its argument count nor its argument
+// types are checked here and it is never evaluated early; the count makes the statement
+// go to the database or fail.
+void type_database_function(SQLGCB* gcb, sql_node* call, sql_node* leaf, const qen::function_descriptor* d) {
+  ++gcb->udf_count;
+  call->flags |= NF_DBMS_FUNCTION;
+  tagset_bits tags{};
+  const int32_t n = type_child_count(call);
+  for (int32_t i = 1; i < n; ++i)
+    if (sql_node* a = type_child(call, i)) xowxtgu(&tags, &a->tags);
+  call->type = -8;
+  leaf->tags = tags;
+  auto* copy = static_cast<qen::function_descriptor*>(sqlmem(gcb, sizeof *d, 0));
+  *copy = *d;
+  sqlsymf(gcb, call, -8, copy, nullptr, FCLASS_NUM);
+}
+
 void type_dsfunc(SQLGCB* gcb, sql_node* call) {
   sql_node* leaf = type_child(call, 0);
   if (leaf == nullptr || leaf->kind == NK_SYM || leaf->kind == NK_WNAM) return;
@@ -87,8 +106,11 @@ void type_dsfunc(SQLGCB* gcb, sql_node* call) {
     call->type = -99;
   };
   if (xfrname(environment, name, length, 85, &d, &handle) < 0) {
-    xpmlog(222, length, name);
-    return fail();
+    if (sqludf(gcb, call, name, length, &d) != 0) {
+      xpmlog(222, length, name);
+      return fail();
+    }
+    return type_database_function(gcb, call, leaf, &d);
   }
   if (d.flags & 0x1) {
     xpmlog(487, length, name);

@@ -9,6 +9,9 @@ struct dbms_caps;
 namespace qen::ds {
 struct handle;
 }
+namespace qen {
+struct function_descriptor;
+}
 
 #define QEN_M053_SERVICES(X)                                                           \
   X(53, 2, int32_t, sqldesc, (SQLGCB * gcb), (gcb))                                    \
@@ -23,6 +26,9 @@ struct handle;
                                const int32_t* read_keys, const int32_t* receive_keys, int32_t count,     \
                                int32_t swap_allowed),                                                    \
     (gcb, read, receive, read_keys, receive_keys, count, swap_allowed))  \
+  X(53, 11, int32_t, sqludf, (SQLGCB * gcb, sql_node * call, const char* name, int32_t length,          \
+                              ::qen::function_descriptor * descriptor),                                  \
+    (gcb, call, name, length, descriptor))                                                               \
   X(53, 13, sql_node*, sqlfoaux, (sql_node * node, int32_t list, sql_node * sym), (node, list, sym)) \
   X(53, 14, int32_t, sqlpbu, (SQLGCB * gcb, sql_node * step), (gcb, step))             \
   X(53, 15, int32_t, sqlsha, (SQLGCB * gcb, sql_node * step, int32_t strict), (gcb, step, strict))

@@ -34,12 +34,14 @@ fnmap_entry entry(const char* host, const char* dbms) {
 
 // Host functions whose result the database's function gives for every argument the host
 // accepts (the natural logarithm is LN in both servers).
+// POWER is the database's own: the host has no function of that name, and a query that
+// calls it (spelled so) must be run by the database.
 const fnmap_entry kSqliteFunctions[] = {entry("ABS", "ABS"), entry("UPCASE", "UPPER"), entry("LOWCASE", "LOWER"),
-                                        entry("COALESCE", "COALESCE")};
+                                        entry("COALESCE", "COALESCE"), entry("POWER", "POWER")};
 const fnmap_entry kServerFunctions[] = {entry("ABS", "ABS"),     entry("UPCASE", "UPPER"), entry("LOWCASE", "LOWER"),
                                         entry("COALESCE", "COALESCE"), entry("SQRT", "SQRT"), entry("EXP", "EXP"),
                                         entry("LOG", "LN"),      entry("LOG10", "LOG10"),   entry("FLOOR", "FLOOR"),
-                                        entry("CEIL", "CEIL")};
+                                        entry("CEIL", "CEIL"),   entry("POWER", "POWER")};
 
 template <size_t N>
 constexpr int32_t count(const fnmap_entry (&)[N]) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,7 @@ class TextTest : public ddl_test::DdlTest {
     quote_char() = '"';
   }
   void TearDown() override {
+    for (sql_node*& n : made) sqlfree(gcb, &n);
     qen::host::global()->trace_switch = 0;
     sqltxt2_release(gcb);
     for (sql_node*& t : trees) qen::host::nodes::free_tree(nullptr, &t);
@@ -123,11 +125,21 @@ class TextTest : public ddl_test::DdlTest {
     }
     return rc == 0 ? out : "refused: " + out;
   }
+  // A node built by hand with its children (freed alone at the end of the test).
+  sql_node* make(uint16_t kind, std::initializer_list<sql_node*> children, uint32_t flags = 0) {
+    sql_node* n = sqlaloc(gcb, kind);
+    int32_t i = 0;
+    for (sql_node* c : children) sqlset(gcb, n, i++, c);
+    n->flags = flags;
+    made.push_back(n);
+    return n;
+  }
   // The refused mark the run leaves in the control block's text state.
   uint32_t txt_flags_of() const { return gcb->text_state.flags & 0x100; }
   dbms_caps caps{};
   dbms_capabilities dialect{};
   std::vector<sql_node*> trees;
+  std::vector<sql_node*> made;
 };
 
 }  // namespace dbmstext_test

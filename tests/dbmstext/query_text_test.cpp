@@ -213,13 +213,6 @@ TEST_F(QueryText, DeleteWithAWhereNeedsDirectExecution) {
 // Steps as the planner leaves them.
 class StepText : public QueryText {
  protected:
-  sql_node* make(uint16_t kind, std::initializer_list<sql_node*> children) {
-    sql_node* n = sqlaloc(gcb, kind);
-    int32_t i = 0;
-    for (sql_node* c : children) sqlset(gcb, n, i++, c);
-    made.push_back(n);
-    return n;
-  }
   // The select list, table, WHERE and ORDER BY list of a parsed query.
   struct parts {
     sql_node* list;
@@ -237,11 +230,6 @@ class StepText : public QueryText {
     }
     return {q->child[0], q->child[1], q->child[2], order};
   }
-  void TearDown() override {
-    for (sql_node*& n : made) sqlfree(gcb, &n);
-    QueryText::TearDown();
-  }
-  std::vector<sql_node*> made;
 };
 
 TEST_F(StepText, ASortOverUniqOverFilterOverScanIsOneBlock) {

@@ -16,6 +16,7 @@
 #include "host/kernel/kernel.h"
 #include "host/macro/macro.h"
 #include "records/dbms_engine.h"
+#include "tests/host/dbms/sqlite_connection.h"
 
 namespace {
 
@@ -136,16 +137,7 @@ class DbmsEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     qen::host::start();
-    char dir[] = "/tmp/qen_dbms_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    folder = dir;
-    dbms::connection c;
-    c.name = "ENG";
-    c.dbms = "ODBC";
-    std::string error;
-    int32_t native = 0;
-    ASSERT_TRUE(dbms::open_connection(&c, "Driver=SQLite3;Database=" + folder + "/e.db", &error, &native)) << error;
-    dbms::add_connection(std::move(c));
+    database.open("ENG");
     ASSERT_EQ(yhlload("ENG     ", 1, &module), 0);
     ASSERT_NE(module, nullptr);
     connection.module = module;
@@ -154,10 +146,7 @@ class DbmsEngine : public ::testing::Test {
     if (module != nullptr) {
       EXPECT_EQ(yhlunld(module), 0);
     }
-    if (dbms::connection* c = dbms::find_connection("ENG")) dbms::close_connection(c);
-    dbms::remove_connection("ENG");
-    std::remove((folder + "/e.db").c_str());
-    rmdir(folder.c_str());
+    database.close();
   }
   int32_t run(const std::string& text) {
     return module->execute(&connection, text.data(), static_cast<int32_t>(text.size()));
@@ -195,7 +184,7 @@ class DbmsEngine : public ::testing::Test {
     EXPECT_EQ(module->release(result), 0);
     return out;
   }
-  std::string folder;
+  dbms_test::sqlite_connection database;
   dbms_module* module = nullptr;
   dbms_connection connection{};
 };
