@@ -110,4 +110,11 @@ int32_t lookup(std::string_view name, function_descriptor* d, void** handle) {
   return 0;
 }
 
+const void* routine_of(std::string_view name) {
+  void* handle = nullptr;
+  if (lookup(name, nullptr, &handle) != 0) return nullptr;
+  const entry* e = entry_of(handle);
+  return e != nullptr ? reinterpret_cast<const void*>(entries()[e - table().data()]) : nullptr;
+}
+
 }  // namespace qen::host::fn

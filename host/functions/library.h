@@ -1,4 +1,5 @@
-// The host's function library as the format services see it: lookup by name.
+// The host's function library as the format services and the code generator see it:
+// lookup by name, and the routine a call of a function goes to.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -9,5 +10,9 @@ namespace qen::host::fn {
 
 // 0 with the descriptor and handle of the function, or kFnNotFound.
 int32_t lookup(std::string_view upper_name, function_descriptor* descriptor, void** handle);
+
+// The routine `xfxfp` gives for the function of that name (null when the library has no
+// such function), so that the code generator can tell a call of it in a code stream.
+const void* routine_of(std::string_view upper_name);
 
 }  // namespace qen::host::fn

@@ -1,7 +1,9 @@
 // The code-generation back end: streams written by hand, bound and run. Arithmetic with
 // missing values and math errors, comparisons in the missing-aware order, character
 // moves and concatenation, calls of externals, area copies between numeric lengths,
-// entry words of placed routines, and the failures binding reports.
+// entry words of placed routines, the failures binding reports, operands that binding
+// folds (row columns through address temporaries, pointer constants) and the library's
+// MOD done in place.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,9 @@
 #include <cstring>
 
 #include "host/abi/m000_kernel.h"
+#include "host/abi/m038_functions.h"
 #include "host/abi/m346_codegen.h"
+#include "host/functions/library.h"
 #include "host/kernel/kernel.h"
 #include "records/value_cell.h"
 
@@ -325,6 +329,149 @@ TEST_F(Codegen, AHandleThatNamesNothingReturnsToTheRecoveryPoint) {
   }
   EXPECT_TRUE(returned);
   EXPECT_EQ(wgfail(s, nullptr), 0);
+}
+
+// Columns reached through an address temporary: the row word is read on every run, so a
+// routine bound once follows the rows it is given; a temporary read twice, or a pointer
+// item the routine itself writes, keeps its meaning.
+TEST_F(Codegen, FoldedOperandsFollowTheRowsAndTheWrittenPointers) {
+  double row1[3] = {1, 2, 3}, row2[3] = {10, 20, 30};
+  double* row_word = row1;
+  double out1 = 0, out2 = 0, out3 = 0;
+  const int32_t row = object(&row_word);
+  int32_t once = 0, twice = 0, written = 0;
+  ASSERT_EQ(wgsegal(s, ptrs, CGT_ADDR, 0, 1, &once), 0);
+  ASSERT_EQ(wgsegal(s, ptrs, CGT_ADDR, 0, 1, &twice), 0);
+  double elsewhere = 99;
+  double* bound_with = &elsewhere;  // what the pointer item holds until the routine fills it
+  ASSERT_EQ(wgsegad(s, ptrs, &bound_with, 8, CGT_ADDR, 8, 1, &written), 0);
+  const int32_t t = temp();
+  // out1 := column 1 + column 2 (each through its own temporary, read once).
+  put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, 8, once);
+  put(CGO_MOVE, CGT_NUM, CGM_PTR_A, once, 0, t);
+  put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, 16, twice);
+  put(CGO_ADD, CGT_NUM, CGM_PTR_B, t, twice, t);
+  put(CGO_MOVE, CGT_NUM, 0, t, 0, object(&out1));
+  // The second temporary read again later: column 2 itself.
+  put(CGO_MOVE, CGT_NUM, CGM_PTR_A, twice, 0, object(&out2));
+  // A pointer item filled by the routine: column 0 of the row.
+  put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, 0, written);
+  put(CGO_MOVE, CGT_NUM, CGM_PTR_A, written, 0, object(&out3));
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  int32_t w[5] = {};
+  ASSERT_EQ(wgbind(s, w), 0);
+  int32_t r = -1;
+  ASSERT_EQ(s->run(s, 0, &r), 0);
+  EXPECT_EQ(out1, 5);
+  EXPECT_EQ(out2, 3);
+  EXPECT_EQ(out3, 1);
+  row_word = row2;
+  ASSERT_EQ(s->run(s, 0, &r), 0);
+  EXPECT_EQ(out1, 50);
+  EXPECT_EQ(out2, 30);
+  EXPECT_EQ(out3, 10);
+}
+
+// A jump to the reader of a temporary keeps the temporary: the reader sees what the ADDR
+// left, not its row word again.
+TEST_F(Codegen, AReaderThatALabelNamesKeepsItsTemporary) {
+  double row1[1] = {7}, row2[1] = {8};
+  double* row_word = row1;
+  double out = 0;
+  int32_t pointer = 0;
+  ASSERT_EQ(wgsegal(s, ptrs, CGT_ADDR, 0, 1, &pointer), 0);
+  const int32_t reader = label();
+  int32_t skip = 0;
+  put(CGO_JTRUE, CGT_INT, 0, object(&skip), 0, reader);
+  put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, object(&row_word), 0, pointer);
+  put(CGO_PLACE, CGT_NONE, 0, 0, 0, reader);
+  put(CGO_MOVE, CGT_NUM, CGM_PTR_A, pointer, 0, object(&out));
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  int32_t w[5] = {};
+  ASSERT_EQ(wgbind(s, w), 0);
+  int32_t r = -1;
+  ASSERT_EQ(s->run(s, 0, &r), 0);
+  EXPECT_EQ(out, 7);
+  row_word = row2;
+  skip = 1;  // the ADDR is jumped over: the temporary still points into row1
+  ASSERT_EQ(s->run(s, 0, &r), 0);
+  EXPECT_EQ(out, 7);
+}
+
+// MOD called as compiled code calls a library function (the arguments moved into the
+// block's slots through pointer constants, the result preset missing, the in-call words
+// set around the call, the code tested for 0) is done in place with the library's
+// results: the remainder with the dividend's sign (fmod's), missing over a missing
+// argument, and over a divisor of 0 a missing result, the argument's flag and its code,
+// which the routine's report path returns.
+TEST_F(Codegen, ModDoneInPlaceGivesTheLibrarysResults) {
+  const double m = missing();
+  const double big = 9007199254740993.0 * 4;  // past 2**53
+  struct { double x, y; int32_t code; } cases[] = {
+      {10, 3, 0}, {-10, 3, 0}, {10, -3, 0}, {-7, 7, 0}, {7.5, 2, 0}, {-7.5, 2, 0}, {1e6, 7, 0},
+      {big, 7, 0}, {5, 1e300, 0}, {0.3, 0.1, 0}, {m, 3, 0}, {3, m, 0}, {1, 0, qen::kFnBadArgument + 2},
+  };
+  const void* mod = qen::host::fn::routine_of("MOD");
+  ASSERT_NE(mod, nullptr);
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    double x_slot = 0, y_slot = 0;
+    alignas(qen::fn_args) unsigned char storage[qen::fn_args_size(3)] = {};
+    auto* block = reinterpret_cast<qen::fn_args*>(storage);
+    block->count = 3;
+    block->slot[1].code = 1;
+    block->slot[1].value = &x_slot;
+    block->slot[2].code = 5;
+    block->slot[2].value = &y_slot;
+    double* x_at = &x_slot;
+    double* y_at = &y_slot;
+    int32_t x_pointer = 0, y_pointer = 0;
+    ASSERT_EQ(wgsegad(s, ptrs, &x_at, 8, CGT_ADDR, 8, 1, &x_pointer), 0);
+    ASSERT_EQ(wgsegad(s, ptrs, &y_at, 8, CGT_ADDR, 8, 1, &y_pointer), 0);
+    int32_t routine = 0;
+    ASSERT_EQ(wgintrn(s, const_cast<void*>(mod), &routine), 0);
+    void* unit_word = nullptr;
+    void* resume_word = nullptr;
+    int32_t in_call = 0, call_word = -1;
+    double out = 0;
+    const int32_t value = temp(), resume = label(), done = label();
+    put(CGO_MOVE, CGT_NUM, CGM_PTR_C, num(c.x), 0, x_pointer);
+    put(CGO_MOVE, CGT_NUM, CGM_PTR_C, num(c.y), 0, y_pointer);
+    put(CGO_MOVE, CGT_NUM, 0, num(m), 0, value);
+    put(CGO_MOVE, CGT_ADDR, CGM_IMM_A, 1234, 0, object(&unit_word));
+    put(CGO_MOVE, CGT_LABEL, 0, resume, 0, object(&resume_word));
+    put(CGO_MOVE, CGT_INT, CGM_IMM_A, 1, 0, object(&in_call));
+    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(block));
+    put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, value);
+    put(CGO_CALL, CGT_INT, 0, routine, 0, object(&call_word));
+    put(CGO_JEQ, CGT_INT, CGM_IMM_B, object(&call_word), 0, done);
+    put(CGO_PLACE, CGT_NONE, 0, 0, 0, resume);
+    put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, object(&in_call));
+    put(CGO_MOVE, CGT_NUM, 0, value, 0, object(&out));
+    put(CGO_RETURN, CGT_INT, 0, object(&call_word), 0, object(&call_word));
+    put(CGO_PLACE, CGT_NONE, 0, 0, 0, done);
+    put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, object(&in_call));
+    put(CGO_MOVE, CGT_NUM, 0, value, 0, object(&out));
+    put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+    const int32_t r = run();
+    EXPECT_EQ(call_word, c.code) << c.x << " " << c.y;
+    EXPECT_EQ(r, c.code) << c.x << " " << c.y;
+    EXPECT_EQ(in_call, 0);
+    const bool missing_result = is_missing(c.x) || is_missing(c.y) || c.y == 0;
+    if (missing_result) {
+      EXPECT_TRUE(is_std_missing(out)) << c.x << " " << c.y;
+    } else {
+      const double expected = std::fmod(c.x, c.y);
+      EXPECT_EQ(std::memcmp(&out, &expected, 8), 0) << c.x << " " << c.y << " gave " << out;  // -0 too
+    }
+    EXPECT_EQ((block->slot[2].flags & 0x1) != 0, c.y == 0) << c.x << " " << c.y;
+    // The library's own call gives the same result.
+    block->slot[2].flags = 0;
+    double library = 0;
+    EXPECT_EQ(reinterpret_cast<int32_t (*)(qen::fn_args*, void*)>(const_cast<void*>(mod))(block, &library), c.code);
+    EXPECT_EQ(std::memcmp(&out, &library, 8), 0) << c.x << " " << c.y;
+  }
 }
 
 }  // namespace
