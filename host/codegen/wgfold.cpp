@@ -6,8 +6,10 @@
 // read of the address it holds, and a temporary read once, by the next operation, becomes
 // that operation's own row-relative operand (the row word plus the column's offset), so
 // that its ADDR is taken out. A value is then reached in one step and every row runs
-// fewer operations. Nothing is folded that any operation writes or that a call receives
-// as a pointer word, and no operation is taken out that a label or an entry names.
+// fewer operations. A function done in place reads its arguments where they come from,
+// and a number computed into a temporary only moved on is computed into its target.
+// Nothing is folded that any operation writes or that a call receives as a pointer word,
+// and no operation is taken out that a label or an entry names.
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,6 +67,7 @@ void fold(cg_program* p, const std::vector<int32_t*>& marks) {
       std::memcpy(&held, r.p, sizeof held);
       if (held == nullptr) return;
       --named[r.p];
+      ++named[held];
       r.p = held;
       r.ind = 0;
       r.segment = 0;
@@ -102,6 +105,47 @@ void fold(cg_program* p, const std::vector<int32_t*>& marks) {
     }
     reader->fixed = fixed;
     a.dead = true;
+  }
+
+  // A function done in place reads its arguments where the moves into its block's slots
+  // take them from (nothing else reads the slots), and a number computed into a
+  // temporary that the next operation only moves on is computed into the move's target.
+  auto only_pair = [&](const char* place) {
+    auto found = named.find(place);
+    return found != named.end() && found->second == 2;
+  };
+  for (size_t i = 0; i < ops.size(); ++i) {
+    op& o = ops[i];
+    if (o.dead || o.handler != table[kOpMod]) continue;
+    // Back over the operations already taken out, to the two moves, with no label or
+    // entry after either of them.
+    size_t j = i;
+    for (int32_t moves = 0; moves < 2 && j > 0 && is_marked[j] == 0;) {
+      op& m = ops[--j];
+      if (m.dead) continue;
+      if (m.handler != table[kOpMovN] || m.c.ind != 0) break;
+      ref* slot = m.c.p == o.a.p && o.a.ind == 0 ? &o.a : m.c.p == o.b.p && o.b.ind == 0 ? &o.b : nullptr;
+      if (slot == nullptr || !only_pair(m.c.p) || m.a.p == o.a.p || m.a.p == o.b.p) break;
+      *slot = m.a;
+      m.dead = true;
+      ++moves;
+    }
+  }
+  for (size_t i = 0; i + 1 < ops.size(); ++i) {
+    op& o = ops[i];
+    if (o.dead) continue;
+    // The next operation kept, with no label or entry up to it.
+    size_t j = i + 1;
+    while (j < ops.size() && ops[j].dead && is_marked[j] == 0) ++j;
+    if (j >= ops.size() || ops[j].dead || is_marked[j] != 0) continue;
+    op& next = ops[j];
+    if (next.handler != table[kOpMovN]) continue;
+    const bool arithmetic = o.handler == table[kOpAdd] || o.handler == table[kOpSub] || o.handler == table[kOpMul] ||
+                            o.handler == table[kOpDiv] || o.handler == table[kOpNeg] || o.handler == table[kOpMovN];
+    if (!arithmetic || o.c.ind != 0 || o.c.segment == 0 || next.a.ind != 0 || next.a.p != o.c.p) continue;
+    if (!only_pair(o.c.p) || next.c.p == o.a.p || next.c.p == o.b.p) continue;
+    o.c = next.c;
+    next.dead = true;
   }
 
   // Compaction: a mark on an operation taken out names the next one kept.

@@ -466,12 +466,60 @@ TEST_F(Codegen, ModDoneInPlaceGivesTheLibrarysResults) {
       EXPECT_EQ(std::memcmp(&out, &expected, 8), 0) << c.x << " " << c.y << " gave " << out;  // -0 too
     }
     EXPECT_EQ((block->slot[2].flags & 0x1) != 0, c.y == 0) << c.x << " " << c.y;
-    // The library's own call gives the same result.
+    // The library's own call over the same arguments gives the same result.
     block->slot[2].flags = 0;
+    x_slot = c.x;
+    y_slot = c.y;
     double library = 0;
     EXPECT_EQ(reinterpret_cast<int32_t (*)(qen::fn_args*, void*)>(const_cast<void*>(mod))(block, &library), c.code);
     EXPECT_EQ(std::memcmp(&out, &library, 8), 0) << c.x << " " << c.y;
   }
+}
+
+// A number computed into a temporary that is read again later keeps the temporary; one
+// only moved on is computed into the move's target. A slot argument that the routine
+// reads again after the call keeps its move.
+TEST_F(Codegen, ForwardedResultsAndSlotMovesKeepEveryReader) {
+  double x = 4, once = 0, first = 0, later = 0;
+  const int32_t t1 = temp(), t2 = temp();
+  put(CGO_MUL, CGT_NUM, 0, object(&x), num(3), t1);
+  put(CGO_MOVE, CGT_NUM, 0, t1, 0, object(&once));
+  put(CGO_MUL, CGT_NUM, 0, object(&x), num(2), t2);
+  put(CGO_MOVE, CGT_NUM, 0, t2, 0, object(&first));
+  put(CGO_ADD, CGT_NUM, 0, t2, num(1), object(&later));
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(once, 12);
+  EXPECT_EQ(first, 8);
+  EXPECT_EQ(later, 9);
+
+  TearDown();
+  SetUp();
+  double x_slot = 0, y_slot = 0, value = 0, seen = 0;
+  alignas(qen::fn_args) unsigned char storage[qen::fn_args_size(3)] = {};
+  auto* block = reinterpret_cast<qen::fn_args*>(storage);
+  block->count = 3;
+  block->slot[1].code = 1;
+  block->slot[1].value = &x_slot;
+  block->slot[2].code = 1;
+  block->slot[2].value = &y_slot;
+  double* x_at = &x_slot;
+  double* y_at = &y_slot;
+  int32_t x_pointer = 0, y_pointer = 0, routine = 0, call_word = -1;
+  ASSERT_EQ(wgsegad(s, ptrs, &x_at, 8, CGT_ADDR, 8, 1, &x_pointer), 0);
+  ASSERT_EQ(wgsegad(s, ptrs, &y_at, 8, CGT_ADDR, 8, 1, &y_pointer), 0);
+  ASSERT_EQ(wgintrn(s, const_cast<void*>(qen::host::fn::routine_of("MOD")), &routine), 0);
+  put(CGO_MOVE, CGT_NUM, CGM_PTR_C, num(17), 0, x_pointer);
+  put(CGO_MOVE, CGT_NUM, CGM_PTR_C, num(5), 0, y_pointer);
+  put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(block));
+  put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, object(&value));
+  put(CGO_CALL, CGT_INT, 0, routine, 0, object(&call_word));
+  put(CGO_MOVE, CGT_NUM, CGM_PTR_A, x_pointer, 0, object(&seen));
+  put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(call_word, 0);
+  EXPECT_EQ(seen, 17);
 }
 
 }  // namespace
