@@ -69,8 +69,9 @@ struct op {
   int32_t shape = 0;
   int32_t first_arg = 0;
   int32_t arg_count = 0;
-  // A library function done in place (kOpMod): its argument block, and where its result
-  // goes (operands a and b are the block's argument values, c the call's code word).
+  // A library function done in place (kOpMod, kOpUnary with its kernel as the routine):
+  // its argument block, and where its result goes (operands a and b are the arguments,
+  // c the call's code word).
   void* block = nullptr;
   ref d;
   bool dead = false;  // taken out by the folding of the program
@@ -115,6 +116,6 @@ enum : int32_t {
   kOpEnd, kOpAdd, kOpSub, kOpMul, kOpDiv, kOpNeg, kOpMaxN, kOpMinN, kOpMaxC, kOpMinC, kOpIsMiss,
   kOpCall, kOpJump, kOpJumpVia, kOpJfI, kOpJfN, kOpJtI, kOpJtN, kOpCmpN, kOpCmpC, kOpCmpI,
   kOpReturn, kOpReturnIf, kOpAddr, kOpMovP, kOpMovI, kOpMovC, kOpMovN, kOpMovL, kOpMovShort,
-  kOpCopyB, kOpCopyN, kOpConcat, kOpMod, kOpCount
+  kOpCopyB, kOpCopyN, kOpConcat, kOpMod, kOpUnary, kOpCount
 };
 }  // namespace qen::host::cg

@@ -95,29 +95,34 @@ struct lowering {
     return p->ops.back();
   }
 
-  // A call of MOD through its argument block, done in place: the two arguments are read
-  // from the block's value slots, as the library reads them. Only a call of the shape
-  // compiled code makes (the block, then the result by address) over a block of two
-  // numeric arguments is taken; any other stays a call.
+  // A call of MOD or of a numeric function of one argument through its argument block,
+  // done in place: the arguments are read from the block's value slots, as the library
+  // reads them. Only a call of the shape compiled code makes (the block, then the result
+  // by address) over a block of numeric arguments of the function's count is taken; any
+  // other stays a call.
   bool in_place(void* routine, const cg_instr& in, int32_t position) {
     static const void* const mod = fn::routine_of("MOD");
-    if (routine == nullptr || routine != mod || pending.size() != 2) return false;
+    if (routine == nullptr || pending.size() != 2) return false;
+    const fn::unary_kernel* kernel = routine == mod ? nullptr : fn::unary_kernel_of(routine);
+    if (routine != mod && kernel == nullptr) return false;
+    const int32_t arguments = kernel != nullptr ? 1 : 2;
     const arg& block_arg = pending[0];
     const arg& result = pending[1];
     if (block_arg.cls != 'P' || block_arg.type != CGT_ADDR || block_arg.by_address || block_arg.r.ind) return false;
     if (result.cls != 'P' || result.type != CGT_NUM || !result.by_address) return false;
     fn_args* block = nullptr;
     std::memcpy(&block, block_arg.r.p, sizeof block);
-    if (block == nullptr || block->count != 3) return false;
-    for (int32_t i = 1; i <= 2; ++i) {
+    if (block == nullptr || block->count != arguments + 1) return false;
+    for (int32_t i = 1; i <= arguments; ++i) {
       const uint8_t code = block->slot[i].code;
       if ((code != 1 && code != 5) || block->slot[i].value == nullptr) return false;
     }
     take_out_call_setup(result.r);
-    op& o = add(kOpMod, in, position);
+    op& o = add(kernel != nullptr ? kOpUnary : kOpMod, in, position);
     o.block = block;
+    o.routine = const_cast<fn::unary_kernel*>(kernel);
     o.a.p = static_cast<char*>(block->slot[1].value);
-    o.b.p = static_cast<char*>(block->slot[2].value);
+    if (arguments == 2) o.b.p = static_cast<char*>(block->slot[2].value);
     o.c = resolve(in, 2);
     o.d = result.r;
     return true;
@@ -264,7 +269,8 @@ struct lowering {
         // The test of a function's code for 0 just after it was done in place becomes
         // that operation's own jump.
         if (in.opcode == CGO_JEQ && t == CGT_INT && (in.mode & CGM_IMM_B) != 0 && in.b == 0 && !p->ops.empty() &&
-            p->ops.back().handler == table[kOpMod] && p->ops.back().label < 0 &&
+            (p->ops.back().handler == table[kOpMod] || p->ops.back().handler == table[kOpUnary]) &&
+            p->ops.back().label < 0 &&
             !marked(static_cast<int32_t>(p->ops.size()))) {
           const ref tested = resolve(in, 0);
           if (tested.ind == 0 && tested.p == p->ops.back().c.p) {

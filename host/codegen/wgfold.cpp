@@ -116,15 +116,18 @@ void fold(cg_program* p, const std::vector<int32_t*>& marks) {
   };
   for (size_t i = 0; i < ops.size(); ++i) {
     op& o = ops[i];
-    if (o.dead || o.handler != table[kOpMod]) continue;
+    if (o.dead || (o.handler != table[kOpMod] && o.handler != table[kOpUnary])) continue;
+    const int32_t arguments = o.handler == table[kOpMod] ? 2 : 1;
     // Back over the operations already taken out, to the two moves, with no label or
     // entry after either of them.
     size_t j = i;
-    for (int32_t moves = 0; moves < 2 && j > 0 && is_marked[j] == 0;) {
+    for (int32_t moves = 0; moves < arguments && j > 0 && is_marked[j] == 0;) {
       op& m = ops[--j];
       if (m.dead) continue;
       if (m.handler != table[kOpMovN] || m.c.ind != 0) break;
-      ref* slot = m.c.p == o.a.p && o.a.ind == 0 ? &o.a : m.c.p == o.b.p && o.b.ind == 0 ? &o.b : nullptr;
+      ref* slot = m.c.p == o.a.p && o.a.ind == 0                    ? &o.a
+                  : arguments == 2 && m.c.p == o.b.p && o.b.ind == 0 ? &o.b
+                                                                     : nullptr;
       if (slot == nullptr || !only_pair(m.c.p) || m.a.p == o.a.p || m.a.p == o.b.p) break;
       *slot = m.a;
       m.dead = true;

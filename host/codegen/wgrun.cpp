@@ -12,6 +12,7 @@
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m038_functions.h"
 #include "host/datetime/calendar.h"
+#include "host/functions/library.h"
 #include "host/codegen/cgprog.h"
 #include "host/kernel/kernel.h"
 #include "records/value_cell.h"
@@ -170,7 +171,7 @@ int32_t execute(cg_program* p, const op* start, const void* const** table) {
       &&op_end, &&op_add, &&op_sub, &&op_mul, &&op_div, &&op_neg, &&op_maxn, &&op_minn, &&op_maxc, &&op_minc,
       &&op_ismiss, &&op_call, &&op_jump, &&op_jumpvia, &&op_jfi, &&op_jfn, &&op_jti, &&op_jtn, &&op_cmpn,
       &&op_cmpc, &&op_cmpi, &&op_return, &&op_returnif, &&op_addr, &&op_movp, &&op_movi, &&op_movc, &&op_movn,
-      &&op_movl, &&op_movshort, &&op_copyb, &&op_copyn, &&op_concat, &&op_mod};
+      &&op_movl, &&op_movshort, &&op_copyb, &&op_copyn, &&op_concat, &&op_mod, &&op_unary};
   if (table != nullptr) {
     *table = labels;
     return 0;
@@ -350,6 +351,30 @@ op_mod: {
     code = kFnBadArgument + 2;
   } else {
     r = remainder_of(x, y);
+  }
+  set_num(o->d, r);
+  set_int(o->c, code);
+  if (code == 0 && o->target != nullptr) {
+    JUMP_TO(o->target);
+  }
+  NEXT_OP;
+}
+op_unary: {
+  // A numeric function of one argument as the library makes it: missing over a missing
+  // argument; outside its domain, or where its value is not finite, the argument is
+  // marked and its code given (the call's report follows) with a missing result.
+  const auto* kernel = static_cast<const fn::unary_kernel*>(o->routine);
+  const double x = num(o->a);
+  int32_t code = 0;
+  double r = cal::missing();
+  if (!cal::is_missing(x)) {
+    const double v = kernel->defined(x) ? kernel->value(x) : HUGE_VAL;
+    if (std::isfinite(v)) {
+      r = v;
+    } else {
+      static_cast<fn_args*>(o->block)->slot[1].flags |= 0x1;
+      code = kFnBadArgument + 1;
+    }
   }
   set_num(o->d, r);
   set_int(o->c, code);

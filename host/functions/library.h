@@ -15,4 +15,14 @@ int32_t lookup(std::string_view upper_name, function_descriptor* descriptor, voi
 // such function), so that the code generator can tell a call of it in a code stream.
 const void* routine_of(std::string_view upper_name);
 
+// A numeric function of one argument as its routine computes it: the value, defined where
+// `defined` holds and finite; elsewhere the argument is invalid. The code generator does
+// such a function in place.
+struct unary_kernel {
+  double (*value)(double);
+  bool (*defined)(double);
+};
+// The kernel of the function whose routine `xfxfp` gave, or null when it is no such one.
+const unary_kernel* unary_kernel_of(const void* routine);
+
 }  // namespace qen::host::fn

@@ -35,7 +35,7 @@ int32_t on_matherr(int32_t kind, double* result, int32_t position, void**, int32
 }
 
 class Codegen : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     qen::host::start();
     ASSERT_EQ(wgopen(&s, 67, nullptr), 0);
@@ -398,82 +398,126 @@ TEST_F(Codegen, AReaderThatALabelNamesKeepsItsTemporary) {
   EXPECT_EQ(out, 7);
 }
 
-// MOD called as compiled code calls a library function (the arguments moved into the
+// A library function called as compiled code calls one (the arguments moved into the
 // block's slots through pointer constants, the result preset missing, the in-call words
-// set around the call, the code tested for 0) is done in place with the library's
-// results: the remainder with the dividend's sign (fmod's), missing over a missing
-// argument, and over a divisor of 0 a missing result, the argument's flag and its code,
-// which the routine's report path returns.
+// set around the call, the code tested for 0, the report path returning the code),
+// bound and run once; the library's own call over the same arguments is the reference.
+struct library_call {
+  double result = 0;
+  int32_t code = -1;        // the call word
+  int32_t returned = -1;    // what the routine returned
+  int32_t in_call = 0;     // clear before the call, as in generated code
+  uint8_t flags[3] = {};    // the slots' flags after the call
+  double reference = 0;     // the library's own result
+  int32_t reference_code = -1;
+};
+
+library_call call_library(Codegen& t, code_stream*& s, const char* name, std::initializer_list<double> arguments);
+
 TEST_F(Codegen, ModDoneInPlaceGivesTheLibrarysResults) {
+  // Worked out with fmod: the remainder keeps the dividend's sign; a missing argument
+  // gives missing, a divisor of 0 missing and the code of argument 2.
   const double m = missing();
   const double big = 9007199254740993.0 * 4;  // past 2**53
-  struct { double x, y; int32_t code; } cases[] = {
-      {10, 3, 0}, {-10, 3, 0}, {10, -3, 0}, {-7, 7, 0}, {7.5, 2, 0}, {-7.5, 2, 0}, {1e6, 7, 0},
-      {big, 7, 0}, {5, 1e300, 0}, {0.3, 0.1, 0}, {m, 3, 0}, {3, m, 0}, {1, 0, qen::kFnBadArgument + 2},
+  struct { double x, y, expected; int32_t code; } cases[] = {
+      {10, 3, 1, 0},     {-10, 3, -1, 0},  {10, -3, 1, 0},      {-7, 7, -0.0, 0},   {7.5, 2, 1.5, 0},
+      {-7.5, 2, -1.5, 0}, {1e6, 7, 1, 0},  {big, 7, std::fmod(big, 7), 0},      {5, 1e300, 5, 0},
+      {0.3, 0.1, std::fmod(0.3, 0.1), 0}, {m, 3, m, 0},   {3, m, m, 0},        {1, 0, m, qen::kFnBadArgument + 2},
   };
-  const void* mod = qen::host::fn::routine_of("MOD");
-  ASSERT_NE(mod, nullptr);
   for (const auto& c : cases) {
     TearDown();
     SetUp();
-    double x_slot = 0, y_slot = 0;
-    alignas(qen::fn_args) unsigned char storage[qen::fn_args_size(3)] = {};
-    auto* block = reinterpret_cast<qen::fn_args*>(storage);
-    block->count = 3;
-    block->slot[1].code = 1;
-    block->slot[1].value = &x_slot;
-    block->slot[2].code = 5;
-    block->slot[2].value = &y_slot;
-    double* x_at = &x_slot;
-    double* y_at = &y_slot;
-    int32_t x_pointer = 0, y_pointer = 0;
-    ASSERT_EQ(wgsegad(s, ptrs, &x_at, 8, CGT_ADDR, 8, 1, &x_pointer), 0);
-    ASSERT_EQ(wgsegad(s, ptrs, &y_at, 8, CGT_ADDR, 8, 1, &y_pointer), 0);
-    int32_t routine = 0;
-    ASSERT_EQ(wgintrn(s, const_cast<void*>(mod), &routine), 0);
-    void* unit_word = nullptr;
-    void* resume_word = nullptr;
-    int32_t in_call = 0, call_word = -1;
-    double out = 0;
-    const int32_t value = temp(), resume = label(), done = label();
-    put(CGO_MOVE, CGT_NUM, CGM_PTR_C, num(c.x), 0, x_pointer);
-    put(CGO_MOVE, CGT_NUM, CGM_PTR_C, num(c.y), 0, y_pointer);
-    put(CGO_MOVE, CGT_NUM, 0, num(m), 0, value);
-    put(CGO_MOVE, CGT_ADDR, CGM_IMM_A, 1234, 0, object(&unit_word));
-    put(CGO_MOVE, CGT_LABEL, 0, resume, 0, object(&resume_word));
-    put(CGO_MOVE, CGT_INT, CGM_IMM_A, 1, 0, object(&in_call));
-    put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(block));
-    put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, value);
-    put(CGO_CALL, CGT_INT, 0, routine, 0, object(&call_word));
-    put(CGO_JEQ, CGT_INT, CGM_IMM_B, object(&call_word), 0, done);
-    put(CGO_PLACE, CGT_NONE, 0, 0, 0, resume);
-    put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, object(&in_call));
-    put(CGO_MOVE, CGT_NUM, 0, value, 0, object(&out));
-    put(CGO_RETURN, CGT_INT, 0, object(&call_word), 0, object(&call_word));
-    put(CGO_PLACE, CGT_NONE, 0, 0, 0, done);
-    put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, object(&in_call));
-    put(CGO_MOVE, CGT_NUM, 0, value, 0, object(&out));
-    put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
-    const int32_t r = run();
-    EXPECT_EQ(call_word, c.code) << c.x << " " << c.y;
-    EXPECT_EQ(r, c.code) << c.x << " " << c.y;
-    EXPECT_EQ(in_call, 0);
-    const bool missing_result = is_missing(c.x) || is_missing(c.y) || c.y == 0;
-    if (missing_result) {
-      EXPECT_TRUE(is_std_missing(out)) << c.x << " " << c.y;
-    } else {
-      const double expected = std::fmod(c.x, c.y);
-      EXPECT_EQ(std::memcmp(&out, &expected, 8), 0) << c.x << " " << c.y << " gave " << out;  // -0 too
-    }
-    EXPECT_EQ((block->slot[2].flags & 0x1) != 0, c.y == 0) << c.x << " " << c.y;
-    // The library's own call over the same arguments gives the same result.
-    block->slot[2].flags = 0;
-    x_slot = c.x;
-    y_slot = c.y;
-    double library = 0;
-    EXPECT_EQ(reinterpret_cast<int32_t (*)(qen::fn_args*, void*)>(const_cast<void*>(mod))(block, &library), c.code);
-    EXPECT_EQ(std::memcmp(&out, &library, 8), 0) << c.x << " " << c.y;
+    const library_call r = call_library(*this, s, "MOD", {c.x, c.y});
+    EXPECT_EQ(r.code, c.code) << c.x << " " << c.y;
+    EXPECT_EQ(r.returned, c.code) << c.x << " " << c.y;
+    EXPECT_EQ(r.in_call, 0);
+    if (is_missing(c.expected)) EXPECT_TRUE(is_std_missing(r.result)) << c.x << " " << c.y;
+    else EXPECT_EQ(std::memcmp(&r.result, &c.expected, 8), 0) << c.x << " " << c.y << " gave " << r.result;  // -0 too
+    EXPECT_EQ((r.flags[2] & 0x1) != 0, c.y == 0) << c.x << " " << c.y;
+    EXPECT_EQ(r.reference_code, c.code);
+    EXPECT_EQ(std::memcmp(&r.result, &r.reference, 8), 0) << c.x << " " << c.y;
   }
+}
+
+// Numeric functions of one argument done in place: the library's value, and outside the
+// function's domain or past the largest number a missing result with the code of
+// argument 1 and its flag.
+TEST_F(Codegen, UnaryFunctionsDoneInPlaceGiveTheLibrarysResults) {
+  const double m = missing();
+  struct { const char* name; double x, expected; bool bad; } cases[] = {
+      {"ABS", -2.5, 2.5, false},   {"INT", -2.5, -2, false},   {"INT", 2.9, 2, false},    {"SIGN", -3, -1, false},
+      {"SIGN", 0, 0, false},       {"FLOOR", -2.5, -3, false}, {"CEIL", -2.5, -2, false}, {"SQRT", 4, 2, false},
+      {"SQRT", -1, m, true},       {"LOG", 0, m, true},        {"LOG", 1, 0, false},      {"EXP", 1000, m, true},
+      {"EXP", 0, 1, false},        {"ARSIN", 2, m, true},      {"ARSIN", 1, std::asin(1.0), false},
+      {"GAMMA", -1, m, true},      {"GAMMA", 5, 24, false},    {"ABS", m, m, false},      {"SQRT", m, m, false},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    const library_call r = call_library(*this, s, c.name, {c.x});
+    const int32_t code = c.bad ? qen::kFnBadArgument + 1 : 0;
+    EXPECT_EQ(r.code, code) << c.name << " " << c.x;
+    EXPECT_EQ(r.returned, code) << c.name << " " << c.x;
+    if (is_missing(c.expected)) EXPECT_TRUE(is_std_missing(r.result)) << c.name << " " << c.x;
+    else EXPECT_DOUBLE_EQ(r.result, c.expected) << c.name << " " << c.x;
+    EXPECT_EQ((r.flags[1] & 0x1) != 0, c.bad) << c.name << " " << c.x;
+    EXPECT_EQ(r.reference_code, code) << c.name;
+    EXPECT_EQ(std::memcmp(&r.result, &r.reference, 8), 0) << c.name << " " << c.x;
+  }
+}
+
+library_call call_library(Codegen& t, code_stream*& s, const char* name, std::initializer_list<double> arguments) {
+  library_call out;
+  const int32_t n = static_cast<int32_t>(arguments.size());
+  double slots[2] = {};
+  alignas(qen::fn_args) unsigned char storage[qen::fn_args_size(3)] = {};
+  auto* block = reinterpret_cast<qen::fn_args*>(storage);
+  block->count = n + 1;
+  for (int32_t i = 1; i <= n; ++i) {
+    block->slot[i].code = i == 2 ? 5 : 1;
+    block->slot[i].value = &slots[i - 1];
+  }
+  const void* routine_address = qen::host::fn::routine_of(name);
+  EXPECT_NE(routine_address, nullptr) << name;
+  int32_t routine = 0;
+  EXPECT_EQ(wgintrn(s, const_cast<void*>(routine_address), &routine), 0);
+  void* unit_word = nullptr;
+  void* resume_word = nullptr;
+  int32_t i = 1;
+  for (double a : arguments) {
+    double* at = &slots[i - 1];
+    int32_t pointer = 0;
+    EXPECT_EQ(wgsegad(s, t.ptrs, &at, 8, CGT_ADDR, 8, 1, &pointer), 0);
+    t.put(CGO_MOVE, CGT_NUM, CGM_PTR_C, t.num(a), 0, pointer);
+    ++i;
+  }
+  const int32_t value = t.temp(), resume = t.label(), done = t.label();
+  const int32_t call_word = t.object(&out.code), in_call = t.object(&out.in_call), result = t.object(&out.result);
+  t.put(CGO_MOVE, CGT_NUM, 0, t.num(missing()), 0, value);
+  t.put(CGO_MOVE, CGT_ADDR, CGM_IMM_A, 1234, 0, t.object(&unit_word));
+  t.put(CGO_MOVE, CGT_LABEL, 0, resume, 0, t.object(&resume_word));
+  t.put(CGO_MOVE, CGT_INT, CGM_IMM_A, 1, 0, in_call);
+  t.put(CGO_PUSH, CGT_ADDR, CGM_IMM_C, 0, 0, reinterpret_cast<intptr_t>(block));
+  t.put(CGO_PUSH, CGT_NUM, CGM_BY_ADDR, 0, 0, value);
+  t.put(CGO_CALL, CGT_INT, 0, routine, 0, call_word);
+  t.put(CGO_JEQ, CGT_INT, CGM_IMM_B, call_word, 0, done);
+  t.put(CGO_PLACE, CGT_NONE, 0, 0, 0, resume);
+  t.put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, in_call);
+  t.put(CGO_MOVE, CGT_NUM, 0, value, 0, result);
+  t.put(CGO_RETURN, CGT_INT, 0, call_word, 0, call_word);
+  t.put(CGO_PLACE, CGT_NONE, 0, 0, 0, done);
+  t.put(CGO_MOVE, CGT_INT, CGM_IMM_A, 0, 0, in_call);
+  t.put(CGO_MOVE, CGT_NUM, 0, value, 0, result);
+  t.put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
+  out.returned = t.run();
+  for (int32_t k = 1; k <= n; ++k) out.flags[k] = block->slot[k].flags;
+  // The library's own call over the same arguments.
+  i = 0;
+  for (double a : arguments) slots[i++] = a;
+  for (int32_t k = 1; k <= n; ++k) block->slot[k].flags = 0;
+  out.reference_code = reinterpret_cast<int32_t (*)(qen::fn_args*, void*)>(const_cast<void*>(routine_address))(
+      block, &out.reference);
+  return out;
 }
 
 // A number computed into a temporary that is read again later keeps the temporary; one
