@@ -84,6 +84,10 @@ class Codegen : public ::testing::Test {
   int32_t run() {
     int32_t w[5] = {};
     EXPECT_EQ(wgbind(s, w), 0);
+    return again();
+  }
+  // Runs the bound stream once more.
+  int32_t again() {
     int32_t r = -99;
     EXPECT_EQ(s->run(s, 0, &r), 0);
     return r;
@@ -358,15 +362,12 @@ TEST_F(Codegen, FoldedOperandsFollowTheRowsAndTheWrittenPointers) {
   put(CGO_ADDR, CGT_BYTES, CGM_IMM_B, row, 0, written);
   put(CGO_MOVE, CGT_NUM, CGM_PTR_A, written, 0, object(&out3));
   put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
-  int32_t w[5] = {};
-  ASSERT_EQ(wgbind(s, w), 0);
-  int32_t r = -1;
-  ASSERT_EQ(s->run(s, 0, &r), 0);
+  EXPECT_EQ(run(), 0);
   EXPECT_EQ(out1, 5);
   EXPECT_EQ(out2, 3);
   EXPECT_EQ(out3, 1);
   row_word = row2;
-  ASSERT_EQ(s->run(s, 0, &r), 0);
+  EXPECT_EQ(again(), 0);
   EXPECT_EQ(out1, 50);
   EXPECT_EQ(out2, 30);
   EXPECT_EQ(out3, 10);
@@ -387,14 +388,11 @@ TEST_F(Codegen, AReaderThatALabelNamesKeepsItsTemporary) {
   put(CGO_PLACE, CGT_NONE, 0, 0, 0, reader);
   put(CGO_MOVE, CGT_NUM, CGM_PTR_A, pointer, 0, object(&out));
   put(CGO_RETURN, CGT_NONE, CGM_IMM_C, 0, 0, 0);
-  int32_t w[5] = {};
-  ASSERT_EQ(wgbind(s, w), 0);
-  int32_t r = -1;
-  ASSERT_EQ(s->run(s, 0, &r), 0);
+  EXPECT_EQ(run(), 0);
   EXPECT_EQ(out, 7);
   row_word = row2;
   skip = 1;  // the ADDR is jumped over: the temporary still points into row1
-  ASSERT_EQ(s->run(s, 0, &r), 0);
+  EXPECT_EQ(again(), 0);
   EXPECT_EQ(out, 7);
 }
 
