@@ -61,21 +61,25 @@ time_qensql() {
 compiled=$(time_qensql)
 interpreted=$(time_qensql --interpret)
 
-# The expression part on its own, when perf is there: the time sampled (5 kHz, with call
-# stacks) in the evaluation of the select list of every row kept, with all it calls:
+# The expression part on its own, when perf is there: the time sampled (with call stacks,
+# 5 kHz at 10^6 rows and fewer samples a second for more rows, so that the recorded
+# stacks stay small) in the evaluation of the select list of every row kept, with all it calls:
 # the compiled routine with its entry and what it calls (run_clause), or the tree
 # interpreter's assignment list (interp_assignments). The WHERE is the host's in both.
 part_ms() {
   local symbol=$1 data=$work/perf.data total pct
   shift
-  perf record -q -F 5000 --call-graph dwarf,16384 -o "$data" "$qensql" --lib B="$work/lib" --noprint "$@" \
+  perf record -q -F "$frequency" --call-graph dwarf,16384 -o "$data" "$qensql" --lib B="$work/lib" --noprint "$@" \
     "$work/run.sql" >/dev/null 2>&1 || return 0
   run_q --lib B="$work/lib" --noprint "$work/drop.sql"
   total=$(perf report -i "$data" -n --stdio --sort comm -g none 2>/dev/null | awk '/qensql/ {print $3; exit}')
   pct=$(perf report -i "$data" --children --stdio -g none 2>/dev/null |
         grep -E "\] (\(anonymous namespace\)::)?$symbol\$" | awk '{sub("%", "", $1); print $1; exit}')
-  [ -n "$total" ] && [ -n "$pct" ] && echo "$pct * $total / 100 / 5" | bc -l
+  [ -n "$total" ] && [ -n "$pct" ] && echo "$pct * $total / 100 * 1000 / $frequency" | bc -l
 }
+frequency=$((5000 * 1000000 / n))
+[ $frequency -ge 250 ] || frequency=250
+[ $frequency -le 5000 ] || frequency=5000
 part_compiled="" part_interpreted=""
 if command -v perf >/dev/null; then
   part_compiled=$(part_ms run_clause)
