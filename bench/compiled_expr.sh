@@ -4,7 +4,9 @@
 #   insert into out select i, v*2+1, mod(i,7) from t where v < 0.5 and i > 100
 # by qensql with compiled expressions, by qensql with --interpret (the tree interpreter),
 # by SQLite and by PostgreSQL (one core, no JIT) when they are installed, all in one run.
-# Prints the median of RUNS runs (default 3) of each and the ratios. Not run by the
+# Prints the median of RUNS runs (default 3) of each and the ratios, and, when perf is
+# installed, the time of the expression part alone in both modes (one sampled run each;
+# a build with symbols, such as RelWithDebInfo, names the routines). Not run by the
 # tests.   bench/compiled_expr.sh BUILD_DIR [ROWS] [RUNS]
 set -euo pipefail
 build=${1:-build}
@@ -58,6 +60,31 @@ time_qensql() {
 }
 compiled=$(time_qensql)
 interpreted=$(time_qensql --interpret)
+
+# The expression part on its own, when perf is there: the time sampled (with call stacks,
+# 5 kHz at 10^6 rows and fewer samples a second for more rows, so that the recorded
+# stacks stay small) in the evaluation of the select list of every row kept, with all it calls:
+# the compiled routine with its entry and what it calls (run_clause), or the tree
+# interpreter's assignment list (interp_assignments). The WHERE is the host's in both.
+part_ms() {
+  local symbol=$1 data=$work/perf.data total pct
+  shift
+  perf record -q -F "$frequency" --call-graph dwarf,16384 -o "$data" "$qensql" --lib B="$work/lib" --noprint "$@" \
+    "$work/run.sql" >/dev/null 2>&1 || return 0
+  run_q --lib B="$work/lib" --noprint "$work/drop.sql"
+  total=$(perf report -i "$data" -n --stdio --sort comm -g none 2>/dev/null | awk '/qensql/ {print $3; exit}')
+  pct=$(perf report -i "$data" --children --stdio -g none 2>/dev/null |
+        grep -E "\] (\(anonymous namespace\)::)?$symbol\$" | awk '{sub("%", "", $1); print $1; exit}')
+  [ -n "$total" ] && [ -n "$pct" ] && echo "$pct * $total / 100 * 1000 / $frequency" | bc -l
+}
+frequency=$((5000 * 1000000 / n))
+[ $frequency -ge 250 ] || frequency=250
+[ $frequency -le 5000 ] || frequency=5000
+part_compiled="" part_interpreted=""
+if command -v perf >/dev/null; then
+  part_compiled=$(part_ms run_clause)
+  part_interpreted=$(part_ms interp_assignments --interpret)
+fi
 # The rows the filter keeps, from the last run: the same in every engine.
 echo "select count(*) from b.t where v < 0.5 and i > 100;" >"$work/count.sql"
 "$qensql" --lib B="$work/lib" --csv "$work/count.sql" 2>/dev/null | tail -n 1 >"$work/kept.txt" || true
@@ -104,6 +131,10 @@ fi
 printf 'scan of %d rows computing i, v*2+1, mod(i,7) where v < 0.5 and i > 100 (median of %d runs)\n' "$n" "$runs"
 printf '  qensql compiled     %8.3f s\n' "$compiled"
 printf '  qensql --interpret  %8.3f s   compiled is %.2fx faster\n' "$interpreted" "$(echo "$interpreted / $compiled" | bc -l)"
+if [ -n "$part_compiled" ] && [ -n "$part_interpreted" ]; then
+  printf '  expression part: compiled %.1f ms, interpreted %.1f ms, compiled is %.2fx faster\n' \
+    "$part_compiled" "$part_interpreted" "$(echo "$part_interpreted / $part_compiled" | bc -l)"
+fi
 [ -n "$sqlite" ] && printf '  SQLite              %8.3f s   compiled / SQLite %.2f\n' "$sqlite" "$(echo "$compiled / $sqlite" | bc -l)"
 [ -n "$postgres" ] && printf '  PostgreSQL          %8.3f s   compiled / PostgreSQL %.2f\n' "$postgres" "$(echo "$compiled / $postgres" | bc -l)"
 exit 0

@@ -332,21 +332,11 @@ void say_call(SQLGCB* gcb, sql_node* node) {
     xpsn(first->kind == NK_FALL ? "all " : "distinct ");
     say_expr(gcb, text_child(first, 0), 0);
   } else {
-    const bool formatted = function != nullptr && function->kind == NK_SYM && as_sym(function)->symbol != nullptr &&
-                           as_sym(function)->symbol->kind == SYMK_F &&
-                           (named(function, "PUT") || named(function, "INPUT"));
+    // PUT and INPUT are written as they are called, the error-control argument (such as
+    // '?') after the format, so that the text reads back as the same call.
     for (int32_t i = 1; i < node->count; ++i) {
       if (i > 1) xpsn(", ");
-      sql_node* argument = text_child(node, i);
-      sql_node* next = text_child(node, i + 1);
-      if (formatted && argument != nullptr && argument->kind == NK_FMT && next != nullptr &&
-          next->kind == NK_LITC && leaf_text_length(next) >= 1 && leaf_text_of(next)[0] == '?') {
-        xpsn("? ");
-        say_format(gcb, &as_fmt(argument)->spec);
-        ++i;
-        continue;
-      }
-      say_expr(gcb, argument, 0);
+      say_expr(gcb, text_child(node, i), 0);
     }
   }
   xpsn(")");

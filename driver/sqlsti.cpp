@@ -78,6 +78,7 @@ void sqlsti(SQLGCB* gcb) {
   gcb->xmem_ctl = nullptr;
   gcb->step_chain = nullptr;
   gcb->code_unit = nullptr;
+  gcb->unknown_formats = nullptr;
   gcb->run_state = RUN_RUNNING;
   gcb->symbol_number = gcb->temp_number = gcb->temp_symbol_number = 0;
   gcb->status_flags = 0;

@@ -296,6 +296,7 @@ struct SQLGCB {
   int32_t datetime_taken;      // the three constants below are taken for this statement
   double datetime_constants[3];  // date, time, datetime
   int32_t udf_count;
+  void* unknown_formats;       // PUT formats said not found in this statement (typing's list)
 
   int32_t stmt_bracket;        // 1 while the libraries' write transaction of the statement is open
 

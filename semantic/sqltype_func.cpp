@@ -195,6 +195,25 @@ void drop_name(SQLGCB* gcb, sql_node* call) {
   if (leaf != nullptr) sqlfree(gcb, &leaf);
 }
 
+// A format that PUT cannot find, said once per statement for each name.
+struct unknown_format {
+  unknown_format* next;
+  uint16_t length;
+  char name[32];
+};
+
+void say_unknown_format(SQLGCB* gcb, const format_spec& f) {
+  gcb->status_flags |= SQ_NOTE;
+  for (auto* u = static_cast<unknown_format*>(gcb->unknown_formats); u != nullptr; u = u->next)
+    if (u->length == f.name_length && same_ignoring_case(u->name, f.name, f.name_length)) return;
+  auto* u = static_cast<unknown_format*>(sqlmem(gcb, sizeof(unknown_format), 0));
+  u->next = static_cast<unknown_format*>(gcb->unknown_formats);
+  u->length = f.name_length;
+  std::memcpy(u->name, f.name, sizeof u->name);
+  gcb->unknown_formats = u;
+  xpmlog(636, static_cast<int32_t>(f.name_length), f.name);
+}
+
 }  // namespace
 
 // PUT (code 70, a format) and INPUT (73, an informat): child 1 the argument, child 2 the
@@ -222,12 +241,14 @@ void type_input(SQLGCB* gcb, sql_node* call, int32_t code) {
   void* handle = nullptr;
   void* environment = qen::binding::g_global ? qen::binding::g_global->environment : nullptr;
   const int32_t found = xfrname(environment, f.name, f.name_length, code, &info, &handle);
-  // A PUT through a format that cannot be found is said once here and gives blanks on
-  // every row; any other failed lookup fails the statement.
+  // A PUT through a format that cannot be found is said once here, naming the format, and
+  // gives blanks on every row: the statement runs and ends with a note (return code 4).
+  // Any other failed lookup fails the statement.
   const bool unknown_put = code == 70 && (static_cast<uint32_t>(found) & 0x803FFFFFu) ==
                                              static_cast<uint32_t>(qen::kFormatNotFound);
-  if (sqlxver(found) != 0 && !unknown_put) return fail();
+  if (!unknown_put && sqlxver(found) != 0) return fail();
   if (unknown_put) {
+    say_unknown_format(gcb, f);
     handle = nullptr;
     info = qen::format_info{};
     info.min_width = 1;

@@ -29,11 +29,14 @@ struct item {
   cg_chardesc desc;  // character items: generated code reads them through this
 };
 
-// A resolved operand: the value lies at p, or, when ind is set, at the address held at p.
+// A resolved operand: the value lies at p, or, when ind is set, at the address held at p
+// plus off (a column of a row whose address a run-time word holds).
 struct ref {
   char* p = nullptr;
   int32_t ind = 0;
   bool fixed = false;  // a character target that is padded to its declared length
+  int32_t segment = 0;  // the kind of the segment whose item p is (0: an object or an immediate)
+  int64_t off = 0;
 };
 
 // A call argument: its class ('P' address, 'I' integer, 'D' double) and where it lies.
@@ -66,6 +69,12 @@ struct op {
   int32_t shape = 0;
   int32_t first_arg = 0;
   int32_t arg_count = 0;
+  // A library function done in place (kOpMod, kOpUnary with its kernel as the routine):
+  // its argument block, and where its result goes (operands a and b are the arguments,
+  // c the call's code word).
+  void* block = nullptr;
+  ref d;
+  bool dead = false;  // taken out by the folding of the program
 };
 
 }  // namespace qen::host::cg
@@ -91,6 +100,11 @@ struct cg_program {
 namespace qen::host::cg {
 // Lowers the written instructions; 0 or a host code.
 int32_t lower(code_stream* s);
+// Folds a lowered program before its jumps are resolved (wgfold.cpp): operands read
+// through constant pointers and through address temporaries used once become direct,
+// and the operations that only served them are taken out. `marks` are the places that
+// labels and entries name; they follow the operations they named.
+void fold(cg_program* p, const std::vector<int32_t*>& marks);
 // The interpreter: with table set, only hands out its label table (indexed by kOp*).
 int32_t execute(cg_program* p, const op* start, const void* const** table);
 // The entry and run service that a bound stream carries.
@@ -102,6 +116,6 @@ enum : int32_t {
   kOpEnd, kOpAdd, kOpSub, kOpMul, kOpDiv, kOpNeg, kOpMaxN, kOpMinN, kOpMaxC, kOpMinC, kOpIsMiss,
   kOpCall, kOpJump, kOpJumpVia, kOpJfI, kOpJfN, kOpJtI, kOpJtN, kOpCmpN, kOpCmpC, kOpCmpI,
   kOpReturn, kOpReturnIf, kOpAddr, kOpMovP, kOpMovI, kOpMovC, kOpMovN, kOpMovL, kOpMovShort,
-  kOpCopyB, kOpCopyN, kOpConcat, kOpCount
+  kOpCopyB, kOpCopyN, kOpConcat, kOpMod, kOpUnary, kOpCount
 };
 }  // namespace qen::host::cg

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "host/codegen/cgprog.h"
+#include "host/functions/library.h"
 
 namespace qen::host::cg {
 namespace {
@@ -64,6 +65,7 @@ struct lowering {
     }
     if (item* it = item_of(v); it != nullptr) {
       r.p = it->type == CGT_CHAR ? reinterpret_cast<char*>(&it->desc) : it->data.data();
+      r.segment = p->segments[static_cast<size_t>(it->segment - 1)];
       return r;
     }
     error = kCgBadHandle;
@@ -92,6 +94,71 @@ struct lowering {
     p->ops.push_back(o);
     return p->ops.back();
   }
+
+  // A call of MOD or of a numeric function of one argument through its argument block,
+  // done in place: the arguments are read from the block's value slots, as the library
+  // reads them. Only a call of the shape compiled code makes (the block, then the result
+  // by address) over a block of numeric arguments of the function's count is taken; any
+  // other stays a call.
+  bool in_place(void* routine, const cg_instr& in, int32_t position) {
+    static const void* const mod = fn::routine_of("MOD");
+    if (routine == nullptr || pending.size() != 2) return false;
+    const fn::unary_kernel* kernel = routine == mod ? nullptr : fn::unary_kernel_of(routine);
+    if (routine != mod && kernel == nullptr) return false;
+    const int32_t arguments = kernel != nullptr ? 1 : 2;
+    const arg& block_arg = pending[0];
+    const arg& result = pending[1];
+    if (block_arg.cls != 'P' || block_arg.type != CGT_ADDR || block_arg.by_address || block_arg.r.ind) return false;
+    if (result.cls != 'P' || result.type != CGT_NUM || !result.by_address) return false;
+    fn_args* block = nullptr;
+    std::memcpy(&block, block_arg.r.p, sizeof block);
+    if (block == nullptr || block->count != arguments + 1) return false;
+    for (int32_t i = 1; i <= arguments; ++i) {
+      const uint8_t code = block->slot[i].code;
+      if ((code != 1 && code != 5) || block->slot[i].value == nullptr) return false;
+    }
+    take_out_call_setup(result.r);
+    op& o = add(kernel != nullptr ? kOpUnary : kOpMod, in, position);
+    o.block = block;
+    o.routine = const_cast<fn::unary_kernel*>(kernel);
+    o.a.p = static_cast<char*>(block->slot[1].value);
+    if (arguments == 2) o.b.p = static_cast<char*>(block->slot[2].value);
+    o.c = resolve(in, 2);
+    o.d = result.r;
+    return true;
+  }
+
+  // Whether a label or an entry names the operation at index i.
+  bool marked(int32_t i) const {
+    for (const auto& [label, at] : label_at)
+      if (at == i) return true;
+    for (const auto& [object, at] : entries)
+      if (at == i) return true;
+    return false;
+  }
+
+  // A function done in place raises no math error and never resumes: the words that
+  // compiled code sets for a call (the result preset missing, the unit, the resume label
+  // and the in-call flag, written just before the call) serve nothing, and the in-call
+  // flag that is cleared after the call stays clear. The operations are taken out when
+  // they come in that order with no label among them; the flag's word is remembered so
+  // that its clearing after the call goes too.
+  void take_out_call_setup(const ref& result) {
+    const int32_t k = static_cast<int32_t>(p->ops.size());
+    if (k < 4) return;
+    op* w = &p->ops[static_cast<size_t>(k - 4)];
+    if (w[0].handler != table[kOpMovN] || w[0].c.ind != 0 || w[0].c.p != result.p || result.ind != 0) return;
+    if (w[1].handler != table[kOpMovP] || w[2].handler != table[kOpMovL] || w[3].handler != table[kOpMovI]) return;
+    if (w[3].a.p == nullptr || w[3].a.segment != 0 || w[3].c.ind != 0) return;
+    int32_t one = 0;
+    std::memcpy(&one, w[3].a.p, sizeof one);
+    if (one != 1 || (w[3].mode & CGM_IMM_A) == 0) return;
+    for (int32_t i = k - 3; i <= k; ++i)
+      if (marked(i)) return;
+    for (int32_t i = 0; i < 4; ++i) w[i].dead = true;
+    in_call_word = w[3].c.p;
+  }
+  char* in_call_word = nullptr;
 
   bool is_label(int64_t h) {
     item* it = item_of(h);
@@ -164,8 +231,13 @@ struct lowering {
           error = kCgCallShape;
           return;
         }
+        void* routine = routine_of(in.a);
+        if (t == CGT_INT && in_place(routine, in, position)) {
+          pending.clear();
+          return;
+        }
         op& o = add(kOpCall, in, position);
-        o.routine = routine_of(in.a);
+        o.routine = routine;
         o.shape = id;
         o.first_arg = static_cast<int32_t>(p->args.size());
         o.arg_count = static_cast<int32_t>(pending.size());
@@ -194,6 +266,18 @@ struct lowering {
       case CGO_JEQ: case CGO_JNE: case CGO_JGE: case CGO_JGT: case CGO_JLE: case CGO_JLT: {
         // Masks over less (1), equal (2), greater (4).
         static const int32_t mask[] = {2, 5, 6, 4, 3, 1};
+        // The test of a function's code for 0 just after it was done in place becomes
+        // that operation's own jump.
+        if (in.opcode == CGO_JEQ && t == CGT_INT && (in.mode & CGM_IMM_B) != 0 && in.b == 0 && !p->ops.empty() &&
+            (p->ops.back().handler == table[kOpMod] || p->ops.back().handler == table[kOpUnary]) &&
+            p->ops.back().label < 0 &&
+            !marked(static_cast<int32_t>(p->ops.size()))) {
+          const ref tested = resolve(in, 0);
+          if (tested.ind == 0 && tested.p == p->ops.back().c.p) {
+            p->ops.back().label = in.c;
+            return;
+          }
+        }
         op& o = add(t == CGT_CHAR ? kOpCmpC : t == CGT_INT ? kOpCmpI : kOpCmpN, in, position);
         o.a = resolve(in, 0);
         o.b = resolve(in, 1);
@@ -248,6 +332,14 @@ struct lowering {
           return;
         }
         op& o = add(h, in, position);
+        if (h == kOpMovI && in_call_word != nullptr) {
+          // Until a call sets the in-call flag again, its clearings are taken out.
+          const ref target = resolve(in, 2);
+          if (target.ind == 0 && target.p == in_call_word) {
+            if ((in.mode & CGM_IMM_A) != 0 && in.a == 0) o.dead = true;
+            else in_call_word = nullptr;
+          }
+        }
         if (t == CGT_LABEL) {
           o.label = in.a;
         } else {
@@ -309,6 +401,10 @@ int32_t lower(code_stream* s) {
   if (!lw.pending.empty()) return kCgBadInstruction;
   cg_instr end{};
   lw.add(kOpEnd, end, static_cast<int32_t>(p->written.size()));
+  std::vector<int32_t*> marks;
+  for (auto& [label, at] : lw.label_at) marks.push_back(&at);
+  for (auto& [object, at] : lw.entries) marks.push_back(&at);
+  fold(p, marks);
   for (op& o : p->ops) {
     if (o.label < 0) continue;
     auto it = lw.label_at.find(o.label);

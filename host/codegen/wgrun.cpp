@@ -10,6 +10,9 @@
 #include <string>
 
 #include "host/abi/m000_kernel.h"
+#include "host/abi/m038_functions.h"
+#include "host/datetime/calendar.h"
+#include "host/functions/library.h"
 #include "host/codegen/cgprog.h"
 #include "host/kernel/kernel.h"
 #include "records/value_cell.h"
@@ -18,7 +21,7 @@
 namespace qen::host::cg {
 namespace {
 
-inline char* at(const ref& r) { return r.ind ? *reinterpret_cast<char**>(r.p) : r.p; }
+inline char* at(const ref& r) { return r.ind ? *reinterpret_cast<char**>(r.p) + r.off : r.p; }
 inline double num(const ref& r) {
   double d;
   std::memcpy(&d, at(r), sizeof d);
@@ -94,6 +97,20 @@ void store_numeric(double d, char* at, int64_t length) {
   else wzcftrc(d, static_cast<int32_t>(length), at);
 }
 
+// The remainder of x by y (y not 0) as fmod gives it; whole numbers that fit 53 bits,
+// the common case, are divided as integers, which gives the same exact result.
+double remainder_of(double x, double y) {
+  constexpr double kWhole = 9007199254740992.0;  // 2**53
+  if (std::fabs(x) < kWhole && std::fabs(y) < kWhole) {
+    const auto ix = static_cast<int64_t>(x), iy = static_cast<int64_t>(y);
+    if (static_cast<double>(ix) == x && static_cast<double>(iy) == y) {
+      const double r = static_cast<double>(ix % iy);
+      return r == 0 ? std::copysign(0.0, x) : r;
+    }
+  }
+  return std::fmod(x, y);
+}
+
 struct run_state {
   const op* resume = nullptr;
 };
@@ -154,7 +171,7 @@ int32_t execute(cg_program* p, const op* start, const void* const** table) {
       &&op_end, &&op_add, &&op_sub, &&op_mul, &&op_div, &&op_neg, &&op_maxn, &&op_minn, &&op_maxc, &&op_minc,
       &&op_ismiss, &&op_call, &&op_jump, &&op_jumpvia, &&op_jfi, &&op_jfn, &&op_jti, &&op_jtn, &&op_cmpn,
       &&op_cmpc, &&op_cmpi, &&op_return, &&op_returnif, &&op_addr, &&op_movp, &&op_movi, &&op_movc, &&op_movn,
-      &&op_movl, &&op_movshort, &&op_copyb, &&op_copyn, &&op_concat};
+      &&op_movl, &&op_movshort, &&op_copyb, &&op_copyn, &&op_concat, &&op_mod, &&op_unary};
   if (table != nullptr) {
     *table = labels;
     return 0;
@@ -319,6 +336,53 @@ op_copyn: {
 op_concat:
   concat(desc(o->a), desc(o->b), desc(o->c), o->c.fixed);
   NEXT_OP;
+op_mod: {
+  // MOD as the library makes it: missing over a missing argument, a divisor of 0 marks
+  // the argument and gives its code (the call's report follows), else the remainder
+  // with the dividend's sign.
+  const double x = num(o->a), y = num(o->b);
+  int32_t code = 0;
+  double r;
+  if (cal::is_missing(x) || cal::is_missing(y)) {
+    r = cal::missing();
+  } else if (y == 0) {
+    r = cal::missing();
+    static_cast<fn_args*>(o->block)->slot[2].flags |= 0x1;
+    code = kFnBadArgument + 2;
+  } else {
+    r = remainder_of(x, y);
+  }
+  set_num(o->d, r);
+  set_int(o->c, code);
+  if (code == 0 && o->target != nullptr) {
+    JUMP_TO(o->target);
+  }
+  NEXT_OP;
+}
+op_unary: {
+  // A numeric function of one argument as the library makes it: missing over a missing
+  // argument; outside its domain, or where its value is not finite, the argument is
+  // marked and its code given (the call's report follows) with a missing result.
+  const auto* kernel = static_cast<const fn::unary_kernel*>(o->routine);
+  const double x = num(o->a);
+  int32_t code = 0;
+  double r = cal::missing();
+  if (!cal::is_missing(x)) {
+    const double v = kernel->defined(x) ? kernel->value(x) : HUGE_VAL;
+    if (std::isfinite(v)) {
+      r = v;
+    } else {
+      static_cast<fn_args*>(o->block)->slot[1].flags |= 0x1;
+      code = kFnBadArgument + 1;
+    }
+  }
+  set_num(o->d, r);
+  set_int(o->c, code);
+  if (code == 0 && o->target != nullptr) {
+    JUMP_TO(o->target);
+  }
+  NEXT_OP;
+}
 #undef NEXT_OP
 #undef JUMP_TO
 }

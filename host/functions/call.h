@@ -94,8 +94,12 @@ constexpr uint32_t types(std::initializer_list<uint32_t> t) {
 }
 inline constexpr uint32_t kChar = kFnCharacter;
 
+struct unary_kernel;
+
 // The families of the library.
 std::vector<entry> numeric_functions();
+// The kernel of a numeric function of one argument, by its table routine (else null).
+const unary_kernel* numeric_kernel(routine r);
 std::vector<entry> statistics_functions();
 std::vector<entry> distribution_functions();
 std::vector<entry> date_functions();

@@ -110,4 +110,20 @@ int32_t lookup(std::string_view name, function_descriptor* d, void** handle) {
   return 0;
 }
 
+const unary_kernel* unary_kernel_of(const void* routine) {
+  if (routine == nullptr) return nullptr;
+  const fn_entry* e = entries();
+  const size_t n = std::min(table().size(), kMaxEntries);
+  for (size_t i = 0; i < n; ++i)
+    if (reinterpret_cast<const void*>(e[i]) == routine) return numeric_kernel(table()[i].run);
+  return nullptr;
+}
+
+const void* routine_of(std::string_view name) {
+  void* handle = nullptr;
+  if (lookup(name, nullptr, &handle) != 0) return nullptr;
+  const entry* e = entry_of(handle);
+  return e != nullptr ? reinterpret_cast<const void*>(entries()[e - table().data()]) : nullptr;
+}
+
 }  // namespace qen::host::fn

@@ -8,6 +8,7 @@
 
 #include "host/functions/probability.h"
 #include "host/functions/call.h"
+#include "host/functions/library.h"
 
 namespace qen::host::fn {
 namespace {
@@ -79,7 +80,33 @@ int32_t f_trunc(const call& c) {
   return c.put(x);
 }
 
+// The kernel of unary<F, Ok>, for the code generator.
+struct known_kernel {
+  routine r;
+  unary_kernel k;
+};
+template <double (*F)(double), bool (*Ok)(double)>
+known_kernel kernel() {
+  return {&unary<F, Ok>, {F, Ok}};
+}
+
 }  // namespace
+
+const unary_kernel* numeric_kernel(routine r) {
+  static const known_kernel known[] = {
+      kernel<std::fabs, any>(),  kernel<std::acos, unit>(),     kernel<std::asin, unit>(),
+      kernel<std::atan, any>(),  kernel<std::ceil, any>(),      kernel<std::cos, any>(),
+      kernel<std::cosh, any>(),  kernel<std::erf, any>(),       kernel<std::erfc, any>(),
+      kernel<std::exp, any>(),   kernel<std::floor, any>(),     kernel<fuzz_of, any>(),
+      kernel<std::tgamma, gamma_ok>(), kernel<int_of, any>(),   kernel<std::lgamma, positive>(),
+      kernel<std::log, positive>(), kernel<std::log10, positive>(), kernel<log2_of, positive>(),
+      kernel<sign_of, any>(),    kernel<std::sin, any>(),       kernel<std::sinh, any>(),
+      kernel<std::sqrt, nonneg>(), kernel<std::tan, any>(),     kernel<std::tanh, any>(),
+  };
+  for (const known_kernel& k : known)
+    if (k.r == r) return &k.k;
+  return nullptr;
+}
 
 std::vector<entry> numeric_functions() {
   return {

@@ -416,6 +416,7 @@ const catalog_entry k375[] = {
     {631, "ERROR: A repeat step has a WHERE clause."},
     {634, "NOTE: The output-row limit of %lld rows was reached; no more rows were selected."},
     {635, "ERROR: The format %*s was not found or could not be loaded."},
+    {636, "NOTE: The format %*s was not found or could not be loaded; PUT gives blanks through it."},
     {637, "Row"},
     {642, "NOTE: The variable range %*s through %*s is not valid and was ignored."},
     {643, "NOTE: The SEPARATED BY list ran out of memory; the values gathered so far were stored."},

@@ -16,9 +16,18 @@ select substr(s, 2, 2) as ss, trim(s) || '|' as t, upcase(s) as u from e;
 select x, input('12' || s, 8.) as bad, input(put(x, 3.), 3.) + 1 as back from e;
 /* A calculated column keeps the WHERE condition in a compiled filter. */
 select x, upcase(s) || put(y, 2.) as k from e where calculated k ne 'AB    0';
-/* A format that cannot be found: the statement runs, every PUT through it is blank, and
-   the lookup failure is said once when the statement is read. */
+/* A format that cannot be found: the statement runs, every PUT through it is blank, the
+   lookup failure is said once for the statement, naming the format, and the statement
+   ends with a note (SQLRC 4). */
 select x, put(x, nosuchfmt.) as p, put(x, 5.1) as q from e;
 %put SQLRC=&SQLRC;
 select x, put(x, nosuchfmt.) as p from e where calculated p = ' ' and x ne 0;
+%put SQLRC=&SQLRC;
+/* The same name three times, one of them with a width, and a $ name: one note for each
+   name; the rows of e, every PUT blank. The next statement is clean again. */
+select x, put(x, nosuchfmt.) as a, put(y, nosuchfmt3.) as b, put(s, $nosuchfmt.) as c,
+       put(x, nosuchfmt.) || '|' as d
+  from e;
+%put SQLRC=&SQLRC;
+select count(*) as n from e;
 %put SQLRC=&SQLRC;

@@ -55,10 +55,6 @@ BY_DESIGN = [(re.compile(p, re.M), reason) for p, reason in [
 # faults of the printer or of the trees it is given, not forms written so on purpose;
 # each stays listed until it is mended, and a listed one that reads back is reported.
 KNOWN_FAULTS = {
-    ("compiled_input", 3): "an INPUT with an error-control argument is written with '? ' "
-                           "before its informat, a form the parser does not take",
-    ("compiled_input", 0): "the results change when the printed texts run in place of the "
-                           "statements (follows from the fault listed for statement 3)",
 }
 
 HEADER = "NOTE: The statement as it will be run:"
