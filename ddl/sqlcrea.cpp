@@ -186,7 +186,8 @@ int32_t modify_var(SQLGCB* gcb, sql_node* cdef, var_desc* d, int32_t new_column)
         sql_node* length = node_child(type, 0);
         if (length != nullptr && length->kind == NK_LITN && d->type == 2) {
           double v = leaf_number(length);
-          int32_t n = v >= 32767 ? 32767 : v <= 0 ? 0 : static_cast<int32_t>(v);
+          // Kept as given (the host refuses a length it cannot hold, naming the column).
+          int32_t n = v >= 2147483647.0 ? 2147483647 : v <= 0 ? 0 : static_cast<int32_t>(v);
           d->length = d->char_length = n;
         }
         break;

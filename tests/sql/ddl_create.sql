@@ -64,3 +64,12 @@ create table tree3 (id num, up num, constraint up foreign key (up) references wo
 create table a (x num);
 create table nolib.t (x num);
 %put SQLRC=&SQLRC;
+
+/* Character lengths a column cannot hold are refused naming the column, in CREATE TABLE
+   and ALTER TABLE ADD; a fraction is cut toward zero. */
+create table len0 (x char(0));
+create table len_big (a num, x char(40000));
+create table len_frac (w char(2.7), m char(32767));
+describe table len_frac;
+alter table len_frac add z char(0);
+%put SQLRC=&SQLRC;
