@@ -1081,14 +1081,19 @@ def cell_equal(q, v):
         if not m or q.strip() in ("", ".", "-"):
             return False
         got = float(q)
-        # a printed number shows at most 8 characters: a long one may be rounded to its
-        # last shown digit, a short one has lost nothing but trailing zeros
+        # a printed number shows at most 8 characters: it is rounded to the last digit
+        # that fits in them, and the zeros that rounding leaves at its end are dropped
+        # (1/303 prints as 0.0033, from 0.003300), so a short text may be rounded too
         text = q.strip()
         tol = max(1e-6 * abs(v), 1e-9)
-        if len(text) >= 7 or "e" in text.lower():
+        if "e" in text.lower():
             decimals = len(m.group(2) or "")
             exp = int(m.group(3) or 0)
             tol = max(tol, 0.51 * 10.0 ** (exp - decimals))
+        else:
+            room = 8 - len(text.split(".")[0]) - 1
+            if room >= 0:
+                tol = max(tol, 0.51 * 10.0 ** -room)
         return abs(got - v) <= tol
     return q.rstrip() == str(v).rstrip()
 
