@@ -2,6 +2,7 @@
 // clauses with their integrity constraints, the CREATE TABLE AS rewrite into a query with
 // a target table, and `modify_var`, the translation of one column definition.
 #include "ddl/sqlcrea.h"
+#include "ddl/name_taken.h"
 #include "ddl/sqlalter.h"
 #include "ddl/sqlcrview.h"
 #include "ddl/sqlindex.h"
@@ -325,6 +326,7 @@ int32_t my_open(SQLGCB* gcb, sql_node* tabl, const char* options, qen::ds::handl
 }
 
 int32_t cr_table(SQLGCB* gcb, sql_node* ctbl) {
+  if (name_taken(gcb, def_child(ctbl, 0), "VIEW    ")) return -1;
   int32_t n = ctbl->count;
   if (n >= 2) {
     sql_node* last = def_child(ctbl, n - 1);

@@ -543,6 +543,8 @@ const catalog_entry k375[] = {
     {906, "ERROR: The %*s of %*s cannot be made: its columns and the primary key columns of %*s differ in type."},
     {907, "ERROR: The %*s of %*s cannot be made: the table %*s it refers to does not exist."},
     {908, "ERROR: The %*s of %*s could not be made."},
+    {921, "ERROR: %*s cannot be created as a table: a view of that name exists."},
+    {922, "ERROR: %*s cannot be created as a view: a table of that name exists."},
 };
 
 }  // namespace
