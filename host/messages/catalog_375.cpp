@@ -272,7 +272,7 @@ const catalog_entry k375[] = {
     {349, "number %d, tags %s, %d %d %d"},
     {350, "ERROR: Names not resolved:"},
     {351, "NOTE: The statement was planned."},
-    {352, "ERROR: Names not resolved in a subquery:"},
+    {352, "ERROR: Names given with CALCULATED not found among the calculated columns:"},
     {363, "NOTE: The statement tree before semantic normalisation:"},
     {364, "NOTE: The statement tree after semantic normalisation:"},
     {365, "NOTE: The INTO clause of a view definition is ignored."},
