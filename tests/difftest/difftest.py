@@ -6,8 +6,8 @@ values, duplicates, empty tables, and missing values in some of them), then a ba
 of statements over the SQL both systems mean the same way: single-table queries over
 every shared expression form, ORDER BY and DISTINCT, inner and outer joins of 2 to 4
 tables, NATURAL and USING joins, queries over inline views (grouped ones too), GROUP
-BY with HAVING and the shared summary functions, IN, EXISTS and scalar subqueries
-(correlated too), set operators, and UPDATE, DELETE or INSERT of a copy followed by a
+BY with HAVING and the shared summary functions, IN, EXISTS, ANY, SOME, ALL and
+scalar subqueries (correlated too), set operators, and UPDATE, DELETE or INSERT of a copy followed by a
 read-back.  Every statement runs in SQLite (Python's sqlite3 module) and through
 `qensql --csv`; results are compared as multisets, and in order on the ORDER BY
 keys.  Numbers compare within the precision qensql prints; character values
@@ -446,9 +446,29 @@ class Gen:
             neg = r.choice(["", "not "])
             sq = self.subquery(scope, None)
             return E("(%sexists %s)" % (neg, sq.q), "(%sexists %s)" % (neg, sq.s), "p")
+        if k == 11:
+            return self.quantified(scope, d, op)
         a = self.num(scope, d)
         s = self.scalar_subquery(scope, wrap=r.random() < 0.5)
         return cmp(a, op, s)
+
+    def quantified(self, scope, d, op):
+        """A comparison with ANY, SOME or ALL of a subquery's values. Each value compares
+        as a plain comparison does (two-valued, a missing value equal to itself and below
+        every other one); ANY of no values is false, ALL of no values true."""
+        r = self.rng
+        t = "n" if (r.random() < 0.6 or not scope.cols("c")) else "c"
+        a = self.num(scope, d, plain=True) if t == "n" else self.char(scope, 0)
+        sq, sel, frm, cond = self.subquery(scope, t, plain=True, parts=True)
+        word = r.choice(["any", "some", "all"])
+        test = lite_cmp(a.s, op, sel)
+        if word == "all":
+            conds = ([cond] if cond else []) + ["not %s" % test]
+            lite = "(not exists (select 1 from %s where %s))" % (frm, " and ".join(conds))
+        else:
+            conds = ([cond] if cond else []) + [test]
+            lite = "(exists (select 1 from %s where %s))" % (frm, " and ".join(conds))
+        return E("(%s %s %s %s)" % (a.q, op, word, sq.q), lite, "p")
 
     # subqueries --------------------------------------------------------
     def inner_scope(self, scope):
