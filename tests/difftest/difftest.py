@@ -7,8 +7,8 @@ of statements over the SQL both systems mean the same way: single-table queries 
 every shared expression form, ORDER BY and DISTINCT, inner and outer joins of 2 to 4
 tables, NATURAL and USING joins, queries over inline views (grouped ones too), GROUP
 BY with HAVING and the shared summary functions, IN, EXISTS, ANY, SOME, ALL and
-scalar subqueries (correlated too), set operators, and UPDATE, DELETE or INSERT of a copy followed by a
-read-back.  Every statement runs in SQLite (Python's sqlite3 module) and through
+scalar subqueries (correlated too), set operators (EXCEPT ALL and INTERSECT ALL
+too), and UPDATE, DELETE or INSERT of a copy followed by a read-back.  Every statement runs in SQLite (Python's sqlite3 module) and through
 `qensql --csv`; results are compared as multisets, and in order on the ORDER BY
 keys.  Numbers compare within the precision qensql prints; character values
 compare without trailing blanks (blank padding is a dialect difference).
@@ -876,28 +876,35 @@ def group_query(g):
                 ["select %s from %s%s%s%s;" % (ls, frm, ws, gs, ob)], keys)
 
 
+def set_side(g, sig, names=False):
+    """One operand of a set operation: a select of one table with items of the types in
+    SIG (named v1, v2, ... with NAMES), maybe with a WHERE."""
+    r = g.rng
+    cands = [t for t in g.tables if all(any(c[1] == s for c in t.cols) for s in sig)]
+    tab = r.choice(cands)
+    alias = g.alias("u")
+    scope = Scope([(alias, tab)])
+    items = []
+    for s in sig:
+        if on("neg_zero") and r.random() < 0.5:
+            items.append(g.num(scope, 2) if s == "n" else g.char(scope, 1))
+        else:
+            items.append(col_expr(alias, r.choice([c for c in tab.cols if c[1] == s])[0], s))
+    if names:
+        items = [E("%s as v%d" % (e.q, i + 1), "%s as v%d" % (e.s, i + 1), e.t) for i, e in enumerate(items)]
+    wq = ws = ""
+    if r.random() < 0.6:
+        p = g.pred(scope, 1)
+        wq, ws = " where " + p.q, " where " + p.s
+    lq, ls = sel_list(items)
+    return ("select %s from %s %s%s" % (lq, tab.name, alias, wq),
+            "select %s from %s %s%s" % (ls, tab.name, alias, ws))
+
+
 def set_query(g):
     r = g.rng
     sig = [r.choice(["n", "n", "c"]) for _ in range(r.randint(1, 2))]
-    sides = []
-    for _ in range(r.randint(2, 3)):
-        cands = [t for t in g.tables if all(any(c[1] == s for c in t.cols) for s in sig)]
-        tab = r.choice(cands)
-        alias = g.alias("u")
-        scope = Scope([(alias, tab)])
-        items = []
-        for s in sig:
-            if on("neg_zero") and r.random() < 0.5:
-                items.append(g.num(scope, 2) if s == "n" else g.char(scope, 1))
-            else:
-                items.append(col_expr(alias, r.choice([c for c in tab.cols if c[1] == s])[0], s))
-        wq = ws = ""
-        if r.random() < 0.6:
-            p = g.pred(scope, 1)
-            wq, ws = " where " + p.q, " where " + p.s
-        lq, ls = sel_list(items)
-        sides.append(("select %s from %s %s%s" % (lq, tab.name, alias, wq),
-                      "select %s from %s %s%s" % (ls, tab.name, alias, ws)))
+    sides = [set_side(g, sig) for _ in range(r.randint(2, 3))]
     q, s = sides[0]
     for i, (sq, ss) in enumerate(sides[1:]):
         # INTERSECT binds tighter than UNION and EXCEPT here, while SQLite groups every
@@ -907,6 +914,22 @@ def set_query(g):
         q, s = "%s %s %s" % (q, op, sq), "%s %s %s" % (s, op, ss)
     ob, keys = order_by(r, len(sig))
     return Case("set", [q + ob + ";"], [s + ob + ";"], keys)
+
+
+def set_all_query(g):
+    """EXCEPT ALL and INTERSECT ALL of two operands. SQLite has neither: each operand's
+    rows are numbered within their group of equal rows, so that its EXCEPT and INTERSECT
+    of the numbered rows keep each row as often as the multiset operation does."""
+    r = g.rng
+    sig = [r.choice(["n", "n", "c"]) for _ in range(r.randint(1, 2))]
+    op = r.choice(["except", "intersect"])
+    (aq, a_s), (bq, bs) = set_side(g, sig, names=True), set_side(g, sig, names=True)
+    cols = ", ".join("v%d" % (i + 1) for i in range(len(sig)))
+    numbered = "select %s, row_number() over (partition by %s) as rn from (%%s)" % (cols, cols)
+    ob, keys = order_by(r, len(sig))
+    q = "%s %s all %s%s;" % (aq, op, bq, ob)
+    s = "select %s from (%s %s %s)%s;" % (cols, numbered % a_s, op, numbered % bs, ob)
+    return Case("set", [q], [s], keys)
 
 
 def change_query(g, n):
@@ -974,7 +997,7 @@ def change_query(g, n):
     return Case(kind, q, s, cleanup_q=["drop table %s;" % w])
 
 
-GENERATORS = [(single_table, 4), (join_query, 3), (group_query, 3), (set_query, 2), (change_query, 2),
+GENERATORS = [(single_table, 4), (join_query, 3), (group_query, 3), (set_query, 2), (set_all_query, 1), (change_query, 2),
               (natural_query, 2), (view_query, 2)]
 
 
