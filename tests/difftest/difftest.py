@@ -5,13 +5,14 @@ For every seed the tester makes a few small tables (numbers and short character
 values, duplicates, empty tables, and missing values in some of them), then a batch
 of statements over the SQL both systems mean the same way: single-table queries over
 every shared expression form, ORDER BY and DISTINCT, inner and outer joins of 2 to 4
-tables, NATURAL and USING joins, queries over inline views (grouped ones too), GROUP
-BY with HAVING and the shared summary functions, IN, EXISTS, ANY, SOME, ALL and
-scalar subqueries (correlated too), set operators (EXCEPT ALL and INTERSECT ALL
-too), and UPDATE, DELETE or INSERT of a copy followed by a read-back.  Every statement runs in SQLite (Python's sqlite3 module) and through
-`qensql --csv`; results are compared as multisets, and in order on the ORDER BY
-keys.  Numbers compare within the precision qensql prints; character values
-compare without trailing blanks (blank padding is a dialect difference).
+tables, NATURAL and USING joins, queries over inline and stored views (grouped ones
+too), GROUP BY with HAVING and the shared summary functions, IN, EXISTS, ANY, SOME,
+ALL and scalar subqueries (correlated too), set operators (EXCEPT ALL and INTERSECT
+ALL too), and UPDATE, DELETE or INSERT of a copy followed by a read-back.  Every
+statement runs in SQLite (Python's sqlite3 module) and through `qensql --csv`;
+results are compared as multisets, and in order on the ORDER BY keys.  Numbers
+compare within the precision qensql prints; character values compare without
+trailing blanks (blank padding is a dialect difference).
 
 SQLite is given REAL columns and REAL literals (so that it never divides
 integers), a case-sensitive LIKE, and the function names it knows for the same
@@ -726,7 +727,8 @@ def natural_query(g):
 
 
 def view_query(g):
-    """A query over an inline view: a plain or a grouped query of one table, named v."""
+    """A query over an inline view, or over the same query stored as a view: a plain or
+    a grouped query of one table, named v."""
     r = g.rng
     tab = r.choice(g.tables)
     ia = g.alias("i")
@@ -768,10 +770,18 @@ def view_query(g):
         wq, ws = " where " + p.q, " where " + p.s
     ob, keys = order_by(r, len(sel))
     oq, os_ = sel_list(sel)
-    return Case("view", ["select %s from (select %s from %s %s%s) as %s%s%s%s;" % (
-                    oq, lq, tab.name, ia, tail_q, va, join_q, wq, ob)],
-                ["select %s from (select %s from %s %s%s) as %s%s%s%s;" % (
-                    os_, ls, tab.name, ia, tail_s, va, join_s, ws, ob)], keys)
+    inner_q = "select %s from %s %s%s" % (lq, tab.name, ia, tail_q)
+    inner_s = "select %s from %s %s%s" % (ls, tab.name, ia, tail_s)
+    if r.random() < 0.3:
+        # the same query stored as a view: its body is written, read back and expanded
+        name = g.alias("sv")
+        return Case("view", ["create view %s as %s;" % (name, inner_q),
+                             "select %s from %s as %s%s%s%s;" % (oq, name, va, join_q, wq, ob)],
+                    ["create view %s as %s;" % (name, inner_s),
+                     "select %s from %s as %s%s%s%s;" % (os_, name, va, join_s, ws, ob)], keys,
+                    cleanup_q=["drop view %s;" % name])
+    return Case("view", ["select %s from (%s) as %s%s%s%s;" % (oq, inner_q, va, join_q, wq, ob)],
+                ["select %s from (%s) as %s%s%s%s;" % (os_, inner_s, va, join_s, ws, ob)], keys)
 
 
 def plain_summary(g, scope, counts_only=False):
