@@ -31,7 +31,7 @@ and composite indexes, which must change no answer; --interpret runs qensql with
 interpreted expressions.  Not avoided, and rare: a sum written a + (b + c) is added
 here left to right as one chain of terms, so two results that SQLite finds equal may
 differ in their last bit and both stay under UNION or DISTINCT (seed 30587 at 80
-cases: 1/3 + (0 + 1) and 1/3 + (2 - 1)).
+cases: 1/3 + (0 + 1) and 1/3 + (2 + -1)).
 
 A mismatch prints the seed, the tables (reduced to the rows that still show it),
 the statements in both dialects and both answers, and the run fails.
