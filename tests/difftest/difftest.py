@@ -2,9 +2,9 @@
 """Randomized differential test of qensql against SQLite.
 
 For every seed the tester makes a few small tables (numbers and short character
-values, duplicates, empty tables, and missing values in some of them), then a batch
-of statements over the SQL both systems mean the same way: single-table queries over
-every shared expression form, ORDER BY and DISTINCT, inner and outer joins of 2 to 4
+values, some with leading blanks, duplicates, empty tables, and missing values in some
+of them), then a batch of statements over the SQL both systems mean the same way:
+single-table queries over every shared expression form, ORDER BY and DISTINCT, inner and outer joins of 2 to 4
 tables, NATURAL and USING joins, queries over inline and stored views (grouped ones
 too), GROUP BY with HAVING and the shared summary functions, IN, EXISTS, ANY, SOME,
 ALL and scalar subqueries (correlated too), set operators (EXCEPT ALL and INTERSECT
@@ -81,7 +81,7 @@ def on(feature):
 
 NUMS = [-4, -3, -2.5, -1, -0.5, 0, 0.25, 1, 1.5, 2, 3, 4, 5, 7.5, 10, 12]
 KEYS = [0, 1, 2, 3, 4, 5]
-CHARS = ["a", "ab", "abc", "B", "Bc", "x y", "zz", "Q", "q", "a b", "mm", "m", "Zq"]
+CHARS = ["a", "ab", "abc", "B", "Bc", "x y", "zz", "Q", "q", "a b", "mm", "m", "Zq", " b", " Ab"]
 
 
 def num_text(v):
