@@ -4,15 +4,15 @@
 For every seed the tester makes a few small tables (numbers and short character
 values, some with leading blanks, duplicates, empty tables, and missing values in some
 of them), then a batch of statements over the SQL both systems mean the same way:
-single-table queries over every shared expression form, ORDER BY and DISTINCT, inner and outer joins of 2 to 4
-tables, NATURAL and USING joins, queries over inline and stored views (grouped ones
-too), GROUP BY with HAVING and the shared summary functions, IN, EXISTS, ANY, SOME,
-ALL and scalar subqueries (correlated too), set operators (EXCEPT ALL and INTERSECT
-ALL too), and UPDATE, DELETE or INSERT of a copy followed by a read-back.  Every
-statement runs in SQLite (Python's sqlite3 module) and through `qensql --csv`;
-results are compared as multisets, and in order on the ORDER BY keys.  Numbers
-compare within the precision qensql prints; character values compare without
-trailing blanks (blank padding is a dialect difference).
+single-table queries over every shared expression form, ORDER BY and DISTINCT, inner
+and outer joins of 2 to 4 tables, NATURAL and USING joins, queries over inline and
+stored views (grouped ones too), GROUP BY with HAVING and the shared summary
+functions, IN, EXISTS, ANY, SOME, ALL and scalar subqueries (correlated too), set
+operators (EXCEPT ALL and INTERSECT ALL too), and UPDATE, DELETE or INSERT of a copy
+followed by a read-back. Every statement runs in SQLite (Python's sqlite3 module) and
+through `qensql --csv`; results are compared as multisets, and in order on the ORDER
+BY keys. Numbers compare within the precision qensql prints; character values compare
+without trailing blanks (blank padding is a dialect difference).
 
 SQLite is given REAL columns and REAL literals (so that it never divides
 integers), a case-sensitive LIKE, and the function names it knows for the same
