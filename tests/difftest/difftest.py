@@ -28,10 +28,12 @@ are not generated; as INTERSECT binds tighter than UNION and EXCEPT here while
 SQLite groups every chain from the left, only a chain's first operator may be
 INTERSECT.  With --indexes the tables (and the copies that are changed) get simple
 and composite indexes, which must change no answer; --interpret runs qensql with
-interpreted expressions.  Not avoided, and rare: a sum written a + (b + c) is added
-here left to right as one chain of terms, so two results that SQLite finds equal may
-differ in their last bit and both stay under UNION or DISTINCT (seed 30587 at 80
-cases: 1/3 + (0 + 1) and 1/3 + (2 + -1)).
+interpreted expressions.  Not avoided, and rare: a sum written a + (b + c) (or a
+product a * (b * c)) is worked out here left to right as one chain of terms, so a
+result may differ from SQLite's in its last bit, and a UNION, EXCEPT or DISTINCT then
+keeps or drops a row that SQLite does not (seed 30587 at 80 cases: 1/3 + (0 + 1) and
+1/3 + (2 + -1) are two values here; seed 60646 with --join-method hash --indexes:
+(-4 / 10) * (3 * -2.5) is 3.0000000000000004 here, 3 in SQLite).
 
 A mismatch prints the seed, the tables (reduced to the rows that still show it),
 the statements in both dialects and both answers, and the run fails.
