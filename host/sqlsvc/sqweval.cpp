@@ -262,9 +262,16 @@ struct evaluator {
     return false;
   }
 
+  // The text of a refused LIKE for the message of its code. Kept out of line: eval
+  // recurses once per level of a condition, and its frame must stay small.
+  [[gnu::noinline]] cell refuse_like(const char* text) {
+    set_code_detail(kEvalBadArgument, text);
+    return fail(kEvalBadArgument);
+  }
+
   // Matched as the statement's LIKE matches (sqwlike), so that a condition gives the same
-  // rows whether the host or the statement evaluates it.
-  cell like(const node* n, int depth) {
+  // rows whether the host or the statement evaluates it. Out of line for eval's frame.
+  [[gnu::noinline]] cell like(const node* n, int depth) {
     const cell t = arg(n, 0, depth), p = arg(n, 1, depth);
     if (rc) return cell{};
     if (t.kind != 2 || p.kind != 2) return fail(kEvalBadArgument);
@@ -273,16 +280,11 @@ struct evaluator {
     if (const node* e = child_at(n, 2)) {
       const cell ec = eval(e, depth + 1);
       if (rc) return cell{};
-      if (ec.kind != 2 || ec.len != 1) {
-        set_code_detail(kEvalBadArgument, "The ESCAPE character of LIKE must be one character.");
-        return fail(kEvalBadArgument);
-      }
+      if (ec.kind != 2 || ec.len != 1) return refuse_like("The ESCAPE character of LIKE must be one character.");
       esc_char = ec.text[0];
       esc = &esc_char;
-      if (escape_refused(p.text, p.len, esc_char)) {
-        set_code_detail(kEvalBadArgument, "The ESCAPE character must be followed by _, % or itself in the LIKE pattern.");
-        return fail(kEvalBadArgument);
-      }
+      if (escape_refused(p.text, p.len, esc_char))
+        return refuse_like("The ESCAPE character must be followed by _, % or itself in the LIKE pattern.");
     }
     const bool m = sqwlike(t.text, t.len, p.text, p.len, 2, nullptr, esc) != 0;
     return boolean(m != (n->kind == kNLKE));
