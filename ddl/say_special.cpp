@@ -594,6 +594,11 @@ void say_special(SQLGCB* gcb, sql_node* node, sql_node* order_by, int32_t distin
     case NK_XTOL:
       say_expr(gcb, text_child(node, 0), 0);
       return;
+    case NK_APOS:
+      // A unary plus, with its operand parenthesised when that is an operator form.
+      xpsn("+");
+      say_expr(gcb, text_child(node, 0), 1);
+      return;
     case NK_ASGN:
       say_asgn(gcb, node);
       return;

@@ -2,6 +2,7 @@
 // clauses with their integrity constraints, the CREATE TABLE AS rewrite into a query with
 // a target table, and `modify_var`, the translation of one column definition.
 #include "ddl/sqlcrea.h"
+#include "ddl/name_taken.h"
 #include "ddl/sqlalter.h"
 #include "ddl/sqlcrview.h"
 #include "ddl/sqlindex.h"
@@ -186,7 +187,8 @@ int32_t modify_var(SQLGCB* gcb, sql_node* cdef, var_desc* d, int32_t new_column)
         sql_node* length = node_child(type, 0);
         if (length != nullptr && length->kind == NK_LITN && d->type == 2) {
           double v = leaf_number(length);
-          int32_t n = v >= 32767 ? 32767 : v <= 0 ? 0 : static_cast<int32_t>(v);
+          // Kept as given (the host refuses a length it cannot hold, naming the column).
+          int32_t n = v >= 2147483647.0 ? 2147483647 : v <= 0 ? 0 : static_cast<int32_t>(v);
           d->length = d->char_length = n;
         }
         break;
@@ -324,6 +326,7 @@ int32_t my_open(SQLGCB* gcb, sql_node* tabl, const char* options, qen::ds::handl
 }
 
 int32_t cr_table(SQLGCB* gcb, sql_node* ctbl) {
+  if (name_taken(gcb, def_child(ctbl, 0), "VIEW    ")) return -1;
   int32_t n = ctbl->count;
   if (n >= 2) {
     sql_node* last = def_child(ctbl, n - 1);

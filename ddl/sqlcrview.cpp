@@ -10,6 +10,7 @@
 
 #include "ddl/sqlcrea.h"
 #include "ddl/sqlcrview.h"
+#include "ddl/name_taken.h"
 #include "ddl/name_subject.h"
 #include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_nodes.h"
@@ -195,6 +196,7 @@ int32_t cr_view(SQLGCB* gcb, sql_node* cvew) {
     gcb->status_flags |= SQ_ERROR;
     return -1;
   }
+  if (name_taken(gcb, tabl, "DATA    ")) return -1;
   qen::xc_request request;
   std::memset(&request, 0, sizeof request);
   std::memcpy(request.libref, t->libref, 8);

@@ -155,9 +155,18 @@ int32_t combine_fil(SQLGCB* gcb, sql_node* fil, int32_t top_flag) {
     sqlset(gcb, fil, 5, early);
   }
   sqlmand(gcb, below, 2, fil, 2);
+  // A column the filter lacks moves up to its list, which hands it on to the step above.
+  // The top filter's list is the statement's result: a lower column that is only a
+  // constant the filter already delivers under another name stays with the early list
+  // (where the filter's own items can still read it) instead of becoming a result
+  // column nobody selected.
+  auto constant_only = [&](sql_node* sym) {
+    const sql_symbol* s = as_sym(sym)->symbol;
+    return top_flag && (s == nullptr || s->kind != SYMK_B);
+  };
   for (int32_t i = 0; in_list != nullptr && i < in_list->count; ++i) {
     sql_node* sym = dfr::item_sym(sqwget(in_list, i));
-    if (sym == nullptr || !lacks(gcb, list, sym) || !carried(sym)) continue;
+    if (sym == nullptr || !lacks(gcb, list, sym) || !carried(sym) || constant_only(sym)) continue;
     sqlset(gcb, in_list, i, nullptr);
     dfr::append_item(gcb, list, sym);
   }

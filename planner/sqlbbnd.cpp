@@ -90,10 +90,16 @@ void set_parent(SQLGCB* gcb, sql_node* n, sql_node* parent) {
 // expression whose parent is not an expression is the root of what the interpreter
 // evaluates: its link is cleared, since the word may still hold what an earlier pass
 // left there and the interpreter stops climbing at an empty link.
+// A subquery item (SUBC, SUBA) keeps its step record in its link and its parent in that
+// record: the parent recorded when its step was made is set again here, since the
+// conditions of a join may have been regrouped since (the ANY of a join's residual
+// condition then named a list that was freed).
 void link_parent(SQLGCB* gcb, sql_node* n, sql_node* parent, bool expressions) {
   const bool under_expr = parent != nullptr && is_expr(parent);
   if (is_expr(n) && expressions) set_parent(gcb, n, under_expr ? parent : nullptr);
   else if (is_leaf(n) && under_expr) set_parent(gcb, n, parent);
+  else if ((n->kind == NK_SUBC || n->kind == NK_SUBA) && expressions)
+    if (QxSt* sub = qx_step(n)) sub->parent_expr = under_expr ? parent : nullptr;
 }
 
 // Whether following calculated items defined by a plain column, from `a`, reaches `s`.

@@ -332,6 +332,9 @@ void type_insert(SQLGCB* gcb, sql_node* target) {
   for (int32_t i = 0; i < columns; ++i) {
     const sql_node* c = type_child(list, i);
     const sql_symbol* s = symbol_of(c);
+    // A column name that resolution left unbound is reported with the other unresolved
+    // names; its values are not typed against a type it does not have.
+    if (s == nullptr && c != nullptr && c->kind == NK_ANAM) return;
     numeric_column[i] = s != nullptr ? s->type == 1 : (c != nullptr && c->type < 0);
   }
   sql_node* source = type_child(target, 2);

@@ -64,6 +64,21 @@ bool is_view_root(sql_node* root) {
   return k == NK_SLCT || k == NK_SELU || k == NK_SORT || (k >= NK_SETL && k <= NK_SETH);
 }
 
+// CREATE VIEW stores the view's query before any name is bound, and a symbol leaf comes
+// back from a body without its symbol: a symbol anywhere in a view body is damage.
+bool holds_symbol(sql_node* root) {
+  std::vector<sql_node*> todo{root};
+  while (!todo.empty()) {
+    sql_node* n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    if (n->kind == NK_SYM) return true;
+    if (!holds_children(n)) continue;
+    for (int32_t i = 0; i < n->count; ++i) todo.push_back(child_at(n, i));
+  }
+  return false;
+}
+
 // One USING LIBNAME clause: libref [engine] ['path'] [option=value ...].
 int32_t assign_clause(void* environment, const char* text, int32_t length) {
   std::string s(text, static_cast<size_t>(length));
@@ -209,7 +224,7 @@ int32_t sqlvrd(SQLGCB* gcb, void* handle, sql_node** out, double* created, const
     }
     // CREATE VIEW stores a VIEW node over the view's query; any other root is a damaged
     // body, however well its bytes read.
-    if (!is_view_root(root)) {
+    if (!is_view_root(root) || holds_symbol(root)) {
       sqlfret(gcb, &root);
       result = qen::sqlsvc::kTreeDamaged;
       break;

@@ -153,7 +153,9 @@ namespace {
 // A repeated key of a unique index: the constraint that the index backs refused it, or
 // for a plain unique index the index itself.
 int32_t duplicate_refused(state& s, const store::index_def& x, int32_t code) {
-  if (!(x.flags & store::kIndexHidden)) return ds::kDuplicateKey;
+  if (!(x.flags & store::kIndexHidden))
+    return refuse(ds::kDuplicateKey, "A duplicate key was found in index " + x.name + " of " +
+                                         table_name(s.lib->libref, s.meta) + ".");
   for (auto& c : s.meta.constraints)
     if (c.index == x.number && (c.type == 1 || c.type == 8))
       return refuse(code, table_name(s.lib->libref, s.meta), c, "refused a duplicate value");

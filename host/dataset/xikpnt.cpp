@@ -293,7 +293,9 @@ int32_t add_index(open_table& t, const std::string& name, uint32_t flags, const 
   std::set<int32_t> seen;
   for (int32_t v : vars) {
     if (v < 1 || v > static_cast<int32_t>(m.vars.size())) return ds::kNoVariable;
-    if (!seen.insert(v).second) return ds::kBadArgument;
+    if (!seen.insert(v).second)
+      return refuse(ds::kBadArgument, "Column " + m.vars[v - 1].name + " is named more than once in index " +
+                                          store::upper(name) + " of " + table_name(t.lib->libref, m) + ".");
     length += m.vars[v - 1].type == 1 ? 9 : m.vars[v - 1].length;
   }
   if (length > store::kMaxKey) return ds::kNotAvailable;

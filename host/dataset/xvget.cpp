@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 
@@ -97,7 +98,9 @@ int32_t define_variable(open_table& t, const ds::var_desc* d) {
   v.name = name;
   v.type = d->type == 2 ? 2 : 1;
   v.length = v.type == 1 ? 8 : d->length;
-  if (v.length <= 0 || v.length > 32767) return ds::kBadArgument;
+  if (v.length <= 0 || v.length > 32767)
+    return refuse(ds::kBadArgument, "Column " + name + " of " + table_name(t.lib->libref, m) + " cannot have length " +
+                                        std::to_string(v.length) + ": a character column holds 1 to 32767 characters.");
   v.label = text(d->label, d->label_length);
   v.format = text(d->format, d->format_length);
   v.informat = text(d->informat, d->informat_length);
@@ -270,7 +273,8 @@ int32_t xvput1_impl(ds::handle* h, int32_t var, const void* value, int32_t lengt
   if (v.type == 1 && length != 8) return ds::kBadArgument;
   if (v.type == 2 && length > v.length &&
       !store::is_blank(static_cast<const uint8_t*>(value) + v.length, length - v.length))
-    return ds::kBadArgument;  // the value would be cut
+    return refuse(ds::kBadArgument, "A value longer than the " + std::to_string(v.length) + " characters of column " +
+                                         v.name + " of " + table_name(t->lib->libref, m) + " cannot be stored.");
   grow_record(*t);
   store_value(v, t->record.data() + v.offset, static_cast<const uint8_t*>(value), length);
   return 0;

@@ -272,7 +272,7 @@ const catalog_entry k375[] = {
     {349, "number %d, tags %s, %d %d %d"},
     {350, "ERROR: Names not resolved:"},
     {351, "NOTE: The statement was planned."},
-    {352, "ERROR: Names not resolved in a subquery:"},
+    {352, "ERROR: Names given with CALCULATED not found among the calculated columns:"},
     {363, "NOTE: The statement tree before semantic normalisation:"},
     {364, "NOTE: The statement tree after semantic normalisation:"},
     {365, "NOTE: The INTO clause of a view definition is ignored."},
@@ -544,6 +544,8 @@ const catalog_entry k375[] = {
     {906, "ERROR: The %*s of %*s cannot be made: its columns and the primary key columns of %*s differ in type."},
     {907, "ERROR: The %*s of %*s cannot be made: the table %*s it refers to does not exist."},
     {908, "ERROR: The %*s of %*s could not be made."},
+    {921, "ERROR: %*s cannot be created as a table: a view of that name exists."},
+    {922, "ERROR: %*s cannot be created as a view: a table of that name exists."},
 };
 
 }  // namespace

@@ -703,9 +703,12 @@ sql_node* parser::primary() {
       advance();
       return name_leaf(NK_XNAM, name_token("a calculated column name"));
     }
-    // LEFT, RIGHT and LENGTH are also the names of library functions.
-    const bool function_word = word == "LEFT" || word == "RIGHT" || (word == "LENGTH" && is_sp_at(1, "("));
-    if (is_reserved() && !function_word) fail("an expression");
+    // LEFT, RIGHT and LENGTH are also the names of library functions; the words that
+    // start a select item's attributes (LABEL=, FORMAT=, ...) only do so after an item,
+    // so where an expression starts they name a column.
+    const bool function_word = word == "LEFT" || word == "RIGHT" || word == "LENGTH";
+    const bool attribute_word = word == "LABEL" || word == "FORMAT" || word == "INFORMAT" || word == "TRANSCODE";
+    if (is_reserved() && !function_word && !attribute_word) fail("an expression");
     std::string name = name_token("a name");
     if (is_sp("(")) return function_call(name);
     if (accept_sp(".")) {

@@ -18,6 +18,7 @@
 #include "host/abi/m275_match.h"
 #include "host/functions/library.h"
 #include "host/kernel/kernel.h"
+#include "host/print/print.h"
 #include "host/sqlsvc/sqwnew.h"
 #include "records/sql_symbol.h"
 #include "records/leaf_func.h"
@@ -249,49 +250,43 @@ struct evaluator {
     return boolean(r != (n->kind == kNBTW));
   }
 
-  static bool like_match(const char* t, int32_t tl, const char* p, int32_t pl, int esc) {
-    // Iterative match with one backtrack point for the last '%'.
-    int32_t ti = 0, pi = 0, star_p = -1, star_t = 0;
-    while (ti < tl) {
-      if (pi < pl && esc >= 0 && static_cast<unsigned char>(p[pi]) == esc && pi + 1 < pl) {
-        if (t[ti] == p[pi + 1]) {
-          ++ti;
-          pi += 2;
-          continue;
-        }
-      } else if (pi < pl && p[pi] == '%') {
-        star_p = pi++;
-        star_t = ti;
-        continue;
-      } else if (pi < pl && (p[pi] == '_' || p[pi] == t[ti])) {
-        ++ti;
-        ++pi;
-        continue;
-      }
-      if (star_p < 0) return false;
-      pi = star_p + 1;
-      ti = ++star_t;
+  // The rule the statement's own LIKE keeps: an escape character in the pattern must be
+  // followed by '_', '%' or itself (the planner checks a literal pattern before the
+  // statement runs; a pattern read from a column is checked here, row by row).
+  static bool escape_refused(const char* p, int32_t pl, char esc) {
+    for (int32_t i = 0; i < pl; ++i) {
+      if (p[i] != esc) continue;
+      if (i + 1 >= pl || (p[i + 1] != '_' && p[i + 1] != '%' && p[i + 1] != esc)) return true;
+      ++i;
     }
-    while (pi < pl && p[pi] == '%') ++pi;
-    // Trailing blanks of the pattern match the end of the text.
-    while (pi < pl && p[pi] == ' ') ++pi;
-    return pi == pl;
+    return false;
   }
 
-  cell like(const node* n, int depth) {
+  // The text of a refused LIKE for the message of its code. Kept out of line: eval
+  // recurses once per level of a condition, and its frame must stay small.
+  [[gnu::noinline]] cell refuse_like(const char* text) {
+    set_code_detail(kEvalBadArgument, text);
+    return fail(kEvalBadArgument);
+  }
+
+  // Matched as the statement's LIKE matches (sqwlike), so that a condition gives the same
+  // rows whether the host or the statement evaluates it. Out of line for eval's frame.
+  [[gnu::noinline]] cell like(const node* n, int depth) {
     const cell t = arg(n, 0, depth), p = arg(n, 1, depth);
     if (rc) return cell{};
     if (t.kind != 2 || p.kind != 2) return fail(kEvalBadArgument);
-    int esc = -1;
+    const char* esc = nullptr;
+    char esc_char = 0;
     if (const node* e = child_at(n, 2)) {
       const cell ec = eval(e, depth + 1);
       if (rc) return cell{};
-      if (ec.kind != 2 || ec.len != 1) return fail(kEvalBadArgument);
-      esc = static_cast<unsigned char>(ec.text[0]);
+      if (ec.kind != 2 || ec.len != 1) return refuse_like("The ESCAPE character of LIKE must be one character.");
+      esc_char = ec.text[0];
+      esc = &esc_char;
+      if (escape_refused(p.text, p.len, esc_char))
+        return refuse_like("The ESCAPE character must be followed by _, % or itself in the LIKE pattern.");
     }
-    int32_t tl = t.len;
-    while (tl > 0 && t.text[tl - 1] == ' ') --tl;  // stored texts are blank padded
-    const bool m = like_match(t.text, tl, p.text, p.len, esc);
+    const bool m = sqwlike(t.text, t.len, p.text, p.len, 2, nullptr, esc) != 0;
     return boolean(m != (n->kind == kNLKE));
   }
 

@@ -2,16 +2,17 @@
 """Randomized differential test of qensql against SQLite.
 
 For every seed the tester makes a few small tables (numbers and short character
-values, duplicates, empty tables, and missing values in some of them), then a batch
-of statements over the SQL both systems mean the same way: single-table queries over
-every shared expression form, ORDER BY and DISTINCT, inner and outer joins of 2 to 4
-tables, NATURAL and USING joins, queries over inline views (grouped ones too), GROUP
-BY with HAVING and the shared summary functions, IN, EXISTS and scalar subqueries
-(correlated too), set operators, and UPDATE, DELETE or INSERT of a copy followed by a
-read-back.  Every statement runs in SQLite (Python's sqlite3 module) and through
-`qensql --csv`; results are compared as multisets, and in order on the ORDER BY
-keys.  Numbers compare within the precision qensql prints; character values
-compare without trailing blanks (blank padding is a dialect difference).
+values, some with leading blanks, duplicates, empty tables, and missing values in some
+of them), then a batch of statements over the SQL both systems mean the same way:
+single-table queries over every shared expression form, ORDER BY and DISTINCT, inner
+and outer joins of 2 to 4 tables, NATURAL and USING joins, queries over inline and
+stored views (grouped ones too), GROUP BY with HAVING and the shared summary
+functions, IN, EXISTS, ANY, SOME, ALL and scalar subqueries (correlated too), set
+operators (EXCEPT ALL and INTERSECT ALL too), and UPDATE, DELETE or INSERT of a copy
+followed by a read-back. Every statement runs in SQLite (Python's sqlite3 module) and
+through `qensql --csv`; results are compared as multisets, and in order on the ORDER
+BY keys. Numbers compare within the precision qensql prints; character values compare
+without trailing blanks (blank padding is a dialect difference).
 
 SQLite is given REAL columns and REAL literals (so that it never divides
 integers), a case-sensitive LIKE, and the function names it knows for the same
@@ -27,7 +28,12 @@ are not generated; as INTERSECT binds tighter than UNION and EXCEPT here while
 SQLite groups every chain from the left, only a chain's first operator may be
 INTERSECT.  With --indexes the tables (and the copies that are changed) get simple
 and composite indexes, which must change no answer; --interpret runs qensql with
-interpreted expressions.
+interpreted expressions.  Not avoided, and rare: a sum written a + (b + c) (or a
+product a * (b * c)) is worked out here left to right as one chain of terms, so a
+result may differ from SQLite's in its last bit, and a UNION, EXCEPT or DISTINCT then
+keeps or drops a row that SQLite does not (seed 30587 at 80 cases: 1/3 + (0 + 1) and
+1/3 + (2 + -1) are two values here; seed 60646 with --join-method hash --indexes:
+(-4 / 10) * (3 * -2.5) is 3.0000000000000004 here, 3 in SQLite).
 
 A mismatch prints the seed, the tables (reduced to the rows that still show it),
 the statements in both dialects and both answers, and the run fails.
@@ -77,7 +83,7 @@ def on(feature):
 
 NUMS = [-4, -3, -2.5, -1, -0.5, 0, 0.25, 1, 1.5, 2, 3, 4, 5, 7.5, 10, 12]
 KEYS = [0, 1, 2, 3, 4, 5]
-CHARS = ["a", "ab", "abc", "B", "Bc", "x y", "zz", "Q", "q", "a b", "mm", "m", "Zq"]
+CHARS = ["a", "ab", "abc", "B", "Bc", "x y", "zz", "Q", "q", "a b", "mm", "m", "Zq", " b", " Ab"]
 
 
 def num_text(v):
@@ -446,9 +452,29 @@ class Gen:
             neg = r.choice(["", "not "])
             sq = self.subquery(scope, None)
             return E("(%sexists %s)" % (neg, sq.q), "(%sexists %s)" % (neg, sq.s), "p")
+        if k == 11:
+            return self.quantified(scope, d, op)
         a = self.num(scope, d)
         s = self.scalar_subquery(scope, wrap=r.random() < 0.5)
         return cmp(a, op, s)
+
+    def quantified(self, scope, d, op):
+        """A comparison with ANY, SOME or ALL of a subquery's values. Each value compares
+        as a plain comparison does (two-valued, a missing value equal to itself and below
+        every other one); ANY of no values is false, ALL of no values true."""
+        r = self.rng
+        t = "n" if (r.random() < 0.6 or not scope.cols("c")) else "c"
+        a = self.num(scope, d, plain=True) if t == "n" else self.char(scope, 0)
+        sq, sel, frm, cond = self.subquery(scope, t, plain=True, parts=True)
+        word = r.choice(["any", "some", "all"])
+        test = lite_cmp(a.s, op, sel)
+        if word == "all":
+            conds = ([cond] if cond else []) + ["not %s" % test]
+            lite = "(not exists (select 1 from %s where %s))" % (frm, " and ".join(conds))
+        else:
+            conds = ([cond] if cond else []) + [test]
+            lite = "(exists (select 1 from %s where %s))" % (frm, " and ".join(conds))
+        return E("(%s %s %s %s)" % (a.q, op, word, sq.q), lite, "p")
 
     # subqueries --------------------------------------------------------
     def inner_scope(self, scope):
@@ -706,7 +732,8 @@ def natural_query(g):
 
 
 def view_query(g):
-    """A query over an inline view: a plain or a grouped query of one table, named v."""
+    """A query over an inline view, or over the same query stored as a view: a plain or
+    a grouped query of one table, named v."""
     r = g.rng
     tab = r.choice(g.tables)
     ia = g.alias("i")
@@ -748,10 +775,18 @@ def view_query(g):
         wq, ws = " where " + p.q, " where " + p.s
     ob, keys = order_by(r, len(sel))
     oq, os_ = sel_list(sel)
-    return Case("view", ["select %s from (select %s from %s %s%s) as %s%s%s%s;" % (
-                    oq, lq, tab.name, ia, tail_q, va, join_q, wq, ob)],
-                ["select %s from (select %s from %s %s%s) as %s%s%s%s;" % (
-                    os_, ls, tab.name, ia, tail_s, va, join_s, ws, ob)], keys)
+    inner_q = "select %s from %s %s%s" % (lq, tab.name, ia, tail_q)
+    inner_s = "select %s from %s %s%s" % (ls, tab.name, ia, tail_s)
+    if r.random() < 0.3:
+        # the same query stored as a view: its body is written, read back and expanded
+        name = g.alias("sv")
+        return Case("view", ["create view %s as %s;" % (name, inner_q),
+                             "select %s from %s as %s%s%s%s;" % (oq, name, va, join_q, wq, ob)],
+                    ["create view %s as %s;" % (name, inner_s),
+                     "select %s from %s as %s%s%s%s;" % (os_, name, va, join_s, ws, ob)], keys,
+                    cleanup_q=["drop view %s;" % name])
+    return Case("view", ["select %s from (%s) as %s%s%s%s;" % (oq, inner_q, va, join_q, wq, ob)],
+                ["select %s from (%s) as %s%s%s%s;" % (os_, inner_s, va, join_s, ws, ob)], keys)
 
 
 def plain_summary(g, scope, counts_only=False):
@@ -856,28 +891,35 @@ def group_query(g):
                 ["select %s from %s%s%s%s;" % (ls, frm, ws, gs, ob)], keys)
 
 
+def set_side(g, sig, names=False):
+    """One operand of a set operation: a select of one table with items of the types in
+    SIG (named v1, v2, ... with NAMES), maybe with a WHERE."""
+    r = g.rng
+    cands = [t for t in g.tables if all(any(c[1] == s for c in t.cols) for s in sig)]
+    tab = r.choice(cands)
+    alias = g.alias("u")
+    scope = Scope([(alias, tab)])
+    items = []
+    for s in sig:
+        if on("neg_zero") and r.random() < 0.5:
+            items.append(g.num(scope, 2) if s == "n" else g.char(scope, 1))
+        else:
+            items.append(col_expr(alias, r.choice([c for c in tab.cols if c[1] == s])[0], s))
+    if names:
+        items = [E("%s as v%d" % (e.q, i + 1), "%s as v%d" % (e.s, i + 1), e.t) for i, e in enumerate(items)]
+    wq = ws = ""
+    if r.random() < 0.6:
+        p = g.pred(scope, 1)
+        wq, ws = " where " + p.q, " where " + p.s
+    lq, ls = sel_list(items)
+    return ("select %s from %s %s%s" % (lq, tab.name, alias, wq),
+            "select %s from %s %s%s" % (ls, tab.name, alias, ws))
+
+
 def set_query(g):
     r = g.rng
     sig = [r.choice(["n", "n", "c"]) for _ in range(r.randint(1, 2))]
-    sides = []
-    for _ in range(r.randint(2, 3)):
-        cands = [t for t in g.tables if all(any(c[1] == s for c in t.cols) for s in sig)]
-        tab = r.choice(cands)
-        alias = g.alias("u")
-        scope = Scope([(alias, tab)])
-        items = []
-        for s in sig:
-            if on("neg_zero") and r.random() < 0.5:
-                items.append(g.num(scope, 2) if s == "n" else g.char(scope, 1))
-            else:
-                items.append(col_expr(alias, r.choice([c for c in tab.cols if c[1] == s])[0], s))
-        wq = ws = ""
-        if r.random() < 0.6:
-            p = g.pred(scope, 1)
-            wq, ws = " where " + p.q, " where " + p.s
-        lq, ls = sel_list(items)
-        sides.append(("select %s from %s %s%s" % (lq, tab.name, alias, wq),
-                      "select %s from %s %s%s" % (ls, tab.name, alias, ws)))
+    sides = [set_side(g, sig) for _ in range(r.randint(2, 3))]
     q, s = sides[0]
     for i, (sq, ss) in enumerate(sides[1:]):
         # INTERSECT binds tighter than UNION and EXCEPT here, while SQLite groups every
@@ -887,6 +929,22 @@ def set_query(g):
         q, s = "%s %s %s" % (q, op, sq), "%s %s %s" % (s, op, ss)
     ob, keys = order_by(r, len(sig))
     return Case("set", [q + ob + ";"], [s + ob + ";"], keys)
+
+
+def set_all_query(g):
+    """EXCEPT ALL and INTERSECT ALL of two operands. SQLite has neither: each operand's
+    rows are numbered within their group of equal rows, so that its EXCEPT and INTERSECT
+    of the numbered rows keep each row as often as the multiset operation does."""
+    r = g.rng
+    sig = [r.choice(["n", "n", "c"]) for _ in range(r.randint(1, 2))]
+    op = r.choice(["except", "intersect"])
+    (aq, a_s), (bq, bs) = set_side(g, sig, names=True), set_side(g, sig, names=True)
+    cols = ", ".join("v%d" % (i + 1) for i in range(len(sig)))
+    numbered = "select %s, row_number() over (partition by %s) as rn from (%%s)" % (cols, cols)
+    ob, keys = order_by(r, len(sig))
+    q = "%s %s all %s%s;" % (aq, op, bq, ob)
+    s = "select %s from (%s %s %s)%s;" % (cols, numbered % a_s, op, numbered % bs, ob)
+    return Case("set", [q], [s], keys)
 
 
 def change_query(g, n):
@@ -954,7 +1012,7 @@ def change_query(g, n):
     return Case(kind, q, s, cleanup_q=["drop table %s;" % w])
 
 
-GENERATORS = [(single_table, 4), (join_query, 3), (group_query, 3), (set_query, 2), (change_query, 2),
+GENERATORS = [(single_table, 4), (join_query, 3), (group_query, 3), (set_query, 2), (set_all_query, 1), (change_query, 2),
               (natural_query, 2), (view_query, 2)]
 
 
@@ -1081,14 +1139,19 @@ def cell_equal(q, v):
         if not m or q.strip() in ("", ".", "-"):
             return False
         got = float(q)
-        # a printed number shows at most 8 characters: a long one may be rounded to its
-        # last shown digit, a short one has lost nothing but trailing zeros
+        # a printed number shows at most 8 characters: it is rounded to the last digit
+        # that fits in them, and the zeros that rounding leaves at its end are dropped
+        # (1/303 prints as 0.0033, from 0.003300), so a short text may be rounded too
         text = q.strip()
         tol = max(1e-6 * abs(v), 1e-9)
-        if len(text) >= 7 or "e" in text.lower():
+        if "e" in text.lower():
             decimals = len(m.group(2) or "")
             exp = int(m.group(3) or 0)
             tol = max(tol, 0.51 * 10.0 ** (exp - decimals))
+        else:
+            room = 8 - len(text.split(".")[0]) - 1
+            if room >= 0:
+                tol = max(tol, 0.51 * 10.0 ** -room)
         return abs(got - v) <= tol
     return q.rstrip() == str(v).rstrip()
 

@@ -33,3 +33,22 @@ select s, s like 'a!b' escape esc as m5 from p where esc = '!';
 select s, s like 'ab!' escape esc as m6 from p where esc = '!';
 %put SQLRC=&SQLRC;
 select count(*) as n from p where s like pat escape esc;
+/* A blank escape over patterns read from a blank-padded column: the blanks that pad a
+   pattern pair up as escaped blanks, so 'a%' padded to six asks for a text ending in two
+   blanks (sqlite3: select 'a b' like 'a%    ' escape ' ' gives 0; the padding of the
+   text does not count). A pattern whose blank escape stands before a letter is refused,
+   whether the condition is the query's filter, the WHERE of a table scan (kept by the
+   host) or a selected value. */
+create table pb (s char(6), pat char(6));
+insert into pb values ('a b', 'a%');
+select count(*) as n2 from pb where s like pat escape ' ';
+select s from pb where s like pat escape ' ' order by s;
+select s from pb where s like pat order by s;
+select s, s like pat escape ' ' as m7 from pb;
+insert into pb values ('a  b', 'a% b');
+select count(*) as n3 from pb where s like pat escape ' ';
+%put SQLRC=&SQLRC;
+select s from pb where s like pat escape ' ' order by s;
+%put SQLRC=&SQLRC;
+select s, s like pat escape ' ' as m8 from pb;
+%put SQLRC=&SQLRC;

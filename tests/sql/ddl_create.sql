@@ -64,3 +64,29 @@ create table tree3 (id num, up num, constraint up foreign key (up) references wo
 create table a (x num);
 create table nolib.t (x num);
 %put SQLRC=&SQLRC;
+
+/* Character lengths a column cannot hold are refused naming the column, in CREATE TABLE
+   and ALTER TABLE ADD; a fraction is cut toward zero. */
+create table len0 (x char(0));
+create table len_big (a num, x char(40000));
+create table len_frac (w char(2.7), m char(32767));
+describe table len_frac;
+alter table len_frac add z char(0);
+%put SQLRC=&SQLRC;
+
+/* A table is never made beside a view of its name, nor a view beside such a table (the
+   view would be read in the table's place): CREATE TABLE, CREATE TABLE AS and CREATE
+   VIEW are refused naming the member, and what was there still reads. A view replaces a
+   view and a table a table, as before. */
+create table base (k num);
+insert into base values (1) values (2);
+create view shown as select k from base where k > 1;
+create table shown (z num);
+create table shown as select k from base;
+create table kept as select k from base;
+create view kept as select k * 10 as k10 from base;
+%put SQLRC=&SQLRC;
+select * from shown;
+select * from kept;
+create view shown as select k * 100 as k100 from base;
+select * from shown;

@@ -23,3 +23,10 @@ select id from t where x = 20 and s = 'd';
 drop index nosuch, x2 from t;
 drop index x from t;
 describe table t;
+/* An index that names one column twice is refused naming the column and the index, as
+   is a primary key that does. */
+create unique index x2 on t(x, x);
+create index xy on t(x, s, x);
+create table pk2 (k num, constraint pk primary key (k, k));
+%put SQLRC=&SQLRC;
+describe table t;

@@ -13,6 +13,10 @@ select name, age from people where age is missing;
 insert into people values (1, 2, 3, 4);
 insert into people values ('Fay');
 insert into people set nosuch = 1;
+/* An unknown column in the column list is named once, without a type complaint about
+   the value given for it. */
+insert into people (nosuch) values (1);
+insert into people (name, nosuch) values ('Flo', 'x');
 insert into nowhere values (1);
 select name into :last from people where city = 'Oslo';
 %put last=&last sqlobs=&sqlobs;

@@ -58,6 +58,9 @@ select k, k - (-1) as a, x - (-k) as b, -(-k) as c from p order by k;
 /* The operand of a minus sign keeps its parentheses when it is an operator form:
    (1, -11, -100), (2, -22, -400), (3, -33, -900). */
 select k, -(x + k) as a, -(x ** 2) as d from p order by k;
+/* A unary plus is written as a plus sign, its operand parenthesised when it is an
+   operator form: (1, 1, 11, -1, -9), (2, 2, 22, -2, -18), (3, 3, 33, -3, -27). */
+select k, +k as a, +(x + k) as b, -(+k) as c, k - +x as d from p order by k;
 /* A negated predicate keeps its "not" when its subject holds a predicate of its own (here
    in a subquery: q has 2 rows with k between 1 and 2, and 2 is not in (5), so every row of
    p); minus zero is a negative operand too: (1, 1), (2, 2), (3, 3). */

@@ -42,3 +42,12 @@ select name into :picked from (select a, b from one) as v (num, name) where num 
    calculations (rows a = 2, 3, 4: (4, 2, 5), (6, 3, 7), (8, 4, 9)). */
 select d, c, d + 1 as e from (select a * 2 as d, a as c from one where a > 1) where d > 2;
 select d, c, d + 1 as e from (select a * 2 as d, a + 0 as c from one) as v where v.d > 2 order by c;
+/* Constant columns of an inline view, two of them of one value: a column used only in an
+   expression outside is not delivered as a result column of its own (each query has
+   exactly the columns it selects: one row per row of one, (1, 1); (1, 2); (2, 1); a
+   table of two columns a, v1 with the rows (1, 1)). */
+select v.v2 + 0, v.v1 from (select 1 as v1, 1 as v2 from one where a = 1) as v;
+select v.v1, v.v2 * 2 as d from (select 1 as v1, 1 as v2 from one where a = 1) as v;
+select max(v.v2, v.v2) + 1 as m, v.v1 from (select 1 as v1, 1 as v2 from one where a = 1) as v;
+create table const2 as select v.v2 + 0 as a, v.v1 from (select 1 as v1, 1 as v2 from one where a = 1) as v;
+select * from const2;

@@ -154,27 +154,49 @@ TEST_F(DamagedMember, NodesOfTheWrongKind) {
   EXPECT_EQ(sqlrc(), "0");
 }
 
+namespace svc = qen::host::sqlsvc;
+using tb::name;
+using tb::op;
+
+sql_node* table_e() {
+  sql_node* t = svc::new_node(nullptr, NK_TABL);
+  std::memcpy(as_tabl(t)->libref, "        ", 8);
+  as_tabl(t)->member[0] = 'e';
+  as_tabl(t)->member_length = 1;
+  return t;
+}
+// select <items> from e [where, group by]
+sql_node* query_of(sql_node* items, sql_node* group = nullptr) {
+  return op(NK_SLCT, {items, table_e(), nullptr, group});
+}
+sql_node* query_id() { return query_of(op(NK_OBJ, {name("id")})); }
+
+// A stored view member of the given query, written as CREATE VIEW writes its body.
+std::string member_of(const std::string& head, sql_node* query_tree) {
+  sql_node* root = op(NK_VIEW, {nullptr, query_tree});
+  std::vector<uint8_t> b;
+  EXPECT_EQ(svc::serialise_tree(root, &b), 0);
+  tb::drop(root);
+  return head.substr(0, kHeader + kVersion) + std::string(b.begin(), b.end());
+}
+
 // View bodies written from trees that keep every byte rule but not the shapes a view's
-// query needs: operands missing from a set operation or a join, half a qualified name.
-// Each is refused as damaged; the same tree with its operands reads.
+// query needs: operands missing from a set operation or a join, half a qualified name,
+// a CASE or a GROUP BY or ORDER BY list without its items, a bound symbol (a view is
+// stored before its names are bound, and a symbol is read back without its pointer).
+// Each is refused as damaged; the same trees with their parts read.
 TEST_F(DamagedMember, QueriesMissingOperands) {
-  namespace svc = qen::host::sqlsvc;
-  using tb::name;
-  using tb::op;
-  auto e = [] {
-    sql_node* t = svc::new_node(nullptr, NK_TABL);
-    std::memcpy(as_tabl(t)->libref, "        ", 8);
-    as_tabl(t)->member[0] = 'e';
-    as_tabl(t)->member_length = 1;
-    return t;
-  };
-  auto query = [&] { return op(NK_SLCT, {op(NK_OBJ, {name("id")}), e()}); };
-  auto member = [&](sql_node* query_tree) {
-    sql_node* root = op(NK_VIEW, {nullptr, query_tree});
-    std::vector<uint8_t> b;
-    EXPECT_EQ(svc::serialise_tree(root, &b), 0);
-    tb::drop(root);
-    return good_.substr(0, kHeader + kVersion) + std::string(b.begin(), b.end());
+  auto member = [&](sql_node* query_tree) { return member_of(good_, query_tree); };
+  auto query = [] { return query_id(); };
+  auto e = [] { return table_e(); };
+  auto when = [](sql_node* condition, sql_node* result) { return op(NK_WHEN, {condition, result}); };
+  auto id_is_1 = [] { return op(NK_CEQ, {name("id"), tb::num(1)}); };
+  auto items = [](sql_node* item) { return op(NK_OBJ, {item}); };
+  auto sorted = [&](sql_node* order) { return op(NK_SORT, {nullptr, query(), nullptr, order}); };
+  auto symbol = [] {
+    sql_node* s = svc::new_node(nullptr, NK_SYM);
+    s->type = -8;
+    return s;
   };
   struct damage {
     const char* what;
@@ -185,6 +207,20 @@ TEST_F(DamagedMember, QueriesMissingOperands) {
       {"union with an empty operand", member(op(NK_UALL, {nullptr, op(NK_FROM, {query(), nullptr})}))},
       {"join of one table", member(op(NK_SLCT, {op(NK_OBJ, {name("id")}), op(NK_JOIN, {nullptr, op(NK_FROM, {e()})})}))},
       {"qualifier without a column", member(op(NK_SLCT, {op(NK_OBJ, {op(NK_VDOT, {name("e")})}), e()}))},
+      {"a symbol as the item", member(query_of(items(symbol())))},
+      {"a symbol deep in a condition", member(op(NK_SLCT, {items(name("id")), e(), op(NK_CEQ, {symbol(), tb::num(1)})}))},
+      {"CASE without a branch", member(query_of(items(op(NK_CASE, {nullptr}))))},
+      {"CASE of only an ELSE", member(query_of(items(op(NK_CASE, {nullptr, when(nullptr, tb::num(1))}))))},
+      {"CASE with an ELSE before a WHEN",
+       member(query_of(items(op(NK_CASE, {nullptr, when(nullptr, tb::num(1)), when(id_is_1(), tb::num(2))}))))},
+      {"WHEN without its result", member(query_of(items(op(NK_CASE, {nullptr, when(id_is_1(), nullptr)}))))},
+      {"CASE with an empty branch slot", member(query_of(items(op(NK_CASE, {nullptr, nullptr, when(id_is_1(), tb::num(1))}))))},
+      {"a CASE branch that is no WHEN", member(query_of(items(op(NK_CASE, {nullptr, tb::num(1)}))))},
+      {"GROUP BY without items", member(query_of(items(name("dept")), op(NK_GRP, {})))},
+      {"GROUP BY with an empty item", member(query_of(items(name("dept")), op(NK_GRP, {name("dept"), nullptr})))},
+      {"ORDER BY without items", member(sorted(op(NK_ORDR, {})))},
+      {"ORDER BY key without its direction", member(sorted(op(NK_ORDR, {name("id")})))},
+      {"ORDER BY direction without its key", member(sorted(op(NK_ORDR, {op(NK_ASC, {nullptr})})))},
   };
   for (const damage& d : cases) {
     write_member("bad", d.bytes);
@@ -193,9 +229,19 @@ TEST_F(DamagedMember, QueriesMissingOperands) {
     EXPECT_FALSE(logged("internal inconsistency")) << d.what;
     expect_open_refused(d.what);
   }
-  write_member("bad", member(op(NK_UNIO, {nullptr, op(NK_FROM, {query(), query()})})));
-  EXPECT_EQ(submit("select * from bad;\n"), 0);
-  EXPECT_EQ(sqlrc(), "0");
+  const std::string sound[] = {
+      member(op(NK_UNIO, {nullptr, op(NK_FROM, {query(), query()})})),
+      member(query_of(items(op(NK_CASE, {nullptr, when(id_is_1(), tb::num(1)), when(nullptr, tb::num(2))})))),
+      member(query_of(items(op(NK_CASE, {name("id"), when(tb::num(1), tb::num(1))})))),
+      member(query_of(items(name("dept")), op(NK_GRP, {name("dept")}))),
+      member(sorted(op(NK_ORDR, {op(NK_DESC, {name("id")})}))),
+  };
+  for (const std::string& bytes : sound) {
+    write_member("bad", bytes);
+    engine_client::g_log.clear();
+    EXPECT_EQ(submit("select * from bad;\n"), 0) << (engine_client::g_log.empty() ? "" : engine_client::g_log.front());
+    EXPECT_EQ(sqlrc(), "0");
+  }
 }
 
 TEST_F(DamagedMember, EveryByteOfTheBodyOverwritten) {

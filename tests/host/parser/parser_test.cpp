@@ -63,6 +63,9 @@ const shape_case kQueries[] = {
      "(SSEL (SLCT (OBJ STAR) (JOIN - (FROM TABL:a TABL:b) (CEQ (VDOT NAME:a NAME:k) (VDOT NAME:b NAME:k)) JTAG:0)))"},
     {"select length(b), left(b), b length=4 from t",
      "(SSEL (SLCT (OBJ (FLST FNAM:LENGTH NAME:b) (FLST FNAM:LEFT NAME:b) (ASGN - NAME:b - - - LITN:4)) TABL:t))"},
+    {"select label, format label='F' format=5., length, informat from t where label = 1 group by format order by length",
+     "(SSEL (SORT - (SLCT (OBJ NAME:label (ASGN - NAME:format LABL:'F' FMT:5.) NAME:length NAME:informat) TABL:t "
+     "(CEQ NAME:label LITN:1) (GRP NAME:format)) - (ORDR (ASC NAME:length))))"},
     {"select a into :m1 - :m3 from t",
      "(SSEL (SLCT (OBJ NAME:a) TABL:t - - - - - - - - - (INTO (INTO HNAM:m1 - HNAM:m3))))"},
     {"select a into :l separated by ',' notrim, :b from t",
