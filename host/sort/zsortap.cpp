@@ -1,9 +1,12 @@
 // `zsortap`, the host sort of module 472: a stable sort of the records its caller's
 // routines deliver, in memory while the records fit the memory limit, else by sorted
 // runs written to one utility file and merged back (several passes when there are more
-// runs than one merge takes at once). Equal keys keep their input order: within a run by
-// the stable sort, across runs because the earlier run wins a tie.
+// runs than one merge takes at once). Records are ordered on an 8-byte order-preserving
+// prefix of their first key (by a radix sort when there are many), whole keys compared
+// only between equal prefixes. Equal keys keep their input order: within a run by the
+// stable sorts, across runs because the earlier run wins a tie.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,6 +26,7 @@ constexpr size_t kFanIn = 16;             // runs merged at once
 constexpr int64_t kReadBuffer = 64 << 10;  // most bytes buffered per run
 constexpr size_t kChunk = 1 << 20;        // arena chunk for held records
 constexpr int32_t kYieldInterval = 10000;
+constexpr size_t kRadixMin = 2048;      // held records that go through the radix sort
 
 int64_t g_default_limit = kDefaultLimit;
 
@@ -268,14 +272,53 @@ class sorter {
     return true;
   }
 
+  // Whether a record's prefix tells its whole order: one key that the 8 bytes hold
+  // entirely (records of equal prefix then compare equal).
+  bool prefix_is_whole() const {
+    if (mode_ == mode::record) return req_->key_length <= 8;
+    if (req_->key_count != 1) return false;
+    const sort_key_entry& k = req_->keys[0];
+    return k.kind == 1 || k.length <= 8;
+  }
+
+  struct entry {
+    uint64_t prefix;
+    char* record;
+  };
+
+  // A stable least-significant-digit radix sort of the entries on their prefixes, one
+  // pass per byte that differs between them (bytes every prefix shares are skipped).
+  static void radix_sort(std::vector<entry>& entries) {
+    const size_t n = entries.size();
+    std::vector<std::array<size_t, 256>> counts(8);
+    for (auto& c : counts) c.fill(0);
+    for (const entry& e : entries) {
+      for (int b = 0; b < 8; ++b) ++counts[b][(e.prefix >> (8 * b)) & 0xFF];
+    }
+    std::vector<entry> other(n);
+    entry* from = entries.data();
+    entry* to = other.data();
+    for (int b = 0; b < 8; ++b) {
+      std::array<size_t, 256>& c = counts[b];
+      if (c[(from[0].prefix >> (8 * b)) & 0xFF] == n) continue;
+      size_t at = 0;
+      for (size_t& x : c) {
+        const size_t here = x;
+        x = at;
+        at += here;
+      }
+      for (size_t i = 0; i < n; ++i) to[c[(from[i].prefix >> (8 * b)) & 0xFF]++] = from[i];
+      std::swap(from, to);
+    }
+    if (from != entries.data()) std::copy(from, from + n, entries.data());
+  }
+
   // A stable sort of the held records on their key prefixes, the full comparison only
-  // between records of equal prefix.
+  // between records of equal prefix. Many records go through the radix sort, then each
+  // run of equal prefixes is put in order by the full comparison (left alone when it is
+  // in order already, as runs of repeated keys are); fewer go through a merge sort.
   void sort_held() {
     const bool keyed = mode_ == mode::record ? req_->key_length > 0 : req_->key_count > 0;
-    struct entry {
-      uint64_t prefix;
-      char* record;
-    };
     std::vector<entry> entries;
     if (keyed) {
       entries.reserve(items_.size());
@@ -288,14 +331,27 @@ class sorter {
         entries.push_back({v, r});
       }
     }
+    const auto less = [this](const entry& a, const entry& b) { return compare(a.record, b.record) < 0; };
     if (entries.size() != items_.size()) {
       std::stable_sort(items_.begin(), items_.end(), [this](const char* a, const char* b) { return compare(a, b) < 0; });
       return;
     }
-    std::stable_sort(entries.begin(), entries.end(), [this](const entry& a, const entry& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return compare(a.record, b.record) < 0;
-    });
+    if (entries.size() >= kRadixMin) {
+      radix_sort(entries);
+      if (!prefix_is_whole()) {
+        for (auto first = entries.begin(); first != entries.end();) {
+          auto last = first + 1;
+          while (last != entries.end() && last->prefix == first->prefix) ++last;
+          if (last - first > 1 && !std::is_sorted(first, last, less)) std::stable_sort(first, last, less);
+          first = last;
+        }
+      }
+    } else {
+      std::stable_sort(entries.begin(), entries.end(), [&less](const entry& a, const entry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return less(a, b);
+      });
+    }
     for (size_t i = 0; i < entries.size(); ++i) items_[i] = entries[i].record;
   }
 
