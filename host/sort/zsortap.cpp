@@ -272,6 +272,8 @@ class sorter {
     return true;
   }
 
+  bool keyed() const { return mode_ == mode::record ? req_->key_length > 0 : req_->key_count > 0; }
+
   // Whether a record's prefix tells its whole order: one key that the 8 bytes hold
   // entirely (records of equal prefix then compare equal).
   bool prefix_is_whole() const {
@@ -318,9 +320,8 @@ class sorter {
   // run of equal prefixes is put in order by the full comparison (left alone when it is
   // in order already, as runs of repeated keys are); fewer go through a merge sort.
   void sort_held() {
-    const bool keyed = mode_ == mode::record ? req_->key_length > 0 : req_->key_count > 0;
     std::vector<entry> entries;
-    if (keyed) {
+    if (keyed()) {
       entries.reserve(items_.size());
       for (char* r : items_) {
         uint64_t v;
@@ -450,25 +451,35 @@ class sorter {
     std::vector<reader> readers;
     readers.reserve(last - first);
     for (size_t i = first; i < last; ++i) readers.emplace_back(from, runs[i], item_, io_);
+    // Each run's first record with its key prefix (none for a number that is not a
+    // number): different prefixes decide, equal ones or none go to the full comparison.
     struct head {
+      uint64_t prefix;
+      bool has_prefix;
       const char* record;
       size_t run;
     };
     auto later = [this](const head& a, const head& b) {
+      if (a.has_prefix && b.has_prefix && a.prefix != b.prefix) return a.prefix > b.prefix;
       int c = compare(a.record, b.record);
       return c > 0 || (c == 0 && a.run > b.run);
+    };
+    auto head_of = [this](const char* p, size_t i) {
+      head h{0, false, p, i};
+      h.has_prefix = keyed() && prefix_of(reinterpret_cast<const unsigned char*>(p), &h.prefix);
+      return h;
     };
     std::priority_queue<head, std::vector<head>, decltype(later)> heap(later);
     int32_t rc = 0;
     for (size_t i = 0; i < readers.size(); ++i) {
-      if (const char* p = readers[i].next(&rc)) heap.push({p, i});
+      if (const char* p = readers[i].next(&rc)) heap.push(head_of(p, i));
       if (rc != 0) return rc;
     }
     while (!heap.empty()) {
       head h = heap.top();
       heap.pop();
       if ((rc = emit(h.record)) != 0) return rc;
-      if (const char* p = readers[h.run].next(&rc)) heap.push({p, h.run});
+      if (const char* p = readers[h.run].next(&rc)) heap.push(head_of(p, h.run));
       if (rc != 0) return rc;
     }
     return 0;
