@@ -321,6 +321,24 @@ void say_index_choice(SQLGCB* gcb, const ds_ref* t, const char* index, int32_t i
   xpselec(0, 0);
 }
 
+// Whether no index join of these inputs can pass the cost test, decided without index
+// statistics: a key value stands for at least one row (distinct values d <= rows n), so
+// a probe costs at least one row per driving row, and when the driving input has more
+// rows than 15% of the exact row count of every table that could be probed the test
+// fails whatever the index (counting an index walks all its entries). Never when an
+// index is asked for, by the table's options or by FORCEINDEX.
+bool cannot_pass(SQLGCB* gcb, sql_node* inputs, bool outer) {
+  for (int32_t side = 0; side < (outer ? 1 : 2); ++side) {
+    sql_node* scan = scan_of(sqwget(inputs, side));
+    const ds_ref* t = scan != nullptr ? table_of(scan) : nullptr;
+    if (t == nullptr || t->handle == nullptr) continue;
+    if (t->row_count < 0 || t->index_name_length > 0 || (t->index_where & kIndexYes) != 0) return false;
+    const double n = static_cast<double>(t->row_count);
+    if (rows_of(sqwget(inputs, 1 - side)) - 0.15 * n <= 1e-5) return false;
+  }
+  return !sqlmagk(gcb, "FORCEINDEX");
+}
+
 int32_t plan_index_join(SQLGCB* gcb, sql_node* join, join_keys* jk, int32_t notes) {
   const int32_t method = gcb->opts.join_method;
   const QxSt* st = qx_step(join);
@@ -332,6 +350,8 @@ int32_t plan_index_join(SQLGCB* gcb, sql_node* join, join_keys* jk, int32_t note
   if (outer && (st->join_kind & 0x3) != 1) return 0;
   sql_node* inputs = kid(join, 1);
   if (inputs == nullptr || inputs->count < 2) return 0;
+
+  if (cannot_pass(gcb, inputs, outer)) return 0;
 
   candidate left = usable(gcb, sqwget(inputs, 0), jk, 0);
   candidate right = outer ? candidate{} : usable(gcb, sqwget(inputs, 1), jk, 1);
