@@ -319,12 +319,20 @@ TEST_F(Sort, MissingValuesSortFirstAscendingAndLastDescending) {
   }
 }
 
-TEST_F(Sort, CollatingTablesOrderByTranslatedBytes) {
-  const uint8_t* t1;
-  const uint8_t* t2;
-  ASSERT_TRUE(qen::runtime::ztranbi("EBCDIC  ", &t1, &t2));
+// The EBCDIC collating tables: the translation and the table after it.
+std::vector<uint8_t> ebcdic_tables() {
+  const uint8_t* t1 = nullptr;
+  const uint8_t* t2 = nullptr;
+  EXPECT_TRUE(qen::runtime::ztranbi("EBCDIC  ", &t1, &t2));
+  if (t1 == nullptr || t2 == nullptr) return {};
   std::vector<uint8_t> tables(t1, t1 + 256);
   tables.insert(tables.end(), t2, t2 + 256);
+  return tables;
+}
+
+TEST_F(Sort, CollatingTablesOrderByTranslatedBytes) {
+  const std::vector<uint8_t> tables = ebcdic_tables();
+  ASSERT_EQ(tables.size(), 512u);
   for (iface how : {iface::record, iface::block}) {
     harness h;
     h.how = how;
@@ -374,11 +382,8 @@ TEST_F(Sort, KeysLongerThanEightBytesOrderByTheirWholeLength) {
 // keys: repeated and distinct numbers of both signs, zero of either sign, missing values
 // of several kinds, names sharing long beginnings, collating tables.
 TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
-  const uint8_t* t1;
-  const uint8_t* t2;
-  ASSERT_TRUE(qen::runtime::ztranbi("EBCDIC  ", &t1, &t2));
-  std::vector<uint8_t> ebcdic(t1, t1 + 256);
-  ebcdic.insert(ebcdic.end(), t2, t2 + 256);
+  std::vector<uint8_t> ebcdic = ebcdic_tables();
+  ASSERT_EQ(ebcdic.size(), 512u);
   struct {
     const char* label;
     std::vector<key_desc> keys;
