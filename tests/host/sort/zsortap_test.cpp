@@ -218,12 +218,16 @@ struct harness {
         if (k.kind == 1) {
           c = compare_num(a.num, b.num);
         } else {
-          std::string x = a.name, y = b.name;
+          // The key's bytes as stored (the name, then the sequence's bytes).
+          char ra[kRecord], rb[kRecord];
+          store(ra, a);
+          store(rb, b);
+          std::string x(ra + k.offset, static_cast<size_t>(k.length)), y(rb + k.offset, static_cast<size_t>(k.length));
           if (tables != nullptr) {
             for (auto& ch : x) ch = static_cast<char>(tables[static_cast<unsigned char>(ch)]);
             for (auto& ch : y) ch = static_cast<char>(tables[static_cast<unsigned char>(ch)]);
           }
-          c = std::memcmp(x.data(), y.data(), 8);
+          c = std::memcmp(x.data(), y.data(), x.size());
           c = c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
         if (k.order == 2) c = -c;
@@ -395,6 +399,8 @@ TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
       {"name descending, then number", {kNameDesc, kNumAsc}, false},
       {"number, then name descending", {kNumAsc, kNameDesc}, false},
       {"name in a collating sequence, then number descending", {kNameAsc, kNumDesc}, true},
+      {"name and sequence bytes, then number descending", {{8, 12, 2, 1}, kNumDesc}, false},
+      {"number descending, name and sequence bytes descending", {kNumDesc, {8, 12, 2, 2}}, false},
   };
   uint64_t seed = 0x9E3779B97F4A7C15ull;
   auto next = [&seed]() {
