@@ -3,8 +3,9 @@
 // runs written to one utility file and merged back (several passes when there are more
 // runs than one merge takes at once). Records are ordered on 8-byte order-preserving
 // pieces of their keys, most significant first (by a radix sort when there are many),
-// each piece only between records equal on the pieces before it. Equal keys keep their input order: within a run by the
-// stable sorts, across runs because the earlier run wins a tie.
+// each piece only between records equal on the pieces before it. Equal keys keep their
+// input order: within a run by the stable sorts, across runs because the earlier run
+// wins a tie.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,7 +28,7 @@ constexpr size_t kFanIn = 16;             // runs merged at once
 constexpr int64_t kReadBuffer = 64 << 10;  // most bytes buffered per run
 constexpr size_t kChunk = 1 << 20;        // arena chunk for held records
 constexpr int32_t kYieldInterval = 10000;
-constexpr size_t kRadixMin = 64;  // records of a range that go through the radix sort
+constexpr size_t kRadixMin = 64;          // records of a range that go through the radix sort
 
 int64_t g_default_limit = kDefaultLimit;
 
