@@ -349,8 +349,8 @@ class sorter {
 
   // Puts entries [first, first + n), equal on every level before `l` and holding their
   // prefixes of level l, in stable order: a radix sort on the prefixes, then each run of
-  // equal prefix by the next level. Short runs go through a merge sort on the prefix and
-  // the full comparison.
+  // equal prefix by the next level, unless its records are all equal. Short runs go
+  // through a merge sort on the prefix and the full comparison.
   void order_range(entry* first, size_t n, size_t l, entry* other) {
     if (n < 2) return;
     const auto less = [this](const entry& a, const entry& b) { return compare(a.record, b.record) < 0; };
@@ -366,7 +366,10 @@ class sorter {
     for (size_t a = 0; a < n;) {
       size_t b = a + 1;
       while (b < n && first[b].prefix == first[a].prefix) ++b;
-      if (b - a > 1) {
+      // A run whose records all compare equal (repeated keys) is in order already.
+      size_t same = a + 1;
+      while (same < b && compare(first[a].record, first[same].record) == 0) ++same;
+      if (same < b) {
         bool all = true;
         for (size_t i = a; i < b && all; ++i)
           all = prefix_at(reinterpret_cast<const unsigned char*>(first[i].record), levels_[l + 1], &first[i].prefix);
