@@ -361,7 +361,15 @@ class sorter {
       });
       return;
     }
-    radix_sort(first, n, other);
+    // Prefixes already in order stay; strictly descending ones (no ties to keep in
+    // order) are reversed; others go through the radix sort.
+    bool rising = true, falling = true;
+    for (size_t i = 1; i < n && (rising || falling); ++i) {
+      if (first[i].prefix < first[i - 1].prefix) rising = false;
+      if (first[i].prefix >= first[i - 1].prefix) falling = false;
+    }
+    if (falling) std::reverse(first, first + n);
+    else if (!rising) radix_sort(first, n, other);
     if (l + 1 == levels_.size()) return;  // equal prefixes of the last level: equal keys
     for (size_t a = 0; a < n;) {
       size_t b = a + 1;

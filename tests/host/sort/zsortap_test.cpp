@@ -444,6 +444,33 @@ TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
   }
 }
 
+// Inputs that arrive in key order, or against it: ties must keep their input order
+// whichever way the rest runs.
+TEST_F(Sort, PresortedAndReversedInputsKeepTiesInInputOrder) {
+  struct {
+    const char* label;
+    double (*num)(int i);
+  } cases[] = {
+      {"ascending with repeats", [](int i) { return static_cast<double>(i / 3); }},
+      {"strictly descending", [](int i) { return static_cast<double>(-i); }},
+      {"descending with repeats", [](int i) { return static_cast<double>(-(i / 3)); }},
+      {"descending, one tie at the end", [](int i) { return static_cast<double>(i == 4999 ? -4998 : -i); }},
+  };
+  for (auto& c : cases) {
+    for (const key_desc& key : {kNumAsc, kNumDesc}) {
+      for (iface how : {iface::record, iface::block}) {
+        SCOPED_TRACE(std::string(c.label) + (key.order == 2 ? ", descending key" : ", ascending key"));
+        harness h;
+        h.how = how;
+        h.keys = {key};
+        for (int i = 0; i < 5000; ++i) h.input.push_back({c.num(i), "name    ", i});
+        ASSERT_EQ(h.run(), 0);
+        expect_same(h.output, h.expected());
+      }
+    }
+  }
+}
+
 TEST_F(Sort, EmptyInputPutsNothing) {
   for (iface how : {iface::record, iface::host_read, iface::block}) {
     harness h;
