@@ -16,9 +16,9 @@
 # over [0, 1)) with an index on id, and times `count(*), sum(v)` over it, the filter and
 # group `where v < 0.5 group by g`, and a point lookup by id through the index.
 #
-# qensql's time is the wall time of a program that runs the query --runs times, less that
-# of a program that only reads the region table (start-up and library opening), divided
-# by the runs. SQLite's is timed around the
+# qensql's time is that of a warm run: the wall time of a program that runs the query
+# n + 1 times less that of one that runs it once, divided by n (n at least --runs, and
+# raised until the n runs take 200 ms). SQLite's is timed around the
 # call in process (Python's sqlite3 module), PostgreSQL's from psql's `\timing` (max_parallel_workers_per_gather=0, jit off and
 # work_mem raised to 256MB for its hash and sort work), DuckDB's from around the call
 # (threads 1). PostgreSQL is started when its cluster is down and stopped again at the
@@ -44,6 +44,8 @@ from decision_support_data import INDEXES, SCHEMA, generate  # noqa: E402
 from decision_support_queries import QUERIES  # noqa: E402
 
 DUCKDB_PACKAGE = "@duckdb/node-api@1.5.6-r.1"
+MEASURED_MS = 200  # qensql's repeated runs of one query take at least this long
+MOST_RUNS = 2000
 SCAN_TABLE = "scan_t"
 TABLE_WORDS = re.compile(r"\b(%s)\b" % "|".join(list(SCHEMA) + [SCAN_TABLE]))
 
@@ -193,27 +195,36 @@ class Qen:
         except subprocess.TimeoutExpired:
             raise RuntimeError("qensql: no answer within %d s" % self.timeout)
         ms = (time.perf_counter() - start) * 1000
-        if p.returncode > 1:
-            raise RuntimeError("qensql failed:\n" + p.stderr[-3000:])
+        # 1 is a statement ending with a note or warning; a signal gives a negative code.
+        if p.returncode > 1 or p.returncode < 0:
+            raise RuntimeError("qensql failed (exit status %d):\n%s" % (p.returncode, p.stderr[-3000:]))
         return ms, p.stdout
 
     def load(self, tables):
         ms, _ = self.run(qen_load_program(tables))
-        self.base = statistics.median(self.run("select count(*) as n from b.region;\n")[0] for _ in range(5))
         return ms
 
     def load_scan(self, rows):
         ms, _ = self.run("\n".join(scan_load("qen", rows)) + "\n")
-        self.base = statistics.median(self.run("select count(*) as n from b.one;\n")[0] for _ in range(5))
         return ms
 
     def query(self, sql, limit, runs):
-        # One program holds the query `runs` times, so that start-up is paid once.
+        # A program holding the query once is timed beside one holding it n + 1 times:
+        # the difference, divided by n, is the time of a warm run without start-up and
+        # library opening. n starts at `runs` and grows until the n runs take at least
+        # MEASURED_MS, so that a query of a fraction of a millisecond rises above the
+        # noise of starting a process.
         text = TABLE_WORDS.sub(r"b.\1", sql.replace("{n}", " format=best16.")) + ";\n"
-        ms, out = self.run(text * runs, limit)
+        once, out = self.run(text, limit)
         first = out.strip().split("\n\n")[0] if out.strip() else ""
         rows = list(csv.reader(io.StringIO(first)))[1:]
-        return max(ms - self.base, 0.01) / runs, rows
+        n = runs
+        while True:
+            ms, _ = self.run(text * (n + 1), limit)
+            per = max(ms - once, 0.0) / n
+            if per * n >= MEASURED_MS or n >= MOST_RUNS:
+                return max(per, 0.001), rows
+            n = min(MOST_RUNS, max(4 * n, int(MEASURED_MS / max(per, 0.01)) + 1))
 
 
 class Sqlite:

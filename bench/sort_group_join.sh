@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Timed script: ORDER BY, GROUP BY and a join over ROWS rows (default 262144), by qensql
+# Timed script: ORDER BY (two keys; one descending), GROUP BY, DISTINCT and a join over ROWS rows (default 262144), by qensql
 # and by SQLite on the same machine. Prints rows per second of the input for each query.
 # Not run by the tests.   bench/sort_group_join.sh BUILD_DIR [ROWS]
 set -euo pipefail
@@ -40,8 +40,10 @@ queries=(
   "select id, k from b.src order by k, id;"
   "select k, count(*) as n, sum(id) as s from b.src group by k;"
   "select s.id, d.label from b.src as s, b.dim as d where s.k = d.k and d.k < 2;"
+  "select distinct k, name from b.src;"
+  "select id from b.src order by id desc;"
 )
-names=("ORDER BY" "GROUP BY" "join")
+names=("ORDER BY" "GROUP BY" "join" "DISTINCT" "ORDER BY DESC")
 
 mkdir -p "$work/lib"
 run() { "$qensql" --lib B="$work/lib" --noprint "$1" >"$2" 2>&1 || [ $? -eq 1 ] || { cat "$2"; exit 1; }; }

@@ -27,6 +27,7 @@
 #include "driver/sqzmem.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m039_utilfile.h"
+#include "operators/sqxjhsh_key.h"
 #include "operators/sqxjhsh_magic.h"
 #include "operators/sqxjhsh_part.h"
 #include "operators/sqxjoin_rows.h"
@@ -165,7 +166,7 @@ double number_at(const char* p, int32_t length) {
 }
 
 // The hash of a row from its key columns (`probe`: the left row's, else the right's):
-// the keys packed into the key buffer, its 32-bit words XORed. Zero of either sign
+// the keys packed into the key buffer and hashed by `xform_key`. Zero of either sign
 // packs as zero bytes; a number whose columns differ in length packs as its double.
 uint32_t build_hash_key(hash_join_state* s, const char* row, bool probe) {
   unsigned char* out = s->key_buffer;
@@ -183,13 +184,7 @@ uint32_t build_hash_key(hash_join_state* s, const char* row, bool probe) {
     }
     out += key.width;
   }
-  uint32_t h = 0;
-  for (int32_t i = 0; i < s->key_bytes; i += 4) {
-    uint32_t w;
-    std::memcpy(&w, s->key_buffer + i, sizeof w);
-    h ^= w;
-  }
-  return h;
+  return xform_key(s->key_buffer, s->key_bytes);
 }
 
 int32_t step_of(const hash_join_state* s, uint32_t h) {

@@ -97,6 +97,10 @@ struct candidate {
   sql_node* scan = nullptr;
   ds_ref* table = nullptr;
   ds::index_entry* index = nullptr;
+  // The index's statistics once read (counting them walks the whole index).
+  bool have_stats = false;
+  int32_t stats_code = 0;
+  ds::index_stats stats{};
 };
 
 // The join key operand of key k on input `side` (0 left, 1 right).
@@ -115,8 +119,9 @@ bool is_key_column(const join_keys* jk, int32_t side, int32_t column) {
 
 // The best index of a table whose key columns are all join keys of `side` (`find_mskey`):
 // the one the table's options name, else the one with most distinct values (then most
-// key columns, then the first).
-ds::index_entry* find_mskey(SQLGCB* gcb, const join_keys* jk, const ds_ref* t, int32_t side) {
+// key columns, then the first). Statistics are read only for indexes whose key columns
+// qualify; those of the index chosen are kept in `c`.
+ds::index_entry* find_mskey(SQLGCB* gcb, const join_keys* jk, const ds_ref* t, int32_t side, candidate* c) {
   const bool named = t->index_name_length > 0;
   auto* h = static_cast<ds::handle*>(t->handle);
   ds::index_entry* best = nullptr;
@@ -125,10 +130,17 @@ ds::index_entry* find_mskey(SQLGCB* gcb, const join_keys* jk, const ds_ref* t, i
     if (named && !(x->name_length == t->index_name_length &&
                    strncasecmp(x->name, t->index_name, static_cast<size_t>(x->name_length)) == 0))
       continue;
+    bool all = x->count > 0 && x->count <= 16;
+    for (int32_t j = 0; all && j < x->count; ++j) all = is_key_column(jk, side, x->keys[j].var);
+    if (!all) {
+      if (named) return nullptr;
+      continue;
+    }
     int64_t distinct = 0;
+    ds::index_stats stats{};
+    int32_t rc = 0;
     if (!named) {
-      ds::index_stats stats{};
-      const int32_t rc = xikstat(h, x, &stats);
+      rc = xikstat(h, x, &stats);
       if (rc < 0 && !no_statistics_allowed(rc, t)) {
         if ((static_cast<uint32_t>(rc) & kMask) != 0) sqlxver(rc);
         continue;
@@ -137,12 +149,6 @@ ds::index_entry* find_mskey(SQLGCB* gcb, const join_keys* jk, const ds_ref* t, i
         distinct = distinct_of(stats);
         if (distinct == 0) continue;
       }
-    }
-    bool all = x->count > 0 && x->count <= 16;
-    for (int32_t j = 0; all && j < x->count; ++j) all = is_key_column(jk, side, x->keys[j].var);
-    if (!all) {
-      if (named) return nullptr;
-      continue;
     }
     if (x->flag_byte & 0x04) {
       report_damaged_index(gcb, x, t);
@@ -153,6 +159,9 @@ ds::index_entry* find_mskey(SQLGCB* gcb, const join_keys* jk, const ds_ref* t, i
     if (distinct > best_count || (distinct == best_count && best != nullptr && x->count > best->count)) {
       best = x;
       best_count = distinct;
+      c->have_stats = true;
+      c->stats_code = rc;
+      c->stats = stats;
     }
   }
   return best;
@@ -173,8 +182,8 @@ candidate usable(SQLGCB* gcb, sql_node* input, const join_keys* jk, int32_t side
     if (s == nullptr || s->kind != SYMK_V) return c;
   }
   sqlsdsk(t);
-  ds::index_entry* x = find_mskey(gcb, jk, t, side);
-  if (x == nullptr) return c;
+  ds::index_entry* x = find_mskey(gcb, jk, t, side, &c);
+  if (x == nullptr) return candidate{};
   c.input = input;
   c.scan = scan;
   c.table = t;
@@ -209,8 +218,8 @@ enum class verdict { good, poor, take_at_once, refuse };
 
 // The cost test of probing `c` once for each of `driving_rows` rows.
 verdict cost_test(const candidate& c, double driving_rows, int32_t* code) {
-  ds::index_stats stats{};
-  const int32_t rc = xikstat(static_cast<ds::handle*>(c.table->handle), c.index, &stats);
+  ds::index_stats stats = c.stats;
+  const int32_t rc = c.have_stats ? c.stats_code : xikstat(static_cast<ds::handle*>(c.table->handle), c.index, &stats);
   *code = rc;
   if (rc < 0) return no_statistics_allowed(rc, c.table) ? verdict::take_at_once : verdict::refuse;
   const double n = static_cast<double>(indexed_nobs(c.table));
@@ -312,6 +321,24 @@ void say_index_choice(SQLGCB* gcb, const ds_ref* t, const char* index, int32_t i
   xpselec(0, 0);
 }
 
+// Whether no index join of these inputs can pass the cost test, decided without index
+// statistics: a key value stands for at least one row (distinct values d <= rows n), so
+// a probe costs at least one row per driving row, and when the driving input has more
+// rows than 15% of the exact row count of every table that could be probed the test
+// fails whatever the index (counting an index walks all its entries). Never when an
+// index is asked for, by the table's options or by FORCEINDEX.
+bool cannot_pass(SQLGCB* gcb, sql_node* inputs, bool outer) {
+  for (int32_t side = 0; side < (outer ? 1 : 2); ++side) {
+    sql_node* scan = scan_of(sqwget(inputs, side));
+    const ds_ref* t = scan != nullptr ? table_of(scan) : nullptr;
+    if (t == nullptr || t->handle == nullptr) continue;
+    if (t->row_count < 0 || t->index_name_length > 0 || (t->index_where & kIndexYes) != 0) return false;
+    const double n = static_cast<double>(t->row_count);
+    if (rows_of(sqwget(inputs, 1 - side)) - 0.15 * n <= 1e-5) return false;
+  }
+  return !sqlmagk(gcb, "FORCEINDEX");
+}
+
 int32_t plan_index_join(SQLGCB* gcb, sql_node* join, join_keys* jk, int32_t notes) {
   const int32_t method = gcb->opts.join_method;
   const QxSt* st = qx_step(join);
@@ -323,6 +350,8 @@ int32_t plan_index_join(SQLGCB* gcb, sql_node* join, join_keys* jk, int32_t note
   if (outer && (st->join_kind & 0x3) != 1) return 0;
   sql_node* inputs = kid(join, 1);
   if (inputs == nullptr || inputs->count < 2) return 0;
+
+  if (cannot_pass(gcb, inputs, outer)) return 0;
 
   candidate left = usable(gcb, sqwget(inputs, 0), jk, 0);
   candidate right = outer ? candidate{} : usable(gcb, sqwget(inputs, 1), jk, 1);

@@ -1,9 +1,14 @@
 // `zsortap`, the host sort of module 472: a stable sort of the records its caller's
 // routines deliver, in memory while the records fit the memory limit, else by sorted
 // runs written to one utility file and merged back (several passes when there are more
-// runs than one merge takes at once). Equal keys keep their input order: within a run by
-// the stable sort, across runs because the earlier run wins a tie.
+// runs than one merge takes at once). Records are ordered on 8-byte order-preserving
+// pieces of their keys, most significant first (by a radix sort when there are many),
+// each piece only between records equal on the pieces before it. Equal keys keep their
+// input order: within a run by the stable sorts, across runs because the earlier run
+// wins a tie.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,6 +28,7 @@ constexpr size_t kFanIn = 16;             // runs merged at once
 constexpr int64_t kReadBuffer = 64 << 10;  // most bytes buffered per run
 constexpr size_t kChunk = 1 << 20;        // arena chunk for held records
 constexpr int32_t kYieldInterval = 10000;
+constexpr size_t kRadixMin = 64;          // records of a range that go through the radix sort
 
 int64_t g_default_limit = kDefaultLimit;
 
@@ -91,6 +97,7 @@ class sorter {
       }
     }
     translate_ = mode_ == mode::block && req_->no_tables == 0 && req_->tables != nullptr;
+    make_levels();
     limit_ = req_->memory_limit > 0 ? req_->memory_limit : g_default_limit;
     // Transfer buffers share the limit with the merge's readers, within sensible bounds.
     io_ = static_cast<size_t>(std::clamp<int64_t>(limit_ / static_cast<int64_t>(kFanIn + 2), 4096, kReadBuffer));
@@ -229,21 +236,54 @@ class sorter {
     }
   }
 
-  // The first key of a record as an unsigned number that orders as the key does
+  // Levels of the key order: 8-byte pieces in which records compare as unsigned
+  // numbers, in order of significance. Record interface: the key bytes 8 at a time. Else
+  // per key: a number is one level, a character key one level per 8 bytes. Two records
+  // compare as the lexicographic order of their levels' prefixes.
+  struct level {
+    int32_t key;     // index in the key table (record interface: 0)
+    int32_t offset;  // first byte of the piece within the key
+  };
+
+  void make_levels() {
+    levels_.clear();
+    if (mode_ == mode::record) {
+      for (int32_t at = 0; at < req_->key_length; at += 8) levels_.push_back({0, at});
+      return;
+    }
+    for (int32_t i = 0; i < req_->key_count; ++i) {
+      const sort_key_entry& k = req_->keys[i];
+      if (k.kind == 1) levels_.push_back({i, 0});
+      else
+        for (int32_t at = 0; at < k.length; at += 8) levels_.push_back({i, at});
+    }
+  }
+
+  // A record's piece of level l as an unsigned number that orders as the piece does
   // (descending keys complemented): numbers by their bits with the sign turned into
   // order and zero of either sign alike, missing values below every number in the order
-  // of their kinds, character keys by their first 8 bytes (collating form translated).
-  // Equal prefixes say nothing: those records are compared in full. False when the key
-  // is a number that is not a number, whose comparisons order nothing.
-  bool prefix_of(const unsigned char* r, uint64_t* out) const {
+  // of their kinds, character pieces by their 8 bytes, zero-padded (collating form
+  // translated). False when the key is a number that is not a number, whose comparisons
+  // order nothing.
+  // Eight bytes from p as a big-endian number (fewer than 8 padded with zeros).
+  static uint64_t big_endian(const unsigned char* p, int32_t n) {
+    uint64_t v = 0;
+    if (n >= 8) {
+      std::memcpy(&v, p, 8);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+      return v;
+    }
+    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? p[i] : 0u);
+    return v;
+  }
+
+  bool prefix_at(const unsigned char* r, const level& l, uint64_t* out) const {
     uint64_t v = 0;
     if (mode_ == mode::record) {
-      const int32_t n = std::min<int32_t>(req_->key_length, 8);
-      for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? r[i] : 0u);
-      *out = v;
+      *out = big_endian(r + l.offset, req_->key_length - l.offset);
       return true;
     }
-    const sort_key_entry& k = req_->keys[0];
+    const sort_key_entry& k = req_->keys[l.key];
     const unsigned char* p = r + k.offset;
     if (k.kind == 1) {
       const uint64_t bits = number_bits(p, k.length);
@@ -260,24 +300,100 @@ class sorter {
         // Below 256 lie only the missing values; no finite number maps there.
       }
     } else {
-      const int32_t n = std::min<int32_t>(k.length, 8);
-      const bool tr = k.kind == -1 && translate_;
-      for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? (tr ? req_->tables[p[i]] : p[i]) : 0u);
+      const int32_t n = std::min<int32_t>(k.length - l.offset, 8);
+      p += l.offset;
+      if (k.kind == -1 && translate_) {
+        for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? req_->tables[p[i]] : 0u);
+      } else {
+        v = big_endian(p, n);
+      }
     }
     *out = k.order == 2 ? ~v : v;
     return true;
   }
 
-  // A stable sort of the held records on their key prefixes, the full comparison only
-  // between records of equal prefix.
+  // The most significant level's prefix.
+  bool prefix_of(const unsigned char* r, uint64_t* out) const { return prefix_at(r, levels_[0], out); }
+
+  bool keyed() const { return mode_ == mode::record ? req_->key_length > 0 : req_->key_count > 0; }
+
+  struct entry {
+    uint64_t prefix;
+    char* record;
+  };
+
+  // A stable least-significant-digit radix sort of n entries on their prefixes, one pass
+  // per byte that differs between them (bytes every prefix shares are skipped); `other`
+  // has room for n entries.
+  static void radix_sort(entry* first, size_t n, entry* other) {
+    std::array<std::array<size_t, 256>, 8> counts{};
+    for (size_t i = 0; i < n; ++i) {
+      for (int b = 0; b < 8; ++b) ++counts[b][(first[i].prefix >> (8 * b)) & 0xFF];
+    }
+    entry* from = first;
+    entry* to = other;
+    for (int b = 0; b < 8; ++b) {
+      std::array<size_t, 256>& c = counts[b];
+      if (c[(from[0].prefix >> (8 * b)) & 0xFF] == n) continue;
+      size_t at = 0;
+      for (size_t& x : c) {
+        const size_t here = x;
+        x = at;
+        at += here;
+      }
+      for (size_t i = 0; i < n; ++i) to[c[(from[i].prefix >> (8 * b)) & 0xFF]++] = from[i];
+      std::swap(from, to);
+    }
+    if (from != first) std::copy(from, from + n, first);
+  }
+
+  // Puts entries [first, first + n), equal on every level before `l` and holding their
+  // prefixes of level l, in stable order: a radix sort on the prefixes, then each run of
+  // equal prefix by the next level, unless its records are all equal. Short runs go
+  // through a merge sort on the prefix and the full comparison.
+  void order_range(entry* first, size_t n, size_t l, entry* other) {
+    if (n < 2) return;
+    const auto less = [this](const entry& a, const entry& b) { return compare(a.record, b.record) < 0; };
+    if (n < kRadixMin) {
+      std::stable_sort(first, first + n, [&less](const entry& a, const entry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return less(a, b);
+      });
+      return;
+    }
+    // Prefixes already in order stay; strictly descending ones (no ties to keep in
+    // order) are reversed; others go through the radix sort.
+    bool rising = true, falling = true;
+    for (size_t i = 1; i < n && (rising || falling); ++i) {
+      if (first[i].prefix < first[i - 1].prefix) rising = false;
+      if (first[i].prefix >= first[i - 1].prefix) falling = false;
+    }
+    if (falling) std::reverse(first, first + n);
+    else if (!rising) radix_sort(first, n, other);
+    if (l + 1 == levels_.size()) return;  // equal prefixes of the last level: equal keys
+    for (size_t a = 0; a < n;) {
+      size_t b = a + 1;
+      while (b < n && first[b].prefix == first[a].prefix) ++b;
+      // A run whose records all compare equal (repeated keys) is in order already.
+      size_t same = a + 1;
+      while (same < b && compare(first[a].record, first[same].record) == 0) ++same;
+      if (same < b) {
+        bool all = true;
+        for (size_t i = a; i < b && all; ++i)
+          all = prefix_at(reinterpret_cast<const unsigned char*>(first[i].record), levels_[l + 1], &first[i].prefix);
+        if (all) order_range(first + a, b - a, l + 1, other);
+        else std::stable_sort(first + a, first + b, less);
+      }
+      a = b;
+    }
+  }
+
+  // A stable sort of the held records, level by level from the most significant: the
+  // prefixes of each level order the records, the next level only those of equal prefix
+  // (a number that is not a number sends its records to the full comparison).
   void sort_held() {
-    const bool keyed = mode_ == mode::record ? req_->key_length > 0 : req_->key_count > 0;
-    struct entry {
-      uint64_t prefix;
-      char* record;
-    };
     std::vector<entry> entries;
-    if (keyed) {
+    if (keyed()) {
       entries.reserve(items_.size());
       for (char* r : items_) {
         uint64_t v;
@@ -292,10 +408,8 @@ class sorter {
       std::stable_sort(items_.begin(), items_.end(), [this](const char* a, const char* b) { return compare(a, b) < 0; });
       return;
     }
-    std::stable_sort(entries.begin(), entries.end(), [this](const entry& a, const entry& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return compare(a.record, b.record) < 0;
-    });
+    std::vector<entry> other(entries.size() >= kRadixMin ? entries.size() : 0);
+    order_range(entries.data(), entries.size(), 0, other.data());
     for (size_t i = 0; i < entries.size(); ++i) items_[i] = entries[i].record;
   }
 
@@ -394,25 +508,35 @@ class sorter {
     std::vector<reader> readers;
     readers.reserve(last - first);
     for (size_t i = first; i < last; ++i) readers.emplace_back(from, runs[i], item_, io_);
+    // Each run's first record with its key prefix (none for a number that is not a
+    // number): different prefixes decide, equal ones or none go to the full comparison.
     struct head {
+      uint64_t prefix;
+      bool has_prefix;
       const char* record;
       size_t run;
     };
     auto later = [this](const head& a, const head& b) {
+      if (a.has_prefix && b.has_prefix && a.prefix != b.prefix) return a.prefix > b.prefix;
       int c = compare(a.record, b.record);
       return c > 0 || (c == 0 && a.run > b.run);
+    };
+    auto head_of = [this](const char* p, size_t i) {
+      head h{0, false, p, i};
+      h.has_prefix = keyed() && prefix_of(reinterpret_cast<const unsigned char*>(p), &h.prefix);
+      return h;
     };
     std::priority_queue<head, std::vector<head>, decltype(later)> heap(later);
     int32_t rc = 0;
     for (size_t i = 0; i < readers.size(); ++i) {
-      if (const char* p = readers[i].next(&rc)) heap.push({p, i});
+      if (const char* p = readers[i].next(&rc)) heap.push(head_of(p, i));
       if (rc != 0) return rc;
     }
     while (!heap.empty()) {
       head h = heap.top();
       heap.pop();
       if ((rc = emit(h.record)) != 0) return rc;
-      if (const char* p = readers[h.run].next(&rc)) heap.push({p, h.run});
+      if (const char* p = readers[h.run].next(&rc)) heap.push(head_of(p, h.run));
       if (rc != 0) return rc;
     }
     return 0;
@@ -484,6 +608,7 @@ class sorter {
   mode mode_ = mode::record;
   size_t item_ = 0;
   bool translate_ = false;
+  std::vector<level> levels_;
   int64_t limit_ = 0;
   size_t io_ = kReadBuffer;  // bytes per run buffer while writing or merging
   std::vector<std::unique_ptr<char[]>> chunks_;

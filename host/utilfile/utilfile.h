@@ -33,4 +33,10 @@ int32_t close(void* handle);
 // Number of utility files open now (leak checks in tests).
 int32_t open_count();
 
+// Bytes of utility files held in memory at once before a growing file moves to disk;
+// 0 keeps every file on disk, a negative value restores the default.
+void set_resident_limit(int64_t bytes);
+// Whether a utility file has moved to disk.
+bool on_disk(void* handle);
+
 }  // namespace qen::host::utilfile

@@ -1,14 +1,19 @@
 // The utility-file family of module 39 (`xcopen`, `xcclose`, `xcread`, `xcwrite`,
 // `xcpoint`, `xcpntd`, `xcinfo`) and the host's direct scratch-file calls.
 //
-// A utility file is made in the temporary folder ($TMPDIR, else /tmp) and unlinked at
-// once, so no name of it ever outlives the open: closing the descriptor (or the process
-// ending in any way) frees it. The request's libref and name never reach a path. Handles
-// are checked against the set of open files so that a stale handle is an error, not a
-// crash.
+// A utility file is held in memory while the bytes of all utility files held so fit the
+// resident limit (pages spilled by paged buffers and sorted runs are mostly read back
+// soon, and a system call per page costs more than the copy). A write that would pass
+// the limit moves the file to disk, where it stays until closed: a file made in the
+// temporary folder ($TMPDIR, else /tmp) and unlinked at once, so no name of it ever
+// outlives the open: closing the descriptor (or the process ending in any way) frees it.
+// Bytes never written inside a file read as zeros either way. The request's libref and
+// name never reach a path. Handles are checked against the set of open files so that a
+// stale handle is an error, not a crash.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 #include <new>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "host/kernel/kernel.h"
 #include "host/utilfile/utilfile.h"
@@ -26,13 +32,18 @@ namespace {
 
 struct file_handle {
   char tag[8];                 // "QENUTIL"
-  int fd;                      // utility file, or -1 for a member
+  int fd;                      // utility file on disk, else -1
   int64_t position;            // next transfer of xcread / xcwrite
   const member_ops* ops;       // member service of a member, else null
   void* member;
+  std::vector<char>* memory;   // a utility file's bytes while held in memory, else null
 };
 
+constexpr int64_t kResidentLimit = 32ll << 20;
+
 std::mutex g_lock;
+int64_t g_resident = 0;  // bytes of the utility files held in memory
+int64_t g_resident_limit = kResidentLimit;
 std::unordered_set<file_handle*>* g_open = nullptr;
 const member_ops* g_member_ops = nullptr;
 
@@ -66,6 +77,7 @@ file_handle* new_handle(int fd, const member_ops* ops, void* member) {
   f->position = 0;
   f->ops = ops;
   f->member = member;
+  f->memory = nullptr;
   try {
     std::lock_guard<std::mutex> guard(g_lock);
     open_set().insert(f);
@@ -112,19 +124,91 @@ int32_t transfer_in(int fd, int64_t offset, void* buffer, int64_t length) {
   return got == 0 ? kXcEnd : kXcShortRecord;
 }
 
+void release_memory(file_handle* f) {
+  if (f->memory == nullptr) return;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_resident -= static_cast<int64_t>(f->memory->size());
+  }
+  delete f->memory;
+  f->memory = nullptr;
+}
+
+// Moves a file held in memory to an unlinked file on disk.
+int32_t move_to_disk(file_handle* f) {
+  int fd = make_unlinked_file();
+  if (fd < 0) return kXcIoFailure;
+  int32_t rc = transfer_out(fd, 0, f->memory->data(), static_cast<int64_t>(f->memory->size()));
+  if (rc != 0) {
+    ::close(fd);
+    return rc;
+  }
+  release_memory(f);
+  f->fd = fd;
+  return 0;
+}
+
+// Whether `more` bytes may be added to the files held in memory (and counted if so).
+bool claim(int64_t more) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_resident + more > g_resident_limit) return false;
+  g_resident += more;
+  return true;
+}
+void unclaim(int64_t bytes) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_resident -= bytes;
+}
+
+int32_t put(file_handle* f, int64_t offset, const void* buffer, int64_t length) {
+  if (f->memory != nullptr) {
+    const int64_t size = static_cast<int64_t>(f->memory->size());
+    const int64_t end = offset + length;
+    const int64_t more = end > size ? end - size : 0;
+    if (claim(more)) {
+      try {
+        if (more > 0) f->memory->resize(static_cast<size_t>(end));
+        if (length > 0) std::memcpy(f->memory->data() + offset, buffer, static_cast<size_t>(length));
+        return 0;
+      } catch (const std::bad_alloc&) {
+        unclaim(more);
+      }
+    }
+    if (int32_t rc = move_to_disk(f); rc != 0) return rc;
+  }
+  return transfer_out(f->fd, offset, buffer, length);
+}
+
+int32_t get(file_handle* f, int64_t offset, void* buffer, int64_t length) {
+  if (f->memory == nullptr) return transfer_in(f->fd, offset, buffer, length);
+  const int64_t size = static_cast<int64_t>(f->memory->size());
+  const int64_t got = offset >= size ? 0 : std::min(length, size - offset);
+  if (got > 0) std::memcpy(buffer, f->memory->data() + offset, static_cast<size_t>(got));
+  if (got == length) return 0;
+  return got == 0 ? kXcEnd : kXcShortRecord;
+}
+
+// The file's size in bytes, or -1 when it cannot be had.
+int64_t size_of(file_handle* f) {
+  if (f->memory != nullptr) return static_cast<int64_t>(f->memory->size());
+  off_t end = lseek(f->fd, 0, SEEK_END);
+  return end < 0 ? -1 : static_cast<int64_t>(end);
+}
+
 bool is_utility(const xc_request* r) { return std::memcmp(r->member_type, "UTILITY ", 8) == 0; }
 
 int32_t u_xcopen(xc_request* request, void** handle) {
   if (request == nullptr || handle == nullptr) return kXcBadRequest;
   *handle = nullptr;
   if (is_utility(request)) {
-    int fd = make_unlinked_file();
-    if (fd < 0) return kXcIoFailure;
-    file_handle* f = new_handle(fd, nullptr, nullptr);
+    auto* memory = new (std::nothrow) std::vector<char>;
+    if (memory == nullptr) return kOutOfMemory;
+    file_handle* f = new_handle(-1, nullptr, nullptr);
     if (f == nullptr) {
-      ::close(fd);
+      delete memory;
       return kOutOfMemory;
     }
+    f->memory = memory;
     *handle = f;
     return 0;
   }
@@ -149,6 +233,8 @@ int32_t u_xcclose(void* handle, int32_t flags) {
   int32_t rc = 0;
   if (f->ops != nullptr) {
     rc = f->ops->close != nullptr ? f->ops->close(f->member, flags) : 0;
+  } else if (f->memory != nullptr) {
+    release_memory(f);
   } else if (::close(f->fd) != 0) {
     rc = kXcIoFailure;
   }
@@ -161,7 +247,7 @@ int32_t u_xcread(void* handle, void* buffer, int32_t length) {
   if (f == nullptr) return kXcBadHandle;
   if (length < 0 || (buffer == nullptr && length > 0)) return kXcBadRequest;
   if (f->ops != nullptr) return f->ops->read != nullptr ? f->ops->read(f->member, buffer, length) : kXcBadRequest;
-  int32_t rc = transfer_in(f->fd, f->position, buffer, length);
+  int32_t rc = get(f, f->position, buffer, length);
   if (rc == 0) f->position += length;
   return rc;
 }
@@ -171,7 +257,7 @@ int32_t u_xcwrite(void* handle, const void* buffer, int32_t length) {
   if (f == nullptr) return kXcBadHandle;
   if (length < 0 || (buffer == nullptr && length > 0)) return kXcBadRequest;
   if (f->ops != nullptr) return f->ops->write != nullptr ? f->ops->write(f->member, buffer, length) : kXcBadRequest;
-  int32_t rc = transfer_out(f->fd, f->position, buffer, length);
+  int32_t rc = put(f, f->position, buffer, length);
   if (rc == 0) f->position += length;
   return rc;
 }
@@ -183,7 +269,7 @@ int32_t u_xcpoint(void* handle, int32_t where) {
   if (where == kXcStart) {
     f->position = 0;
   } else if (where == kXcEndOfFile) {
-    off_t end = lseek(f->fd, 0, SEEK_END);
+    const int64_t end = size_of(f);
     if (end < 0) return kXcIoFailure;
     f->position = end;
   } else {
@@ -209,9 +295,8 @@ int32_t u_xcinfo(void* handle, int32_t item, void* value) {
   if (f == nullptr) return kXcBadHandle;
   if (f->ops != nullptr) return f->ops->info != nullptr ? f->ops->info(f->member, item, value) : kXcBadRequest;
   if (item != 1 || value == nullptr) return kXcBadRequest;
-  off_t end = lseek(f->fd, 0, SEEK_END);
-  if (end < 0) return kXcIoFailure;
-  int64_t size = end;
+  const int64_t size = size_of(f);
+  if (size < 0) return kXcIoFailure;
   std::memcpy(value, &size, sizeof size);
   return 0;
 }
@@ -239,19 +324,29 @@ int32_t open_scratch(void** handle) {
 
 int32_t write_at(void* handle, int64_t offset, const void* buffer, int64_t length) {
   file_handle* f = as_file(handle);
-  if (f == nullptr || f->fd < 0) return kXcBadHandle;
+  if (f == nullptr || f->ops != nullptr) return kXcBadHandle;
   if (offset < 0 || length < 0) return kXcBadRequest;
-  return transfer_out(f->fd, offset, buffer, length);
+  return put(f, offset, buffer, length);
 }
 
 int32_t read_at(void* handle, int64_t offset, void* buffer, int64_t length) {
   file_handle* f = as_file(handle);
-  if (f == nullptr || f->fd < 0) return kXcBadHandle;
+  if (f == nullptr || f->ops != nullptr) return kXcBadHandle;
   if (offset < 0 || length < 0) return kXcBadRequest;
-  return transfer_in(f->fd, offset, buffer, length);
+  return get(f, offset, buffer, length);
 }
 
 int32_t close(void* handle) { return u_xcclose(handle, kXcDelete); }
+
+void set_resident_limit(int64_t bytes) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_resident_limit = bytes >= 0 ? bytes : kResidentLimit;
+}
+
+bool on_disk(void* handle) {
+  file_handle* f = as_file(handle);
+  return f != nullptr && f->ops == nullptr && f->memory == nullptr;
+}
 
 int32_t open_count() {
   std::lock_guard<std::mutex> guard(g_lock);

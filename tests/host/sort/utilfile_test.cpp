@@ -1,5 +1,7 @@
 // Utility files of module 39: transfers, positioning, end and short reads, deletion on
-// close, stale handles, and requests for members that go to the catalog's service.
+// close, stale handles, and requests for members that go to the catalog's service; each
+// with files held in memory and with files on disk, and files moving to disk as they
+// outgrow the room held in memory.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,19 +39,34 @@ int entries_in(const std::string& dir) {
 
 int open_descriptors() { return entries_in("/proc/self/fd"); }
 
-class UtilFile : public ::testing::Test {
+void* open_utility() {
+  qen::xc_request r = utility_request();
+  void* h = nullptr;
+  EXPECT_EQ(xcopen(&r, &h), 0);
+  EXPECT_NE(h, nullptr);
+  return h;
+}
+
+// The parameter: the resident limit (-1 the default, files held in memory; 0 on disk).
+class UtilFile : public ::testing::TestWithParam<int64_t> {
  protected:
-  void SetUp() override { qen::host::start({QEN_MODULE_DIR}); }
-  void* open() {
-    qen::xc_request r = utility_request();
-    void* h = nullptr;
-    EXPECT_EQ(xcopen(&r, &h), 0);
-    EXPECT_NE(h, nullptr);
-    return h;
+  void SetUp() override {
+    qen::host::start({QEN_MODULE_DIR});
+    qen::host::utilfile::set_resident_limit(GetParam());
   }
+  void TearDown() override { qen::host::utilfile::set_resident_limit(-1); }
+  void* open() { return open_utility(); }
 };
 
-TEST_F(UtilFile, WriteRewindReadAndEnd) {
+// Files held in memory under a small resident limit.
+class UtilFileRoom : public ::testing::Test {
+ protected:
+  void SetUp() override { qen::host::start({QEN_MODULE_DIR}); }
+  void TearDown() override { qen::host::utilfile::set_resident_limit(-1); }
+  void* open() { return open_utility(); }
+};
+
+TEST_P(UtilFile, WriteRewindReadAndEnd) {
   void* h = open();
   char rec[3][10] = {"first....", "second...", "third...."};
   for (auto& r : rec) ASSERT_EQ(xcwrite(h, r, 10), 0);
@@ -70,7 +87,7 @@ TEST_F(UtilFile, WriteRewindReadAndEnd) {
   EXPECT_EQ(xcclose(h, qen::kXcDelete), 0);
 }
 
-TEST_F(UtilFile, ShortRecordAtTheEndIsAnError) {
+TEST_P(UtilFile, ShortRecordAtTheEndIsAnError) {
   void* h = open();
   ASSERT_EQ(xcwrite(h, "abcdef", 6), 0);
   ASSERT_EQ(xcpoint(h, qen::kXcStart), 0);
@@ -79,7 +96,7 @@ TEST_F(UtilFile, ShortRecordAtTheEndIsAnError) {
   EXPECT_EQ(xcclose(h, qen::kXcDelete), 0);
 }
 
-TEST_F(UtilFile, PagesByByteOffsetInAnyOrder) {
+TEST_P(UtilFile, PagesByByteOffsetInAnyOrder) {
   void* h = open();
   constexpr int kPage = 4096;
   std::string page(kPage, '\0');
@@ -102,7 +119,7 @@ TEST_F(UtilFile, PagesByByteOffsetInAnyOrder) {
   EXPECT_EQ(xcclose(h, qen::kXcProcedure), 0);
 }
 
-TEST_F(UtilFile, NothingLeftInTheFolderOrOpenAfterClose) {
+TEST_P(UtilFile, NothingLeftInTheFolderOrOpenAfterClose) {
   char dir[] = "/tmp/qenutiltestXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const char* old = std::getenv("TMPDIR");
@@ -126,7 +143,7 @@ TEST_F(UtilFile, NothingLeftInTheFolderOrOpenAfterClose) {
   rmdir(dir);
 }
 
-TEST_F(UtilFile, StaleHandlesAndBadArguments) {
+TEST_P(UtilFile, StaleHandlesAndBadArguments) {
   void* h = open();
   ASSERT_EQ(xcclose(h, qen::kXcDelete), 0);
   char b[4];
@@ -164,7 +181,7 @@ int32_t f_write(void* m, const void* b, int32_t n) {
 }
 const qen::host::utilfile::member_ops kFake = {&f_open, &f_close, nullptr, &f_write, nullptr, nullptr, nullptr};
 
-TEST_F(UtilFile, OtherMemberTypesGoToTheCatalogService) {
+TEST_P(UtilFile, OtherMemberTypesGoToTheCatalogService) {
   qen::xc_request r{};
   std::memcpy(r.member_type, "VIEW    ", 8);
   void* h = nullptr;
@@ -186,5 +203,54 @@ TEST_F(UtilFile, OtherMemberTypesGoToTheCatalogService) {
   qen::host::utilfile::set_member_ops(saved);
   delete m;
 }
+
+// Files held in memory share the resident limit: a write that would pass it moves its
+// file to disk with every byte written so far (gaps still read as zeros), and closing a
+// file gives its room back.
+TEST_F(UtilFileRoom, AFileOutgrowingTheRoomInMemoryMovesToDiskWithItsBytes) {
+  constexpr int kPage = 4096;
+  qen::host::utilfile::set_resident_limit(3 * kPage);
+  void* a = open();
+  void* b = open();
+  std::string page(kPage, '\0');
+  auto write_page = [&](void* h, int slot) {
+    std::memset(page.data(), 'a' + slot, kPage);
+    ASSERT_EQ(xcpntd(h, static_cast<double>(slot) * kPage), 0);
+    ASSERT_EQ(xcwrite(h, page.data(), kPage), 0);
+  };
+  write_page(a, 1);  // a holds two pages: slot 0 never written
+  write_page(b, 0);
+  EXPECT_FALSE(qen::host::utilfile::on_disk(a));
+  EXPECT_FALSE(qen::host::utilfile::on_disk(b));
+  write_page(a, 2);  // four pages in memory would pass the limit
+  EXPECT_TRUE(qen::host::utilfile::on_disk(a));
+  EXPECT_FALSE(qen::host::utilfile::on_disk(b));
+  for (int slot : {0, 1, 2}) {
+    ASSERT_EQ(xcpntd(a, static_cast<double>(slot) * kPage), 0);
+    ASSERT_EQ(xcread(a, page.data(), kPage), 0);
+    EXPECT_EQ(page, std::string(kPage, slot == 0 ? '\0' : static_cast<char>('a' + slot))) << slot;
+  }
+  int64_t size = 0;
+  EXPECT_EQ(xcinfo(a, 1, &size), 0);
+  EXPECT_EQ(size, 3 * kPage);
+  EXPECT_EQ(xcclose(a, qen::kXcDelete), 0);
+  // a's room is back: b grows to the limit in memory, and one byte more moves it.
+  write_page(b, 2);
+  EXPECT_FALSE(qen::host::utilfile::on_disk(b));
+  ASSERT_EQ(xcpoint(b, qen::kXcEndOfFile), 0);
+  ASSERT_EQ(xcwrite(b, "z", 1), 0);
+  EXPECT_TRUE(qen::host::utilfile::on_disk(b));
+  ASSERT_EQ(xcpntd(b, 0.0), 0);
+  ASSERT_EQ(xcread(b, page.data(), kPage), 0);
+  EXPECT_EQ(page, std::string(kPage, 'a'));
+  ASSERT_EQ(xcpntd(b, 3.0 * kPage), 0);
+  char z = 0;
+  ASSERT_EQ(xcread(b, &z, 1), 0);
+  EXPECT_EQ(z, 'z');
+  EXPECT_EQ(xcread(b, &z, 1), qen::kXcEnd);
+  EXPECT_EQ(xcclose(b, qen::kXcDelete), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InMemoryAndOnDisk, UtilFile, ::testing::Values(int64_t{-1}, int64_t{0}));
 
 }  // namespace

@@ -128,7 +128,15 @@ struct harness {
     const row& x = h->input[h->next++];
     if (h->how == iface::host_read) {
       if (*buffer == nullptr) *buffer = qen::host::pool_alloc(r->pool, static_cast<size_t>(r->record_length));
-      h->store(static_cast<char*>(*buffer), x);
+      char* p = static_cast<char*>(*buffer);
+      h->store(p, x);
+      // The driver translates character keys in place for the host-read interface.
+      if (h->tables != nullptr) {
+        for (const key_desc& k : h->keys) {
+          if (k.kind != 2) continue;
+          for (int32_t i = 0; i < k.length; ++i) p[k.offset + i] = static_cast<char>(h->tables[static_cast<unsigned char>(p[k.offset + i])]);
+        }
+      }
       return 0;
     }
     char* p = static_cast<char*>(*buffer);
@@ -210,12 +218,16 @@ struct harness {
         if (k.kind == 1) {
           c = compare_num(a.num, b.num);
         } else {
-          std::string x = a.name, y = b.name;
+          // The key's bytes as stored (the name, then the sequence's bytes).
+          char ra[kRecord], rb[kRecord];
+          store(ra, a);
+          store(rb, b);
+          std::string x(ra + k.offset, static_cast<size_t>(k.length)), y(rb + k.offset, static_cast<size_t>(k.length));
           if (tables != nullptr) {
             for (auto& ch : x) ch = static_cast<char>(tables[static_cast<unsigned char>(ch)]);
             for (auto& ch : y) ch = static_cast<char>(tables[static_cast<unsigned char>(ch)]);
           }
-          c = std::memcmp(x.data(), y.data(), 8);
+          c = std::memcmp(x.data(), y.data(), x.size());
           c = c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
         if (k.order == 2) c = -c;
@@ -311,12 +323,20 @@ TEST_F(Sort, MissingValuesSortFirstAscendingAndLastDescending) {
   }
 }
 
-TEST_F(Sort, CollatingTablesOrderByTranslatedBytes) {
-  const uint8_t* t1;
-  const uint8_t* t2;
-  ASSERT_TRUE(qen::runtime::ztranbi("EBCDIC  ", &t1, &t2));
+// The EBCDIC collating tables: the translation and the table after it.
+std::vector<uint8_t> ebcdic_tables() {
+  const uint8_t* t1 = nullptr;
+  const uint8_t* t2 = nullptr;
+  EXPECT_TRUE(qen::runtime::ztranbi("EBCDIC  ", &t1, &t2));
+  if (t1 == nullptr || t2 == nullptr) return {};
   std::vector<uint8_t> tables(t1, t1 + 256);
   tables.insert(tables.end(), t2, t2 + 256);
+  return tables;
+}
+
+TEST_F(Sort, CollatingTablesOrderByTranslatedBytes) {
+  const std::vector<uint8_t> tables = ebcdic_tables();
+  ASSERT_EQ(tables.size(), 512u);
   for (iface how : {iface::record, iface::block}) {
     harness h;
     h.how = how;
@@ -356,6 +376,96 @@ TEST_F(Sort, KeysLongerThanEightBytesOrderByTheirWholeLength) {
           return order == 2 ? bytes(b) < bytes(a) : bytes(a) < bytes(b);
         });
         expect_same(h.output, want);
+      }
+    }
+  }
+}
+
+// Random inputs large enough for the radix sort of prefixes, in memory and in spilled
+// runs each above its threshold, in every interface, against a stable sort by the same
+// keys: repeated and distinct numbers of both signs, zero of either sign, missing values
+// of several kinds, names sharing long beginnings, collating tables.
+TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
+  std::vector<uint8_t> ebcdic = ebcdic_tables();
+  ASSERT_EQ(ebcdic.size(), 512u);
+  struct {
+    const char* label;
+    std::vector<key_desc> keys;
+    bool collate;
+  } cases[] = {
+      {"number", {kNumAsc}, false},
+      {"number descending", {kNumDesc}, false},
+      {"name", {kNameAsc}, false},
+      {"name descending, then number", {kNameDesc, kNumAsc}, false},
+      {"number, then name descending", {kNumAsc, kNameDesc}, false},
+      {"name in a collating sequence, then number descending", {kNameAsc, kNumDesc}, true},
+      {"name and sequence bytes, then number descending", {{8, 12, 2, 1}, kNumDesc}, false},
+      {"number descending, name and sequence bytes descending", {kNumDesc, {8, 12, 2, 2}}, false},
+  };
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&seed]() {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  const char* stems[] = {"aaaa", "aaab", "Aaaa", "zz  ", "1aaa"};
+  std::vector<row> input;
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t r = next();
+    double num;
+    switch (r % 8) {
+      case 0: num = static_cast<double>(static_cast<int>(r >> 8) % 7 - 3); break;  // many repeats
+      case 1: num = (r >> 8) % 2 == 0 ? 0.0 : -0.0; break;
+      case 2: num = missing(static_cast<uint8_t>("._AZ"[(r >> 8) % 4])); break;
+      case 3: num = static_cast<double>(static_cast<int64_t>(r >> 11)) * ((r & 0x100) != 0 ? -1e-9 : 1e-9); break;
+      default: num = static_cast<double>(static_cast<int>(r >> 16) % 100000) / 8 - 6000; break;
+    }
+    std::string name = stems[(r >> 20) % 5];
+    for (int j = 0; j < 4; ++j) name += static_cast<char>("aAb "[(r >> (24 + 2 * j)) % 4]);
+    input.push_back({num, name, i});
+  }
+  for (auto& c : cases) {
+    for (iface how : {iface::record, iface::host_read, iface::block}) {
+      for (int64_t limit : {int64_t{0}, int64_t{256} << 10}) {
+        SCOPED_TRACE(std::string(c.label) + ", interface " + std::to_string(static_cast<int>(how)) + ", limit " +
+                     std::to_string(limit));
+        harness h;
+        h.how = how;
+        h.keys = c.keys;
+        h.tables = c.collate ? ebcdic.data() : nullptr;
+        h.input = input;
+        h.limit = limit;
+        ASSERT_EQ(h.run(), 0);
+        EXPECT_EQ(h.spilled, limit != 0);
+        expect_same(h.output, h.expected());
+      }
+    }
+  }
+}
+
+// Inputs that arrive in key order, or against it: ties must keep their input order
+// whichever way the rest runs.
+TEST_F(Sort, PresortedAndReversedInputsKeepTiesInInputOrder) {
+  struct {
+    const char* label;
+    double (*num)(int i);
+  } cases[] = {
+      {"ascending with repeats", [](int i) { return static_cast<double>(i / 3); }},
+      {"strictly descending", [](int i) { return static_cast<double>(-i); }},
+      {"descending with repeats", [](int i) { return static_cast<double>(-(i / 3)); }},
+      {"descending, one tie at the end", [](int i) { return static_cast<double>(i == 4999 ? -4998 : -i); }},
+  };
+  for (auto& c : cases) {
+    for (const key_desc& key : {kNumAsc, kNumDesc}) {
+      for (iface how : {iface::record, iface::block}) {
+        SCOPED_TRACE(std::string(c.label) + (key.order == 2 ? ", descending key" : ", ascending key"));
+        harness h;
+        h.how = how;
+        h.keys = {key};
+        for (int i = 0; i < 5000; ++i) h.input.push_back({c.num(i), "name    ", i});
+        ASSERT_EQ(h.run(), 0);
+        expect_same(h.output, h.expected());
       }
     }
   }
