@@ -129,6 +129,7 @@ class parser {
   sql_node* drop_statement();
   sql_node* describe_statement();
   sql_node* insert_statement();
+  sql_node* values_item();
   sql_node* update_statement();
   sql_node* delete_statement();
   sql_node* connect_statement();

@@ -26,7 +26,15 @@ double read_number(std::string_view digits) {
 }  // namespace
 
 void lex_one(std::string_view t, size_t& at, lex_token& out) {
-  out = lex_token{};
+  // The token is reset field by field: its two texts keep their buffers from one token
+  // to the next, so that a long number or string costs no allocation.
+  out.kind = 0;
+  out.length = 0;
+  out.value.clear();
+  out.quote = 0;
+  out.suffix.clear();
+  out.number = 0;
+  out.error = nullptr;
   for (;;) {
     while (at < t.size() && std::isspace(static_cast<unsigned char>(t[at]))) ++at;
     if (at + 1 < t.size() && t[at] == '/' && t[at + 1] == '*') {
@@ -44,42 +52,49 @@ void lex_one(std::string_view t, size_t& at, lex_token& out) {
   auto c = static_cast<unsigned char>(t[at]);
   if (c == ';') {
     out.kind = TK_SEMI;
-    out.value = ";";
+    out.value.assign(1, ';');
     ++at;
   } else if (c == '\'' || c == '"') {
     char q = static_cast<char>(c);
     size_t i = at + 1;
-    std::string v;
+    std::string& v = out.value;
     bool closed = false;
     while (i < t.size()) {
-      if (t[i] == q) {
-        if (i + 1 < t.size() && t[i + 1] == q) {
-          v.push_back(q);
-          i += 2;
-          continue;
-        }
-        closed = true;
-        ++i;
-        break;
+      // The run of characters up to the next quote, then the quote: doubled, one quote
+      // of the text; else the end of the string.
+      size_t end = t.find(q, i);
+      if (end == std::string_view::npos) end = t.size();
+      v.append(t.data() + i, end - i);
+      i = end;
+      if (i >= t.size()) break;
+      if (i + 1 < t.size() && t[i + 1] == q) {
+        v.push_back(q);
+        i += 2;
+        continue;
       }
-      v.push_back(t[i++]);
+      closed = true;
+      ++i;
+      break;
     }
     if (!closed) {
+      v.clear();
       out.kind = TK_ERROR;
       out.error = "a quoted string is not closed";
       at = t.size();
     } else {
       out.kind = TK_STRING;
       out.quote = q;
-      out.value = std::move(v);
-      // Suffix letters directly after the closing quote.
+      // Suffix letters directly after the closing quote (only these five are taken).
       size_t j = i;
       while (j < t.size() && name_char(static_cast<unsigned char>(t[j]))) ++j;
-      std::string suf(t.substr(i, j - i));
-      for (char& ch : suf) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      if (suf == "D" || suf == "T" || suf == "DT" || suf == "X" || suf == "N") {
-        out.suffix = suf;
-        i = j;
+      if (j > i && j - i <= 2) {
+        char suf[3] = {};
+        for (size_t k = 0; k < j - i; ++k) suf[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[i + k])));
+        if (std::strcmp(suf, "D") == 0 || std::strcmp(suf, "T") == 0 || std::strcmp(suf, "DT") == 0 ||
+            std::strcmp(suf, "X") == 0 || std::strcmp(suf, "N") == 0) {
+          out.suffix = suf;
+          i = j;
+        }
       }
       at = i;
     }
@@ -112,12 +127,12 @@ void lex_one(std::string_view t, size_t& at, lex_token& out) {
       out.number = read_number(t.substr(at, i - at));
       at = i;
     }
-    out.value = std::string(t.substr(out.start, at - out.start));
+    out.value.assign(t.data() + out.start, at - out.start);
   } else if (name_start(c)) {
     size_t i = at;
     while (i < t.size() && name_char(static_cast<unsigned char>(t[i]))) ++i;
     out.kind = TK_NAME;
-    out.value = std::string(t.substr(at, i - at));
+    out.value.assign(t.data() + at, i - at);
     at = i;
   } else {
     static const char* const kTwo[] = {"<=", ">=", "^=", "~=", "!=", "<>", "><", "||", "!!",
@@ -129,13 +144,13 @@ void lex_one(std::string_view t, size_t& at, lex_token& out) {
       if (!may_pair) break;
       std::string_view o(op);
       if (t.substr(at, o.size()) == o) {
-        out.value = std::string(o);
+        out.value.assign(o.data(), o.size());
         at += o.size();
         out.length = at - out.start;
         return;
       }
     }
-    out.value = std::string(1, static_cast<char>(c));
+    out.value.assign(1, static_cast<char>(c));
     ++at;
   }
   out.length = at - out.start;

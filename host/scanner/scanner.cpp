@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "host/abi/m030_supervisor.h"
 #include "host/kernel/kernel.h"
@@ -347,12 +346,16 @@ void close_scanner(scanner* s) {
 scanner* statement_scanner() { return g_statement_scanner; }
 void set_statement_scanner(scanner* s) { g_statement_scanner = s; }
 
-scanner* open_program_text(std::string_view text) {
+namespace {
+scanner* open_scanner_on(std::string text) {
   scanner* s = new_scanner();
-  s->top().text = std::string(text);
+  s->top().text = std::move(text);
   g_statement_scanner = s;
   return s;
 }
+}  // namespace
+
+scanner* open_program_text(std::string_view text) { return open_scanner_on(std::string(text)); }
 
 scanner* open_program_file(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
@@ -360,9 +363,18 @@ scanner* open_program_file(const std::string& path, std::string* error) {
     if (error) *error = "ERROR: The program file " + path + " cannot be read.";
     return nullptr;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return open_program_text(ss.str());
+  // Read in large pieces straight into the text the scanner keeps (a program of many
+  // long statements is read once, not copied through a string stream).
+  std::string text;
+  constexpr size_t kPiece = 1 << 20;
+  for (;;) {
+    const size_t had = text.size();
+    text.resize(had + kPiece);
+    in.read(text.data() + had, static_cast<std::streamsize>(kPiece));
+    text.resize(had + static_cast<size_t>(in.gcount()));
+    if (!in) break;
+  }
+  return open_scanner_on(std::move(text));
 }
 
 scanner* open_program_file(const char* path) {
