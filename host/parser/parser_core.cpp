@@ -89,7 +89,7 @@ void parser::expect_sp(const char* op) {
 }
 
 source_pos parser::pos_of(size_t offset) const {
-  if (offset < text_.pos.size()) return text_.pos[offset];
+  if (offset < text_.pos.size()) return text_.pos.at(offset);
   return text_.end;
 }
 
@@ -184,8 +184,12 @@ int32_t parser::height_of(const sql_node* n) const {
 }
 
 void parser::raise_height(sql_node* parent, const sql_node* child) {
-  const int32_t h = height_of(child) + 1;
-  int32_t& mine = height_[parent];
+  const int32_t h = (is_leaf(child) ? 1 : height_of(child)) + 1;
+  if (parent != height_parent_) {
+    height_parent_ = parent;
+    height_entry_ = &height_[parent];
+  }
+  int32_t& mine = *height_entry_;
   if (h <= mine) return;
   mine = h;
   if (h > kMaxTreeDepth) fail_detail("the statement is nested too deeply");
@@ -211,10 +215,14 @@ sql_node* parser::make(uint16_t kind, std::initializer_list<sql_node*> children)
 
 void parser::put(sql_node* parent, int32_t index, sql_node* child) {
   if (index < 0 && parent != nullptr) {
-    auto it = tails_.find(parent);
-    sql_node* last = it != tails_.end() && it->second.count == parent->count ? it->second.block : nullptr;
+    if (parent != tail_parent_) {
+      tail_parent_ = parent;
+      tail_entry_ = &tails_[parent];
+    }
+    list_tail& tail = *tail_entry_;
+    sql_node* last = tail.count == parent->count ? tail.block : nullptr;
     last = nodes::append(gcb_, parent, last, child);
-    tails_[parent] = list_tail{parent->count, last};
+    tail = list_tail{parent->count, last};
   } else {
     nodes::set(gcb_, parent, index, child);
   }
@@ -311,7 +319,7 @@ sql_node* parse_statement_text(SQLGCB* gcb, std::string_view text, parse_error_i
   st.text = std::string(text);
   int32_t line = 1, col = 1;
   for (char c : st.text) {
-    st.pos.push_back({line, col});
+    st.pos.add({line, col});
     if (c == '\n') {
       ++line;
       col = 1;
@@ -326,7 +334,7 @@ sql_node* parse_statement_text(SQLGCB* gcb, std::string_view text, parse_error_i
 sql_node* parse_predicate(SQLGCB* gcb, std::string_view text, parse_error_info* error) {
   statement_text st;
   st.text = std::string(text);
-  for (size_t i = 0; i < st.text.size(); ++i) st.pos.push_back({1, static_cast<int32_t>(i + 1)});
+  st.pos.add({1, 1}, st.text.size());
   st.end = {1, static_cast<int32_t>(st.text.size() + 1)};
   parser ps(gcb, st);
   try {

@@ -164,10 +164,16 @@ class parser {
   // The last block of each list grown by add(), with the count it was left at; a list
   // whose count has changed since is walked again.
   struct list_tail {
-    int32_t count;
-    sql_node* block;
+    int32_t count = 0;
+    sql_node* block = nullptr;
   };
   std::unordered_map<const sql_node*, list_tail> tails_;
+  // The entries of the parent given last (a row of values gets its children one after
+  // another): references into the maps stay valid as they grow, and no entry is erased.
+  const sql_node* height_parent_ = nullptr;
+  int32_t* height_entry_ = nullptr;
+  const sql_node* tail_parent_ = nullptr;
+  list_tail* tail_entry_ = nullptr;
 
  private:
   const statement_text& text_;

@@ -15,6 +15,42 @@
 
 namespace qen::host {
 
+void source_map::add(source_pos p, size_t n, bool advancing) {
+  if (n == 0) return;
+  if (!runs_.empty()) {
+    const run& last = runs_.back();
+    const size_t taken = size_ - last.offset;
+    const bool continues = last.advancing && (advancing || n == 1) && last.pos.line == p.line &&
+                           static_cast<size_t>(p.column - last.pos.column) == taken && p.column >= last.pos.column;
+    const bool repeats = !last.advancing && !advancing && last.pos.line == p.line && last.pos.column == p.column;
+    if (continues || repeats) {
+      size_ += n;
+      return;
+    }
+  }
+  runs_.push_back({size_, p, advancing || n == 1});
+  size_ += n;
+}
+
+source_pos source_map::at(size_t i) const {
+  // The last run that starts at or before i.
+  size_t lo = 0, hi = runs_.size();
+  while (hi - lo > 1) {
+    const size_t mid = (lo + hi) / 2;
+    if (runs_[mid].offset <= i) lo = mid;
+    else hi = mid;
+  }
+  const run& r = runs_[lo];
+  if (!r.advancing) return r.pos;
+  return {r.pos.line, r.pos.column + static_cast<int32_t>(i - r.offset)};
+}
+
+void source_map::truncate(size_t n) {
+  if (n >= size_) return;
+  while (!runs_.empty() && runs_.back().offset >= n) runs_.pop_back();
+  size_ = n;
+}
+
 namespace {
 // A line on the log through the print services (so the log hook and pending lines are
 // honoured).
@@ -111,7 +147,7 @@ void take_reference(char_source& src, source_pos amp, statement_text* out) {
     text = "&" + name + (dot ? "." : "");
   }
   out->text += text;
-  out->pos.insert(out->pos.end(), text.size(), amp);
+  out->pos.add(amp, text.size(), false);
 }
 
 // Skips blanks and comments between statements.
@@ -174,7 +210,7 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
     src.line = first.line;
     src.column = first.column;
     out->text.resize(first.text_size);
-    out->pos.resize(first.text_size);
+    out->pos.truncate(first.text_size);
     out->end = first.pos;
     out->ended_by_semicolon = true;
   };
@@ -188,9 +224,7 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
       if (k > src.at) {
         const size_t n = k - src.at;
         out->text.append(t, src.at, n);
-        const size_t from = out->pos.size();
-        out->pos.resize(from + n);
-        for (size_t j = 0; j < n; ++j) out->pos[from + j] = {src.line, src.column + static_cast<int32_t>(j)};
+        out->pos.add({src.line, src.column}, n);
         src.column += static_cast<int32_t>(n);
         src.at = k;
       }
@@ -212,7 +246,7 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
       first.line = src.line;
       first.column = src.column;
       out->text.push_back(';');
-      out->pos.push_back(p);
+      out->pos.add(p);
       continue;
     }
     if (quote == 0 && c == ';') {
@@ -230,13 +264,13 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
         src.get();
       }
       out->text.push_back(' ');
-      out->pos.push_back(p);
+      out->pos.add(p);
       continue;
     }
     if (quote == 0 && c == '-' && src.peek(1) == '-') {  // to the end of the line
       while (src.peek() >= 0 && src.peek() != '\n') src.get();
       out->text.push_back(' ');
-      out->pos.push_back(p);
+      out->pos.add(p);
       continue;
     }
     src.get();
@@ -249,7 +283,7 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
       continue;
     }
     out->text.push_back(static_cast<char>(c));
-    out->pos.push_back(p);
+    out->pos.add(p);
   }
 }
 
@@ -296,7 +330,7 @@ std::string resolve_macros(std::string_view text) {
     read_to_semicolon(src, &out, true);
     if (!out.ended_by_semicolon) break;
     out.text.push_back(';');
-    out.pos.push_back(out.end);
+    out.pos.add(out.end);
     out.ended_by_semicolon = false;
   }
   return out.text;
