@@ -101,16 +101,21 @@ void lex_one(std::string_view t, size_t& at, lex_token& out) {
   } else if (std::isdigit(c) || (c == '.' && at + 1 < t.size() &&
                                  std::isdigit(static_cast<unsigned char>(t[at + 1])))) {
     size_t i = at;
-    // A hex number: a digit, hex digits, then X (0FFx).
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+    // A hex number: a digit, hex digits, then X (0FFx). Only a run of digits followed by
+    // a hex letter or an X can be one.
     size_t h = i;
-    while (h < t.size() && std::isxdigit(static_cast<unsigned char>(t[h]))) ++h;
-    if (h < t.size() && (t[h] == 'x' || t[h] == 'X') &&
-        !(h + 1 < t.size() && name_char(static_cast<unsigned char>(t[h + 1])))) {
+    bool hex = false;
+    if (h < t.size() && (std::isxdigit(static_cast<unsigned char>(t[h])) || t[h] == 'x' || t[h] == 'X')) {
+      while (h < t.size() && std::isxdigit(static_cast<unsigned char>(t[h]))) ++h;
+      hex = h < t.size() && (t[h] == 'x' || t[h] == 'X') &&
+            !(h + 1 < t.size() && name_char(static_cast<unsigned char>(t[h + 1])));
+    }
+    if (hex) {
       out.kind = TK_NUMBER;
-      out.number = static_cast<double>(std::strtoull(std::string(t.substr(i, h - i)).c_str(), nullptr, 16));
+      out.number = static_cast<double>(std::strtoull(std::string(t.substr(at, h - at)).c_str(), nullptr, 16));
       at = h + 1;
     } else {
-      while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
       if (i < t.size() && t[i] == '.') {
         ++i;
         while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
