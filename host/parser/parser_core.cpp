@@ -16,10 +16,13 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-parser::parser(SQLGCB* gcb, const statement_text& text) : gcb_(gcb), text_(text) {
-  // About one inner node per eight characters of a long statement: the table of heights
-  // is sized once instead of growing through its rehashes.
-  if (text.text.size() > 4096) height_.reserve(text.text.size() / 8);
+parser::parser(SQLGCB* gcb, const statement_text& text) : gcb_(gcb), text_(text) {}
+
+// The heights kept in the inner nodes are the parser's own: the tree leaves with the
+// word as it was made (zero).
+parser::~parser() {
+  for (sql_node* n : made_)
+    if (n != nullptr && !is_leaf(n)) n->reserved1 = 0;
 }
 
 void parser::start() { advance(); }
@@ -179,17 +182,16 @@ std::string parser::raw_balanced_parens() {
 
 int32_t parser::height_of(const sql_node* n) const {
   if (n == nullptr) return 0;
+  if (!is_leaf(n)) return n->reserved1 > 0 ? n->reserved1 : 1;
   auto it = height_.find(n);
   return it == height_.end() ? 1 : it->second;
 }
 
+int32_t& parser::height_entry(sql_node* n) { return is_leaf(n) ? height_[n] : n->reserved1; }
+
 void parser::raise_height(sql_node* parent, const sql_node* child) {
-  const int32_t h = (is_leaf(child) ? 1 : height_of(child)) + 1;
-  if (parent != height_parent_) {
-    height_parent_ = parent;
-    height_entry_ = &height_[parent];
-  }
-  int32_t& mine = *height_entry_;
+  const int32_t h = height_of(child) + 1;
+  int32_t& mine = height_entry(parent);
   if (h <= mine) return;
   mine = h;
   if (h > kMaxTreeDepth) fail_detail("the statement is nested too deeply");
@@ -214,7 +216,9 @@ sql_node* parser::make(uint16_t kind, std::initializer_list<sql_node*> children)
 }
 
 void parser::put(sql_node* parent, int32_t index, sql_node* child) {
-  if (index < 0 && parent != nullptr) {
+  if (index < 0 && parent != nullptr && parent->count < kNodeSlots) {
+    nodes::append(gcb_, parent, nullptr, child);  // the parent is its own last block
+  } else if (index < 0 && parent != nullptr) {
     if (parent != tail_parent_) {
       tail_parent_ = parent;
       tail_entry_ = &tails_[parent];
