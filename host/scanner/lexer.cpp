@@ -11,8 +11,14 @@
 namespace qen::host {
 namespace {
 
-bool name_start(unsigned char c) { return std::isalpha(c) || c == '_'; }
-bool name_char(unsigned char c) { return std::isalnum(c) || c == '_'; }
+// The character classes of the "C" locale the program runs in, tested in place (the
+// library's tests are calls, made for every character of a statement).
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_xdigit(unsigned char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool name_start(unsigned char c) { return is_alpha(c) || c == '_'; }
+bool name_char(unsigned char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
 
 // The value of a decimal number as written (digits, a point, an exponent): read in
 // place; one out of range goes through strtod, which gives it as infinity or zero.
@@ -36,7 +42,7 @@ void lex_one(std::string_view t, size_t& at, lex_token& out) {
   out.number = 0;
   out.error = nullptr;
   for (;;) {
-    while (at < t.size() && std::isspace(static_cast<unsigned char>(t[at]))) ++at;
+    while (at < t.size() && is_space(static_cast<unsigned char>(t[at]))) ++at;
     if (at + 1 < t.size() && t[at] == '/' && t[at + 1] == '*') {
       size_t end = t.find("*/", at + 2);
       at = end == std::string_view::npos ? t.size() : end + 2;
@@ -98,16 +104,16 @@ void lex_one(std::string_view t, size_t& at, lex_token& out) {
       }
       at = i;
     }
-  } else if (std::isdigit(c) || (c == '.' && at + 1 < t.size() &&
-                                 std::isdigit(static_cast<unsigned char>(t[at + 1])))) {
+  } else if (is_digit(c) || (c == '.' && at + 1 < t.size() &&
+                                 is_digit(static_cast<unsigned char>(t[at + 1])))) {
     size_t i = at;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+    while (i < t.size() && is_digit(static_cast<unsigned char>(t[i]))) ++i;
     // A hex number: a digit, hex digits, then X (0FFx). Only a run of digits followed by
     // a hex letter or an X can be one.
     size_t h = i;
     bool hex = false;
-    if (h < t.size() && (std::isxdigit(static_cast<unsigned char>(t[h])) || t[h] == 'x' || t[h] == 'X')) {
-      while (h < t.size() && std::isxdigit(static_cast<unsigned char>(t[h]))) ++h;
+    if (h < t.size() && (is_xdigit(static_cast<unsigned char>(t[h])) || t[h] == 'x' || t[h] == 'X')) {
+      while (h < t.size() && is_xdigit(static_cast<unsigned char>(t[h]))) ++h;
       hex = h < t.size() && (t[h] == 'x' || t[h] == 'X') &&
             !(h + 1 < t.size() && name_char(static_cast<unsigned char>(t[h + 1])));
     }
@@ -118,13 +124,13 @@ void lex_one(std::string_view t, size_t& at, lex_token& out) {
     } else {
       if (i < t.size() && t[i] == '.') {
         ++i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+        while (i < t.size() && is_digit(static_cast<unsigned char>(t[i]))) ++i;
       }
       if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         size_t j = i + 1;
         if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-        if (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) {
-          while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j;
+        if (j < t.size() && is_digit(static_cast<unsigned char>(t[j]))) {
+          while (j < t.size() && is_digit(static_cast<unsigned char>(t[j]))) ++j;
           i = j;
         }
       }
