@@ -3,6 +3,7 @@
 // resolved; and the module 31 token services over the same sources.
 #include "host/scanner/scanner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -397,16 +398,23 @@ scanner* open_program_file(const std::string& path, std::string* error) {
     if (error) *error = "ERROR: The program file " + path + " cannot be read.";
     return nullptr;
   }
-  // Read in large pieces straight into the text the scanner keeps (a program of many
-  // long statements is read once, not copied through a string stream).
+  // Read straight into the text the scanner keeps (a program of many long statements is
+  // read once, not copied through a string stream): a file of known size in one piece,
+  // anything else (or what a file gained meanwhile) in pieces that grow with the text.
   std::string text;
-  constexpr size_t kPiece = 1 << 20;
+  size_t piece = 1 << 16;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (!in) in.clear();
+  if (size > 0) piece = static_cast<size_t>(size) + 1;
   for (;;) {
     const size_t had = text.size();
-    text.resize(had + kPiece);
-    in.read(text.data() + had, static_cast<std::streamsize>(kPiece));
+    text.resize(had + piece);
+    in.read(text.data() + had, static_cast<std::streamsize>(piece));
     text.resize(had + static_cast<size_t>(in.gcount()));
     if (!in) break;
+    piece = std::max(piece, text.size());
   }
   return open_scanner_on(std::move(text));
 }
