@@ -2,13 +2,14 @@
 //
 // An INSERT of many VALUES rows is mostly literal leaves, and every pass walks the whole
 // statement tree: for a 1,000-row statement the walks spend their time on nodes none of
-// them changes. Once a minus before a number has been folded into it (the first step of
-// resolution), a VALUES list whose values are all literal numbers, literal texts or empty
-// slots is marked, and the tree walk treats a marked list as having no children. The
-// routines that need the rows (typing's row checks, the planner, the INSERT operator, the
-// printers) read them directly, not through the walk. Resolution's own walk types the
-// literals it meets; for a marked list that is done here, in the same way. Lists that
-// become literal later (a value folded by typing) are marked when typing is done.
+// them changes. A VALUES list whose values are all literal numbers, literal texts or
+// empty slots is marked, and the tree walks treat a marked list as having no children.
+// Resolution marks a list of literals as written before its first walk, and a list that
+// held a minus before a number once that walk has folded the minus into the number;
+// typing marks one whose values it folded (2 * 3). The routines that need the rows
+// (typing's row checks, the planner, the INSERT operator, the printers) read them
+// directly, not through the walks. Resolution's own walk types the literals it meets;
+// for a marked list that is done here, in the same way.
 #include "semantic/literal_rows.h"
 
 #include "host/abi/m037_nodes.h"
