@@ -197,6 +197,8 @@ int32_t add_values(sql_node* node, insert_state* s) {
   sql_node* columns = sqwget(node, 0);
   sql_node* rows = sqwget(node, 2);
   const int32_t ncol = columns != nullptr ? columns->count : 0;
+  // The rows are taken in order, block by block of the list's chain.
+  const sql_node* block = rows;
   for (int32_t r = 0; r < rows->count; ++r) {
     if (at_output_limit(gcb, s)) break;
     int32_t rc = xvmiss(s->h, 0);
@@ -204,7 +206,8 @@ int32_t add_values(sql_node* node, insert_state* s) {
       sqlxver(rc);
       return QX_ERROR;
     }
-    sql_node* row = sqwget(rows, r);
+    if (r > 0 && r % kNodeSlots == 0) block = block->continuation;
+    sql_node* row = block->child[r % kNodeSlots];
     bool row_failed = false;
     for (int32_t v = 0; v < row->count && v < ncol; ++v) {
       sql_node* value = sqwget(row, v);

@@ -234,7 +234,7 @@ struct walker {
 
   void visit(sql_node* parent, int32_t slot, sql_node* n) {
     if (n == nullptr || result != 0) return;
-    if (holds_children(n)) {
+    if (holds_children(n) && !literal_rows_marked(n)) {
       ancestors.push_back(n);
       for (int32_t i = 0; i < n->count && result == 0; ++i) visit(n, i, sqwget(n, i));
       ancestors.pop_back();

@@ -224,6 +224,7 @@ int32_t do_update(SQLGCB* gcb, sql_node* stmt) {
 // expression left after folding, a subquery) is evaluated, so such a list is planned as
 // the SET form: each row becomes a SET group assigning its values to the listed columns.
 bool values_need_evaluation(sql_node* rows) {
+  if (rows->flags2 & NF2_LITERAL_ROWS) return false;  // found all literal before
   for (int32_t r = 0; r < rows->count; ++r) {
     sql_node* row = sqwget(rows, r);
     for (int32_t v = 0; row != nullptr && v < row->count; ++v)

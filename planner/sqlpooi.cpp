@@ -368,7 +368,7 @@ void handle_uniqany(SQLGCB* gcb, sql_node* uniq, QxSt* st, sql_node* input, QxSt
 }
 
 void visit(SQLGCB* gcb, sql_node* parent, sql_node* n, list_ops* ops) {
-  if (n == nullptr || !holds_children(n)) return;
+  if (n == nullptr || !holds_children(n) || literal_rows_marked(n)) return;
   for (int32_t i = 0; i < n->count; ++i) visit(gcb, n, sqwget(n, i), ops);
   if (n->kind != NK_SORT && n->kind != NK_UNIQ && n->kind != NK_AGGR) return;
   sql_node* input = kid(n, 1);

@@ -16,6 +16,7 @@
 #include "host/abi/m037_services.h"
 #include "host/abi/m053_sqlu.h"
 #include "host/abi/m477_sqx.h"
+#include "semantic/literal_rows.h"
 #include "semantic/rslv_later.h"
 #include "records/sql_node.h"
 #include "semantic/sqlrslv.h"
@@ -223,6 +224,7 @@ int32_t sqlprep(SQLGCB* gcb, int32_t flags) {
   sqltype(gcb);
   timer.mark("type");
   QEN_CHECK();
+  mark_literal_rows(gcb, false);
   if (!stop_after_typing) {
     sqltagn(gcb, 1);
     QEN_CHECK();

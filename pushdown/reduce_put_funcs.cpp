@@ -47,7 +47,9 @@ void comparisons(sql_node* parent, int32_t slot, std::vector<site>* out) {
   while (!stack.empty()) {
     site s = stack.back();
     stack.pop_back();
-    if (s.node == nullptr || is_leaf(s.node) || kind_in(s.node->kind, NK_STLO, NK_STHI)) continue;
+    if (s.node == nullptr || is_leaf(s.node) || kind_in(s.node->kind, NK_STLO, NK_STHI) ||
+        literal_rows_marked(s.node))
+      continue;
     if (comparison_kind(s.node->kind)) {
       out->push_back(s);
       continue;

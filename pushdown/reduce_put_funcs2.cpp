@@ -156,7 +156,9 @@ void reduce_put_funcs2(SQLGCB* gcb) {
       while (!stack.empty()) {
         frame f = stack.back();
         stack.pop_back();
-        if (f.node == nullptr || is_leaf(f.node) || kind_in(f.node->kind, NK_STLO, NK_STHI)) continue;
+        if (f.node == nullptr || is_leaf(f.node) || kind_in(f.node->kind, NK_STLO, NK_STHI) ||
+            literal_rows_marked(f.node))
+          continue;
         if (kind_in(f.node->kind, NK_LGLO, NK_CTHI)) f.nearest = f.at;
         if (calls(f.node, "PUT")) {
           if (f.nearest.node != nullptr) found.push_back({f.node, f.nearest});

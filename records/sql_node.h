@@ -51,6 +51,7 @@ enum : uint32_t {
 enum : uint32_t {
   NF2_DBKEY_SCAN = 0x1000000,  // condition of a table scan of a DBKEY merge join
   NF2_NULLIF = 0x2000000,      // FCOA: written as NULLIF (typed as COALESCE, evaluated as NULLIF)
+  NF2_LITERAL_ROWS = 0x4000000,  // IVAL: every value is a literal; tree walks skip the rows
   NF2_DIVISION_NOTED = 0x40000000,  // ADIV: its division by zero has been noted
   NF2_OVERFLOW_NOTED = 0x20000000,  // arithmetic: its result past the largest number has been noted
 };
@@ -138,6 +139,8 @@ inline bool is_leaf(const sql_node* n) { return n->kind <= NK_LFHI; }
 // Kind-0 nodes also serve as plain holders of children (the node services store and read
 // their children); every other leaf kind never has any, whatever its count word holds.
 inline bool holds_children(const sql_node* n) { return n->kind == NK_NULL || n->kind > NK_LFHI; }
+// A VALUES list marked as all literals: the walks of the passes do not enter its rows.
+inline bool literal_rows_marked(const sql_node* n) { return (n->flags2 & NF2_LITERAL_ROWS) != 0; }
 inline bool kind_in(uint16_t kind, uint16_t lo, uint16_t hi) { return kind >= lo && kind <= hi; }
 
 // Inline reader for a child known to be below 15 (sqwget walks the continuation chain).

@@ -29,7 +29,7 @@ std::vector<place> inline_views(sql_node* stmt) {
     const place p = stack.back();
     stack.pop_back();
     if (p.node->kind == NK_ILVW) found.push_back(p);
-    if (!holds_children(p.node)) continue;
+    if (!holds_children(p.node) || literal_rows_marked(p.node)) continue;
     for (int32_t i = p.node->count - 1; i >= 0; --i)
       if (sql_node* c = child_at(p.node, i)) stack.push_back({c, p.node, i});
   }

@@ -95,7 +95,7 @@ void visit(SQLGCB* gcb, sql_node* top) {
     const int32_t i = f.next++;
     if (i > 0 && i % kNodeSlots == 0 && f.block != nullptr) f.block = f.block->continuation;
     sql_node* c = f.block != nullptr ? f.block->child[i % kNodeSlots] : sqwget(f.n, i);
-    if (c == nullptr || is_leaf(c)) continue;
+    if (c == nullptr || is_leaf(c) || literal_rows_marked(c)) continue;
     const frame child = enter(c, f.n, i, f.ok);
     stack.push_back(child);  // `f` is not used after this
   }

@@ -222,7 +222,7 @@ void nj_mark_using(SQLGCB* gcb, sql_node* top) {
   while (!todo.empty()) {
     sql_node* n = todo.back();
     todo.pop_back();
-    if (n == nullptr || is_leaf(n)) continue;
+    if (n == nullptr || is_leaf(n) || literal_rows_marked(n)) continue;
     const sql_node* block = n;
     for (int32_t i = 0; i < n->count && block != nullptr; ++i) {
       if (i > 0 && i % kNodeSlots == 0) block = block->continuation;

@@ -16,6 +16,7 @@
 #include "runtime/wzstcmp.h"
 #include "semantic/kept_target.h"
 #include "semantic/nj_columns.h"
+#include "semantic/literal_rows.h"
 #include "semantic/rslv_later.h"
 #include "records/sql_node.h"
 #include "semantic/sqlrsem.h"
@@ -192,9 +193,13 @@ void sqlrslv(SQLGCB* gcb) {
   gcb->status_flags = 0;
   const bool trace = (gcb->opts.debug_bits & DBG_RESOLVE) != 0;
   if (trace) trace_tree(gcb, 383, gcb->current_stmt);
+  // A list of literals as written is marked before the first walk; one holding a minus
+  // before a number once the minus is folded into it.
+  mark_literal_rows(gcb, true);
   flatten_inner_joins(gcb, gcb->current_stmt);
   gcb->status_flags = static_cast<uint32_t>(sqlrsem(gcb, gcb->current_stmt));
   if (gcb->status_flags != 0) return;
+  mark_literal_rows(gcb, true);
   correct_ilvw(gcb, gcb->current_stmt);
   sql_node* parsed = gcb->parse_tree;
   const bool create = parsed != nullptr && parsed->kind == NK_SCRE;

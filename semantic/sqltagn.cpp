@@ -17,6 +17,7 @@ namespace {
 // The union of the children's sets, from child `first` on, through continuation blocks.
 void union_children(sql_node* n, int32_t first) {
   xowxtgi(&n->tags);
+  if (literal_rows_marked(n)) return;  // literals refer to no table: every row's set is empty
   const sql_node* block = n;
   for (int32_t i = 0; i < n->count && block != nullptr; ++i) {
     if (i > 0 && i % kNodeSlots == 0) block = block->continuation;

@@ -23,6 +23,12 @@ constexpr int kStepHigh = NK_STHI;
 
 int32_t child_count(const sql_node* n) { return is_leaf(n) ? 0 : n->count; }
 
+// The children a walk visits: none under a VALUES list of literals (once its literals
+// are typed no pass changes or reads its rows through a walk; see mark_literal_rows).
+int32_t walked_count(const sql_node* n) {
+  return is_leaf(n) || literal_rows_marked(n) ? 0 : n->count;
+}
+
 void grow(SQLGCB* gcb) {
   tstack& ts = gcb->ts;
   const size_t old_n = static_cast<size_t>(ts.capacity);
@@ -82,7 +88,7 @@ sql_node* sqltrav(trav_request* rq) {
       ts.top = top - 1;
       return nullptr;
     }
-    const int32_t count = child_count(cur);
+    const int32_t count = walked_count(cur);
     const bool swap = (bits & TRAV_STEP_SWAP) && cur->kind >= kStepLow && cur->kind <= kStepHigh && count > 1;
     int32_t next = ts.next[top];
     sql_node* block = ts.block[top];

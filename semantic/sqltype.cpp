@@ -389,12 +389,25 @@ void type_step(SQLGCB* gcb, sql_node* step) {
   }
 }
 
+// The rows of a VALUES list of literals, which the walk steps over, typed as the walk
+// types them (their values were typed by resolution).
+static void type_literal_rows(SQLGCB* gcb, sql_node* rows) {
+  if (rows == nullptr || rows->kind != NK_IVAL || (rows->flags2 & NF2_LITERAL_ROWS) == 0) return;
+  const sql_node* block = rows;
+  for (int32_t r = 0; r < rows->count && block != nullptr; ++r) {
+    if (r > 0 && r % kNodeSlots == 0) block = block->continuation;
+    sql_node* row = block != nullptr ? block->child[r % kNodeSlots] : nullptr;
+    if (row != nullptr && row->type == 0) type_type(gcb, row);
+  }
+}
+
 void sqltype(SQLGCB* gcb) {
   gcb->udf_count = 0;
   sql_node* stmt = gcb->current_stmt;
   if (stmt == nullptr) return;
   for (tree_walk w(gcb, stmt, TRAV_POST | TRAV_STEP_SWAP); sql_node* n = w.next();)
     if (is_step(n)) type_step(gcb, n);
+  if (stmt->kind == NK_SINS) type_literal_rows(gcb, type_child(type_child(stmt, 0), 2));
   if (stmt->kind == NK_SINS) type_insert(gcb, type_child(stmt, 0));
   else if (stmt->kind == NK_SUPD) chk_upd_set(gcb, type_child(stmt, 0));
   reduce_put_funcs(gcb);

@@ -233,8 +233,10 @@ void type_slct_ins(SQLGCB* gcb, sql_node* query, const bool* numeric_column, int
 }
 
 void type_val_ins(SQLGCB* gcb, sql_node* rows, const bool* numeric_column, int32_t columns) {
+  const sql_node* block = rows;  // the block holding row r: the rows are read in one pass
   for (int32_t r = 0; r < type_child_count(rows); ++r) {
-    sql_node* row = type_child(rows, r);
+    if (r > 0 && r % kNodeSlots == 0 && block != nullptr) block = block->continuation;
+    sql_node* row = block != nullptr ? block->child[r % kNodeSlots] : nullptr;
     const int32_t values = type_child_count(row);
     if (values != columns) {
       xpmlog(values < columns ? 241 : 242, r + 1);

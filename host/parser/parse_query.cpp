@@ -554,7 +554,7 @@ sql_node* parser::comparisons(sql_node* x) {
     if (i > 0) {
       left = nodes::copy_tree(gcb_, operands[i]);
       track_copy(left);
-      height_[left] = height_of(operands[i]);
+      height_entry(left) = height_of(operands[i]);
     }
     add(all, make(ops[i], {left, operands[i + 1]}));
   }

@@ -439,6 +439,20 @@ sql_node* parser::describe_statement() {
 // 1 target, 2 WHERE}. Rows of VALUES are OBJ nodes under IVAL; the SET groups of INSERT
 // are USET nodes of ASGN under the USET source [Q18].
 
+// One value of a VALUES row. A number or quoted string directly followed by "," or ")"
+// is the whole value: it is read as the operator levels would read it, without
+// descending through all of them (a long VALUES list is mostly such values).
+sql_node* parser::values_item() {
+  if (cur_.kind == TK_NUMBER || cur_.kind == TK_STRING) {
+    const std::string_view tx = text();
+    size_t after = at_;
+    while (after < tx.size() && (tx[after] == ' ' || tx[after] == '\n' || tx[after] == '\t' || tx[after] == '\r'))
+      ++after;
+    if (after < tx.size() && (tx[after] == ',' || tx[after] == ')')) return primary();
+  }
+  return expression();
+}
+
 sql_node* parser::insert_statement() {
   expect_kw("INSERT");
   expect_kw("INTO");
@@ -456,7 +470,7 @@ sql_node* parser::insert_statement() {
       do {
         expect_sp("(");
         sql_node* row = make(NK_OBJ);
-        do add(row, expression());
+        do add(row, values_item());
         while (accept_sp(","));
         expect_sp(")");
         add(source, row);

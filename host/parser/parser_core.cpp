@@ -16,10 +16,13 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-parser::parser(SQLGCB* gcb, const statement_text& text) : gcb_(gcb), text_(text) {
-  // About one inner node per eight characters of a long statement: the table of heights
-  // is sized once instead of growing through its rehashes.
-  if (text.text.size() > 4096) height_.reserve(text.text.size() / 8);
+parser::parser(SQLGCB* gcb, const statement_text& text) : gcb_(gcb), text_(text) {}
+
+// The heights kept in the inner nodes are the parser's own: the tree leaves with the
+// word as it was made (zero).
+parser::~parser() {
+  for (sql_node* n : made_)
+    if (n != nullptr && !is_leaf(n)) n->reserved1 = 0;
 }
 
 void parser::start() { advance(); }
@@ -89,7 +92,7 @@ void parser::expect_sp(const char* op) {
 }
 
 source_pos parser::pos_of(size_t offset) const {
-  if (offset < text_.pos.size()) return text_.pos[offset];
+  if (offset < text_.pos.size()) return text_.pos.at(offset);
   return text_.end;
 }
 
@@ -179,13 +182,16 @@ std::string parser::raw_balanced_parens() {
 
 int32_t parser::height_of(const sql_node* n) const {
   if (n == nullptr) return 0;
+  if (!is_leaf(n)) return n->reserved1 > 0 ? n->reserved1 : 1;
   auto it = height_.find(n);
   return it == height_.end() ? 1 : it->second;
 }
 
+int32_t& parser::height_entry(sql_node* n) { return is_leaf(n) ? height_[n] : n->reserved1; }
+
 void parser::raise_height(sql_node* parent, const sql_node* child) {
   const int32_t h = height_of(child) + 1;
-  int32_t& mine = height_[parent];
+  int32_t& mine = height_entry(parent);
   if (h <= mine) return;
   mine = h;
   if (h > kMaxTreeDepth) fail_detail("the statement is nested too deeply");
@@ -210,11 +216,17 @@ sql_node* parser::make(uint16_t kind, std::initializer_list<sql_node*> children)
 }
 
 void parser::put(sql_node* parent, int32_t index, sql_node* child) {
-  if (index < 0 && parent != nullptr) {
-    auto it = tails_.find(parent);
-    sql_node* last = it != tails_.end() && it->second.count == parent->count ? it->second.block : nullptr;
+  if (index < 0 && parent != nullptr && parent->count < kNodeSlots) {
+    nodes::append(gcb_, parent, nullptr, child);  // the parent is its own last block
+  } else if (index < 0 && parent != nullptr) {
+    if (parent != tail_parent_) {
+      tail_parent_ = parent;
+      tail_entry_ = &tails_[parent];
+    }
+    list_tail& tail = *tail_entry_;
+    sql_node* last = tail.count == parent->count ? tail.block : nullptr;
     last = nodes::append(gcb_, parent, last, child);
-    tails_[parent] = list_tail{parent->count, last};
+    tail = list_tail{parent->count, last};
   } else {
     nodes::set(gcb_, parent, index, child);
   }
@@ -311,7 +323,7 @@ sql_node* parse_statement_text(SQLGCB* gcb, std::string_view text, parse_error_i
   st.text = std::string(text);
   int32_t line = 1, col = 1;
   for (char c : st.text) {
-    st.pos.push_back({line, col});
+    st.pos.add({line, col});
     if (c == '\n') {
       ++line;
       col = 1;
@@ -326,7 +338,7 @@ sql_node* parse_statement_text(SQLGCB* gcb, std::string_view text, parse_error_i
 sql_node* parse_predicate(SQLGCB* gcb, std::string_view text, parse_error_info* error) {
   statement_text st;
   st.text = std::string(text);
-  for (size_t i = 0; i < st.text.size(); ++i) st.pos.push_back({1, static_cast<int32_t>(i + 1)});
+  st.pos.add({1, 1}, st.text.size());
   st.end = {1, static_cast<int32_t>(st.text.size() + 1)};
   parser ps(gcb, st);
   try {

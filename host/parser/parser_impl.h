@@ -26,6 +26,9 @@ struct syntax_error {
 class parser {
  public:
   parser(SQLGCB* gcb, const statement_text& text);
+  ~parser();
+  parser(const parser&) = delete;
+  parser& operator=(const parser&) = delete;
   void start();  // reads the first token (may throw)
 
   sql_node* statement();
@@ -129,6 +132,7 @@ class parser {
   sql_node* drop_statement();
   sql_node* describe_statement();
   sql_node* insert_statement();
+  sql_node* values_item();
   sql_node* update_statement();
   sql_node* delete_statement();
   sql_node* connect_statement();
@@ -156,17 +160,25 @@ class parser {
     ~depth_guard() { --p.depth_; }
   };
   int depth_ = 0;
-  // Height of every node made (a leaf is 1), kept up to date as children are set.
+  // Height of every node made (a leaf is 1), kept up to date as children are set: in an
+  // inner node's unused word `reserved1` while the parse runs (cleared when the parser
+  // goes), in the table for a node of a leaf's kind.
   std::unordered_map<const sql_node*, int32_t> height_;
   int32_t height_of(const sql_node* n) const;
+  int32_t& height_entry(sql_node* n);
   void raise_height(sql_node* parent, const sql_node* child);
   // The last block of each list grown by add(), with the count it was left at; a list
   // whose count has changed since is walked again.
   struct list_tail {
-    int32_t count;
-    sql_node* block;
+    int32_t count = 0;
+    sql_node* block = nullptr;
   };
   std::unordered_map<const sql_node*, list_tail> tails_;
+  // The entry of the list added to last (references into the map stay valid as it
+  // grows, and no entry is erased). A list of fewer than 16 children is its own last
+  // block and needs none.
+  const sql_node* tail_parent_ = nullptr;
+  list_tail* tail_entry_ = nullptr;
 
  private:
   const statement_text& text_;

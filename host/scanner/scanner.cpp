@@ -3,11 +3,11 @@
 // resolved; and the module 31 token services over the same sources.
 #include "host/scanner/scanner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "host/abi/m030_supervisor.h"
 #include "host/kernel/kernel.h"
@@ -15,6 +15,42 @@
 #include "host/scanner/lexer.h"
 
 namespace qen::host {
+
+void source_map::add(source_pos p, size_t n, bool advancing) {
+  if (n == 0) return;
+  if (!runs_.empty()) {
+    const run& last = runs_.back();
+    const size_t taken = size_ - last.offset;
+    const bool continues = last.advancing && (advancing || n == 1) && last.pos.line == p.line &&
+                           static_cast<size_t>(p.column - last.pos.column) == taken && p.column >= last.pos.column;
+    const bool repeats = !last.advancing && !advancing && last.pos.line == p.line && last.pos.column == p.column;
+    if (continues || repeats) {
+      size_ += n;
+      return;
+    }
+  }
+  runs_.push_back({size_, p, advancing || n == 1});
+  size_ += n;
+}
+
+source_pos source_map::at(size_t i) const {
+  // The last run that starts at or before i.
+  size_t lo = 0, hi = runs_.size();
+  while (hi - lo > 1) {
+    const size_t mid = (lo + hi) / 2;
+    if (runs_[mid].offset <= i) lo = mid;
+    else hi = mid;
+  }
+  const run& r = runs_[lo];
+  if (!r.advancing) return r.pos;
+  return {r.pos.line, r.pos.column + static_cast<int32_t>(i - r.offset)};
+}
+
+void source_map::truncate(size_t n) {
+  if (n >= size_) return;
+  while (!runs_.empty() && runs_.back().offset >= n) runs_.pop_back();
+  size_ = n;
+}
 
 namespace {
 // A line on the log through the print services (so the log hook and pending lines are
@@ -112,7 +148,7 @@ void take_reference(char_source& src, source_pos amp, statement_text* out) {
     text = "&" + name + (dot ? "." : "");
   }
   out->text += text;
-  out->pos.insert(out->pos.end(), text.size(), amp);
+  out->pos.add(amp, text.size(), false);
 }
 
 // Skips blanks and comments between statements.
@@ -175,7 +211,7 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
     src.line = first.line;
     src.column = first.column;
     out->text.resize(first.text_size);
-    out->pos.resize(first.text_size);
+    out->pos.truncate(first.text_size);
     out->end = first.pos;
     out->ended_by_semicolon = true;
   };
@@ -189,9 +225,7 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
       if (k > src.at) {
         const size_t n = k - src.at;
         out->text.append(t, src.at, n);
-        const size_t from = out->pos.size();
-        out->pos.resize(from + n);
-        for (size_t j = 0; j < n; ++j) out->pos[from + j] = {src.line, src.column + static_cast<int32_t>(j)};
+        out->pos.add({src.line, src.column}, n);
         src.column += static_cast<int32_t>(n);
         src.at = k;
       }
@@ -213,7 +247,7 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
       first.line = src.line;
       first.column = src.column;
       out->text.push_back(';');
-      out->pos.push_back(p);
+      out->pos.add(p);
       continue;
     }
     if (quote == 0 && c == ';') {
@@ -231,13 +265,13 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
         src.get();
       }
       out->text.push_back(' ');
-      out->pos.push_back(p);
+      out->pos.add(p);
       continue;
     }
     if (quote == 0 && c == '-' && src.peek(1) == '-') {  // to the end of the line
       while (src.peek() >= 0 && src.peek() != '\n') src.get();
       out->text.push_back(' ');
-      out->pos.push_back(p);
+      out->pos.add(p);
       continue;
     }
     src.get();
@@ -250,7 +284,7 @@ void read_to_semicolon(char_source& src, statement_text* out, bool resolve) {
       continue;
     }
     out->text.push_back(static_cast<char>(c));
-    out->pos.push_back(p);
+    out->pos.add(p);
   }
 }
 
@@ -297,7 +331,7 @@ std::string resolve_macros(std::string_view text) {
     read_to_semicolon(src, &out, true);
     if (!out.ended_by_semicolon) break;
     out.text.push_back(';');
-    out.pos.push_back(out.end);
+    out.pos.add(out.end);
     out.ended_by_semicolon = false;
   }
   return out.text;
@@ -347,12 +381,16 @@ void close_scanner(scanner* s) {
 scanner* statement_scanner() { return g_statement_scanner; }
 void set_statement_scanner(scanner* s) { g_statement_scanner = s; }
 
-scanner* open_program_text(std::string_view text) {
+namespace {
+scanner* open_scanner_on(std::string text) {
   scanner* s = new_scanner();
-  s->top().text = std::string(text);
+  s->top().text = std::move(text);
   g_statement_scanner = s;
   return s;
 }
+}  // namespace
+
+scanner* open_program_text(std::string_view text) { return open_scanner_on(std::string(text)); }
 
 scanner* open_program_file(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
@@ -360,9 +398,25 @@ scanner* open_program_file(const std::string& path, std::string* error) {
     if (error) *error = "ERROR: The program file " + path + " cannot be read.";
     return nullptr;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return open_program_text(ss.str());
+  // Read straight into the text the scanner keeps (a program of many long statements is
+  // read once, not copied through a string stream): a file of known size in one piece,
+  // anything else (or what a file gained meanwhile) in pieces that grow with the text.
+  std::string text;
+  size_t piece = 1 << 16;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (!in) in.clear();
+  if (size > 0) piece = static_cast<size_t>(size) + 1;
+  for (;;) {
+    const size_t had = text.size();
+    text.resize(had + piece);
+    in.read(text.data() + had, static_cast<std::streamsize>(piece));
+    text.resize(had + static_cast<size_t>(in.gcount()));
+    if (!in) break;
+    piece = std::max(piece, text.size());
+  }
+  return open_scanner_on(std::move(text));
 }
 
 scanner* open_program_file(const char* path) {

@@ -31,11 +31,35 @@ struct source_pos {
   int32_t column = 1;
 };
 
+// Where each character of a statement's text came from, kept as runs: the characters
+// of one run are on one line in consecutive columns, or (a macro reference's text) all
+// at one place. A long statement read in long runs costs a few entries, not one per
+// character.
+class source_map {
+ public:
+  // n characters from p on (in the columns after p, or with `advancing` false, all at p).
+  void add(source_pos p, size_t n = 1, bool advancing = true);
+  // Where character i came from (i < size()).
+  source_pos at(size_t i) const;
+  size_t size() const { return size_; }
+  // Forgets the characters from n on.
+  void truncate(size_t n);
+
+ private:
+  struct run {
+    size_t offset;  // of its first character
+    source_pos pos;
+    bool advancing;
+  };
+  std::vector<run> runs_;
+  size_t size_ = 0;
+};
+
 // One statement's text with macro references resolved, comments made blanks and the
-// ending ";" dropped; pos[i] is where character i came from.
+// ending ";" dropped; pos.at(i) is where character i came from.
 struct statement_text {
   std::string text;
-  std::vector<source_pos> pos;
+  source_map pos;
   source_pos start;
   source_pos end;   // where the statement ended (its ";", or the end of the text)
   bool ended_by_semicolon = false;

@@ -149,7 +149,7 @@ struct transformer {
       todo.pop_back();
       if (n == nullptr) continue;
       transform(n);
-      if (rc || is_leaf(n)) continue;
+      if (rc || is_leaf(n) || literal_rows_marked(n)) continue;
       kids.clear();
       append_children(n, kids);
       for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back(*it);

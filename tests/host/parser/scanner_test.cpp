@@ -139,4 +139,68 @@ TEST_F(Scanner, TokenServiceReadsPushedText) {
   EXPECT_EQ(xtrakdp(s), 0);
 }
 
+// Where each character of a statement was read: for texts without comments or macro
+// references the place is worked out from the program itself, character by character;
+// a comment's blank stands where the comment began, a reference's text where its '&'
+// was, and a statement cut at a ';' in a quote never closed keeps the places before it.
+TEST_F(Scanner, EveryCharacterKeepsWhereItWasRead) {
+  const std::vector<std::string> plain = {
+      "select a,\n  b from t where x = 'a;b'\n\n and y > 1;",
+      "  insert into t values (1, 'x''y'),\r\n (2,\t'z') values (3, \"q\");",
+      "select 1; select\n2 ;\n\n   delete from t where k = 'it''s';",
+  };
+  for (const std::string& program : plain) {
+    qen::host::scanner* s = qen::host::open_program_text(program);
+    qen::host::statement_text t;
+    size_t from = 0;
+    while (qen::host::read_statement(s, &t)) {
+      const size_t k = program.find(t.text, from);
+      ASSERT_NE(k, std::string::npos) << t.text;
+      ASSERT_EQ(t.pos.size(), t.text.size());
+      int32_t line = 1, column = 1;
+      for (size_t i = 0; i < k + t.text.size(); ++i) {
+        if (i >= k) {
+          const qen::host::source_pos p = t.pos.at(i - k);
+          EXPECT_EQ(p.line, line) << program << " at " << i;
+          EXPECT_EQ(p.column, column) << program << " at " << i;
+        }
+        if (program[i] == '\n') {
+          ++line;
+          column = 1;
+        } else {
+          ++column;
+        }
+      }
+      from = k + t.text.size();
+    }
+    qen::host::close_scanner(s);
+  }
+  struct placed {
+    size_t index;
+    int32_t line, column;
+  };
+  struct shaped {
+    std::string program, text;
+    std::vector<placed> places;
+  };
+  const std::vector<shaped> shapes = {
+      {"select /* c */ a from t;", "select   a from t", {{6, 1, 7}, {7, 1, 8}, {8, 1, 15}, {9, 1, 16}, {16, 1, 23}}},
+      {"%let v = abc;\nselect &v, x\n from t;", "select abc, x\n from t",
+       {{6, 2, 7}, {7, 2, 8}, {8, 2, 8}, {9, 2, 8}, {10, 2, 10}, {12, 2, 12}, {13, 2, 13}, {14, 3, 1}, {15, 3, 2}}},
+      {"select 'a;b from t", "select 'a", {{0, 1, 1}, {7, 1, 8}, {8, 1, 9}}},
+  };
+  for (const shaped& c : shapes) {
+    qen::host::scanner* s = qen::host::open_program_text(c.program);
+    qen::host::statement_text t;
+    ASSERT_TRUE(qen::host::read_statement(s, &t)) << c.program;
+    EXPECT_EQ(t.text, c.text);
+    ASSERT_EQ(t.pos.size(), t.text.size());
+    for (const placed& p : c.places) {
+      EXPECT_EQ(t.pos.at(p.index).line, p.line) << c.program << " at " << p.index;
+      EXPECT_EQ(t.pos.at(p.index).column, p.column) << c.program << " at " << p.index;
+    }
+    qen::host::close_scanner(s);
+  }
+}
+
 }  // namespace
