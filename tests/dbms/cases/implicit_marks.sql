@@ -1,9 +1,12 @@
-/* References the text writes by what they stand for: a GROUP BY or HAVING that names a
-   computed select item is written as its computation; a derived table's columns are
-   written with its alias, also where the ORDER BY names a select item that carries a
-   derived table's column up. Every query also runs on native copies of the same rows
-   (WORK.N1, WORK.N2); both listings must be the same. SYS_SQL_IP_TRACE=SOURCE shows
-   each text that was tried. */
+/* References the text writes by what they stand for: an ORDER BY that names a computed
+   select item is written as its computation, and one that names a column carried up
+   from a derived table as that table's column; a computed item keeps its name in the
+   select list. A HAVING that names a summary by its alias is not rewritten: a database
+   that refuses the alias there leaves the query to the host. A derived table whose
+   DISTINCT part went to the database is still ordered by its select item afterwards.
+   Every query also runs on native copies of the same rows (WORK.N1, WORK.N2); both
+   listings must be the same, and the rows are those sqlite3 gives for the same data.
+   SYS_SQL_IP_TRACE=SOURCE shows each text that was tried. */
 connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
 execute (create table m1(k int, a int, b int)) by db;
 execute (insert into m1 values (1, 1, 2), (2, 2, 1), (3, 5, 0), (4, null, 3), (5, 0, 3), (6, 4, 4)) by db;
@@ -32,7 +35,9 @@ select d.k as kk, d.v from (select m1.k, m2.v from dbl.m1, dbl.m2 where m1.k = m
 select d.k as kk, d.v from (select n1.k, n2.v from n1, n2 where n1.k = n2.k) as d order by kk, d.v;
 
 /* A summary of a derived table's column under its alias: the distinct values of v
-   (10, 20, 30, 40, 70) counted and added (170). */
+   (10, 20, 30, 40, 70) counted and added (170); then those values ordered by the name
+   of their select item, and the sums per key of m2 (1 10, 2 50, 4 40, 7 70) ordered by
+   the carried-up key. */
 select count(*) as c, sum(x.v) as t from (select distinct v from dbl.m2) as x;
 select count(*) as c, sum(x.v) as t from (select distinct v from n2) as x;
 select x.v as w from (select distinct v from dbl.m2) as x order by w;
