@@ -24,6 +24,12 @@ select a+b as s, count(*) as n from dbl.m1 group by s order by s;
 %put GROUP: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL SQLXOBS=&SQLXOBS;
 select a+b as s, count(*) as n from n1 group by s order by s;
 
+/* A computed item named as a column of the table: GROUP BY k names the column, each key
+   its own group, and the summary is combined with its rows again, which stays with the
+   host (a+b by key: 3, 3, 5, missing, 3, 8; each counted once). */
+select a+b as k, count(*) as n from dbl.m1 group by k order by k;
+select a+b as k, count(*) as n from n1 group by k order by k;
+
 /* A condition on a computed summary: the keys with more than one row of m2 (2). */
 select k, sum(v) as t from dbl.m2 group by k having t > 40 order by k;
 select k, sum(v) as t from n2 group by k having t > 40 order by k;
