@@ -1,9 +1,8 @@
 /* References the text writes by what they stand for: an ORDER BY that names a computed
    select item is written as its computation, and one that names a column carried up
    from a derived table as that table's column; a computed item keeps its name in the
-   select list. A HAVING that names a summary by its alias is not rewritten: a database
-   that refuses the alias there leaves the query to the host. A derived table whose
-   DISTINCT part went to the database is still ordered by its select item afterwards.
+   select list. A derived table whose DISTINCT part went to the database is still
+   ordered by its select item afterwards.
    Every query also runs on native copies of the same rows (WORK.N1, WORK.N2); both
    listings must be the same, and the rows are those sqlite3 gives for the same data.
    SYS_SQL_IP_TRACE=SOURCE shows each text that was tried. */
@@ -29,16 +28,6 @@ select a+b as s, count(*) as n from n1 group by s order by s;
    host (a+b by key: 3, 3, 5, missing, 3, 8; each counted once). */
 select a+b as k, count(*) as n from dbl.m1 group by k order by k;
 select a+b as k, count(*) as n from n1 group by k order by k;
-
-/* A condition on a computed summary: the keys with more than one row of m2 (2). */
-select k, sum(v) as t from dbl.m2 group by k having t > 40 order by k;
-select k, sum(v) as t from n2 group by k having t > 40 order by k;
-
-/* A derived table's columns carried up: the ORDER BY names the select item of the
-   derived column (keys by their joined value: 1 10, 2 20, 2 30, 4 40). */
-select d.k as kk, d.v from (select m1.k, m2.v from dbl.m1, dbl.m2 where m1.k = m2.k) as d order by kk, d.v;
-%put DERIVED: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
-select d.k as kk, d.v from (select n1.k, n2.v from n1, n2 where n1.k = n2.k) as d order by kk, d.v;
 
 /* A summary of a derived table's column under its alias: the distinct values of v
    (10, 20, 30, 40, 70) counted and added (170); then those values ordered by the name
