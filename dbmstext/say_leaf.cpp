@@ -256,13 +256,23 @@ int32_t say_table(SQLGCB* gcb, sql_node* tabl) {
   return say_alias_of(gcb, ref);
 }
 
+// A link to the association of a table scan: the scan is written as its table (by name,
+// with the table's own alias), so a column of the table is qualified as the table is.
+static bool table_scan_link(SQLGCB* gcb, const void* link, const ds_ref* ref) {
+  if (ref == nullptr) return false;
+  for (const view_association* v = gcb->view_list_head; v != nullptr; v = v->next)
+    if (&v->name == link) return v->step != nullptr && v->step->kind == NK_SRC;
+  return false;
+}
+
 int32_t say_name(SQLGCB* gcb, const char* name, int32_t length, ds_ref* ref, uint32_t node_flags, sql_node* node) {
   txt2_run* r = txt2_of(gcb);
   const uint32_t ctx = frame_context(gcb);
   if ((ctx & CTX_FUNCTION_NAME) != 0 && ref == nullptr) return say_function_name(gcb, name, length);
   r->lit_context = 2;
   const bool unqualified = has_cap(gcb, DBCAP_UNQUALIFIED) || (ref != nullptr && (ref->flags & kRefNoQualifier) != 0);
-  if ((node_flags & NF_VIEW_ASSOC) != 0 && node != nullptr && node->extra != nullptr && !unqualified) {
+  if ((node_flags & NF_VIEW_ASSOC) != 0 && node != nullptr && node->extra != nullptr && !unqualified &&
+      !table_scan_link(gcb, node->extra, ref)) {
     const auto* view = static_cast<const table_ident*>(node->extra);
     if (view->alias_length > 0 || (ctx & 0x1480) != 0) {
       if (int32_t rc = say_column_alias(gcb, view->alias, trimmed(view->alias, view->alias_length)); rc < 0) return rc;

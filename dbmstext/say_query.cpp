@@ -64,11 +64,12 @@ bool temporary_name(const sql_node* item) {
 }
 
 // A select item that names a column the query computes (`expr as name`), as a chain of
-// steps leaves it: the name alone would read a column of that name from the tables.
+// steps leaves it: the name alone would read a column of that name from the tables. With
+// the expression mark as without it the item is written as its computation and its name:
+// the mark asks for the computation where the item is used (GROUP BY, WHERE, HAVING).
 bool computed_column(const sql_node* item) {
   if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return false;
-  const sql_symbol* s = as_sym(item)->symbol;
-  return s->kind == SYMK_A && (as_sym(item)->flags & kSymExpressionMark) == 0;
+  return as_sym(item)->symbol->kind == SYMK_A;
 }
 
 // A select item the host names itself (a temporary name).

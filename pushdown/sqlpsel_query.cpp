@@ -25,7 +25,10 @@
 // subqueries leave the statement's subquery list.
 //
 // Before the walk, the steps that may be written as derived tables get their view
-// associations and aliases (derived_aliases.cpp).
+// associations and aliases (derived_aliases.cpp). Before each part is written, its
+// expression marks (a reference to a computed item or a carried-up column is written as
+// what it stands for) and alias links (a derived table's columns qualified by its alias)
+// are set; a part that stays with the host has them cleared again.
 //
 // SYS_SQL_IP_ALL: 1 when the whole query went, 0 when an attempt failed, -1 otherwise
 // (not set when the query reads no DBMS table). SYS_SQL_IP_STMT holds the last text
@@ -53,6 +56,8 @@
 #include "pushdown/put_candidates.h"
 #include "pushdown/sql_ip_trace.h"
 #include "pushdown/sqlpsel_offer.h"
+#include "pushdown/sqlsexp.h"
+#include "pushdown/sym_cache.h"
 #include "pushdown/tree_walk.h"
 #include "records/dbms_engine.h"
 #include "records/global.h"
@@ -332,6 +337,10 @@ struct repoint {
       auto it = to.find(static_cast<const sql_symbol*>(s->owner));
       if (it != to.end()) s->owner = it->second;
     }
+    // A carried-up column names the column it carries by a SYM node of its own, outside
+    // the tree; and an alias's definition may lie outside it too.
+    if (s->kind == SYMK_M && s->word3 != nullptr) tree(static_cast<sql_node*>(s->word3));
+    if (s->kind == SYMK_A) tree(alias_definition(s));
     symbols(s->left);
     symbols(s->right);
   }
@@ -371,7 +380,26 @@ struct run {
   int32_t attempts = 0;
   int32_t made = 0;
   bool failed = false;
+  int32_t error = 0;  // the marks could not be set: the walk ends
 };
+
+constexpr uint32_t kMarkedForExpression = 0x4;  // SYM leaf: the expression mark (sqlsexp)
+
+// A part left with the host keeps no marks or links of its attempt: a part tried below
+// it is marked afresh, and none of its references is written as this part's were.
+void clear_marks(sql_node* n) {
+  if (n == nullptr) return;
+  if (n->kind == NK_SYM) {
+    as_sym(n)->flags &= ~kMarkedForExpression;
+    if ((n->flags & NF_VIEW_ASSOC) != 0) {
+      n->flags &= ~NF_VIEW_ASSOC;
+      n->extra = nullptr;
+    }
+    return;
+  }
+  if (!holds_children(n)) return;
+  for (int32_t i = 0; i < n->count; ++i) clear_marks(child_at(n, i));
+}
 
 // Tries `step` (child `slot` of `parent`) as one part: 1 when it was replaced, 0 when it
 // stays with the host.
@@ -396,8 +424,17 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   }
   char* text = nullptr;
   int32_t length = 0;
+  // The marks tell the writer which references it writes as their defining expression
+  // or lower column, and which it qualifies by a derived table's alias.
+  if (int32_t rc = sqlsexp(gcb, step); rc < 0) {
+    sqlset(gcb, frame, 0, nullptr);
+    sqlfree(gcb, &frame);
+    r.error = rc;
+    return 0;
+  }
+  int32_t written = sqlmva(gcb, step);
   gcb->text_state.flags |= TS_ROWS_READ;
-  const int32_t written = ip::write_with_reasons(gcb, o, frame, &text, &length, r.trace);
+  if (written >= 0) written = ip::write_with_reasons(gcb, o, frame, &text, &length, r.trace);
   gcb->text_state.flags &= ~TS_ROWS_READ;
   sqlset(gcb, frame, 0, nullptr);
   sqlfree(gcb, &frame);
@@ -413,6 +450,7 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
     else xpmlog(811, static_cast<int32_t>(sql.size()), sql.c_str());
   }
   if (sql.empty()) {
+    clear_marks(step);
     r.failed = true;
     return 0;
   }
@@ -425,6 +463,7 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   const bool untyped = o.caps.capabilities != nullptr && (o.caps.capabilities->cap_flags & DBCAP_UNTYPED_COMPUTED) != 0;
   if (prepared < 0 || s == nullptr || !columns_match(items, s, untyped)) {
     if (s != nullptr) o.module->release(s);
+    clear_marks(step);
     if ((r.trace & IP_TRACE_SOURCE) != 0) xpslog("NOTE: The database did not take the text as the host's query.");
     r.failed = true;
     return 0;
@@ -498,7 +537,7 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
 // tried; the walk goes below a step that stays with the host.
 void walk(run& r, sql_node* parent) {
   if (parent == nullptr || !holds_children(parent)) return;
-  for (int32_t i = 0; i < parent->count; ++i) {
+  for (int32_t i = 0; i < parent->count && r.error == 0; ++i) {
     sql_node* n = child_at(parent, i);
     // A subquery's steps are reached through the statement's subquery list as well,
     // which would still name the steps a part replaced: subqueries stay whole with the host.
@@ -524,6 +563,12 @@ int32_t pass_query(SQLGCB* gcb) {
   r.trace = sql_ip_trace(gcb);
   if (associate_derived_tables(gcb, statement, false) < 0) return -1;
   walk(r, statement);
+  cache_destroy(static_cast<sym_cache*>(gcb->sym_cache));
+  gcb->sym_cache = nullptr;
+  if (r.error < 0) {
+    xjsympn("SYS_SQL_IP_ALL", 0);
+    return r.error;
+  }
   const bool whole = child_at(statement, 0) != nullptr && child_at(statement, 0)->kind == NK_EXTR;
   if (whole) {
     xjsympn("SYS_SQL_IP_ALL", 1);

@@ -43,23 +43,24 @@ struct avl_callbacks {
   avl_kill_fn safe_killer;
 };
 
-// The key kinds of a tree: 0 compares keys through the caller's callback table; 7 keeps
-// doubles itself (the key word of a node is the double), in the host's numeric order:
-// -0 and 0 are one key, missing values sort below every number.
-enum : int32_t { kAvlKeysByCallbacks = 0, kAvlKeysDouble = 7 };
+// The key kinds of a tree: 0 compares keys through the caller's callback table; 6 keeps
+// whole numbers itself (the key word of a node is a signed 64-bit value, compared as
+// such); 7 keeps doubles itself (the key word of a node is the double), in the host's
+// numeric order: -0 and 0 are one key, missing values sort below every number.
+enum : int32_t { kAvlKeysByCallbacks = 0, kAvlKeysInteger = 6, kAvlKeysDouble = 7 };
 
 // What a new tree is made with.
 struct avl_tree_params {
-  int32_t key_length;              // kind 0: key bytes compared; kind 7: 1 (one double)
+  int32_t key_length;              // kind 0: key bytes compared; kinds 6 and 7: 1 (one word)
   int32_t key_offset;              // byte offset of the key word in a node (after the links)
-  int32_t key_kind;                // kAvlKeysByCallbacks or kAvlKeysDouble
+  int32_t key_kind;                // kAvlKeysByCallbacks, kAvlKeysInteger or kAvlKeysDouble
   int32_t locked;                  // 1: the tree carries a lock object (readers share it)
   const avl_callbacks* callbacks;  // kind 0 only
 };
 
 // A tree of the extension. Nodes are the caller's (two link words and the key word); the
 // tree only links them. Every method takes the tree's lock when it has one: add and empty
-// exclusively, first and next shared.
+// exclusively, first, next and find shared.
 struct avl_tree {
   avl_tree_header header;  // first: the callbacks take the tree as their header
   // Links the node in and returns it, or returns the node already holding an equal key
@@ -69,6 +70,12 @@ struct avl_tree {
   void* (*next)(avl_tree* tree, void* node);  // the node after `node` in key order, or null
   void (*empty)(avl_tree* tree);              // forgets every node (they stay the caller's)
   void (*destroy)(avl_tree* tree);            // frees the tree object
+  // `add` and a search on a tree whose root the caller keeps in `*root` (one tree object
+  // may serve many roots, say the buckets of a hash table). The key of `find` is the
+  // address of the key word (kinds 6 and 7) or of the key pointer (kind 0, as the
+  // callbacks' finder takes it); null when no node holds it.
+  void* (*insert)(avl_tree* tree, void** root, void* node);
+  void* (*find)(avl_tree* tree, void* const* root, const void* key);
 };
 
 // The extension's record, returned by the kernel's extension loader for "rqeavl".

@@ -3,8 +3,10 @@
 // child's address, or with bit 1 set a thread to the in-order neighbour on that side (0:
 // none), and bit 0 marks that side's subtree as the taller one. Keys of kind 0 are kept
 // through the caller's callback table (its safe routines, which take the tree's lock);
-// keys of kind 7 are doubles the extension compares itself, in the host's numeric order
-// (the order of `wzcsdbl`). Walking in order follows the threads, so no stack is needed.
+// keys of kind 6 are signed 64-bit whole numbers and keys of kind 7 doubles, which the
+// extension compares itself (doubles in the host's numeric order, the order of
+// `wzcsdbl`). A tree object may keep its nodes under roots of the caller's (insert and
+// find with a root word). Walking in order follows the threads, so no stack is needed.
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -96,33 +98,43 @@ void set_balance(void* node, int b) {
 }
 int toward(int side) { return side == kLeft ? -1 : 1; }
 
-// A double's place in the host's numeric order as an unsigned word (as `wzcsdbl` lays
-// it out in bytes): numbers in value order, -0 with 0, missing values below numbers.
-uint64_t order_word(const void* node, int32_t offset) {
+// A key word's place in the tree's order as an unsigned word. A double as `wzcsdbl` lays
+// it out in bytes: numbers in value order, -0 with 0, missing values below numbers.
+uint64_t double_order(const void* key) {
   double v;
-  std::memcpy(&v, static_cast<const char*>(node) + offset, sizeof v);
+  std::memcpy(&v, key, sizeof v);
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   if (v == 0.0) bits = 0;
   return (bits & 0x8000000000000000ull) != 0 ? ~bits : bits | 0x8000000000000000ull;
 }
+// A signed whole number: flipping the sign bit keeps the order in unsigned words.
+uint64_t integer_order(const void* key) {
+  uint64_t bits;
+  std::memcpy(&bits, key, sizeof bits);
+  return bits ^ 0x8000000000000000ull;
+}
+using order_fn = uint64_t (*)(const void* key);
+uint64_t order_word(const void* node, int32_t offset, order_fn order) {
+  return order(static_cast<const char*>(node) + offset);
+}
 
-// Inserts a node holding a double key: the threaded AVL insertion with the path kept
-// on a fixed array and at most one (double) rotation.
-void* add_double(avl_tree_header* tree, void* node, int32_t offset) {
-  if (tree->root == nullptr) {
+// Inserts a node holding a key word the extension compares: the threaded AVL insertion
+// with the path kept on a fixed array and at most one (double) rotation.
+void* add_ordered(void** root, void* node, int32_t offset, order_fn order) {
+  if (*root == nullptr) {
     *link(node, kLeft) = kThread;
     *link(node, kRight) = kThread;
-    tree->root = node;
+    *root = node;
     return node;
   }
-  const uint64_t key = order_word(node, offset);
+  const uint64_t key = order_word(node, offset, order);
   void* path[kMaxDepth];
   int sides[kMaxDepth];
   int k = 0;
-  void* p = tree->root;
+  void* p = *root;
   for (;;) {
-    const uint64_t here = order_word(p, offset);
+    const uint64_t here = order_word(p, offset, order);
     if (key == here) return p;
     const int side = key < here ? kLeft : kRight;
     path[k] = p;
@@ -167,7 +179,7 @@ void* add_double(avl_tree_header* tree, void* node, int32_t offset) {
       set_balance(g, 0);
       top = g;
     }
-    if (k == 0) tree->root = top;
+    if (k == 0) *root = top;
     else set_child(path[k - 1], sides[k - 1], top);
     break;
   }
@@ -179,13 +191,49 @@ void* leftmost(void* node) {
   return node;
 }
 
-void* tree_add(avl_tree* t, void* node) {
-  tree_object* o = object_of(t);
-  if (o->params.key_kind == kAvlKeysByCallbacks)
-    return o->params.callbacks->safe_adder(&t->header, node);  // takes the lock itself
-  held h(t, 1);
-  return add_double(&t->header, node, o->params.key_offset);
+void* find_ordered(void* root, const void* key_word, int32_t offset, order_fn order) {
+  const uint64_t key = order(key_word);
+  for (void* p = root; p != nullptr;) {
+    const uint64_t here = order_word(p, offset, order);
+    if (key == here) return p;
+    p = child(p, key < here ? kLeft : kRight);
+  }
+  return nullptr;
 }
+
+order_fn order_of(const tree_object* o) {
+  return o->params.key_kind == kAvlKeysInteger ? &integer_order : &double_order;
+}
+
+void* tree_insert(avl_tree* t, void** root, void* node) {
+  tree_object* o = object_of(t);
+  if (root == nullptr || node == nullptr) return nullptr;
+  if (o->params.key_kind == kAvlKeysByCallbacks) {
+    // The callbacks work on a header: one over the caller's root (the lock is the tree's).
+    avl_tree_header h = t->header;
+    h.root = *root;
+    void* held_node = o->params.callbacks->safe_adder(&h, node);  // takes the lock itself
+    *root = h.root;
+    return held_node;
+  }
+  held h(t, 1);
+  return add_ordered(root, node, o->params.key_offset, order_of(o));
+}
+
+void* tree_find(avl_tree* t, void* const* root, const void* key) {
+  tree_object* o = object_of(t);
+  if (root == nullptr || key == nullptr) return nullptr;
+  if (o->params.key_kind == kAvlKeysByCallbacks) {
+    if (o->params.callbacks->safe_finder == nullptr) return nullptr;
+    avl_tree_header h = t->header;
+    h.root = *root;
+    return o->params.callbacks->safe_finder(&h, key);
+  }
+  held h(t, 0);
+  return find_ordered(*root, key, o->params.key_offset, order_of(o));
+}
+
+void* tree_add(avl_tree* t, void* node) { return tree_insert(t, &t->header.root, node); }
 
 void* tree_first(avl_tree* t) {
   held h(t, 0);
@@ -208,7 +256,7 @@ void tree_destroy(avl_tree* t) { delete object_of(t); }
 bool acceptable(const avl_tree_params& p) {
   if (p.key_offset < static_cast<int32_t>(2 * sizeof(uintptr_t)) || p.key_offset % alignof(uintptr_t) != 0)
     return false;
-  if (p.key_kind == kAvlKeysDouble) return p.key_length == 1;
+  if (p.key_kind == kAvlKeysDouble || p.key_kind == kAvlKeysInteger) return p.key_length == 1;
   return p.key_kind == kAvlKeysByCallbacks && p.key_length > 0 && p.callbacks != nullptr &&
          p.callbacks->safe_adder != nullptr;
 }
@@ -226,6 +274,8 @@ avl_tree* make_tree(avl_extension*, const avl_tree_params* params, void*, const 
   o->tree.next = &tree_next;
   o->tree.empty = &tree_empty;
   o->tree.destroy = &tree_destroy;
+  o->tree.insert = &tree_insert;
+  o->tree.find = &tree_find;
   return &o->tree;
 }
 

@@ -1,11 +1,13 @@
-// The kernel's balanced-tree extension as the DBKEY key lists use it: trees of double
-// keys kept by the extension and of character keys kept through `avl_charp`, a table of
+// The kernel's balanced-tree extension as the DBKEY key lists and the symbol cache use
+// it: trees of double and whole-number keys kept by the extension and of character keys
+// kept through `avl_charp`, one tree object over roots of the caller's, a table of
 // insertion cases each followed by a check of the whole tree (order, balance marks,
 // threads) and of the in-order walk, a long run against the host's numeric order, the
 // lock modes each method takes, the empty tree and the parameters it refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -25,6 +27,7 @@ struct key_node {
   union {
     const uint8_t* key;
     double value;
+    int64_t whole;
   };
   char bytes[4] = {};
   key_node() : key(nullptr) {}
@@ -53,8 +56,8 @@ avl_extension* extension() {
 }
 
 avl_tree* make(int32_t kind, int32_t locked = 1) {
-  const avl_tree_params p{kind == kAvlKeysDouble ? 1 : kCharLength, kKeyOffset, kind, locked,
-                          kind == kAvlKeysDouble ? nullptr : &avl_charp};
+  const bool callbacks = kind == kAvlKeysByCallbacks;
+  const avl_tree_params p{callbacks ? kCharLength : 1, kKeyOffset, kind, locked, callbacks ? &avl_charp : nullptr};
   avl_extension* e = extension();
   return e->make_tree(e, &p, nullptr, "treekeeper");
 }
@@ -71,9 +74,9 @@ int walk(key_node* n, std::vector<key_node*>& order) {
   EXPECT_EQ(hr - hl, (n->right & 1 ? 1 : 0) - (n->left & 1 ? 1 : 0)) << "balance marks";
   return 1 + std::max(hl, hr);
 }
-std::vector<key_node*> check(avl_tree* t) {
+std::vector<key_node*> check_root(void* root) {
   std::vector<key_node*> order;
-  walk(static_cast<key_node*>(t->header.root), order);
+  walk(static_cast<key_node*>(root), order);
   for (size_t i = 0; i < order.size(); ++i) {
     key_node* n = order[i];
     if (n->left & 2) {
@@ -83,6 +86,10 @@ std::vector<key_node*> check(avl_tree* t) {
       EXPECT_EQ(reinterpret_cast<key_node*>(n->right & ~uintptr_t{3}), i + 1 < order.size() ? order[i + 1] : nullptr);
     }
   }
+  return order;
+}
+std::vector<key_node*> check(avl_tree* t) {
+  std::vector<key_node*> order = check_root(t->header.root);
   // The extension's own walk gives the same nodes.
   std::vector<key_node*> walked;
   for (void* n = t->first(t); n != nullptr; n = t->next(t, n)) walked.push_back(static_cast<key_node*>(n));
@@ -146,6 +153,103 @@ TEST(KernelTreeExtension, DoubleKeysKeepTheHostsNumericOrder) {
     EXPECT_EQ(got, want);
     t->destroy(t);
   }
+}
+
+struct whole_case {
+  const char* name;
+  std::vector<int64_t> add;
+  std::vector<int64_t> in_order;
+  std::vector<int> duplicates;
+};
+const whole_case kWholeCases[] = {
+    {"signed order across zero and the extremes",
+     {5, -1, 0, INT64_MIN, INT64_MAX, -1},
+     {INT64_MIN, -1, 0, 5, INT64_MAX},
+     {5}},
+    {"ascending adds rotate", {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 7}, {}},
+    {"keys apart only in the high word", {int64_t{1} << 40, 1, (int64_t{1} << 40) + 1, int64_t{1} << 40},
+     {1, int64_t{1} << 40, (int64_t{1} << 40) + 1}, {3}},
+};
+
+TEST(KernelTreeExtension, WholeNumberKeysOrderAsSignedWords) {
+  for (const whole_case& c : kWholeCases) {
+    SCOPED_TRACE(c.name);
+    avl_tree* t = make(kAvlKeysInteger);
+    ASSERT_NE(t, nullptr);
+    std::deque<key_node> nodes;
+    std::vector<int> duplicates;
+    for (auto [i, got] : add_all(t, nodes, c.add, [](key_node* n, int64_t v) { n->whole = v; })) {
+      duplicates.push_back(i);
+      EXPECT_EQ(got->whole, c.add[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(duplicates, c.duplicates);
+    std::vector<int64_t> got;
+    for (key_node* n : check(t)) got.push_back(n->whole);
+    EXPECT_EQ(got, c.in_order);
+    for (int64_t v : c.in_order) {
+      auto* found = static_cast<key_node*>(t->find(t, &t->header.root, &v));
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->whole, v);
+    }
+    const int64_t absent = 123456789;
+    EXPECT_EQ(t->find(t, &t->header.root, &absent), nullptr);
+    t->destroy(t);
+  }
+}
+
+// One tree object keeps nodes under roots of the caller's: each root is a tree of its
+// own, the tree's own root stays empty, and a search finds a key only under its root.
+TEST(KernelTreeExtension, InsertAndFindWorkOnTheCallersRoots) {
+  avl_tree* t = make(kAvlKeysInteger);
+  ASSERT_NE(t, nullptr);
+  void* roots[4] = {};
+  std::deque<key_node> nodes;
+  for (int64_t v = -40; v < 200; v += 3) {
+    key_node* n = &nodes.emplace_back();
+    n->whole = v;
+    EXPECT_EQ(t->insert(t, &roots[v & 3], n), n);
+    key_node* again = &nodes.emplace_back();
+    again->whole = v;
+    EXPECT_EQ(t->insert(t, &roots[v & 3], again), n) << "the node held for the key";
+  }
+  EXPECT_EQ(t->header.root, nullptr);
+  size_t held = 0;
+  for (void* r : roots) {
+    std::vector<key_node*> order = check_root(r);
+    held += order.size();
+    for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1]->whole, order[i]->whole);
+  }
+  EXPECT_EQ(held, nodes.size() / 2);
+  for (int64_t v = -40; v < 200; ++v) {
+    const bool added = (v + 40) % 3 == 0;
+    EXPECT_EQ(t->find(t, &roots[v & 3], &v) != nullptr, added) << v;
+    EXPECT_EQ(t->find(t, &roots[(v + 1) & 3], &v), nullptr) << v;
+  }
+  EXPECT_EQ(t->insert(t, nullptr, &nodes.front()), nullptr);
+  EXPECT_EQ(t->find(t, nullptr, &nodes.front().whole), nullptr);
+  t->destroy(t);
+
+  // Character keys: the callbacks work under the caller's root too; the key of a search
+  // is the address of a key pointer.
+  avl_tree* c = make(kAvlKeysByCallbacks);
+  ASSERT_NE(c, nullptr);
+  void* root = nullptr;
+  const char* keys[] = {"mno ", "abc ", "xyz ", "abc "};
+  std::deque<key_node> cnodes;
+  for (const char* k : keys) {
+    key_node* n = &cnodes.emplace_back();
+    n->key = reinterpret_cast<const uint8_t*>(k);
+    c->insert(c, &root, n);
+  }
+  EXPECT_EQ(check_root(root).size(), 3u);
+  EXPECT_EQ(c->header.root, nullptr);
+  const uint8_t* probe = reinterpret_cast<const uint8_t*>("xyz ");
+  auto* found = static_cast<key_node*>(c->find(c, &root, &probe));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found, &cnodes[2]);
+  probe = reinterpret_cast<const uint8_t*>("abd ");
+  EXPECT_EQ(c->find(c, &root, &probe), nullptr);
+  c->destroy(c);
 }
 
 struct char_case {
@@ -307,6 +411,7 @@ TEST(KernelTreeExtension, LoaderAndConstructorRefuseWhatTheyDoNotKeep) {
   };
   const bad_case cases[] = {
       {"double keys longer than one", {8, kKeyOffset, kAvlKeysDouble, 1, nullptr}},
+      {"whole-number keys longer than one", {8, kKeyOffset, kAvlKeysInteger, 1, nullptr}},
       {"callbacks missing", {4, kKeyOffset, kAvlKeysByCallbacks, 1, nullptr}},
       {"no key bytes", {0, kKeyOffset, kAvlKeysByCallbacks, 1, &avl_charp}},
       {"an unknown kind", {1, kKeyOffset, 3, 1, nullptr}},

@@ -24,6 +24,11 @@ class Marks : public tree_test::TreeTest {
     TreeTest::SetUp();
     hook(477, 50, reinterpret_cast<void*>(&on_sqwget));
   }
+  void TearDown() override {
+    cache_destroy(static_cast<sym_cache*>(gcb->sym_cache));
+    gcb->sym_cache = nullptr;
+    TreeTest::TearDown();
+  }
   static bool marked(const sql_node* sym) { return (as_sym(sym)->flags & kMark) != 0; }
   sql_symbol* column(const char* name, int32_t table) {
     sql_symbol* s = make_symbol(gcb, SYMK_V, name);
@@ -80,8 +85,38 @@ TEST_F(Marks, TheCacheKeepsEachSymbolOnce) {
   EXPECT_EQ(c->count, 2);
   EXPECT_EQ(cache_isInCache(c, a), 1);
   cache_clear(c);
+  EXPECT_EQ(c->count, 0);
   EXPECT_EQ(cache_isInCache(c, a), 0);
   EXPECT_EQ(cache_add(c, a), 0);
+  cache_destroy(c);
+}
+
+// Symbols are kept by address in 1024 buckets: addresses that share a bucket, addresses
+// a bucket apart and addresses with the sign bit set are told apart (the cache never
+// reads the symbols, so made-up addresses stand for them).
+TEST_F(Marks, TheCacheTellsApartAddressesOfOneBucket) {
+  sym_cache* c = cache_create(gcb);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->bucket_count, 1024);
+  auto at = [](uintptr_t address) { return reinterpret_cast<const sql_symbol*>(address); };
+  const uintptr_t addresses[] = {0x10008, 0x10008 + 1024, 0x10008 + 2048, 0x10008 + (uintptr_t{1} << 40),
+                                 0x10010, uintptr_t{0xFFFF800000000008ull}, uintptr_t{0x7FFF000000000008ull}};
+  for (uintptr_t address : addresses) EXPECT_EQ(cache_add(c, at(address)), 0) << std::hex << address;
+  for (uintptr_t address : addresses) {
+    EXPECT_EQ(cache_isInCache(c, at(address)), 1) << std::hex << address;
+    EXPECT_EQ(cache_add(c, at(address)), 2) << std::hex << address;
+  }
+  EXPECT_EQ(c->count, 7);
+  for (uintptr_t absent : {uintptr_t{0x10008 + 3072}, uintptr_t{0x10018}, uintptr_t{0xFFFF800000000408ull}})
+    EXPECT_EQ(cache_isInCache(c, at(absent)), 0) << std::hex << absent;
+  // Many symbols, every bucket holding several: cleared, none is left.
+  for (uintptr_t k = 0; k < 5000; ++k) EXPECT_EQ(cache_add(c, at(0x100000 + 8 * k)), 0);
+  EXPECT_EQ(cache_isInCache(c, at(0x100000 + 8 * 4321)), 1);
+  cache_clear(c);
+  EXPECT_EQ(cache_isInCache(c, at(0x100000 + 8 * 4321)), 0);
+  EXPECT_EQ(cache_isInCache(c, at(addresses[0])), 0);
+  EXPECT_EQ(cache_add(c, at(addresses[0])), 0);
+  cache_destroy(c);
 }
 
 // select v.x from (select x from t) as v: the outer use of x is linked to v's association;
