@@ -183,6 +183,61 @@ int32_t say_leaf_operand(SQLGCB* gcb, sql_node* node, int32_t depth) {
   return paren ? txt_put(gcb, ")") : 0;
 }
 
+// A number the database computes in floating point from the text written here: a quotient
+// (its dividend is made floating), a power, and sums, differences, products and negations,
+// whose operand is made floating unless one already is.
+bool floating_value(const sql_node* n) {
+  if (n == nullptr) return false;
+  if (n->kind == NK_ADIV || n->kind == NK_APOW || n->kind == NK_AADD || n->kind == NK_ASUB || n->kind == NK_AMUL) return true;
+  return n->kind == NK_ANEG && kid_count(n) == 1 && !plain_number(kid(const_cast<sql_node*>(n), 0));
+}
+
+// The field type of a column, leaving the literal flags and field type that the writing
+// of the current operator holds as they were.
+int32_t get_symbol_fieldtype_quietly(SQLGCB* gcb, sql_node* node) {
+  txt2_run* r = txt2_of(gcb);
+  const uint32_t lit_flags = r->lit_flags;
+  const auto field_type = r->field_type;
+  const int32_t t = get_symbol_fieldtype(gcb, node);
+  r->lit_flags = lit_flags;
+  r->field_type = field_type;
+  return t;
+}
+
+// A number the host computes as a double and the database as a number of its own: a
+// number literal, a number column (not a date, time or datetime), a summary or calculated
+// item of such numbers, and arithmetic over them.
+bool number_operand(SQLGCB* gcb, sql_node* n, int32_t depth = 0) {
+  if (n == nullptr || depth > 64 || character_value(n)) return false;
+  if (plain_number(n)) return true;
+  if (n->kind == NK_NAME || n->kind == NK_SYM) {
+    if (n->kind == NK_SYM && temporal_value(n)) return false;
+    const int32_t t = is_column(n) ? get_symbol_fieldtype_quietly(gcb, n) : -1;
+    return t < 1 || t > 3;
+  }
+  if (n->kind != NK_AADD && n->kind != NK_ASUB && n->kind != NK_AMUL && n->kind != NK_ADIV && n->kind != NK_ANEG &&
+      n->kind != NK_APOW && n->kind != NK_APOS)
+    return false;
+  for (int32_t i = 0; i < kid_count(n); ++i)
+    if (!number_operand(gcb, kid(n, i), depth + 1)) return false;
+  return kid_count(n) > 0;
+}
+
+// The host computes +, -, * and unary minus in double precision; a database computes
+// integers in integers, which stop the query on overflow (PostgreSQL at 32 bits, MariaDB at
+// 64) or keep more digits than the host has. The first operand of such an operator over
+// numbers is made floating as the dividend is ("(1e0 * k)"), unless an operand already is;
+// dates and times keep the database's own arithmetic.
+bool made_floating(SQLGCB* gcb, sql_node* node, int32_t operand, uint32_t interval) {
+  if (interval != 0 || operand != 0) return false;
+  if (node->kind == NK_ANEG)
+    return kid_count(node) == 1 && !plain_number(kid(node, 0)) && !floating_value(kid(node, 0)) && number_operand(gcb, kid(node, 0));
+  if (node->kind != NK_AADD && node->kind != NK_ASUB && node->kind != NK_AMUL) return false;
+  for (int32_t i = 0; i < kid_count(node); ++i)
+    if (floating_value(kid(node, i)) || !number_operand(gcb, kid(node, i))) return false;
+  return kid_count(node) > 0;
+}
+
 int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth) {
   if (node->kind == NK_EXST || node->kind == NK_NEXS) return say_exists(gcb, node);
   const int32_t n = kid_count(node);
@@ -198,11 +253,12 @@ int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_
     sql_node* operand = kid(node, i);
     if (int32_t rc = txt_put(gcb, "%s", row->text); rc < 0) return rc;
     const bool wrap = node->kind == NK_ANEG && operand != nullptr && operand->kind == NK_APOW && !has_cap(gcb, kPowerAsFunction);
-    if (wrap) {
-      if (int32_t rc = txt_put(gcb, "("); rc < 0) return rc;
+    const bool floating = made_floating(gcb, node, i, 0);
+    if (wrap || floating) {
+      if (int32_t rc = txt_put(gcb, floating ? "(1e0 * " : "("); rc < 0) return rc;
     }
-    if (int32_t rc = say_expr(gcb, operand, depth + row->paren); rc < 0) return rc;
-    if (wrap) {
+    if (int32_t rc = say_expr(gcb, operand, floating ? depth + 1 : depth + row->paren); rc < 0) return rc;
+    if (wrap || floating) {
       if (int32_t rc = txt_put(gcb, ")"); rc < 0) return rc;
     }
   }
@@ -441,7 +497,7 @@ int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t
     // and decimals (1.0) to a few places: the dividend is made a floating-point number.
     // The host's quotient by zero is a missing value; a database may stop the query there,
     // so a divisor that may be zero becomes NULL instead.
-    const bool exact = node->kind == NK_ADIV && i == 0;
+    const bool exact = (node->kind == NK_ADIV && i == 0) || (!characters && made_floating(gcb, node, i, interval));
     const bool guarded = node->kind == NK_ADIV && i == 1 && !nonzero_number(operand);
     if (exact || guarded) {
       if (int32_t rc = txt_put(gcb, exact ? "(1e0 * " : "nullif("); rc < 0) return rc;

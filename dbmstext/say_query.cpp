@@ -93,12 +93,10 @@ bool temporal_symbol(const sql_symbol* s) {
   return f.name_length >= 4 && (strncasecmp(f.name, "DATE", 4) == 0 || strncasecmp(f.name, "TIME", 4) == 0);
 }
 
-namespace {
-
 // A date, time or datetime value under `n`: such a number arrives as the database's date
 // text, never as digits. A table column of the database shows its kind by its format; a
 // column named otherwise is taken for one.
-bool temporal_value(sql_node* n, int32_t depth = 0) {
+bool temporal_value(sql_node* n, int32_t depth) {
   if (n == nullptr || depth > 64) return false;
   if (n->kind == NK_LITN) return as_litn(n)->datetime != LITN_NUMBER;
   if (n->kind == NK_NAME) return true;
@@ -121,6 +119,8 @@ bool temporal_value(sql_node* n, int32_t depth = 0) {
     if (temporal_value(kid(n, i), depth + 1)) return true;
   return false;
 }
+
+namespace {
 
 // "case when x is null then null else printf('%!.17g', x) end": seventeen digits, and a
 // missing value stays NULL (printf would make it 0).

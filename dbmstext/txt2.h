@@ -219,6 +219,8 @@ int32_t say_quantified(SQLGCB* gcb, sql_node* comparison);
 bool subquery_operand(SQLGCB* gcb, sql_node* node);
 // A symbol of a database column holding dates, times or datetimes (by its format).
 bool temporal_symbol(const sql_symbol* s);
+// A date, time or datetime value anywhere under `n`.
+bool temporal_value(sql_node* n, int32_t depth = 0);
 int32_t say_selop(SQLGCB* gcb, sql_node* setop, sql_node* order_by);
 // The engine's text before (piece 0x4) or after (0x10) a character value of `width` that
 // is compared and ordered by its trimmed bytes; the refusal when it has none.

@@ -54,6 +54,7 @@ enum : uint32_t {
   NF2_LITERAL_ROWS = 0x4000000,  // IVAL: every value is a literal; tree walks skip the rows
   NF2_DIVISION_NOTED = 0x40000000,  // ADIV: its division by zero has been noted
   NF2_OVERFLOW_NOTED = 0x20000000,  // arithmetic: its result past the largest number has been noted
+  NF2_FUNCTION_NOTED = 0x10000000,  // function call in the host's WHERE: its invalid argument has been noted
 };
 
 // Node kinds and range markers. Markers repeat the codes of the kinds they bound.

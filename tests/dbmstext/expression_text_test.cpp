@@ -20,7 +20,7 @@ struct golden {
 // The dialect words: 0 plain ANSI (double quotes), 0x400000 missing values compared the
 // host's way, 0x8000 / 0x80 concatenation as CONCAT( , ) and +, 0x04000000 POW.
 const golden kGolden[] = {
-    {"a + b*c", 0, '"', "\"a\" + (\"b\" * \"c\")"},
+    {"a + b*c", 0, '"', "\"a\" + ((1e0 * \"b\") * \"c\")"},
     {"not (x < 1)", 0, '"', "not (\"x\" < 1)"},
     {"x = .", 0, '"', "\"x\" is  NULL "},
     {"x ^= .", 0, '"', "\"x\" is not  NULL "},
@@ -64,8 +64,16 @@ const golden kGolden[] = {
     {"-(x ** 2) > 4", 0, '"', " -((\"x\")**(2)) > 4"},
     {"-(x ** 2) > 4", 0x80000, '"', " -(POWER(\"x\",2)) > 4"},
     // A minus sign keeps its operand's parentheses, and "- -" never closes up into "--".
-    {"-(x + y) > 4", 0, '"', " -(\"x\" + \"y\") > 4"},
-    {"x - (-y) > 4", 0, '"', "(\"x\" -  -\"y\") > 4"},
+    {"-(x + y) > 4", 0, '"', " -((1e0 * \"x\") + \"y\") > 4"},
+    {"x - (-y) > 4", 0, '"', "(\"x\" -  -(1e0 * \"y\")) > 4"},
+    // Sums, differences, products and negations of numbers are computed in floating point
+    // as the host computes them: the first operand is made floating once, below operands
+    // that already are (a quotient, a power, an earlier product), never a negative literal.
+    {"x * y * z > 1", 0, '"', "(((1e0 * \"x\") * \"y\") * \"z\") > 1"},
+    {"2 + x = 5", 0, '"', "((1e0 * 2) + \"x\") = 5"},
+    {"x ** 2 + 1 > 4", 0, '"', "((\"x\")**(2) + 1) > 4"},
+    {"x / y + 1 > 4", 0, '"', "(((1e0 * \"x\") / nullif(\"y\", 0)) + 1) > 4"},
+    {"-x > -2", 0, '"', " -(1e0 * \"x\") >  -2"},
     {"x > .a", DBCAP_MISSING_LITERALS, '"', "\"x\" >  .A"},
     {"x is null and y is not missing", 0, '"', "(\"x\" is null) and (\"y\" is not null)"},
 };
@@ -219,7 +227,7 @@ TEST_F(TextTest, ComparisonsKeepTheHostsAnswerForMissingValues) {
       {"not (not (k < 7))", "not (not (\"k\" < 7 or \"k\" is null))"},
       {"k < 7 and s = 'a'", "(\"k\" < 7 or \"k\" is null) and (\"s\" = 'a')"},
       // Arithmetic carries a missing value as SQL carries NULL.
-      {"k + 1 < 7", "((\"k\" + 1) < 7 or (\"k\" + 1) is null)"},
+      {"k + 1 < 7", "(((1e0 * \"k\") + 1) < 7 or ((1e0 * \"k\") + 1) is null)"},
       {"s not in ('a', 'b')", "(( \"s\" not in ('a', 'b') ) or \"s\" is null)"},
       {"s in (' ', 'a')", "refused: "},  // a missing value is blanks for the host
       {"not (k in (1, 2))", "not (( \"k\" in (1, 2) ) and \"k\" is not null)"},

@@ -90,7 +90,7 @@ TEST_F(QueryText, SelectBlocks) {
        " select * from \"t\" where (\"a\" <> \"b\" or \"a\" is null and \"b\" is not null or \"a\" is not null and \"b\" is null)"},
       {0, "select * from t where not (a = b)", "refused:  select * from \"t\" where not ("},
       {0, "select * from t where a = b + 1",
-       " select * from \"t\" where (\"a\" = (\"b\" + 1) or \"a\" is null and (\"b\" + 1) is null)"},
+       " select * from \"t\" where (\"a\" = ((1e0 * \"b\") + 1) or \"a\" is null and ((1e0 * \"b\") + 1) is null)"},
       // IN with a subquery: a missing value from the subquery matches a missing a for the host.
       {0, "select a from t where a in (select b from u where b > 2)", "refused:  select \"a\" from \"t\" where "},
       {0, "select a from t where exists (select b from u where b > 2 and u.b = t.a)",
