@@ -408,8 +408,9 @@ class sorter {
       std::stable_sort(items_.begin(), items_.end(), [this](const char* a, const char* b) { return compare(a, b) < 0; });
       return;
     }
-    std::vector<entry> other(entries.size() >= kRadixMin ? entries.size() : 0);
-    order_range(entries.data(), entries.size(), 0, other.data());
+    // The radix sort's second array is written before it is read: left unfilled.
+    std::unique_ptr<entry[]> other(entries.size() >= kRadixMin ? new entry[entries.size()] : nullptr);
+    order_range(entries.data(), entries.size(), 0, other.get());
     for (size_t i = 0; i < entries.size(); ++i) items_[i] = entries[i].record;
   }
 

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "records/sqlgcb.h"
 #include "host/kernel/kernel.h"
 #include "tools/qensql/frontend.h"
@@ -221,7 +225,20 @@ int parse_args(int argc, char** argv, settings* s) {
 
 }  // namespace
 
+// Sorts, summaries and hash tables take and give back tens of megabytes per statement.
+// Left to itself the C library maps each large block afresh and returns it to the
+// system when freed, so every statement pays a page fault for each page it touches
+// again; keeping large blocks in the heap and freed memory mapped (up to 1 GB at the top
+// of the heap) lets the next statement reuse the pages.
+static void keep_freed_memory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
 int main(int argc, char** argv) {
+  keep_freed_memory();
   settings s;
   if (int rc = parse_args(argc, argv, &s); rc >= 0) return rc;
   return qen::frontend::run(s);
