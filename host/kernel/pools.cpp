@@ -12,7 +12,6 @@
 #include <cstring>
 #include <new>
 
-#include <malloc.h>
 
 #include "host/abi/m000_kernel.h"
 #include "host/kernel/kernel.h"
@@ -201,12 +200,6 @@ void* k_xmrealc(void* block, size_t old_size, size_t new_size, host_pool* pool, 
 }
 
 registrar r([] {
-  // A statement's pool gives its chunks back to the C library when the statement ends,
-  // and the library would hand the top of its heap back to the system each time (past
-  // 128 KB free), so that every statement of a long program faulted its pages in again
-  // (a 1,000-row INSERT makes about a megabyte of nodes). Up to 64 MB of freed heap is
-  // kept for the next statement.
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   QEN_PROVIDE(wmrpc, &k_wmrpc);
   QEN_PROVIDE(wmpoolr, &k_wmpoolr);
   QEN_PROVIDE(xmpoolc, &k_xmpoolc);

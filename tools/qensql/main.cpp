@@ -225,7 +225,9 @@ int parse_args(int argc, char** argv, settings* s) {
 
 }  // namespace
 
-// Sorts, summaries and hash tables take and give back tens of megabytes per statement.
+// A statement's pools give their chunks back to the C library when the statement ends
+// (a 1,000-row INSERT makes about a megabyte of nodes), and sorts, summaries and hash
+// tables take and give back tens of megabytes per statement.
 // Left to itself the C library maps each large block afresh and returns it to the
 // system when freed, so every statement pays a page fault for each page it touches
 // again; keeping large blocks in the heap and freed memory mapped (up to 1 GB at the top
