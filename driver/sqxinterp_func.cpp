@@ -79,9 +79,8 @@ int32_t function_code(sql_symbol* s, int32_t code) {
   if (code == 0 || s->once_flag) return 0;
   s->once_flag = 1;
   if (code == qen::kFnNote) xpmlog(531, static_cast<int32_t>(s->name_length), s->name);
-  else if (code > 0x1D803)
-    xpmlog(533, code == qen::kFnBadArgument ? 1 : code - qen::kFnBadArgument, static_cast<int32_t>(s->name_length),
-           s->name);
+  else if (code >= qen::kFnBadArgument)
+    xpmlog(533, qen::bad_argument_number(code), static_cast<int32_t>(s->name_length), s->name);
   return 0;
 }
 

@@ -66,6 +66,11 @@ inline constexpr int32_t kFnCannotCall = static_cast<int32_t>(0x8001D802u);
 inline constexpr int32_t kFnBadArgument = 0x1D804;   // + argument number
 inline constexpr int32_t kFnNotFound = static_cast<int32_t>(0x8001D800u);
 
+// The argument a code from kFnBadArgument on names; the bare code names the first.
+inline constexpr int32_t bad_argument_number(int32_t code) {
+  return code == kFnBadArgument ? 1 : code - kFnBadArgument;
+}
+
 // The routine behind a handle, as compiled code calls it.
 using fn_entry = int32_t (*)(fn_args* arguments, void* result);
 

@@ -18,9 +18,9 @@
 #include "host/abi/m275_match.h"
 #include "host/functions/library.h"
 #include "host/kernel/kernel.h"
-#include "host/print/print.h"
 #include "host/messages/catalog.h"
 #include "host/messages/formatter.h"
+#include "host/print/print.h"
 #include "host/sqlsvc/sqwnew.h"
 #include "records/sql_symbol.h"
 #include "records/leaf_func.h"
@@ -365,19 +365,17 @@ struct evaluator {
     return number(v);
   }
 
-  // A function that found an argument invalid (or had something to say) gives a missing
-  // value; it is noted once per call, with the texts compiled and interpreted calls use.
-  [[gnu::noinline]] cell noted(const node* n, const std::string& name, int32_t code) {
+  // A function that found an argument invalid (or had something to say) is noted once
+  // per call, with the texts compiled and interpreted calls use.
+  [[gnu::noinline]] void note_call(const node* n, const std::string& name, int32_t code) {
     auto* call = const_cast<node*>(n);
     if (!(call->flags2 & NF2_FUNCTION_NOTED)) {
       call->flags2 |= NF2_FUNCTION_NOTED;
       const int32_t length = static_cast<int32_t>(name.size());
       if (code == kFnNote) log_write(format_text(message_text(375, 531), length, name.c_str()));
       else if (code >= kFnBadArgument)
-        log_write(format_text(message_text(375, 533), code == kFnBadArgument ? 1 : code - kFnBadArgument, length,
-                              name.c_str()));
+        log_write(format_text(message_text(375, 533), bad_argument_number(code), length, name.c_str()));
     }
-    return missing();
   }
 
   // A result past the largest number is missing, noted once per operator as a compiled
@@ -480,7 +478,10 @@ struct evaluator {
     if (fn == "FLOOR") return num1([](double x) { return std::floor(x); });
     if (fn == "CEIL") return num1([](double x) { return std::ceil(x); });
     if (fn == "SQRT") {
-      if (argc == 1 && a[0].kind == 1 && !is_missing(a[0].num) && a[0].num < 0) return noted(n, fn, kFnBadArgument);
+      if (argc == 1 && a[0].kind == 1 && !is_missing(a[0].num) && a[0].num < 0) {
+        note_call(n, fn, kFnBadArgument);
+        return missing();
+      }
       return num1([](double x) { return std::sqrt(x); });
     }
     if (fn == "MOD") {
@@ -575,7 +576,7 @@ struct evaluator {
       double v = in.missing;
       const int32_t code = xfxfn(task(), handle, a, &v);
       if (code < 0) return fail(kEvalBadArgument);
-      if (code > 0) noted(n, name, code);
+      if (code > 0) note_call(n, name, code);
       return number(v);
     }
     // The typed call's length when it has one, else the length the library gives.
@@ -587,7 +588,7 @@ struct evaluator {
     fn_text result{static_cast<uint16_t>(capacity), static_cast<uint16_t>(capacity), out.data()};
     const int32_t code = xfxfn(task(), handle, a, &result);
     if (code < 0) return fail(kEvalBadArgument);
-    if (code > 0) noted(n, name, code);
+    if (code > 0) note_call(n, name, code);
     out.resize(result.length <= capacity ? result.length : static_cast<size_t>(capacity));
     return text(std::move(out));
   }
