@@ -113,6 +113,8 @@ bool guardable_value(SQLGCB* gcb, sql_node* n, int32_t depth = 0) {
   if (n == nullptr || depth > 64) return false;
   if (is_column(n) || n->kind == NK_VDOT || n->kind == NK_LITN || n->kind == NK_LITC) return true;
   if (subquery_operand(gcb, n)) return true;
+  // A statistic of a summary's group (in its HAVING), missing where the host's is.
+  if (n->kind == NK_SYM && as_sym(n)->symbol != nullptr && as_sym(n)->symbol->kind == SYMK_G) return true;
   if (n->kind != NK_AADD && n->kind != NK_ASUB && n->kind != NK_AMUL && n->kind != NK_ADIV && n->kind != NK_ANEG &&
       n->kind != NK_APOS)
     return false;

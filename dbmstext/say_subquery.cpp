@@ -16,7 +16,15 @@
 //   summary without groups is written there (SQLite would take the first of several rows
 //   where the host stops);
 // - `x op any (select c ...)` is written as an EXISTS holding the host's `x op c`, and
-//   `x op all (...)` as a NOT EXISTS holding the opposite comparison.
+//   `x op all (...)` as a NOT EXISTS holding the opposite comparison;
+// - over a summary by groups the comparison joins the summary's HAVING (the value is the
+//   group's, before the subquery's own ORDER BY or DISTINCT, which change no answer);
+// - over a set operation the comparison is made with each operand and the answers are
+//   combined as the operation combines rows: x is in a UNION when it is in either operand,
+//   in an INTERSECT when in both, in an EXCEPT when in the first and not in the second
+//   (the host's equality sets the rows apart there as it does here). EXCEPT ALL keeps a
+//   value by how often it occurs on each side, and an ordering comparison with ANY or ALL
+//   cannot be split over INTERSECT or EXCEPT: those stay with the host.
 #include <cctype>
 #include <set>
 #include <string>
@@ -35,6 +43,7 @@ namespace {
 
 constexpr int32_t kSubcallDepth = 118, kNoSubquery = 126;
 constexpr int32_t kSeveralRows = 160, kInSubquery = 161, kAnyAll = 162, kSameQualifier = 163;
+constexpr int32_t kExceptAll = 175, kSetOrdering = 176, kSetCorresponding = 177, kGroupedCharacter = 178;
 
 // The qualifier the database would read for a column of `ref`: its alias, else its name.
 std::string qualifier_of(const ds_ref* ref) {
@@ -46,24 +55,29 @@ std::string qualifier_of(const ds_ref* ref) {
   return q;
 }
 
-void collect_tables(sql_node* n, std::vector<const ds_ref*>* refs) {
-  if (n == nullptr) return;
+// The tables a query reads itself, not through a subquery of its own (a derived table's
+// count too: the database may see them from here).
+void scope_tables(sql_node* n, std::vector<const ds_ref*>* refs) {
+  if (n == nullptr || n->kind == NK_SUBC) return;
   if (n->kind == NK_TABL) {
     if (as_tabl(n)->ref != nullptr) refs->push_back(as_tabl(n)->ref);
     return;
   }
   if (is_leaf(n)) return;
   const int32_t count = kid_count(n);
-  for (int32_t i = 0; i < count; ++i) collect_tables(kid(n, i), refs);
+  for (int32_t i = 0; i < count; ++i) scope_tables(kid(n, i), refs);
 }
 
 // A column of an enclosing query is written with its table's qualifier inside the
-// subquery: two tables of the text with one qualifier would make the database read the
-// subquery's own column there.
-bool qualifiers_apart(SQLGCB* gcb) {
+// subquery `call`: two tables with one qualifier in the queries from the outermost one down
+// to the subquery would make the database read another column there. Subqueries beside
+// these (two EXISTS of one condition) are scopes of their own and may repeat a qualifier.
+bool qualifiers_apart(SQLGCB* gcb, sql_node* call) {
   if (has_cap(gcb, DBCAP_UNQUALIFIED)) return false;
   std::vector<const ds_ref*> refs;
-  collect_tables(txt2_of(gcb)->say_root, &refs);
+  scope_tables(txt2_of(gcb)->say_root, &refs);
+  for (int32_t i = 0; i <= gcb->subcall_top; ++i) scope_tables(kid(gcb->subcall_stack[i], 0), &refs);
+  scope_tables(kid(call, 0), &refs);
   std::set<std::string> seen;
   std::set<const ds_ref*> distinct;
   for (const ds_ref* ref : refs)
@@ -101,10 +115,17 @@ bool exactly_one_row(sql_node* call) {
 }
 
 // The block whose WHERE a match condition joins: through DISTINCT to a scan or a filter,
-// whose rows are the subquery's rows before any summary.
+// whose rows are the subquery's rows before any summary; or a summary, whose HAVING it
+// joins (child 2 of a summary step).
 sql_node* match_block(sql_node* step) {
   while (step != nullptr && (step->kind == NK_UNIQ || step->kind == NK_SORT)) step = kid(step, 1);
-  return step != nullptr && (step->kind == NK_SRC || step->kind == NK_FIL) ? step : nullptr;
+  return step != nullptr && (step->kind == NK_SRC || step->kind == NK_FIL || step->kind == NK_AGGR) ? step : nullptr;
+}
+
+// The set operation whose rows the subquery gives, past DISTINCT and ORDER BY; or null.
+sql_node* set_operation(sql_node* step) {
+  while (step != nullptr && (step->kind == NK_UNIQ || step->kind == NK_SORT)) step = kid(step, 1);
+  return step != nullptr && kind_in(step->kind, NK_UNIO, NK_NALL) ? step : nullptr;
 }
 
 // What the single item of the subquery's select list stands for in its WHERE: a column,
@@ -116,8 +137,16 @@ sql_node* single_column(sql_node* step) {
   if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return nullptr;
   const sql_symbol* s = as_sym(item)->symbol;
   if (s->kind == SYMK_V) return item;
+  // A summary's group column or statistic is compared in its HAVING.
+  sql_node* block = match_block(step);
+  if (block != nullptr && block->kind == NK_AGGR && (s->kind == SYMK_M || s->kind == SYMK_G)) return item;
   sql_node* definition = s->kind == SYMK_A ? alias_definition(s) : nullptr;
   return definition != nullptr && definition->kind != NK_ASGN ? definition : nullptr;
+}
+
+bool grouped_as_written(SQLGCB* gcb) {
+  const dbms_caps* d = txt2_of(gcb)->dbms;
+  return d != nullptr && d->capabilities != nullptr && d->capabilities->character_keys == DBKEYS_COLLATE_C;
 }
 
 // The call written as a nested block; `rows` when the caller reads its rows (EXISTS, IN),
@@ -128,7 +157,7 @@ int32_t say_call(SQLGCB* gcb, sql_node* call, bool rows) {
   if (step->kind == NK_SALL || step->kind == NK_SANY) return txt_refuse(gcb, kAnyAll);
   if (!rows && !one_row(call)) return txt_refuse(gcb, kSeveralRows);
   if (gcb->subcall_top + 1 >= kSubcallSlots) return txt_refuse(gcb, kSubcallDepth);
-  if (kid_count(call) > 1 && !qualifiers_apart(gcb)) return txt_refuse(gcb, kSameQualifier);
+  if (kid_count(call) > 1 && !qualifiers_apart(gcb, call)) return txt_refuse(gcb, kSameQualifier);
   txt2_run* r = txt2_of(gcb);
   // The subquery's conditions are its own: no NOT of the enclosing condition reaches them.
   const int32_t negations = r->negations;
@@ -180,6 +209,10 @@ int32_t say_matching(SQLGCB* gcb, sql_node* call, sql_node* step, sql_node* oper
   sql_node* item = single_column(step);
   if (operand == nullptr || block == nullptr || item == nullptr || block->count + 1 >= kNodeSlots)
     return txt_refuse(gcb, refusal);
+  // A database that groups character values by their trimmed bytes and takes no other
+  // form of a grouped column in the HAVING than the GROUP BY's own.
+  if (block->kind == NK_AGGR && character_value(item) && grouped_as_written(gcb))
+    return txt_refuse(gcb, kGroupedCharacter);
   // The operand is read from the enclosing query through a correlation value of its own:
   // a copy of the call (over the step itself) with the operand after the call's own
   // correlation values.
@@ -237,6 +270,36 @@ uint16_t complement(uint16_t op) {
   }
 }
 
+// The comparison of `operand` with the rows of the subquery `step` of `call`, true when
+// `positive` (else its negation): with some row (`every` false: IN, ANY) or with every row
+// (ALL). A set operation is split into its operands.
+int32_t say_member(SQLGCB* gcb, sql_node* call, sql_node* step, sql_node* operand, uint16_t op, bool every,
+                   bool positive, int32_t refusal) {
+  sql_node* setop = set_operation(step);
+  if (setop == nullptr)
+    return say_matching(gcb, call, step, operand, every ? complement(op) : op, every == positive, refusal);
+  sql_node* corresponding = kid(setop, 3);
+  if (corresponding != nullptr && corresponding->kind != NK_NULL) return txt_refuse(gcb, kSetCorresponding);
+  sql_node* operands = kid(setop, 1);
+  if (operands == nullptr || kid_count(operands) != 2) return txt_refuse(gcb, refusal);
+  const uint16_t kind = setop->kind;
+  if (kind == NK_XALL) return txt_refuse(gcb, kExceptAll);
+  const bool joined = kind == NK_UNIO || kind == NK_UALL;
+  const bool membership = op == NK_CEQ && !every;
+  if (!joined && !membership) return txt_refuse(gcb, kSetOrdering);
+  // Some row of a UNION: of either operand; every row: of both. A row of an INTERSECT is
+  // in both operands; one of an EXCEPT in the first and not in the second.
+  const bool second_positive = kind == NK_XCPT ? !positive : positive;
+  bool both = joined ? every : true;
+  if (!positive) both = !both;
+  if (int32_t rc = txt_put(gcb, "("); rc < 0) return rc;
+  if (int32_t rc = say_member(gcb, call, kid(operands, 0), operand, op, every, positive, refusal); rc < 0) return rc;
+  if (int32_t rc = txt_put(gcb, both ? " and " : " or "); rc < 0) return rc;
+  if (int32_t rc = say_member(gcb, call, kid(operands, 1), operand, op, every, second_positive, refusal); rc < 0)
+    return rc;
+  return txt_put(gcb, ")");
+}
+
 }  // namespace
 
 // `x in (select c from ... where w)`: "exists (select ... where w and (x = c ...))", the
@@ -248,8 +311,7 @@ int32_t say_in_subquery(SQLGCB* gcb, sql_node* node) {
   sql_node* operand = kid(node, 0);
   sql_node* call = kid(node, 1);
   sql_node* step = call != nullptr ? kid(call, 0) : nullptr;
-  if (operand != nullptr && call != nullptr && (match_block(step) == nullptr || single_column(step) == nullptr) &&
-      exactly_one_row(call)) {
+  if (operand != nullptr && call != nullptr && exactly_one_row(call)) {
     // Its one value: the host's equality (NOT IN: inequality) with that value.
     sql_node* compare = sqlaloc(gcb, negated ? NK_CNE : NK_CEQ);
     sqlset(gcb, compare, 0, operand);
@@ -260,7 +322,7 @@ int32_t say_in_subquery(SQLGCB* gcb, sql_node* node) {
     return rc;
   }
   if (call == nullptr) return txt_refuse(gcb, kInSubquery);
-  return say_matching(gcb, call, step, operand, NK_CEQ, negated, kInSubquery);
+  return say_member(gcb, call, step, operand, NK_CEQ, false, !negated, kInSubquery);
 }
 
 bool quantified(const sql_node* node) {
@@ -276,7 +338,7 @@ int32_t say_quantified(SQLGCB* gcb, sql_node* node) {
   sql_node* call = kid(node, 1);
   sql_node* quantifier = kid(call, 0);
   const bool all = quantifier->kind == NK_SALL;
-  return say_matching(gcb, call, kid(quantifier, 0), operand, all ? complement(node->kind) : node->kind, all, kAnyAll);
+  return say_member(gcb, call, kid(quantifier, 0), operand, node->kind, all, true, kAnyAll);
 }
 
 }  // namespace dbtext

@@ -21,7 +21,9 @@
 // part that the text generator refuses or the database does not prepare is left to the
 // host, which reads its tables through their library. Subqueries go inside the part that
 // holds them (the text generator writes them with the host's meanings, or refuses them);
-// the steps inside a subquery are not tried as parts of their own, and a replaced part's
+// when the enclosing step stays with the host, the walk goes on into its subqueries, whose
+// steps are tried as parts of their own (a step that reads a column of an enclosing query
+// stays with the host: the database's text could not name it). A replaced part's
 // subqueries leave the statement's subquery list.
 //
 // Before the walk, the steps that may be written as derived tables get their view
@@ -539,9 +541,9 @@ void walk(run& r, sql_node* parent) {
   if (parent == nullptr || !holds_children(parent)) return;
   for (int32_t i = 0; i < parent->count && r.error == 0; ++i) {
     sql_node* n = child_at(parent, i);
-    // A subquery's steps are reached through the statement's subquery list as well,
-    // which would still name the steps a part replaced: subqueries stay whole with the host.
-    if (n == nullptr || is_leaf(n) || n->kind == NK_SUBC || n->kind == NK_SUBA) continue;
+    // The walk goes on into subqueries: a subquery of a query that stays with the host
+    // may still be a part of its own (its correlation values are the host's).
+    if (n == nullptr || is_leaf(n)) continue;
     if (is_step_node(n) && n->kind != NK_EXTR && dbms_should_do(r.gcb, n)) {
       std::string libref;
       int32_t tables = 0;

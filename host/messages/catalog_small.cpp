@@ -98,6 +98,10 @@ const catalog_entry k578[] = {
     {162, "A comparison with ANY or ALL is evaluated by the host."},
     {163, "Two tables of the query have one qualifier: a column of the enclosing query would be read as the subquery's own."},
     {164, "Character values would be grouped or ordered otherwise by the database."},
+    {175, "EXCEPT ALL keeps a value by how often it occurs: the comparison with its rows is evaluated by the host."},
+    {176, "A comparison with ANY or ALL over INTERSECT or EXCEPT is evaluated by the host."},
+    {177, "A set operation by CORRESPONDING in a subquery is evaluated by the host."},
+    {178, "A grouped character column cannot be compared in the HAVING clause of this database."},
 };
 
 }  // namespace
