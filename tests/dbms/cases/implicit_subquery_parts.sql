@@ -41,6 +41,12 @@ select k, (select max(v) from dbl.t2) as m from n1 order by k;
 select k, (select max(v) from n2) as m from n1 order by k;
 select k from n1 where k in (select k from dbl.t2 except select w from dbl.t3) order by k;
 select k from n1 where k in (select k from n2 except select w from n3) order by k;
+/* A join of a native table stays with the host; its subquery goes. */
+select a.k, b.v from n1 a, dbl.t2 b where a.k = b.k and b.v in (select max(v) from dbl.t2 group by k)
+  order by k, v;
+%put MIXED JOIN: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
+select a.k, b.v from n1 a, n2 b where a.k = b.k and b.v in (select max(v) from n2 group by k)
+  order by k, v;
 /* A correlated subquery stays with the host; the uncorrelated one inside it goes. */
 select k from n1 a where exists (select * from dbl.t2 b where b.k = a.k and
   b.v in (select max(v) from dbl.t2 group by k)) order by k;
@@ -74,6 +80,15 @@ select k from dbl.t1 where not (k <= any (select min(k) from dbl.t2 group by v))
 select k from n1 where not (k <= any (select min(k) from n2 group by v)) or k = 9 order by k;
 select k, s from dbl.t1 where s in (select s from dbl.t3 group by s having count(*) = 1) order by k;
 select k, s from n1 where s in (select s from n3 group by s having count(*) = 1) order by k;
+/* A summary of no rows without groups is one row of missing values, which every k but
+   the missing one is greater than; with groups it is no row at all, which every k is
+   less than or equal to. */
+select k from dbl.t1 where k > any (select max(k) from dbl.t2 where v > 100) order by k;
+select k from n1 where k > any (select max(k) from n2 where v > 100) order by k;
+select k from dbl.t1 where k in (select max(k) from dbl.t2 having count(*) > 100) order by k;
+select k from n1 where k in (select max(k) from n2 having count(*) > 100) order by k;
+select k from dbl.t1 where k <= all (select max(k) from dbl.t2 where v > 100 group by k) order by k;
+select k from n1 where k <= all (select max(k) from n2 where v > 100 group by k) order by k;
 
 /* Over a set operation: in a UNION when in either operand, in an INTERSECT when in both,
    in an EXCEPT when in the first and not in the second; ANY and ALL over a UNION. */

@@ -65,6 +65,8 @@ answers = [
     f'select k from t1 where not exists (select 1 from {G2} g where not hgt(t1.k, g.k))' + K,
     'select k, (select max(v) from t2) as m from t1' + K,
     'select k from t1 where exists (select 1 from (select k from t2 except select w from t3) e where heq(t1.k, e.k))' + K,
+    'select a.k, b.v from t1 a, t2 b where heq(a.k, b.k) and exists (select 1 from'
+    ' (select max(v) as m from t2 group by k) g where heq(b.v, g.m)) order by a.k is not null, a.k, b.v is not null, b.v',
     'select k from t1 a where exists (select 1 from t2 b where heq(b.k, a.k) and'
     ' exists (select 1 from (select max(v) as m from t2 group by k) g where heq(b.v, g.m)))' + K,
     'select k from t1 a where exists (select 1 from (select k, count(*) as n from t2 group by k) g'
@@ -80,6 +82,12 @@ answers = [
     ' or k = 9' + K,
     "select k, s from t1 where exists (select 1 from (select min(s) as s from t3 group by coalesce(rtrim(s), '')"
     ' having count(*) = 1) g where ceq(t1.s, g.s))' + K,
+    # The summaries of no rows.
+    'select k from t1 where exists (select 1 from (select max(k) as m from t2 where hgt(v, 100)) g where hgt(t1.k, g.m))' + K,
+    'select k from t1 where exists (select 1 from (select max(k) as m from t2 having count(*) > 100) g'
+    ' where heq(t1.k, g.m))' + K,
+    'select k from t1 where not exists (select 1 from (select max(k) as m from t2 where hgt(v, 100) group by k) g'
+    ' where not hle(t1.k, g.m))' + K,
     'select k from t1 where exists (select 1 from (select k from t2 union select w from t3) u where heq(t1.k, u.k))' + K,
     'select k from t1 where not exists (select 1 from (select k from t2 intersect select w from t3) u'
     ' where heq(t1.k, u.k))' + K,
