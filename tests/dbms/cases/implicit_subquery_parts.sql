@@ -114,6 +114,21 @@ select k from n1 where k < all (select k from n2 where k > 2 union select w from
 select k, s from dbl.t1 where s in (select s from dbl.t3 where w < 3 union select s from dbl.t3 where w = 4) order by k;
 select k, s from n1 where s in (select s from n3 where w < 3 union select s from n3 where w = 4) order by k;
 
+/* Correlated: the enclosing query's column in the operands' WHERE and in the HAVING; a
+   group key computed by the subquery; = ANY and <> ALL are IN and NOT IN. */
+select k from dbl.t1 a where k in (select k from dbl.t2 where v > a.k union select w from dbl.t3 where w < a.k)
+  order by k;
+select k from n1 a where k in (select k from n2 where v > a.k union select w from n3 where w < a.k)
+  order by k;
+select k from dbl.t1 a where k in (select k from dbl.t2 b group by k having count(*) > a.k - 6) order by k;
+select k from n1 a where k in (select k from n2 b group by k having count(*) > a.k - 6) order by k;
+select k from dbl.t1 where k in (select k + 1 as j from dbl.t2 group by j having count(*) >= 2) order by k;
+select k from n1 where k in (select k + 1 as j from n2 group by j having count(*) >= 2) order by k;
+select k from dbl.t1 where k = any (select k from dbl.t2 union select w from dbl.t3) order by k;
+select k from n1 where k = any (select k from n2 union select w from n3) order by k;
+select k from dbl.t1 where k ne all (select k from dbl.t2 intersect select w from dbl.t3) order by k;
+select k from n1 where k ne all (select k from n2 intersect select w from n3) order by k;
+
 /* These stay with the host, with their reasons: EXCEPT ALL keeps a value by how often it
    occurs, and an ordering comparison cannot be split over INTERSECT. */
 select k from dbl.t1 where k in (select k from dbl.t2 except all select w from dbl.t3) order by k;

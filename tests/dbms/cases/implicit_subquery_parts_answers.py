@@ -103,6 +103,15 @@ answers = [
     ' select w from t3 where hgt(w, 2)) u where not hlt(t1.k, u.k))' + K,
     'select k, s from t1 where exists (select 1 from (select s from t3 where hlt(w, 3) union'
     ' select s from t3 where heq(w, 4)) u where ceq(t1.s, u.s))' + K,
+    'select k from t1 a where exists (select 1 from (select k from t2 where hgt(v, a.k) union'
+    ' select w from t3 where hlt(w, a.k)) u where heq(a.k, u.k))' + K,
+    'select k from t1 a where exists (select 1 from (select k, count(*) as n from t2 group by k) g'
+    ' where hgt(g.n, a.k - 6) and heq(a.k, g.k))' + K,
+    'select k from t1 where exists (select 1 from (select k + 1 as j from t2 group by j having count(*) >= 2) g'
+    ' where heq(t1.k, g.j))' + K,
+    'select k from t1 where exists (select 1 from (select k from t2 union select w from t3) u where heq(t1.k, u.k))' + K,
+    'select k from t1 where not exists (select 1 from (select k from t2 intersect select w from t3) u'
+    ' where heq(t1.k, u.k))' + K,
     # EXCEPT ALL: 1 of the two k = 1 of T2 stays (T3 has one w = 1), as does every k
     # outside T3.
     'select k from t1 where exists (select 1 from (select k from t2 except select w from t3'
