@@ -11,7 +11,8 @@
 // reading handle that alone has the table then reads only the rows whose key is listed.
 //
 // A row to update or delete is found again in the database by its values: one row whose
-// every column holds what was read (a missing value as NULL), chosen by the database's row
+// every column holds what was read (a missing value as NULL, or blanks for a character
+// column; character values without their trailing blanks, byte by byte), chosen by the database's row
 // identity (SQLite rowid, PostgreSQL ctid) or by LIMIT 1 (MariaDB). Rows whose columns
 // all agree cannot be told apart, so changing any one of them is the change asked for. A
 // database without such an identity takes inserts only.
@@ -91,6 +92,19 @@ dbms_parameter parameter_of(const store::variable& v, const uint8_t* rec) {
   return p;
 }
 
+// A character column as the host holds its values: without trailing blanks (the database
+// may keep 'a ' where the host read 'a'), compared by their bytes (a collation that ignores
+// case would find 'BEE' for 'bee').
+std::string character_key(const state& s, const std::string& name) {
+  const dbms_capabilities* caps = s.lib->dbms->caps.capabilities;
+  switch (caps != nullptr ? caps->character_keys : DBKEYS_NONE) {
+    case DBKEYS_COLLATE_C: return "rtrim(" + name + ") collate \"C\"";
+    case DBKEYS_COLLATE_BINARY: return "rtrim(" + name + ") collate binary";
+    case DBKEYS_BINARY: return "binary rtrim(" + name + ")";
+    default: return "rtrim(" + name + ")";
+  }
+}
+
 // "a = ? and b is null and ...": one row holding the values of `old`.
 int32_t match_text(state& s, const uint8_t* old, std::string* text, std::vector<dbms_parameter>* values) {
   for (const auto& v : s.meta.vars) {
@@ -98,10 +112,10 @@ int32_t match_text(state& s, const uint8_t* old, std::string* text, std::vector<
     if (int32_t code = column_name(s, v, &name); code < 0) return code;
     if (!text->empty()) *text += " and ";
     if (!missing_value(v, old)) {
-      *text += name + " = ?";
+      *text += (v.type == 2 ? character_key(s, name) : name) + " = ?";
       values->push_back(parameter_of(v, old));
     } else if (v.type == 2) {
-      *text += "(" + name + " is null or " + name + " = '')";
+      *text += "(" + name + " is null or rtrim(" + name + ") = '')";
     } else {
       *text += name + " is null";
     }
