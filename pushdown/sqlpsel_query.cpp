@@ -281,10 +281,12 @@ void keep_open(SQLGCB* gcb, statement* s) {
   gcb->open_files = e;
 }
 
-// The columns the part delivers: its select list, every item a plain symbol.
-bool part_columns(sql_node* step, std::vector<sql_node*>* items) {
+// The columns the part delivers: its select list, every item a plain symbol. The query of
+// an EXISTS (`rows_only`) may select none: only whether it has a row counts.
+bool part_columns(sql_node* step, bool rows_only, std::vector<sql_node*>* items) {
   sql_node* list = child_at(step, 0);
-  if (list == nullptr || !holds_children(list) || list->count == 0) return false;
+  if (list == nullptr || !holds_children(list)) return false;
+  if (list->count == 0) return rows_only;
   for (int32_t i = 0; i < list->count; ++i) {
     sql_node* item = child_at(list, i);
     if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return false;
@@ -301,6 +303,7 @@ bool part_columns(sql_node* step, std::vector<sql_node*>* items) {
 // computes has no other source: when the database describes it as text, it is read as the
 // number the host expects.
 bool columns_match(const std::vector<sql_node*>& items, statement* s, bool untyped_computed) {
+  if (s != nullptr && items.empty()) return s->column_count > 0;  // rows only: no column is read
   if (s == nullptr || s->column_count != static_cast<int32_t>(items.size())) return false;
   for (size_t i = 0; i < items.size(); ++i) {
     const sql_symbol* orig = as_sym(items[i])->symbol;
@@ -405,10 +408,10 @@ void clear_marks(sql_node* n) {
 
 // Tries `step` (child `slot` of `parent`) as one part: 1 when it was replaced, 0 when it
 // stays with the host.
-int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const std::string& libref) {
+int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const std::string& libref, bool rows_only) {
   SQLGCB* gcb = r.gcb;
   std::vector<sql_node*> items;
-  if (!part_columns(step, &items)) return 0;
+  if (!part_columns(step, rows_only, &items)) return 0;
   // Functions only the database has go with the part that holds every one of them.
   if (gcb->udf_count > 0 && dbms_function_count(step) != dbms_function_count(gcb->current_stmt)) {
     r.failed = true;
@@ -521,6 +524,23 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
     sqlset(gcb, list, -1, ref);
     moved.to[orig] = e;
   }
+  if (items.empty()) {
+    // Rows only: the rows source still delivers a column, the database's first, which
+    // nothing reads.
+    s->columns[0].desc.number = ++gcb->symbol_number;
+    sql_node* ref = sqlaloc(gcb, NK_SYM);
+    sql_symbol* e = sqlsyme(gcb, ref, s, &s->columns[0].desc, 0, nullptr);
+    if (e == nullptr || e->owner != s) {
+      sqlfret(gcb, &list);
+      sqlfree(gcb, &ref);
+      sqlfree(gcb, &leaf);
+      return 0;
+    }
+    e->tags = step->tags;
+    ref->tags = step->tags;
+    ref->type = static_cast<int16_t>(e->type == 1 ? -static_cast<int32_t>(e->length) : e->length);
+    sqlset(gcb, list, -1, ref);
+  }
   sql_node* extr = sqlaloc(gcb, NK_EXTR);
   sqlset(gcb, extr, 0, list);
   sqlset(gcb, extr, 1, leaf);
@@ -535,9 +555,9 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
   return 1;
 }
 
-// Pre-order over the steps below `parent`: a qualifying step of one DBMS library is
-// tried; the walk goes below a step that stays with the host.
-void walk(run& r, sql_node* parent) {
+// Pre-order over the steps below `parent` (held by `above`): a qualifying step of one DBMS
+// library is tried; the walk goes below a step that stays with the host.
+void walk(run& r, sql_node* parent, sql_node* above) {
   if (parent == nullptr || !holds_children(parent)) return;
   for (int32_t i = 0; i < parent->count && r.error == 0; ++i) {
     sql_node* n = child_at(parent, i);
@@ -547,9 +567,12 @@ void walk(run& r, sql_node* parent) {
     if (is_step_node(n) && n->kind != NK_EXTR && dbms_should_do(r.gcb, n)) {
       std::string libref;
       int32_t tables = 0;
-      if (one_library(r.g, n, &libref, &tables) && tables > 0 && try_part(r, parent, i, n, libref) == 1) continue;
+      const bool rows_only = parent->kind == NK_SUBC && i == 0 && above != nullptr &&
+                             (above->kind == NK_EXST || above->kind == NK_NEXS);
+      if (one_library(r.g, n, &libref, &tables) && tables > 0 && try_part(r, parent, i, n, libref, rows_only) == 1)
+        continue;
     }
-    walk(r, n);
+    walk(r, n, parent);
   }
 }
 
@@ -564,7 +587,7 @@ int32_t pass_query(SQLGCB* gcb) {
   if (!any_dbms_table(r.g, top)) return -1;
   r.trace = sql_ip_trace(gcb);
   if (associate_derived_tables(gcb, statement, false) < 0) return -1;
-  walk(r, statement);
+  walk(r, statement, nullptr);
   cache_destroy(static_cast<sym_cache*>(gcb->sym_cache));
   gcb->sym_cache = nullptr;
   if (r.error < 0) {

@@ -41,6 +41,16 @@ select k, (select max(v) from dbl.t2) as m from n1 order by k;
 select k, (select max(v) from n2) as m from n1 order by k;
 select k from n1 where k in (select k from dbl.t2 except select w from dbl.t3) order by k;
 select k from n1 where k in (select k from n2 except select w from n3) order by k;
+/* EXISTS of `*`: the database's query selects 1, and only its first row is read. */
+select k from n1 where k = 1 or not exists (select * from dbl.t2 a, dbl.t3 b where a.k = b.w) order by k;
+%put EXISTS: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL SQLXOBS=&SQLXOBS;
+select k from n1 where k = 1 or not exists (select * from n2 a, n3 b where a.k = b.w) order by k;
+select k from n1 where k < 3 and exists (select * from dbl.t2 group by k having count(*) > 1) order by k;
+select k from n1 where k < 3 and exists (select * from n2 group by k having count(*) > 1) order by k;
+select k from n1 where k > 6 and not exists (select * from dbl.t2 a, dbl.t3 b where a.k = b.w and a.k = 5)
+  order by k;
+select k from n1 where k > 6 and not exists (select * from n2 a, n3 b where a.k = b.w and a.k = 5)
+  order by k;
 /* A join of a native table stays with the host; its subquery goes. */
 select a.k, b.v from n1 a, dbl.t2 b where a.k = b.k and b.v in (select max(v) from dbl.t2 group by k)
   order by k, v;

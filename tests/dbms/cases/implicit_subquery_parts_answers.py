@@ -65,6 +65,9 @@ answers = [
     f'select k from t1 where not exists (select 1 from {G2} g where not hgt(t1.k, g.k))' + K,
     'select k, (select max(v) from t2) as m from t1' + K,
     'select k from t1 where exists (select 1 from (select k from t2 except select w from t3) e where heq(t1.k, e.k))' + K,
+    'select k from t1 where k = 1 or not exists (select 1 from t2 a, t3 b where heq(a.k, b.w))' + K,
+    'select k from t1 where hlt(k, 3) and exists (select 1 from t2 group by k having count(*) > 1)' + K,
+    'select k from t1 where hgt(k, 6) and not exists (select 1 from t2 a, t3 b where heq(a.k, b.w) and a.k = 5)' + K,
     'select a.k, b.v from t1 a, t2 b where heq(a.k, b.k) and exists (select 1 from'
     ' (select max(v) as m from t2 group by k) g where heq(b.v, g.m)) order by a.k is not null, a.k, b.v is not null, b.v',
     'select k from t1 a where exists (select 1 from t2 b where heq(b.k, a.k) and'
