@@ -160,14 +160,17 @@ bool host_only(SQLGCB* gcb, sql_node* n, bool under_summary, bool put_mapped) {
 }
 
 // Every reference to an enclosing query's column (SUBP) stands inside a subquery of the
-// part: one above the part refers to a query the database does not see.
+// part: one above the part refers to a query the database does not see. A subquery's
+// correlation values (its children after the query) are values of the query around it: a
+// reference there reaches one level further out.
 bool correlations_enclosed(sql_node* n, int32_t calls) {
   if (n == nullptr) return true;
   if (n->kind == NK_SUBP) return calls > 0;
   if (!holds_children(n)) return true;
-  const int32_t inside = calls + (n->kind == NK_SUBC ? 1 : 0);
-  for (int32_t i = 0; i < n->count; ++i)
+  for (int32_t i = 0; i < n->count; ++i) {
+    const int32_t inside = calls + (n->kind == NK_SUBC && i == 0 ? 1 : 0);
     if (!correlations_enclosed(child_at(n, i), inside)) return false;
+  }
   return true;
 }
 

@@ -62,6 +62,13 @@ select k from n1 a where exists (select * from dbl.t2 b where b.k = a.k and
   b.v in (select max(v) from dbl.t2 group by k)) order by k;
 select k from n1 a where exists (select * from n2 b where b.k = a.k and
   b.v in (select max(v) from n2 group by k)) order by k;
+/* The enclosing query's column is read by a subquery inside the subquery: neither is a
+   part of its own (the database's text could not name that column), and nothing is tried. */
+select k from n1 a where exists (select * from dbl.t2 b where v > 2 and
+  exists (select * from dbl.t3 c where c.w = a.k)) order by k;
+%put NESTED CORRELATION: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL;
+select k from n1 a where exists (select * from n2 b where v > 2 and
+  exists (select * from n3 c where c.w = a.k)) order by k;
 /* The enclosing query's column reaches into the summary: all of it stays with the host. */
 select k from n1 a where exists (select * from (select k, count(*) as n from dbl.t2 group by k) g
   where g.k = a.k and n > 1) order by k;

@@ -72,6 +72,8 @@ answers = [
     ' (select max(v) as m from t2 group by k) g where heq(b.v, g.m)) order by a.k is not null, a.k, b.v is not null, b.v',
     'select k from t1 a where exists (select 1 from t2 b where heq(b.k, a.k) and'
     ' exists (select 1 from (select max(v) as m from t2 group by k) g where heq(b.v, g.m)))' + K,
+    'select k from t1 a where exists (select 1 from t2 b where hgt(v, 2) and'
+    ' exists (select 1 from t3 c where heq(c.w, a.k)))' + K,
     'select k from t1 a where exists (select 1 from (select k, count(*) as n from t2 group by k) g'
     ' where heq(g.k, a.k) and n > 1)' + K,
     f'select k, s from t1 where exists (select 1 from {G2} g where heq(t1.k, g.k))' + K,
