@@ -12,10 +12,10 @@
 //
 // A row to update or delete is found again in the database by its values: one row whose
 // every column holds what was read (a missing value as NULL, or blanks for a character
-// column; character values without their trailing blanks, byte by byte), chosen by the database's row
-// identity (SQLite rowid, PostgreSQL ctid) or by LIMIT 1 (MariaDB). Rows whose columns
-// all agree cannot be told apart, so changing any one of them is the change asked for. A
-// database without such an identity takes inserts only.
+// column; character values without their trailing blanks, byte by byte), chosen by the
+// database's row identity (SQLite rowid, PostgreSQL ctid) or by LIMIT 1 (MariaDB). Rows
+// whose columns all agree cannot be told apart, so changing any one of them is the change
+// asked for. A database without such an identity takes inserts only.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
