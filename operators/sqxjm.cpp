@@ -41,6 +41,14 @@ struct jm_side {
   QxSt* step;
 };
 
+// Where one join key's two operands lie in the rows of the two inputs, worked out once
+// when the join opens: the control breaks compare every row read.
+struct jm_key {
+  int32_t left_offset, left_length, right_offset, right_length;
+  int32_t pair_type;  // 1 when both operands are numbers, else 2
+  int32_t left_type;  // the left operand's own
+};
+
 struct jm_state {
   uint32_t phase;
   int32_t mark_pending;  // a left match byte was set on the current left page
@@ -50,6 +58,8 @@ struct jm_state {
   int32_t right_done;    // the right group has no rows beyond the current page
   void* saved_row;
   uint8_t keep;
+  jm_key* keys;
+  int32_t key_count;
 };
 
 enum : uint32_t {
@@ -64,28 +74,40 @@ jm_state* state_of(sql_node* node) { return static_cast<jm_state*>(qx_step(node)
 uint32_t& count(const jm_side& d) { return *sqxj_page_count(d.page); }
 char* entry(const jm_side& d, int32_t i) { return sqxj_entry(d.page, i, d.entry_size); }
 
-// One key operand: where its value lies in a row of its input.
-struct key_place {
-  int32_t offset;
-  int32_t length;
-  int32_t type;
-};
-
-key_place place_of(sql_node* leaf) {
-  const leaf_sym* s = as_sym(leaf);
-  return {s->offset, s->length, s->type_code == 1 ? 1 : 2};
+// The key places of the step's join keys, from the operand leaves of each key condition.
+void place_keys(QxSt* step, jm_state* s) {
+  const join_keys* jk = step->keys;
+  s->key_count = jk != nullptr ? jk->key_count : 0;
+  if (s->key_count == 0) return;
+  s->keys = static_cast<jm_key*>(sqlmem(step->gcb, static_cast<int32_t>(sizeof(jm_key)) * s->key_count, 2));
+  for (int32_t k = 0; k < s->key_count; ++k) {
+    const leaf_sym* a = as_sym(sqwget(jk->conditions[k], 0));
+    const leaf_sym* b = as_sym(sqwget(jk->conditions[k], 1));
+    const int32_t ta = a->type_code == 1 ? 1 : 2, tb = b->type_code == 1 ? 1 : 2;
+    s->keys[k] = {a->offset, a->length, b->offset, b->length, ta == 1 && tb == 1 ? 1 : 2, ta};
+  }
 }
 
-// Compares the keys of a left row with those of a row of side `right_side` (the left
-// side itself for the control break of the left group): negative when the left is smaller.
-int32_t joincomp(QxSt* step, const char* left, const char* other, bool other_is_right) {
-  const join_keys* jk = step->keys;
-  for (int32_t k = 0; jk != nullptr && k < jk->key_count; ++k) {
-    sql_node* c = jk->conditions[k];
-    const key_place a = place_of(sqwget(c, 0));
-    const key_place b = other_is_right ? place_of(sqwget(c, 1)) : a;
-    const int32_t type = a.type == 1 && b.type == 1 ? 1 : 2;
-    if (int32_t r = sqxcseq(step->gcb, left + a.offset, other + b.offset, a.length, b.length, type); r != 0) return r;
+// Compares the keys of a left row with those of a row of the right side, or of the left
+// side itself for the control break of the left group: negative when the left is smaller.
+int32_t joincomp(QxSt* step, const jm_state* s, const char* left, const char* other, bool other_is_right) {
+  for (int32_t k = 0; k < s->key_count; ++k) {
+    const jm_key& q = s->keys[k];
+    const int32_t other_offset = other_is_right ? q.right_offset : q.left_offset;
+    if (q.pair_type == 1 && q.left_length == 8 && (other_is_right ? q.right_length : q.left_length) == 8) {
+      // Two full-width numbers: no collating sequence applies to them.
+      double a = 0, b = 0;
+      std::memcpy(&a, left + q.left_offset, sizeof a);
+      std::memcpy(&b, other + other_offset, sizeof b);
+      if (const int32_t r = host_compare(a, b); r != 0) return r;
+      continue;
+    }
+    const int32_t r = other_is_right
+                          ? sqxcseq(step->gcb, left + q.left_offset, other + q.right_offset, q.left_length,
+                                    q.right_length, q.pair_type)
+                          : sqxcseq(step->gcb, left + q.left_offset, other + q.left_offset, q.left_length,
+                                    q.left_length, q.left_type);
+    if (r != 0) return r;
   }
   return 0;
 }
@@ -160,7 +182,7 @@ int32_t fill_left_group(QxSt* step, jm_state* s) {
   d.group = 0;
   std::memcpy(s->key_row, d.next, static_cast<size_t>(d.row_bytes));
   const bool keep = (s->keep & JOIN_KEEPS_LEFT) != 0;
-  while (d.next_pending && joincomp(step, s->key_row, d.next, false) == 0) {
+  while (d.next_pending && joincomp(step, s, s->key_row, d.next, false) == 0) {
     if (int32_t r = append(d, keep, true); r != 0) return r;
     if (int32_t r = read_next(step, d, QX_ROW_LEFT); r != 0) return r;
   }
@@ -176,11 +198,11 @@ int32_t fill_right_page(QxSt* step, jm_state* s) {
   d.group = 0;
   const bool keep = (s->keep & JOIN_KEEPS_RIGHT) != 0;
   while (d.next_pending && count(d) < static_cast<uint32_t>(d.per_page) &&
-         joincomp(step, s->key_row, d.next, true) == 0) {
+         joincomp(step, s, s->key_row, d.next, true) == 0) {
     if (int32_t r = append(d, keep, false); r != 0) return r;
     if (int32_t r = read_next(step, d, QX_ROW_RIGHT); r != 0) return r;
   }
-  s->right_done = !d.next_pending || joincomp(step, s->key_row, d.next, true) != 0;
+  s->right_done = !d.next_pending || joincomp(step, s, s->key_row, d.next, true) != 0;
   return 0;
 }
 
@@ -238,7 +260,7 @@ int32_t advance(sql_node* node, jm_state* s, int32_t status) {
       s->phase = PH_RIGHT_ONLY;
       return kMoved;
     }
-    const int32_t c = joincomp(step, s->left.next, s->right.next, true);
+    const int32_t c = joincomp(step, s, s->left.next, s->right.next, true);
     if (c == 0) {
       int32_t r = fill_left_group(step, s);
       if (r != 0) return r;
@@ -369,6 +391,7 @@ int32_t sqxjm_open(sql_node* node, int32_t status) {
   const int32_t r = sqxj_open(node, s, status, &openrf);
   if (r < 0 || r == QX_STOP) return r;
   s->key_row = static_cast<char*>(sqlmem(step->gcb, s->left.entry_size, 2));
+  place_keys(step, s);
   s->phase = PH_START;
   return r;
 }

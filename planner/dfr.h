@@ -121,4 +121,7 @@ int32_t push_outof_oc(SQLGCB* gcb, sql_node* join, sql_node* list, int32_t posit
 void move_and(SQLGCB* gcb, sql_node* list, int32_t position, sql_node* target, int32_t slot);
 int32_t zero_and(SQLGCB* gcb, sql_node* literal, sql_node* from);
 void dfr_src(SQLGCB* gcb, sql_node* step, sql_node* scan);
+// The conjuncts of an inner join's conditions that its input `scan` can test by itself
+// (no outer reference, not inferred) move into the scan's WHERE; the number moved.
+int32_t dfr_src_of_join(SQLGCB* gcb, sql_node* join, sql_node* scan);
 void dfr_sob(SQLGCB* gcb, sql_node* step, sql_node* sob);

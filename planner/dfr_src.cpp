@@ -19,12 +19,13 @@ sql_node* child(sql_node* n, int32_t i) {
   return n != nullptr && holds_children(n) && i >= 0 && i < n->count ? sqwget(n, i) : nullptr;
 }
 
-// Constructs the table services do not evaluate.
+// Constructs the table services do not evaluate (an index-lookup IN, made from an IN
+// subquery when plans are built, is read by the join's own evaluation only).
 bool refused_kind(uint16_t kind) {
   if (kind_in(kind, NK_STLO, NK_STHI)) return true;
   switch (kind) {
     case NK_SUBC: case NK_SWIT: case NK_CASE: case NK_FCOA: case NK_FTRN: case NK_FSUB: case NK_TRL:
-    case NK_LEAD: case NK_BOTH: case NK_CMPS: case NK_USET: case NK_IVAL:
+    case NK_LEAD: case NK_BOTH: case NK_CMPS: case NK_USET: case NK_IVAL: case NK_INX: case NK_NINX:
       return true;
     default:
       return false;
@@ -130,6 +131,23 @@ void dfr_src(SQLGCB* gcb, sql_node* step, sql_node* scan) {
     *slot = correlated ? 3 : 2;
     return true;
   });
+}
+
+int32_t dfr_src_of_join(SQLGCB* gcb, sql_node* join, sql_node* scan) {
+  int32_t moved = 0;
+  push_into_reader(gcb, join, scan, [&](sql_node* conjunct, int32_t* slot) {
+    // Inferred and placed conditions stay for the join's own passes to drop or keep;
+    // a constant belongs to no scan; an outer reference would make the scan's second
+    // WHERE, which keeps its table from being read through an index.
+    if ((conjunct->flags & 0x9) != 0 || xowxtgm(&conjunct->tags)) return false;
+    bool correlated = false;
+    if (!scan_can_take(gcb, conjunct, scan, &correlated) || correlated) return false;
+    dfr_tosrc(gcb, conjunct);
+    *slot = 2;
+    ++moved;
+    return true;
+  });
+  return moved;
 }
 
 void dfr_sob(SQLGCB* gcb, sql_node* step, sql_node* sob) {

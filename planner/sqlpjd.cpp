@@ -22,6 +22,7 @@
 #include "host/abi/m037_nodes.h"
 #include "host/abi/m037_services.h"
 #include "host/abi/m477_sqx.h"
+#include "planner/dfr.h"
 #include "planner/sqlbld.h"
 #include "planner/sqlgph.h"
 #include "planner/sqlmagic.h"
@@ -501,6 +502,25 @@ sql_node* pjd_push_join(SQLGCB* gcb, int32_t a, int32_t b, sql_node* join) { ret
 
 void pjd_categorize(SQLGCB* gcb, sql_node* join) { categorize(gcb, join); }
 
+// The inputs of an inner join of several tables are sized before the join is ordered,
+// and a condition on one table written among the join's conditions would otherwise be
+// tested on every joined pair of rows, after the join. Each one that the table's scan can
+// test by itself moves into that scan before the join is ordered (so the estimates, the
+// order and the join methods see the rows that pass it), and the scan is sized again.
+// Not under the missing-value rules of an ANSI join, whose comparisons differ from the
+// scan's.
+namespace {
+void place_in_scans(SQLGCB* gcb, sql_node* join, const QxSt* st) {
+  sql_node* from = kid(join, 1);
+  if (join->kind != NK_JOIN || (st->join_kind & 0x8) != 0 || kid(join, 2) == nullptr) return;
+  for (int32_t i = 0; i < from->count; ++i) {
+    sql_node* input = sqwget(from, i);
+    if (input == nullptr || input->kind != NK_SRC || kid(join, 2) == nullptr) continue;
+    if (dfr_src_of_join(gcb, join, input) > 0) guess_size(gcb, input, record(gcb, input));
+  }
+}
+}  // namespace
+
 void pjd_join(SQLGCB* gcb, sql_node* join) {
   QxSt* st = record(gcb, join);
   set_join_kind(join, st);
@@ -510,6 +530,7 @@ void pjd_join(SQLGCB* gcb, sql_node* join) {
     else guess_size(gcb, join, st);
     return;
   }
+  place_in_scans(gcb, join, st);
   graph_ops ops{};
   list_ops lists{};
   sqlgphi(&ops, &lists);

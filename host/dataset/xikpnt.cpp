@@ -9,6 +9,8 @@
 // Indexes made for constraints are listed with flag 0x4000 and cannot be dropped alone.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -248,6 +250,51 @@ int32_t xikobtn_impl(ds::handle* h, ds::index_entry** out) {
   return 0;
 }
 
+// Counting an index walks all its entries, so the counts are kept per index for the
+// snapshot they were taken from: a read transaction with the same id sees the same data
+// (every change commits a transaction with a new id), and the planner asks for the same
+// index in statement after statement. Counts taken in a write transaction, which may
+// change the entries before it ends, are not kept; nor those of a database's table.
+struct counted_index {
+  MDB_env* env;
+  uint64_t member;
+  uint16_t index;
+  bool operator<(const counted_index& o) const {
+    return env != o.env ? std::less<MDB_env*>()(env, o.env) : member != o.member ? member < o.member : index < o.index;
+  }
+};
+struct index_counts {
+  size_t snapshot = 0;
+  int64_t rows = 0, distinct = 0;
+};
+std::map<counted_index, index_counts>& kept_counts() {
+  static std::map<counted_index, index_counts> counts;
+  return counts;
+}
+
+int32_t count_entries(open_table& t, const std::string& prefix, int64_t* rows, int64_t* distinct) {
+  MDB_cursor* c = nullptr;
+  int rc = mdb_cursor_open(t.txn, t.lib->keys, &c);
+  if (rc != 0) return lib::store_code(rc);
+  MDB_val k{prefix.size(), const_cast<char*>(prefix.data())}, v;
+  // An entry is the key and an 8-byte record id; entries of one key are neighbours. The
+  // previous entry's bytes stay valid while nothing is written.
+  const char* last = nullptr;
+  size_t last_size = 0;
+  *rows = *distinct = 0;
+  for (rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE); rc == 0; rc = mdb_cursor_get(c, &k, &v, MDB_NEXT)) {
+    if (k.mv_size < prefix.size() + 8 || std::memcmp(k.mv_data, prefix.data(), prefix.size()) != 0) break;
+    const char* key = static_cast<const char*>(k.mv_data);
+    const size_t size = k.mv_size - 8;
+    ++*rows;
+    if (last == nullptr || size != last_size || std::memcmp(key, last, size) != 0) ++*distinct;
+    last = key;
+    last_size = size;
+  }
+  mdb_cursor_close(c);
+  return 0;
+}
+
 int32_t xikstat_impl(ds::handle* h, const ds::index_entry* index, ds::index_stats* out) {
   open_table* t = of(h);
   if (!t || !out) return ds::kBadArgument;
@@ -256,23 +303,19 @@ int32_t xikstat_impl(ds::handle* h, const ds::index_entry* index, ds::index_stat
   auto& m = t->st->meta;
   int i = find_index(m, index);
   if (i < 0) return ds::kMemberNotAvailable;
-  std::string prefix = store::index_prefix(m.id, m.indexes[i].number);
-  MDB_cursor* c = nullptr;
-  int rc = mdb_cursor_open(t->txn, t->lib->keys, &c);
-  if (rc != 0) return lib::store_code(rc);
-  MDB_val k{prefix.size(), prefix.data()}, v;
+  const bool keep = t->txn_read_only && !t->lib->txn_writes && t->lib->dbms == nullptr;
+  const counted_index which{t->lib->env, m.id, m.indexes[i].number};
+  const size_t snapshot = keep ? mdb_txn_id(t->txn) : 0;
   int64_t rows = 0, distinct = 0;
-  std::string last;
-  for (rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE); rc == 0; rc = mdb_cursor_get(c, &k, &v, MDB_NEXT)) {
-    if (k.mv_size < prefix.size() + 8 || std::memcmp(k.mv_data, prefix.data(), prefix.size()) != 0) break;
-    std::string key(static_cast<const char*>(k.mv_data), k.mv_size - 8);
-    ++rows;
-    if (key != last) {
-      ++distinct;
-      last = std::move(key);
-    }
+  auto found = keep ? kept_counts().find(which) : kept_counts().end();
+  if (found != kept_counts().end() && found->second.snapshot == snapshot) {
+    rows = found->second.rows;
+    distinct = found->second.distinct;
+  } else {
+    code = count_entries(*t, store::index_prefix(m.id, m.indexes[i].number), &rows, &distinct);
+    if (code < 0) return code;
+    if (keep) kept_counts()[which] = index_counts{snapshot, rows, distinct};
   }
-  mdb_cursor_close(c);
   out->rows = static_cast<int32_t>(rows > 0x7FFFFFFF ? 0x7FFFFFFF : rows);
   out->distinct_low = static_cast<int32_t>(distinct > 0x7FFFFFFF ? 0x7FFFFFFF : distinct);
   std::memcpy(out->distinct, &distinct, 8);

@@ -1,7 +1,7 @@
 -- qensql: --debug 0x1000
 /* Where derived conditions go (debug bit 0x1000 prints the statement tree after
-   planning). a.x = b.y with a.x > 5 at the join: b's scan tests y > 5. b.y = a.x with
-   b.y = 6: a's scan tests x = 6. a.x < b.y with a.x = 6: b's scan tests y > 6. A join
+   planning). a.x = b.y with a.x > 5 among the join's conditions: a's scan tests x > 5
+   and b's scan y > 5. b.y = a.x with b.y = 6: a's scan tests x = 6. a.x < b.y with a.x = 6: b's scan tests y > 6. A join
    with an outer reference (a correlated subquery): the copy of s.k = l.k goes into r's
    scan with the outer reference, among the conditions installed again for every outer
    row. a.x = b.y and b.y < a.p imply a.x < a.p, two columns of one table: a's scan
