@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+#include <vector>
+
+#include "dbmstext/block_node.h"
+#include "dbmstext/sqlpbu.h"
 #include "dbmstext/txt2.h"
 #include "host/abi/m037_nodes.h"
 #include "records/sql_node.h"
@@ -387,6 +391,58 @@ int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullpt
   return 0;
 }
 
+// A carried-up column whose chain of carried-up columns ends at a table column (of the
+// table `table` reads, when it is given).
+bool carries_table_column(const sql_node* sym, const sql_node* table = nullptr) {
+  const sql_symbol* s = as_sym(sym)->symbol;
+  if (s == nullptr || s->kind != SYMK_M) return false;
+  for (int guard = 0; s != nullptr && s->kind == SYMK_M && guard < 64; ++guard) s = stood_for(s);
+  if (s == nullptr || s->kind != SYMK_V) return false;
+  return table == nullptr || (table->kind == NK_TABL && as_tabl(table)->ref != nullptr && s->owner == as_tabl(table)->ref);
+}
+
+// A scan of a derived table that filters (its query's WHERE went down into the scan) and
+// carries its table's columns up under the derived table's names: the rows it gives are
+// the table's rows under its WHERE, so the block reads the table itself, and every
+// carried-up column the block names is written as the table's column. Read back, a
+// derived table would be refused (`write_block`), and the host would run the query.
+bool flattened_scan(SQLGCB* gcb, const query_block& b) {
+  sql_node* src = b.from;
+  if (src == nullptr || src->kind != NK_SRC || (txt_flags(gcb) & TS_ROWS_READ) == 0) return false;
+  if (sqlsha(gcb, src, 0) == 0 || sqlsht(gcb, src) != 0) return false;
+  if (present(kid(src, 3)) && kid(src, 3)->kind != NK_JTAG) return false;
+  sql_node* list = kid(src, 0);
+  for (int32_t i = 0; i < kid_count(list); ++i) {
+    sql_node* item = kid(list, i);
+    if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return false;
+    const sql_symbol* s = as_sym(item)->symbol;
+    if (s->kind != SYMK_V && s->kind != SYMK_N && !(s->kind == SYMK_M && carries_table_column(item, kid(src, 1)))) return false;
+  }
+  return true;
+}
+
+// The expression marks a flattened scan asks of the block: set on the carried-up columns
+// of the block's select list, conditions, GROUP BY and HAVING (outside subqueries, whose columns are their
+// own) for the time the block is written.
+struct carried_columns {
+  std::vector<leaf_sym*> marked;
+  void mark(sql_node* n, int32_t depth = 0) {
+    if (n == nullptr || depth > 256) return;
+    if (n->kind == NK_SYM) {
+      if (carries_table_column(n) && (as_sym(n)->flags & kSymExpressionMark) == 0) {
+        as_sym(n)->flags |= kSymExpressionMark;
+        marked.push_back(as_sym(n));
+      }
+      return;
+    }
+    if (is_leaf(n) || n->kind == NK_SUBC) return;
+    for (int32_t i = 0; i < kid_count(n); ++i) mark(kid(n, i), depth + 1);
+  }
+  ~carried_columns() {
+    for (leaf_sym* s : marked) s->flags &= ~kSymExpressionMark;
+  }
+};
+
 // One query block in its own frame.
 int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t distinct, uint32_t context) {
   select_frame frame{};
@@ -404,6 +460,11 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   // again outside, so such a query is not written.
   if (frame.previous != nullptr && (frame.previous->context & CTX_FROM) != 0 && (txt_flags(gcb) & TS_ROWS_READ) != 0)
     return done(txt_refuse(gcb, kNoTextForm));
+  carried_columns carried;
+  const bool flat = flattened_scan(gcb, b);
+  if (flat) {
+    for (sql_node* part : {b.select_list, b.conditions, b.group_by, b.having}) carried.mark(part);
+  }
   int32_t rc;
   if (nested) rc = txt_put(gcb, "( select ");
   else rc = txt_put(gcb, text_written(gcb) == 0 ? " select " : "select ");
@@ -420,7 +481,11 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   if (b.from != nullptr) {
     if ((rc = txt_put(gcb, " from ")) < 0) return done(rc);
     frame.context |= CTX_FROM;
-    rc = say_from_item(gcb, b.from);
+    if (flat) {
+      rc = say_src(gcb, b.from);
+    } else {
+      rc = say_from_item(gcb, b.from);
+    }
     frame.context &= ~CTX_FROM;
     if (rc < 0) return done(rc);
     if ((frame.context & CTX_OJ_ESCAPE) != 0) {
@@ -596,14 +661,24 @@ int32_t say_ssel(SQLGCB* gcb, sql_node* step, sql_node* order_by, int32_t distin
   }
   // A SORT's own list may be empty when it only orders: the select list comes from below.
   sql_node* owner = sort != nullptr && kid_count(kid(sort, 0)) > 0 ? sort : uniq != nullptr && kid_count(kid(uniq, 0)) > 0 ? uniq : x;
+  if (kid(owner, 0) == nullptr && owner != x) owner = x;
+  // The block is a node of its own while it is written, marked for itself.
+  block_parts parts;
+  parts.list_owner = owner;
+  parts.from = from;
+  parts.conditions = detached;
+  parts.lenders[0] = x;
+  parts.lenders[1] = uniq != nullptr && uniq != x ? uniq : nullptr;
+  sql_node* node = make_block_node(gcb, parts);
   query_block b;
-  b.query = x;
-  b.select_list = kid(owner, 0);
-  if (b.select_list == nullptr && owner != x) b.select_list = kid(x, 0);
+  b.query = node;
+  b.select_list = kid(node, BLOCK_LIST);
   b.from = from;
   b.conditions = detached;
   b.ident = uniq != nullptr ? ident_of(uniq) : ident_of(step);
-  const int32_t rc = write_block(gcb, b, order_by, distinct, context);
+  int32_t rc = mark_block_node(gcb, node, order_by);
+  if (rc >= 0) rc = write_block(gcb, b, order_by, distinct, context);
+  free_block_node(gcb, &node);
   if (rc >= 0) {
     mark_said(gcb, x);
     for (sql_node* s = step; s != nullptr && s != x; s = kid(s, 1)) mark_said(gcb, s);

@@ -1,0 +1,59 @@
+/* Columns carried up from a derived table whose query only filters: the planner folds
+   the derived table's WHERE into the scan of its table, and the query reads the table
+   itself. Every column the outer query names (in its select list, WHERE, GROUP BY and
+   ORDER BY, under the derived table's names or its own aliases) is written as the
+   table's column, and the query goes to the database whole.
+   Every query also runs on native copies of the same rows (WORK.N1, WORK.N2, WORK.N3);
+   both listings must be the same, and the rows are those sqlite3 gives for the same data
+   (missing values first in every order, as the host sorts them).
+   SYS_SQL_IP_TRACE=SOURCE shows each text that was tried. */
+connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
+execute (create table cu1(k int, a int, b int)) by db;
+execute (insert into cu1 values (1, 1, 2), (2, 2, 1), (3, 5, 0), (4, null, 3), (5, 0, 3), (6, 4, 4)) by db;
+execute (create table cu2(k int, v int)) by db;
+execute (insert into cu2 values (1, 10), (2, 20), (2, 30), (4, 40), (7, 70), (8, null)) by db;
+execute (create table cu3(k int, c varchar(6))) by db;
+execute (insert into cu3 values (1, 'b'), (2, 'a  '), (3, null), (4, 'B'), (5, 'ab')) by db;
+create table n1 like dbl.cu1;
+insert into n1 select * from dbl.cu1;
+create table n2 like dbl.cu2;
+insert into n2 select * from dbl.cu2;
+create table n3 like dbl.cu3;
+insert into n3 select * from dbl.cu3;
+%let SYS_SQL_IP_TRACE=note source;
+
+/* Ordered by the alias of a carried-up column: v over 10 is 20, 30, 40, 70. */
+select x.v as w from (select v from dbl.cu2 where v > 10) as x order by w;
+%put SORT: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL SQLXOBS=&SQLXOBS;
+select x.v as w from (select v from n2 where v > 10) as x order by w;
+
+/* The outer WHERE joins the derived table's: 40, 30, 20 (70 is not under 50). */
+select x.v as w, x.k from (select k, v from dbl.cu2 where v > 10) as x where x.v < 50 order by w desc;
+select x.v as w, x.k from (select k, v from n2 where v > 10) as x where x.v < 50 order by w desc;
+
+/* DISTINCT keys of the rows over 10: 2, 4, 7. */
+select distinct x.k as kk from (select k, v from dbl.cu2 where v > 10) as x order by kk;
+select distinct x.k as kk from (select k, v from n2 where v > 10) as x order by kk;
+
+/* Groups by the carried-up key and by its alias: 2 50 2, 4 40 1, 7 70 1. */
+select x.k, sum(x.v) as s from (select k, v from dbl.cu2 where v > 10) as x group by x.k order by x.k;
+select x.k, sum(x.v) as s from (select k, v from n2 where v > 10) as x group by x.k order by x.k;
+select x.k as kk, count(*) as n from (select k, v from dbl.cu2 where v > 10) as x group by kk;
+%put GROUP: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL SQLXOBS=&SQLXOBS;
+select x.k as kk, count(*) as n from (select k, v from n2 where v > 10) as x group by kk;
+
+/* A missing value sorts first: keys over 1 give a = 2, 5, missing, 0, 4, ordered
+   missing, 0, 2, 4, 5. */
+select x.a as aa, x.k from (select k, a from dbl.cu1 where k > 1) as x order by aa;
+select x.a as aa, x.k from (select k, a from n1 where k > 1) as x order by aa;
+
+/* Character values ordered as the host orders them, by their bytes without trailing
+   blanks, a missing value first: missing (3), 'B' (4), 'a' (2), 'ab' (5), 'b' (1). */
+select x.c as cc, x.k from (select k, c from dbl.cu3 where k > 0) as x order by cc, x.k;
+select x.c as cc, x.k from (select k, c from n3 where k > 0) as x order by cc, x.k;
+
+/* No row passes: an empty result. */
+select x.v as w from (select v from dbl.cu2 where v > 1000) as x order by w;
+%put EMPTY: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL SQLXOBS=&SQLXOBS;
+select x.v as w from (select v from n2 where v > 1000) as x order by w;
+disconnect from db;
