@@ -41,6 +41,9 @@ struct query_block {
   sql_node* group_by = nullptr;
   sql_node* having = nullptr;
   const table_ident* ident = nullptr;  // the alias of a nested inline view
+  // The derived table whose filter the block reads through (`flattened_filter`): links
+  // to its alias are not written, the block names the tables inside it.
+  const table_ident* flattened = nullptr;
 };
 
 bool present(const sql_node* n) { return n != nullptr && !(n->kind == NK_NULL && kid_count(n) == 0); }
@@ -401,6 +404,19 @@ bool carries_table_column(const sql_node* sym, const sql_node* table = nullptr) 
   return table == nullptr || (table->kind == NK_TABL && as_tabl(table)->ref != nullptr && s->owner == as_tabl(table)->ref);
 }
 
+// A select list of table columns, carried up or not (of the table `table` reads, when it
+// is given), and the row counter.
+bool table_columns_only(sql_node* list, const sql_node* table) {
+  for (int32_t i = 0; i < kid_count(list); ++i) {
+    sql_node* item = kid(list, i);
+    if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return false;
+    const sql_symbol* s = as_sym(item)->symbol;
+    if (s->kind == SYMK_V && table != nullptr && (table->kind != NK_TABL || s->owner != as_tabl(table)->ref)) return false;
+    if (s->kind != SYMK_V && s->kind != SYMK_N && !(s->kind == SYMK_M && carries_table_column(item, table))) return false;
+  }
+  return true;
+}
+
 // A scan of a derived table that filters (its query's WHERE went down into the scan) and
 // carries its table's columns up under the derived table's names: the rows it gives are
 // the table's rows under its WHERE, so the block reads the table itself, and every
@@ -411,14 +427,25 @@ bool flattened_scan(SQLGCB* gcb, const query_block& b) {
   if (src == nullptr || src->kind != NK_SRC || (txt_flags(gcb) & TS_ROWS_READ) == 0) return false;
   if (sqlsha(gcb, src, 0) == 0 || sqlsht(gcb, src) != 0) return false;
   if (present(kid(src, 3)) && kid(src, 3)->kind != NK_JTAG) return false;
-  sql_node* list = kid(src, 0);
-  for (int32_t i = 0; i < kid_count(list); ++i) {
-    sql_node* item = kid(list, i);
-    if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return false;
-    const sql_symbol* s = as_sym(item)->symbol;
-    if (s->kind != SYMK_V && s->kind != SYMK_N && !(s->kind == SYMK_M && carries_table_column(item, kid(src, 1)))) return false;
+  return table_columns_only(kid(src, 0), kid(src, 1));
+}
+
+// A filter of a derived table (its query's WHERE, and the tables it reads: a scan or a
+// list of scans, none carrying summaries of a query below) under a summary: the groups
+// are those of the tables' rows under that WHERE, so the block reads the tables and
+// takes the WHERE as its own.
+bool flattened_filter(SQLGCB* gcb, sql_node* fil) {
+  if (fil == nullptr || fil->kind != NK_FIL || (txt_flags(gcb) & TS_ROWS_READ) == 0) return false;
+  if (ident_of(fil) == nullptr || sqlsht(gcb, fil) != 0 || present(kid(fil, 3)) || present(kid(fil, 4))) return false;
+  sql_node* from = kid(fil, 1);
+  if (from == nullptr || (from->kind != NK_SRC && from->kind != NK_FROM)) return false;
+  const int32_t n = from->kind == NK_FROM ? kid_count(from) : 1;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* scan = from->kind == NK_FROM ? kid(from, i) : from;
+    if (scan == nullptr || scan->kind != NK_SRC || sqlsha(gcb, scan, 0) != 0 || sqlsht(gcb, scan) != 0) return false;
+    if (present(kid(scan, 3)) && kid(scan, 3)->kind != NK_JTAG) return false;
   }
-  return true;
+  return table_columns_only(kid(fil, 0), nullptr);
 }
 
 // The expression marks a flattened scan asks of the block: set on the carried-up columns
@@ -438,8 +465,28 @@ struct carried_columns {
     if (is_leaf(n) || n->kind == NK_SUBC) return;
     for (int32_t i = 0; i < kid_count(n); ++i) mark(kid(n, i), depth + 1);
   }
+  // Links to the derived table `link` (to an association of its alias) are dropped for
+  // the time the block is written.
+  std::vector<std::pair<sql_node*, uint32_t>> unlinked;
+  static bool same_alias(const table_ident* a, const table_ident* b) {
+    return a == b || (a->alias_length > 0 && a->alias_length == b->alias_length &&
+                      std::memcmp(a->alias, b->alias, static_cast<size_t>(a->alias_length)) == 0);
+  }
+  void unlink(sql_node* n, const table_ident* link, int32_t depth = 0) {
+    if (n == nullptr || link == nullptr || depth > 256) return;
+    if (n->kind == NK_SYM) {
+      if ((n->flags & NF_VIEW_ASSOC) != 0 && n->extra != nullptr && same_alias(static_cast<const table_ident*>(n->extra), link)) {
+        unlinked.emplace_back(n, n->flags);
+        n->flags &= ~static_cast<uint32_t>(NF_VIEW_ASSOC);
+      }
+      return;
+    }
+    if (is_leaf(n) || n->kind == NK_SUBC) return;
+    for (int32_t i = 0; i < kid_count(n); ++i) unlink(kid(n, i), link, depth + 1);
+  }
   ~carried_columns() {
     for (leaf_sym* s : marked) s->flags &= ~kSymExpressionMark;
+    for (auto& [node, flags] : unlinked) node->flags = flags;
   }
 };
 
@@ -462,8 +509,12 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
     return done(txt_refuse(gcb, kNoTextForm));
   carried_columns carried;
   const bool flat = flattened_scan(gcb, b);
-  if (flat) {
-    for (sql_node* part : {b.select_list, b.conditions, b.group_by, b.having}) carried.mark(part);
+  if (flat || b.flattened != nullptr) {
+    for (sql_node* part : {b.select_list, b.conditions, b.group_by, b.having}) {
+      carried.mark(part);
+      carried.unlink(part, b.flattened);
+    }
+    carried.unlink(order_by, b.flattened);
   }
   int32_t rc;
   if (nested) rc = txt_put(gcb, "( select ");
@@ -570,6 +621,11 @@ int32_t say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distin
       input->extra = lender->extra;
       input->flags |= NF_VIEW_ASSOC;
     }
+  }
+  if (lender == nullptr && detached != nullptr && flattened_filter(gcb, b.from)) {
+    hold(gcb, detached, kid(b.from, 2));
+    b.flattened = ident_of(b.from);
+    b.from = kid(b.from, 1);
   }
   b.group_by = kid(aggr, 3);
   b.having = kid(aggr, 2);

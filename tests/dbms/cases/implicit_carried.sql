@@ -42,6 +42,18 @@ select x.k as kk, count(*) as n from (select k, v from dbl.cu2 where v > 10) as 
 %put GROUP: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL SQLXOBS=&SQLXOBS;
 select x.k as kk, count(*) as n from (select k, v from n2 where v > 10) as x group by kk;
 
+/* A summary of a derived table over a join that filters: the groups are those of the
+   joined rows under the derived table's WHERE, read from the tables themselves. The
+   rows with v over 10 that join are keys 2 (20, 30) and 4 (40): 2 50 2, 4 40 1; all the
+   joined rows are keys 1, 2, 2, 4 with v 10, 20, 30, 40: 4 rows, at most 40. */
+select x.k, sum(x.v) as s, count(*) as n from (select a.k, b.v from dbl.cu1 a, dbl.cu2 b where a.k = b.k and b.v > 10) as x
+  group by x.k order by x.k;
+select x.k, sum(x.v) as s, count(*) as n from (select a.k, b.v from n1 a, n2 b where a.k = b.k and b.v > 10) as x
+  group by x.k order by x.k;
+select count(*) as n, max(x.v) as mx from (select a.k, b.v from dbl.cu1 a, dbl.cu2 b where a.k = b.k) as x;
+%put JOINED: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL SQLXOBS=&SQLXOBS;
+select count(*) as n, max(x.v) as mx from (select a.k, b.v from n1 a, n2 b where a.k = b.k) as x;
+
 /* A missing value sorts first: keys over 1 give a = 2, 5, missing, 0, 4, ordered
    missing, 0, 2, 4, 5. */
 select x.a as aa, x.k from (select k, a from dbl.cu1 where k > 1) as x order by aa;
