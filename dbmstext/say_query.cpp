@@ -604,22 +604,27 @@ int32_t say_slct(SQLGCB* gcb, sql_node* q, sql_node* order_by, int32_t distinct,
 int32_t say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distinct, sql_node* list_owner, sql_node* detached,
                  uint32_t context) {
   query_block b;
-  b.query = aggr;
-  b.select_list = kid(list_owner != nullptr ? list_owner : aggr, 0);
   b.from = kid(aggr, 1);
+  block_parts parts;
+  parts.list_owner = list_owner != nullptr ? list_owner : aggr;
+  parts.lenders[0] = aggr;
   // A filter without conditions stands for its input; a set operation under it is read
-  // as a derived table under the filter's alias, lent to it for the call.
+  // as a derived table under the filter's alias, lent to it for the call unless the
+  // filter names summaries by the host's temporary names.
   sql_node* lender = nullptr;
   if (b.from != nullptr && b.from->kind == NK_FIL && !present(kid(b.from, 2)) && !present(kid(b.from, 3)) &&
       !present(kid(b.from, 4))) {
-    sql_node* input = kid(b.from, 1);
-    if (ident_of(b.from) == nullptr) {
+    sql_node* fil = b.from;
+    sql_node* input = kid(fil, 1);
+    if (ident_of(fil) == nullptr) {
       b.from = input;
-    } else if (is_setop(input) && input->extra == nullptr) {
-      lender = b.from;
+    } else if (is_setop(input) && input->extra == nullptr && sqlsht(gcb, fil) == 0) {
+      lender = fil;
       b.from = input;
       input->extra = lender->extra;
       input->flags |= NF_VIEW_ASSOC;
+      // The block sees the computed columns of the filter it reads through.
+      if (sqlsha(gcb, fil, 1) == 0) parts.lenders[1] = fil;
     }
   }
   if (lender == nullptr && detached != nullptr && flattened_filter(gcb, b.from)) {
@@ -627,12 +632,27 @@ int32_t say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distin
     b.flattened = ident_of(b.from);
     b.from = kid(b.from, 1);
   }
-  b.group_by = kid(aggr, 3);
-  b.having = kid(aggr, 2);
+  if (b.from == nullptr) return txt_refuse(gcb, kNoTextForm);
+  parts.from = b.from;
+  parts.conditions = detached;
+  parts.group_by = kid(aggr, 3);
+  parts.having = kid(aggr, 2);
+  // The block's marks are its own: those a join below sets in its conditions for its
+  // select list stay as the part's marks left them.
+  sql_node* join_list = nullptr;
+  if (b.from->kind == NK_JOIN && ident_of(b.from) == nullptr && (join_list = kid(b.from, 0)) != nullptr)
+    sqlset(gcb, b.from, 0, nullptr);
+  sql_node* node = make_block_node(gcb, parts);
+  b.query = node;
+  b.select_list = kid(node, BLOCK_LIST);
+  b.group_by = parts.group_by;
+  b.having = parts.having;
   b.conditions = detached;
   b.ident = ident_of(aggr);
-  if (b.from == nullptr) return txt_refuse(gcb, kNoTextForm);
-  const int32_t rc = write_block(gcb, b, order_by, distinct, context);
+  int32_t rc = mark_block_node(gcb, node, order_by);
+  if (join_list != nullptr) sqlset(gcb, b.from, 0, join_list);
+  if (rc >= 0) rc = write_block(gcb, b, order_by, distinct, context);
+  free_block_node(gcb, &node);
   if (lender != nullptr) {
     b.from->extra = nullptr;
     b.from->flags &= ~static_cast<uint32_t>(NF_VIEW_ASSOC);
