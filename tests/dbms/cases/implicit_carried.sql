@@ -31,9 +31,22 @@ select x.v as w from (select v from n2 where v > 10) as x order by w;
 select x.v as w, x.k from (select k, v from dbl.cu2 where v > 10) as x where x.v < 50 order by w desc;
 select x.v as w, x.k from (select k, v from n2 where v > 10) as x where x.v < 50 order by w desc;
 
+/* The derived table's names swapped by the outer aliases: v names the key and k the
+   value, so the rows over 10 come ordered by key: 2 20, 2 30, 4 40, 7 70. */
+select x.k as v, x.v as k from (select k, v from dbl.cu2 where v > 10) as x order by v, k;
+select x.k as v, x.v as k from (select k, v from n2 where v > 10) as x order by v, k;
+
+/* A derived table of a derived table, each with a WHERE: 20, 30, 40. */
+select y.w from (select x.v as w from (select v from dbl.cu2 where v > 10) as x where x.v < 60) as y order by y.w;
+select y.w from (select x.v as w from (select v from n2 where v > 10) as x where x.v < 60) as y order by y.w;
+
 /* DISTINCT keys of the rows over 10: 2, 4, 7. */
 select distinct x.k as kk from (select k, v from dbl.cu2 where v > 10) as x order by kk;
 select distinct x.k as kk from (select k, v from n2 where v > 10) as x order by kk;
+
+/* Groups with a HAVING: of the rows over 5 only key 2 has two (20, 30). */
+select x.k, count(*) as n from (select k, v from dbl.cu2 where v > 5) as x group by x.k having count(*) > 1;
+select x.k, count(*) as n from (select k, v from n2 where v > 5) as x group by x.k having count(*) > 1;
 
 /* Groups by the carried-up key and by its alias: 2 50 2, 4 40 1, 7 70 1. */
 select x.k, sum(x.v) as s from (select k, v from dbl.cu2 where v > 10) as x group by x.k order by x.k;
