@@ -5,7 +5,10 @@
 //
 // A chain of steps is flattened into one block: a SORT gives the ORDER BY, the first UNIQ
 // the DISTINCT, filters give their conditions, and the WHERE of the block gathers every
-// condition left on the steps below (say_selop.cpp). Every condition of the chain is
+// condition left on the steps below (say_selop.cpp). While it is written the block is a
+// temporary SLCT node of its own (block_node.cpp), marked again for itself. A derived
+// table that only filters is read as its tables, its carried-up columns written as the
+// tables' columns (`flattened_scan`, `flattened_filter`). Every condition of the chain is
 // written or the whole query is refused: nothing the database would need is dropped, and
 // a step the writer does not know refuses the query instead of leaving a marker text.
 #include <strings.h>

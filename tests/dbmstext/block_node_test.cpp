@@ -3,7 +3,6 @@
 // set on it again through the planner's services, and taking it apart so that the steps
 // it was made from are left as they were.
 #include <cstring>
-#include <deque>
 
 #include "dbmstext/block_node.h"
 #include "dbmstext/txt2.h"
@@ -15,25 +14,7 @@ namespace {
 using dbmstext_test::mark_calls;
 using dbmstext_test::TextTest;
 
-class BlockNode : public TextTest {
- protected:
-  sql_symbol* symbol(uint16_t kind, const char* name, int32_t number) {
-    symbols.emplace_back();
-    sql_symbol* s = &symbols.back();
-    std::memcpy(s->name, name, std::strlen(name));
-    s->name_length = static_cast<uint16_t>(std::strlen(name));
-    s->kind = kind;
-    s->number = number;
-    return s;
-  }
-  sql_node* sym(sql_symbol* s, uint32_t mark = 0) {
-    sql_node* n = make(NK_SYM, {});
-    as_sym(n)->symbol = s;
-    as_sym(n)->flags = mark;
-    return n;
-  }
-  std::deque<sql_symbol> symbols;
-};
+using BlockNode = TextTest;
 
 TEST_F(BlockNode, HoldsTheBlocksPartsAndIsTakenApartLeavingTheStepsAsTheyWere) {
   sql_symbol* a = symbol(SYMK_A, "a", 1);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -178,6 +179,24 @@ class TextTest : public ddl_test::DdlTest {
     made.push_back(n);
     return n;
   }
+  // A symbol of the statement made by hand, and a SYM leaf naming it with a mark.
+  sql_symbol* symbol(uint16_t kind, const char* name, int32_t number, uint32_t symbol_class = 0) {
+    symbols.emplace_back();
+    sql_symbol* s = &symbols.back();
+    std::memcpy(s->name, name, std::strlen(name));
+    s->name_length = static_cast<uint16_t>(std::strlen(name));
+    s->kind = kind;
+    s->number = number;
+    s->symbol_class = symbol_class;
+    return s;
+  }
+  sql_node* sym(sql_symbol* s, uint32_t mark = 0) {
+    sql_node* n = make(NK_SYM, {});
+    as_sym(n)->symbol = s;
+    as_sym(n)->flags = mark;
+    return n;
+  }
+  std::deque<sql_symbol> symbols;
   // The refused mark the run leaves in the control block's text state.
   uint32_t txt_flags_of() const { return gcb->text_state.flags & 0x100; }
   dbms_caps caps{};
