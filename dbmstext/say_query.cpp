@@ -611,14 +611,17 @@ int32_t say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distin
   block_parts parts;
   parts.list_owner = list_owner != nullptr ? list_owner : aggr;
   parts.lenders[0] = aggr;
-  // A filter without conditions stands for its input; a set operation under it is read
-  // as a derived table under the filter's alias, lent to it for the call unless the
-  // filter names summaries by the host's temporary names.
+  // A filter without conditions stands for its input, whose columns it computes (the
+  // block sees its evaluation lists). A set operation under it is read as a derived
+  // table under the filter's alias, lent to it for the call, unless the filter names
+  // summaries by the host's temporary names; for rows read back, an input with an alias
+  // of its own is read under that alias (a nested block would be refused).
   sql_node* lender = nullptr;
   if (b.from != nullptr && b.from->kind == NK_FIL && !present(kid(b.from, 2)) && !present(kid(b.from, 3)) &&
       !present(kid(b.from, 4))) {
     sql_node* fil = b.from;
     sql_node* input = kid(fil, 1);
+    const bool computes = sqlsha(gcb, fil, 1) == 0;
     if (ident_of(fil) == nullptr) {
       b.from = input;
     } else if (is_setop(input) && input->extra == nullptr && sqlsht(gcb, fil) == 0) {
@@ -626,8 +629,11 @@ int32_t say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distin
       b.from = input;
       input->extra = lender->extra;
       input->flags |= NF_VIEW_ASSOC;
-      // The block sees the computed columns of the filter it reads through.
-      if (sqlsha(gcb, fil, 1) == 0) parts.lenders[1] = fil;
+      if (computes) parts.lenders[1] = fil;
+    } else if (input != nullptr && !is_setop(input) && ident_of(input) != nullptr && computes &&
+               (txt_flags(gcb) & TS_ROWS_READ) != 0) {
+      b.from = input;
+      parts.lenders[1] = fil;
     }
   }
   if (lender == nullptr && detached != nullptr && flattened_filter(gcb, b.from)) {

@@ -44,6 +44,11 @@ select y.w from (select x.v as w from (select v from n2 where v > 10) as x where
 select distinct x.k as kk from (select k, v from dbl.cu2 where v > 10) as x order by kk;
 select distinct x.k as kk from (select k, v from n2 where v > 10) as x order by kk;
 
+/* Groups of a computed item of the carried-up key: k * 10 over the rows over 10
+   (keys 2, 2, 4, 7) is 20 twice, 40 and 70. */
+select x.k * 10 as w, count(*) as n from (select k, v from dbl.cu2 where v > 10) as x group by w order by w;
+select x.k * 10 as w, count(*) as n from (select k, v from n2 where v > 10) as x group by w order by w;
+
 /* Groups with a HAVING: of the rows over 5 only key 2 has two (20, 30). */
 select x.k, count(*) as n from (select k, v from dbl.cu2 where v > 5) as x group by x.k having count(*) > 1;
 select x.k, count(*) as n from (select k, v from n2 where v > 5) as x group by x.k having count(*) > 1;
