@@ -511,6 +511,12 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   if (frame.previous != nullptr && (frame.previous->context & CTX_FROM) != 0 && (txt_flags(gcb) & TS_ROWS_READ) != 0)
     return done(txt_refuse(gcb, kNoTextForm));
   carried_columns carried;
+  // A join read back under a derived table's alias that carries its tables' columns
+  // only: the block reads the join itself, naming the columns through its tables.
+  if (b.flattened == nullptr && b.from != nullptr && (b.from->kind == NK_JOIN || b.from->kind == NK_OTRJ) &&
+      (txt_flags(gcb) & TS_ROWS_READ) != 0 && ident_of(b.from) != nullptr && sqlsht(gcb, b.from) == 0 &&
+      table_columns_only(kid(b.from, 0), nullptr))
+    b.flattened = ident_of(b.from);
   const bool flat = flattened_scan(gcb, b);
   if (flat || b.flattened != nullptr) {
     for (sql_node* part : {b.select_list, b.conditions, b.group_by, b.having}) {

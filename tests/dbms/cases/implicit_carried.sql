@@ -72,6 +72,11 @@ select count(*) as n, max(x.v) as mx from (select a.k, b.v from dbl.cu1 a, dbl.c
 %put JOINED: SYS_SQL_IP_ALL=&SYS_SQL_IP_ALL SQLXOBS=&SQLXOBS;
 select count(*) as n, max(x.v) as mx from (select a.k, b.v from n1 a, n2 b where a.k = b.k) as x;
 
+/* A summary of a derived table that is an outer join: every key of cu1 once, key 2
+   twice (two rows of cu2 match it): 1 1, 2 2, 3 1, 4 1, 5 1, 6 1. */
+select x.k, count(*) as n from (select a.k from dbl.cu1 a left join dbl.cu2 b on a.k = b.k) as x group by x.k;
+select x.k, count(*) as n from (select a.k from n1 a left join n2 b on a.k = b.k) as x group by x.k;
+
 /* A missing value sorts first: keys over 1 give a = 2, 5, missing, 0, 4, ordered
    missing, 0, 2, 4, 5. */
 select x.a as aa, x.k from (select k, a from dbl.cu1 where k > 1) as x order by aa;
