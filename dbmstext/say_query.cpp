@@ -14,7 +14,8 @@
 #include <strings.h>
 
 #include <cstring>
-
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "dbmstext/block_node.h"
@@ -44,8 +45,9 @@ struct query_block {
   sql_node* group_by = nullptr;
   sql_node* having = nullptr;
   const table_ident* ident = nullptr;  // the alias of a nested inline view
-  // The derived table whose filter the block reads through (`flattened_filter`): links
-  // to its alias are not written, the block names the tables inside it.
+  // The derived table whose tables the block reads itself (`flattened_filter`, a join
+  // under a derived table's alias): links to its alias are not written, the block names
+  // the tables inside it.
   const table_ident* flattened = nullptr;
 };
 
@@ -451,9 +453,9 @@ bool flattened_filter(SQLGCB* gcb, sql_node* fil) {
   return table_columns_only(kid(fil, 0), nullptr);
 }
 
-// The expression marks a flattened scan asks of the block: set on the carried-up columns
-// of the block's select list, conditions, GROUP BY and HAVING (outside subqueries, whose columns are their
-// own) for the time the block is written.
+// The expression marks a block that reads a derived table's tables asks for: set on the
+// carried-up columns of its select list, conditions, GROUP BY and HAVING (outside
+// subqueries, whose columns are their own) for the time the block is written.
 struct carried_columns {
   std::vector<leaf_sym*> marked;
   void mark(sql_node* n, int32_t depth = 0) {
