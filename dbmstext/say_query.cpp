@@ -49,6 +49,9 @@ struct query_block {
   // under a derived table's alias): links to its alias are not written, the block names
   // the tables inside it.
   const table_ident* flattened = nullptr;
+  // The block is a scan's own query: its FROM is the scan's table. (Written through the
+  // FROM writer, a scan carrying columns of a lower query would be a block again.)
+  bool own_scan = false;
 };
 
 bool present(const sql_node* n) { return n != nullptr && !(n->kind == NK_NULL && kid_count(n) == 0); }
@@ -178,7 +181,9 @@ int32_t say_grouped_character(SQLGCB* gcb, sql_node* item) {
 }
 
 // The select list: "*" or "1" when nothing but the row counter is asked for.
-int32_t say_obj(SQLGCB* gcb, sql_node* list, sql_node* group_by = nullptr) {
+// With `carried_names`, a carried-up column written as the column it carries keeps its
+// own name (" as name"): the query is a scan's own, read by those names.
+int32_t say_obj(SQLGCB* gcb, sql_node* list, sql_node* group_by = nullptr, bool carried_names = false) {
   if (list == nullptr) return txt_refuse(gcb, kNoTextForm);
   const int32_t n = kid_count(list);
   bool only_counter = true;
@@ -229,6 +234,13 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list, sql_node* group_by = nullptr) {
                        : item->kind == NK_SYM  ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
                                                : say_expr(gcb, item, 0);
     if (rc < 0) return rc;
+    if (carried_names && !bytes && item->kind == NK_SYM && as_sym(item)->symbol != nullptr &&
+        as_sym(item)->symbol->kind == SYMK_M && (as_sym(item)->flags & kSymExpressionMark) != 0) {
+      const sql_symbol* s = as_sym(item)->symbol;
+      int32_t rc2 = 0;
+      if (s->name_length > 0 && s->name[0] != '#' && (rc2 = txt_put(gcb, " as ")) >= 0) rc2 = say_column_alias(gcb, s->name, s->name_length);
+      if (rc2 < 0) return rc2;
+    }
     if (bytes) {
       // The trimmed value keeps the column's name, which a query around the set
       // operation reads it by.
@@ -520,6 +532,8 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
       table_columns_only(kid(b.from, 0), nullptr))
     b.flattened = ident_of(b.from);
   const bool flat = flattened_scan(gcb, b);
+  // A scan's own query names the columns it carries up by the columns they carry.
+  if (b.own_scan && !flat) carried.mark(b.select_list);
   if (flat || b.flattened != nullptr) {
     for (sql_node* part : {b.select_list, b.conditions, b.group_by, b.having}) {
       carried.mark(part);
@@ -536,14 +550,15 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   frame.context |= CTX_SELECT_LIST;
   {
     scoped_flag position(txt2_of(gcb)->value_position, true);
-    rc = say_obj(gcb, b.select_list, present(b.group_by) && has_character_item(b.group_by) ? b.group_by : nullptr);
+    rc = say_obj(gcb, b.select_list, present(b.group_by) && has_character_item(b.group_by) ? b.group_by : nullptr,
+                 b.own_scan && !flat);
   }
   frame.context &= ~CTX_SELECT_LIST;
   if (rc < 0) return done(rc);
   if (b.from != nullptr) {
     if ((rc = txt_put(gcb, " from ")) < 0) return done(rc);
     frame.context |= CTX_FROM;
-    if (flat) {
+    if (flat || b.own_scan) {
       rc = say_src(gcb, b.from);
     } else {
       rc = say_from_item(gcb, b.from);
@@ -769,6 +784,7 @@ int32_t say_ssel(SQLGCB* gcb, sql_node* step, sql_node* order_by, int32_t distin
   b.from = from;
   b.conditions = detached;
   b.ident = uniq != nullptr ? ident_of(uniq) : ident_of(step);
+  b.own_scan = from == step && step->kind == NK_SRC;
   int32_t rc = mark_block_node(gcb, node, order_by);
   if (rc >= 0) rc = write_block(gcb, b, order_by, distinct, context);
   free_block_node(gcb, &node);
