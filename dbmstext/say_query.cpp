@@ -5,13 +5,21 @@
 //
 // A chain of steps is flattened into one block: a SORT gives the ORDER BY, the first UNIQ
 // the DISTINCT, filters give their conditions, and the WHERE of the block gathers every
-// condition left on the steps below (say_selop.cpp). Every condition of the chain is
+// condition left on the steps below (say_selop.cpp). While it is written the block is a
+// temporary SLCT node of its own (block_node.cpp), marked again for itself. A derived
+// table that only filters is read as its tables, its carried-up columns written as the
+// tables' columns (`flattened_scan`, `flattened_filter`). Every condition of the chain is
 // written or the whole query is refused: nothing the database would need is dropped, and
 // a step the writer does not know refuses the query instead of leaving a marker text.
 #include <strings.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
+#include "dbmstext/block_node.h"
+#include "dbmstext/sqlpbu.h"
 #include "dbmstext/txt2.h"
 #include "host/abi/m037_nodes.h"
 #include "records/sql_node.h"
@@ -37,6 +45,13 @@ struct query_block {
   sql_node* group_by = nullptr;
   sql_node* having = nullptr;
   const table_ident* ident = nullptr;  // the alias of a nested inline view
+  // The derived table whose tables the block reads itself (`flattened_filter`, a join
+  // under a derived table's alias): links to its alias are not written, the block names
+  // the tables inside it.
+  const table_ident* flattened = nullptr;
+  // The block is a scan's own query: its FROM is the scan's table. (Written through the
+  // FROM writer, a scan carrying columns of a lower query would be a block again.)
+  bool own_scan = false;
 };
 
 bool present(const sql_node* n) { return n != nullptr && !(n->kind == NK_NULL && kid_count(n) == 0); }
@@ -166,7 +181,9 @@ int32_t say_grouped_character(SQLGCB* gcb, sql_node* item) {
 }
 
 // The select list: "*" or "1" when nothing but the row counter is asked for.
-int32_t say_obj(SQLGCB* gcb, sql_node* list, sql_node* group_by = nullptr) {
+// With `carried_names`, a carried-up column written as the column it carries keeps its
+// own name (" as name"): the query is a scan's own, read by those names.
+int32_t say_obj(SQLGCB* gcb, sql_node* list, sql_node* group_by = nullptr, bool carried_names = false) {
   if (list == nullptr) return txt_refuse(gcb, kNoTextForm);
   const int32_t n = kid_count(list);
   bool only_counter = true;
@@ -217,6 +234,13 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list, sql_node* group_by = nullptr) {
                        : item->kind == NK_SYM  ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
                                                : say_expr(gcb, item, 0);
     if (rc < 0) return rc;
+    if (carried_names && !bytes && item->kind == NK_SYM && as_sym(item)->symbol != nullptr &&
+        as_sym(item)->symbol->kind == SYMK_M && (as_sym(item)->flags & kSymExpressionMark) != 0) {
+      const sql_symbol* s = as_sym(item)->symbol;
+      int32_t rc2 = 0;
+      if (s->name_length > 0 && s->name[0] != '#' && (rc2 = txt_put(gcb, " as ")) >= 0) rc2 = say_column_alias(gcb, s->name, s->name_length);
+      if (rc2 < 0) return rc2;
+    }
     if (bytes) {
       // The trimmed value keeps the column's name, which a query around the set
       // operation reads it by.
@@ -387,6 +411,102 @@ int32_t say_row_order(SQLGCB* gcb, sql_node* order_by, sql_node* before = nullpt
   return 0;
 }
 
+// A carried-up column whose chain of carried-up columns ends at a table column (of the
+// table `table` reads, when it is given).
+bool carries_table_column(const sql_node* sym, const sql_node* table = nullptr) {
+  const sql_symbol* s = as_sym(sym)->symbol;
+  if (s == nullptr || s->kind != SYMK_M) return false;
+  for (int guard = 0; s != nullptr && s->kind == SYMK_M && guard < 64; ++guard) s = stood_for(s);
+  if (s == nullptr || s->kind != SYMK_V) return false;
+  return table == nullptr || (table->kind == NK_TABL && as_tabl(table)->ref != nullptr && s->owner == as_tabl(table)->ref);
+}
+
+// A select list of table columns, carried up or not (of the table `table` reads, when it
+// is given), and the row counter.
+bool table_columns_only(sql_node* list, const sql_node* table) {
+  for (int32_t i = 0; i < kid_count(list); ++i) {
+    sql_node* item = kid(list, i);
+    if (item == nullptr || item->kind != NK_SYM || as_sym(item)->symbol == nullptr) return false;
+    const sql_symbol* s = as_sym(item)->symbol;
+    if (s->kind == SYMK_V && table != nullptr && (table->kind != NK_TABL || s->owner != as_tabl(table)->ref)) return false;
+    if (s->kind != SYMK_V && s->kind != SYMK_N && !(s->kind == SYMK_M && carries_table_column(item, table))) return false;
+  }
+  return true;
+}
+
+// A scan of a derived table that filters (its query's WHERE went down into the scan) and
+// carries its table's columns up under the derived table's names: the rows it gives are
+// the table's rows under its WHERE, so the block reads the table itself, and every
+// carried-up column the block names is written as the table's column. Read back, a
+// derived table would be refused (`write_block`), and the host would run the query.
+bool flattened_scan(SQLGCB* gcb, const query_block& b) {
+  sql_node* src = b.from;
+  if (src == nullptr || src->kind != NK_SRC || (txt_flags(gcb) & TS_ROWS_READ) == 0) return false;
+  if (sqlsha(gcb, src, 0) == 0 || sqlsht(gcb, src) != 0) return false;
+  if (present(kid(src, 3)) && kid(src, 3)->kind != NK_JTAG) return false;
+  return table_columns_only(kid(src, 0), kid(src, 1));
+}
+
+// A filter of a derived table (its query's WHERE, and the tables it reads: a scan or a
+// list of scans, none carrying summaries of a query below) under a summary: the groups
+// are those of the tables' rows under that WHERE, so the block reads the tables and
+// takes the WHERE as its own.
+bool flattened_filter(SQLGCB* gcb, sql_node* fil) {
+  if (fil == nullptr || fil->kind != NK_FIL || (txt_flags(gcb) & TS_ROWS_READ) == 0) return false;
+  if (ident_of(fil) == nullptr || sqlsht(gcb, fil) != 0 || present(kid(fil, 3)) || present(kid(fil, 4))) return false;
+  sql_node* from = kid(fil, 1);
+  if (from == nullptr || (from->kind != NK_SRC && from->kind != NK_FROM)) return false;
+  const int32_t n = from->kind == NK_FROM ? kid_count(from) : 1;
+  for (int32_t i = 0; i < n; ++i) {
+    sql_node* scan = from->kind == NK_FROM ? kid(from, i) : from;
+    if (scan == nullptr || scan->kind != NK_SRC || sqlsha(gcb, scan, 0) != 0 || sqlsht(gcb, scan) != 0) return false;
+    if (present(kid(scan, 3)) && kid(scan, 3)->kind != NK_JTAG) return false;
+  }
+  return table_columns_only(kid(fil, 0), nullptr);
+}
+
+// The expression marks a block that reads a derived table's tables asks for: set on the
+// carried-up columns of its select list, conditions, GROUP BY and HAVING (outside
+// subqueries, whose columns are their own) for the time the block is written.
+struct carried_columns {
+  std::vector<leaf_sym*> marked;
+  void mark(sql_node* n, int32_t depth = 0) {
+    if (n == nullptr || depth > 256) return;
+    if (n->kind == NK_SYM) {
+      if (carries_table_column(n) && (as_sym(n)->flags & kSymExpressionMark) == 0) {
+        as_sym(n)->flags |= kSymExpressionMark;
+        marked.push_back(as_sym(n));
+      }
+      return;
+    }
+    if (is_leaf(n) || n->kind == NK_SUBC) return;
+    for (int32_t i = 0; i < kid_count(n); ++i) mark(kid(n, i), depth + 1);
+  }
+  // Links to the derived table `link` (to an association of its alias) are dropped for
+  // the time the block is written.
+  std::vector<std::pair<sql_node*, uint32_t>> unlinked;
+  static bool same_alias(const table_ident* a, const table_ident* b) {
+    return a == b || (a->alias_length > 0 && a->alias_length == b->alias_length &&
+                      std::memcmp(a->alias, b->alias, static_cast<size_t>(a->alias_length)) == 0);
+  }
+  void unlink(sql_node* n, const table_ident* link, int32_t depth = 0) {
+    if (n == nullptr || link == nullptr || depth > 256) return;
+    if (n->kind == NK_SYM) {
+      if ((n->flags & NF_VIEW_ASSOC) != 0 && n->extra != nullptr && same_alias(static_cast<const table_ident*>(n->extra), link)) {
+        unlinked.emplace_back(n, n->flags);
+        n->flags &= ~static_cast<uint32_t>(NF_VIEW_ASSOC);
+      }
+      return;
+    }
+    if (is_leaf(n) || n->kind == NK_SUBC) return;
+    for (int32_t i = 0; i < kid_count(n); ++i) unlink(kid(n, i), link, depth + 1);
+  }
+  ~carried_columns() {
+    for (leaf_sym* s : marked) s->flags &= ~kSymExpressionMark;
+    for (auto& [node, flags] : unlinked) node->flags = flags;
+  }
+};
+
 // One query block in its own frame.
 int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t distinct, uint32_t context) {
   select_frame frame{};
@@ -404,6 +524,23 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   // again outside, so such a query is not written.
   if (frame.previous != nullptr && (frame.previous->context & CTX_FROM) != 0 && (txt_flags(gcb) & TS_ROWS_READ) != 0)
     return done(txt_refuse(gcb, kNoTextForm));
+  carried_columns carried;
+  // A join read back under a derived table's alias that carries its tables' columns
+  // only: the block reads the join itself, naming the columns through its tables.
+  if (b.flattened == nullptr && b.from != nullptr && (b.from->kind == NK_JOIN || b.from->kind == NK_OTRJ) &&
+      (txt_flags(gcb) & TS_ROWS_READ) != 0 && ident_of(b.from) != nullptr && sqlsht(gcb, b.from) == 0 &&
+      table_columns_only(kid(b.from, 0), nullptr))
+    b.flattened = ident_of(b.from);
+  const bool flat = flattened_scan(gcb, b);
+  // A scan's own query names the columns it carries up by the columns they carry.
+  if (b.own_scan && !flat) carried.mark(b.select_list);
+  if (flat || b.flattened != nullptr) {
+    for (sql_node* part : {b.select_list, b.conditions, b.group_by, b.having}) {
+      carried.mark(part);
+      carried.unlink(part, b.flattened);
+    }
+    carried.unlink(order_by, b.flattened);
+  }
   int32_t rc;
   if (nested) rc = txt_put(gcb, "( select ");
   else rc = txt_put(gcb, text_written(gcb) == 0 ? " select " : "select ");
@@ -413,14 +550,19 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   frame.context |= CTX_SELECT_LIST;
   {
     scoped_flag position(txt2_of(gcb)->value_position, true);
-    rc = say_obj(gcb, b.select_list, present(b.group_by) && has_character_item(b.group_by) ? b.group_by : nullptr);
+    rc = say_obj(gcb, b.select_list, present(b.group_by) && has_character_item(b.group_by) ? b.group_by : nullptr,
+                 b.own_scan && !flat);
   }
   frame.context &= ~CTX_SELECT_LIST;
   if (rc < 0) return done(rc);
   if (b.from != nullptr) {
     if ((rc = txt_put(gcb, " from ")) < 0) return done(rc);
     frame.context |= CTX_FROM;
-    rc = say_from_item(gcb, b.from);
+    if (flat || b.own_scan) {
+      rc = say_src(gcb, b.from);
+    } else {
+      rc = say_from_item(gcb, b.from);
+    }
     frame.context &= ~CTX_FROM;
     if (rc < 0) return done(rc);
     if ((frame.context & CTX_OJ_ESCAPE) != 0) {
@@ -488,30 +630,61 @@ int32_t say_slct(SQLGCB* gcb, sql_node* q, sql_node* order_by, int32_t distinct,
 int32_t say_aggr(SQLGCB* gcb, sql_node* aggr, sql_node* order_by, int32_t distinct, sql_node* list_owner, sql_node* detached,
                  uint32_t context) {
   query_block b;
-  b.query = aggr;
-  b.select_list = kid(list_owner != nullptr ? list_owner : aggr, 0);
   b.from = kid(aggr, 1);
-  // A filter without conditions stands for its input; a set operation under it is read
-  // as a derived table under the filter's alias, lent to it for the call.
+  block_parts parts;
+  parts.list_owner = list_owner != nullptr ? list_owner : aggr;
+  parts.lenders[0] = aggr;
+  // A filter without conditions stands for its input, whose columns it computes (the
+  // block sees its evaluation lists). A set operation under it is read as a derived
+  // table under the filter's alias, lent to it for the call, unless the filter names
+  // summaries by the host's temporary names; for rows read back, an input with an alias
+  // of its own is read under that alias (a nested block would be refused).
   sql_node* lender = nullptr;
   if (b.from != nullptr && b.from->kind == NK_FIL && !present(kid(b.from, 2)) && !present(kid(b.from, 3)) &&
       !present(kid(b.from, 4))) {
-    sql_node* input = kid(b.from, 1);
-    if (ident_of(b.from) == nullptr) {
+    sql_node* fil = b.from;
+    sql_node* input = kid(fil, 1);
+    const bool computes = sqlsha(gcb, fil, 1) == 0;
+    if (ident_of(fil) == nullptr) {
       b.from = input;
-    } else if (is_setop(input) && input->extra == nullptr) {
-      lender = b.from;
+    } else if (is_setop(input) && input->extra == nullptr && sqlsht(gcb, fil) == 0) {
+      lender = fil;
       b.from = input;
       input->extra = lender->extra;
       input->flags |= NF_VIEW_ASSOC;
+      if (computes) parts.lenders[1] = fil;
+    } else if (input != nullptr && !is_setop(input) && ident_of(input) != nullptr && computes &&
+               (txt_flags(gcb) & TS_ROWS_READ) != 0) {
+      b.from = input;
+      parts.lenders[1] = fil;
     }
   }
-  b.group_by = kid(aggr, 3);
-  b.having = kid(aggr, 2);
+  if (lender == nullptr && detached != nullptr && flattened_filter(gcb, b.from)) {
+    hold(gcb, detached, kid(b.from, 2));
+    b.flattened = ident_of(b.from);
+    b.from = kid(b.from, 1);
+  }
+  if (b.from == nullptr) return txt_refuse(gcb, kNoTextForm);
+  parts.from = b.from;
+  parts.conditions = detached;
+  parts.group_by = kid(aggr, 3);
+  parts.having = kid(aggr, 2);
+  // The block's marks are its own: those a join below sets in its conditions for its
+  // select list stay as the part's marks left them.
+  sql_node* join_list = nullptr;
+  if (b.from->kind == NK_JOIN && ident_of(b.from) == nullptr && (join_list = kid(b.from, 0)) != nullptr)
+    sqlset(gcb, b.from, 0, nullptr);
+  sql_node* node = make_block_node(gcb, parts);
+  b.query = node;
+  b.select_list = kid(node, BLOCK_LIST);
+  b.group_by = parts.group_by;
+  b.having = parts.having;
   b.conditions = detached;
   b.ident = ident_of(aggr);
-  if (b.from == nullptr) return txt_refuse(gcb, kNoTextForm);
-  const int32_t rc = write_block(gcb, b, order_by, distinct, context);
+  int32_t rc = mark_block_node(gcb, node, order_by);
+  if (join_list != nullptr) sqlset(gcb, b.from, 0, join_list);
+  if (rc >= 0) rc = write_block(gcb, b, order_by, distinct, context);
+  free_block_node(gcb, &node);
   if (lender != nullptr) {
     b.from->extra = nullptr;
     b.from->flags &= ~static_cast<uint32_t>(NF_VIEW_ASSOC);
@@ -596,14 +769,25 @@ int32_t say_ssel(SQLGCB* gcb, sql_node* step, sql_node* order_by, int32_t distin
   }
   // A SORT's own list may be empty when it only orders: the select list comes from below.
   sql_node* owner = sort != nullptr && kid_count(kid(sort, 0)) > 0 ? sort : uniq != nullptr && kid_count(kid(uniq, 0)) > 0 ? uniq : x;
+  if (kid(owner, 0) == nullptr && owner != x) owner = x;
+  // The block is a node of its own while it is written, marked for itself.
+  block_parts parts;
+  parts.list_owner = owner;
+  parts.from = from;
+  parts.conditions = detached;
+  parts.lenders[0] = x;
+  parts.lenders[1] = uniq != nullptr && uniq != x ? uniq : nullptr;
+  sql_node* node = make_block_node(gcb, parts);
   query_block b;
-  b.query = x;
-  b.select_list = kid(owner, 0);
-  if (b.select_list == nullptr && owner != x) b.select_list = kid(x, 0);
+  b.query = node;
+  b.select_list = kid(node, BLOCK_LIST);
   b.from = from;
   b.conditions = detached;
   b.ident = uniq != nullptr ? ident_of(uniq) : ident_of(step);
-  const int32_t rc = write_block(gcb, b, order_by, distinct, context);
+  b.own_scan = from == step && step->kind == NK_SRC;
+  int32_t rc = mark_block_node(gcb, node, order_by);
+  if (rc >= 0) rc = write_block(gcb, b, order_by, distinct, context);
+  free_block_node(gcb, &node);
   if (rc >= 0) {
     mark_said(gcb, x);
     for (sql_node* s = step; s != nullptr && s != x; s = kid(s, 1)) mark_said(gcb, s);

@@ -32,6 +32,7 @@
 #include "pushdown/dbms_functions.h"
 #include "pushdown/sql_ip_trace.h"
 #include "pushdown/sqlpsel_offer.h"
+#include "pushdown/sym_cache.h"
 #include "pushdown/sqlpsel_query.h"
 #include "pushdown/tree_walk.h"
 #include "records/dbms_engine.h"
@@ -278,6 +279,10 @@ int32_t offer_statement(SQLGCB* gcb) {
 
 int32_t sqlpsel(SQLGCB* gcb) {
   const int32_t rc = offer_statement(gcb);
+  // The text of a whole statement marks its query blocks too: the symbol cache lives in
+  // the statement's pool and goes with the statement.
+  cache_destroy(static_cast<sym_cache*>(gcb->sym_cache));
+  gcb->sym_cache = nullptr;
   // A function only the database has must not be left to the host.
   if (refuse_dbms_functions(gcb)) return static_cast<int32_t>(0x80000000u);
   return rc;

@@ -22,6 +22,10 @@ struct var_desc;
                                    const ::qen::ds::var_desc* column, int32_t flag,     \
                                    const sql_symbol* override_symbol),                  \
     (gcb, node, source, column, flag, override_symbol))                                 \
-  X(54, 18, int32_t, sqlpnas, (SQLGCB * gcb, int32_t form), (gcb, form))
+  X(54, 18, int32_t, sqlpnas, (SQLGCB * gcb, int32_t form), (gcb, form))              \
+  X(54, 20, int32_t, sqlsexp, (SQLGCB * gcb, sql_node* part), (gcb, part))              \
+  X(54, 22, void, sqlcal, (SQLGCB * gcb, sql_node* step), (gcb, step))                  \
+  X(54, 24, int32_t, sqlmva, (SQLGCB * gcb, sql_node* part), (gcb, part))               \
+  X(54, 25, void, sqlclre, (sql_node * step), (step))
 
 QEN_DECLARE_STUBS(QEN_M054_SERVICES)

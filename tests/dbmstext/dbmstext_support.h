@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "dbmstext/sqltxt2.h"
 #include "host/abi/m000_kernel.h"
 #include "host/abi/m037_nodes.h"
+#include "host/abi/m054_sqlp.h"
 #include "host/kernel/kernel.h"
 #include "host/parser/parser.h"
 #include "host/sqlsvc/nodes.h"
@@ -79,10 +81,53 @@ inline int32_t test_callback(int32_t mode, dbms_caps* caps) {
   return 0;
 }
 
+// The planner's marks as the query writer calls them back, standing in for the planner
+// module, which this test does not load: each call is recorded with the node it was
+// given, and the expression marks of a node's select list are cleared as the planner's
+// `sqlclre` clears them.
+struct mark_call {
+  char service;  // 'e' sqlsexp, 'c' sqlcal, 'v' sqlmva, 'r' sqlclre
+  sql_node* node;
+  int32_t children;  // the node's children at the call
+  uint16_t kind;     // the node's kind and FROM child at the call
+  sql_node* from;
+};
+inline std::vector<mark_call>& mark_calls() {
+  static std::vector<mark_call> calls;
+  return calls;
+}
+// What the stand-in of sqlsexp answers (0, or out of memory).
+inline int32_t& sqlsexp_answer() {
+  static int32_t answer = 0;
+  return answer;
+}
+inline int32_t planner_sqlsexp(SQLGCB*, sql_node* part) {
+  mark_calls().push_back({'e', part, part->count, part->kind, part->count > 1 ? part->child[1] : nullptr});
+  return sqlsexp_answer();
+}
+inline void planner_sqlcal(SQLGCB*, sql_node* step) { mark_calls().push_back({'c', step, step->count, step->kind, nullptr}); }
+inline int32_t planner_sqlmva(SQLGCB*, sql_node* part) {
+  mark_calls().push_back({'v', part, part->count, part->kind, nullptr});
+  return 0;
+}
+inline void planner_sqlclre(sql_node* step) {
+  mark_calls().push_back({'r', step, step->count, step->kind, nullptr});
+  sql_node* list = step->child[0];
+  if (list == nullptr || list->kind != NK_OBJ) return;
+  for (int32_t i = 0; i < list->count && i < 15; ++i)
+    if (sql_node* item = list->child[i]; item != nullptr && item->kind == NK_SYM) as_sym(item)->flags &= ~0x4u;
+}
+
 class TextTest : public ddl_test::DdlTest {
  protected:
   void SetUp() override {
     DdlTest::SetUp();
+    mark_calls().clear();
+    sqlsexp_answer() = 0;
+    QEN_PROVIDE(sqlsexp, &planner_sqlsexp);
+    QEN_PROVIDE(sqlcal, &planner_sqlcal);
+    QEN_PROVIDE(sqlmva, &planner_sqlmva);
+    QEN_PROVIDE(sqlclre, &planner_sqlclre);
     std::memset(&caps, 0, sizeof caps);
     std::memset(&dialect, 0, sizeof dialect);
     caps.capabilities = &dialect;
@@ -134,6 +179,24 @@ class TextTest : public ddl_test::DdlTest {
     made.push_back(n);
     return n;
   }
+  // A symbol of the statement made by hand, and a SYM leaf naming it with a mark.
+  sql_symbol* symbol(uint16_t kind, const char* name, int32_t number, uint32_t symbol_class = 0) {
+    symbols.emplace_back();
+    sql_symbol* s = &symbols.back();
+    std::memcpy(s->name, name, std::strlen(name));
+    s->name_length = static_cast<uint16_t>(std::strlen(name));
+    s->kind = kind;
+    s->number = number;
+    s->symbol_class = symbol_class;
+    return s;
+  }
+  sql_node* sym(sql_symbol* s, uint32_t mark = 0) {
+    sql_node* n = make(NK_SYM, {});
+    as_sym(n)->symbol = s;
+    as_sym(n)->flags = mark;
+    return n;
+  }
+  std::deque<sql_symbol> symbols;
   // The refused mark the run leaves in the control block's text state.
   uint32_t txt_flags_of() const { return gcb->text_state.flags & 0x100; }
   dbms_caps caps{};

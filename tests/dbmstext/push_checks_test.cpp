@@ -4,7 +4,6 @@
 // export table as the planner calls them; the host's temporary names in a select list
 // (sqlsht) and the evaluation lists lent to a temporary query node (sqlmeo, sqlmeo_free).
 #include <cstring>
-#include <deque>
 
 #include "dbmstext/sqlmeo.h"
 #include "dbmstext/sqlpbu.h"
@@ -16,26 +15,7 @@ namespace {
 
 using dbmstext_test::TextTest;
 
-class PushChecks : public TextTest {
- protected:
-  sql_symbol* symbol(uint16_t kind, const char* name, int32_t number, uint32_t symbol_class = 0) {
-    symbols.emplace_back();
-    sql_symbol* s = &symbols.back();
-    std::memcpy(s->name, name, std::strlen(name));
-    s->name_length = static_cast<uint16_t>(std::strlen(name));
-    s->kind = kind;
-    s->number = number;
-    s->symbol_class = symbol_class;
-    return s;
-  }
-  sql_node* sym(sql_symbol* s, uint32_t mark = 0) {
-    sql_node* n = make(NK_SYM, {});
-    as_sym(n)->symbol = s;
-    as_sym(n)->flags = mark;
-    return n;
-  }
-  std::deque<sql_symbol> symbols;
-};
+using PushChecks = TextTest;
 
 TEST_F(PushChecks, WhereWhollyMovedByTheOuterJoinRewrites) {
   const struct {

@@ -240,6 +240,17 @@ TEST_F(StepText, ASortOverUniqOverFilterOverScanIsOneBlock) {
   sql_node* uniq = make(NK_UNIQ, {p.list, fil});
   sql_node* sort = make(NK_SORT, {p.list, uniq, nullptr, p.order});
   EXPECT_EQ(say(sort), " select distinct \"a\", \"b\" from \"t\" where \"a\" > 1 order by \"b\" asc");
+  // The block was marked again as a node of its own: a SLCT over the scan, with the
+  // SORT's ORDER BY hung on it for the alias links.
+  std::vector<char> services;
+  for (const auto& call : dbmstext_test::mark_calls()) {
+    services.push_back(call.service);
+    if (call.service == 'e') {
+      EXPECT_EQ(call.kind, NK_SLCT);
+      EXPECT_EQ(call.from, src);
+    }
+  }
+  EXPECT_EQ(services, (std::vector<char>{'r', 'e', 'c', 'v'}));
   // The same tree a second time: the marks of the first run are gone.
   EXPECT_EQ(say(sort), " select distinct \"a\", \"b\" from \"t\" where \"a\" > 1 order by \"b\" asc");
 }

@@ -249,4 +249,44 @@ TEST_F(Marks, AnOrderByKeyWrittenAsItsExpressionIsNotLinked) {
   gcb->view_list_head = gcb->view_list_tail = nullptr;
 }
 
+// The query writer marks each block again on a SLCT node of its own: a copy of the
+// block's select list, its FROM, GROUP BY and HAVING, and, for the alias links only, the
+// ORDER BY hung on as the last child. select v.x as y, x + 1 as z from (select x from t)
+// as v group by z order by v.x: both items and z's use in the GROUP BY are marked, the
+// ORDER BY key and the select list are linked to v, the derived table's own list is not
+// touched; the links go again with sqlcal, the ORDER BY's too while it hangs there.
+TEST_F(Marks, ATemporaryBlockNodeIsMarkedAndLinkedAsAQueryOfItsOwn) {
+  sql_symbol* x = column("x", 1);
+  sql_node* inner_entry = sym_leaf(gcb, x);
+  sql_node* view = node(NK_ILVW, {node(NK_OBJ, {inner_entry}), node(NK_FROM)});
+  view_association* a = new_association(gcb, view);
+  sql_symbol* y = item_of(x, "y");
+  sql_symbol* z = make_symbol(gcb, SYMK_A, "z");
+  z->owner = node(NK_AADD, {sym_leaf(gcb, x), litn(1)});
+  sql_node* y_entry = sym_leaf(gcb, y);
+  sql_node* z_entry = sym_leaf(gcb, z);
+  sql_node* grouped = sym_leaf(gcb, z);
+  sql_node* key = sym_leaf(gcb, x);
+  sql_node* block = node(NK_SLCT, {node(NK_OBJ, {y_entry, z_entry}), view, nullptr, node(NK_GRP, {grouped}), nullptr});
+  sql_node* order_by = node(NK_ORDR, {node(NK_ASC, {key})});
+  ASSERT_EQ(sqlsexp(gcb, block), 0);
+  EXPECT_TRUE(marked(y_entry));
+  EXPECT_TRUE(marked(z_entry));
+  EXPECT_TRUE(marked(grouped));
+  EXPECT_FALSE(marked(inner_entry));
+  const int32_t children = block->count;
+  sqlset(gcb, block, children, order_by);
+  sqlcal(gcb, block);
+  ASSERT_EQ(sqlmva(gcb, block), 0);
+  for (sql_node* use : {key, y_entry}) {
+    EXPECT_NE(use->flags & NF_VIEW_ASSOC, 0u);
+    EXPECT_EQ(use->extra, &a->name);
+  }
+  EXPECT_EQ(inner_entry->flags & NF_VIEW_ASSOC, 0u);
+  sqlcal(gcb, block);
+  for (sql_node* use : {key, y_entry}) EXPECT_EQ(use->flags & NF_VIEW_ASSOC, 0u);
+  sqlset(gcb, block, children, nullptr);
+  gcb->view_list_head = gcb->view_list_tail = nullptr;
+}
+
 }  // namespace
