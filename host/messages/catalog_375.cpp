@@ -546,6 +546,7 @@ const catalog_entry k375[] = {
     {908, "ERROR: The %*s of %*s could not be made."},
     {921, "ERROR: %*s cannot be created as a table: a view of that name exists."},
     {922, "ERROR: %*s cannot be created as a view: a table of that name exists."},
+    {930, "NOTE: A hash join was requested, but the join is done by %*s join."},
 };
 
 }  // namespace
