@@ -547,6 +547,7 @@ const catalog_entry k375[] = {
     {921, "ERROR: %*s cannot be created as a table: a view of that name exists."},
     {922, "ERROR: %*s cannot be created as a view: a table of that name exists."},
     {930, "NOTE: A hash join was requested, but the join is done by %*s join."},
+    {931, "ERROR: The alias %*s is given to more than one table or query of the FROM clause."},
 };
 
 }  // namespace
