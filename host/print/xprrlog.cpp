@@ -84,7 +84,7 @@ std::unordered_map<uint32_t, code_text>& texts() {
       {0x8001D00Eu, {"The stored view %s is damaged.", "The stored view is damaged."}},
       {0x8002E001u, {"The SQL view %s could not be processed.", "The SQL view could not be processed."}},
       {0x8002E002u, {"The SQL view %s was written by an unsupported version.", "The SQL view was written by an unsupported version."}},
-      {0x8002E005u, {"A row of %s was rejected by a view condition.", "A row was rejected by a view condition."}},
+      {0x8002E005u, {"A row was rejected by the condition of view %s.", "A row was rejected by a view condition."}},
       {0x0002E006u, {"%s is not an SQL view.", "The member is not an SQL view."}},
       {0x8002E007u, {"The SQL view %s could not be read.", "The SQL view could not be read."}},
       {0x8002E00Au, {"Statement %s failed or is not supported here.", "The statement failed or is not supported here."}},
