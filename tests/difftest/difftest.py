@@ -7,8 +7,8 @@ of them), then a batch of statements over the SQL both systems mean the same way
 single-table queries over every shared expression form, ORDER BY (by position and by
 select-item label) and DISTINCT, inner and outer joins of 2 to 4 tables (with WHERE
 conditions after an outer join), NATURAL and USING joins, queries over inline and
-stored views (grouped ones too), GROUP BY with HAVING and the shared summary
-functions, IN, EXISTS, ANY, SOME, ALL and scalar subqueries (correlated too), set
+stored views (grouped ones too), GROUP BY (of columns, positions or select-item labels)
+with HAVING (naming summaries by their labels too) and the shared summary functions, IN, EXISTS, ANY, SOME, ALL and scalar subqueries (correlated too), set
 operators (EXCEPT ALL and INTERSECT ALL too), and UPDATE, DELETE or INSERT of a copy
 followed by a read-back (a DELETE whose WHERE reads the copy again, correlated). Every statement runs in SQLite (Python's sqlite3 module) and
 through `qensql --csv`; results are compared as multisets, and in order on the ORDER
@@ -885,8 +885,15 @@ def group_query(g):
         gcols = []
     aggs = [g.summary(scope) for _ in range(r.randint(1, 3))]
     items = gcols + aggs
+    # calculated groups named by their labels, a HAVING naming a summary's label
+    # (CALCULATED here) and an ORDER BY of labels
+    labels = by_position and gcols and r.random() < 0.5
+    if labels:
+        items = labelled(items)
     gq = gs = ""
-    if gcols and by_position:
+    if labels:
+        gq = gs = " group by " + ", ".join("l%d" % (i + 1) for i in range(len(gcols)))
+    elif gcols and by_position:
         gq = gs = " group by " + ", ".join(str(i + 1) for i in range(len(gcols)))
     elif gcols:
         gq = gs = " group by " + ", ".join(c.q for c in gcols)
@@ -900,12 +907,16 @@ def group_query(g):
             else:
                 b = lit_char(r.choice(CHARS))
             c = cmp(a, op, b)
+            if labels and r.random() < 0.5:
+                i = r.randrange(len(gcols), len(items))
+                lab = E("calculated l%d" % (i + 1), "l%d" % (i + 1), aggs[i - len(gcols)].t)
+                c = cmp(lab, op, lit_num(r.choice(NUMS + [1, 2, 3])) if lab.t == "n" else lit_char(r.choice(CHARS)))
             parts_q.append(c.q)
             parts_s.append(c.s)
         conj = r.choice([" and ", " or "])
         gq += " having " + conj.join(parts_q)
         gs += " having " + conj.join(parts_s)
-    ob, keys = order_by(r, len(items))
+    ob, keys = order_by(r, len(items), bool(labels))
     lq, ls = sel_list(items)
     return Case("group", ["select %s from %s%s%s%s;" % (lq, frm, wq, gq, ob)],
                 ["select %s from %s%s%s%s;" % (ls, frm, ws, gs, ob)], keys)
