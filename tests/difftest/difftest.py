@@ -34,7 +34,10 @@ product a * (b * c)) is worked out here left to right as one chain of terms, so 
 result may differ from SQLite's in its last bit, and a UNION, EXCEPT or DISTINCT then
 keeps or drops a row that SQLite does not (seed 30587 at 80 cases: 1/3 + (0 + 1) and
 1/3 + (2 + -1) are two values here; seed 60646 with --join-method hash --indexes:
-(-4 / 10) * (3 * -2.5) is 3.0000000000000004 here, 3 in SQLite).
+(-4 / 10) * (3 * -2.5) is 3.0000000000000004 here, 3 in SQLite); and a mean is worked
+out as (n * first value + sum of the differences from it) / n, so the mean of six
+copies of sqrt(3) is one bit above sqrt(3) here and one bit below in SQLite: equal as
+printed, such means can still order rows otherwise (seed 9170 at 100 cases).
 
 A mismatch prints the seed, the tables (reduced to the rows that still show it),
 the statements in both dialects and both answers, and the run fails.
