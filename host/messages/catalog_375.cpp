@@ -548,6 +548,7 @@ const catalog_entry k375[] = {
     {922, "ERROR: %*s cannot be created as a view: a table of that name exists."},
     {930, "NOTE: A hash join was requested, but the join is done by %*s join."},
     {931, "ERROR: The alias %*s is given to more than one table or query of the FROM clause."},
+    {932, "WARNING: Values of column %*s were cut to its new length of %d characters."},
 };
 
 }  // namespace
