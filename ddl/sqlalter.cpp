@@ -52,6 +52,11 @@ struct alter_column {
   var_desc d;
   int32_t old_number = 0;  // 0: added by this statement
   bool dropped = false;
+  // The column as the table held it: a character column made shorter loses what lies
+  // past its new length, and the statement says so once per column.
+  int32_t old_offset = 0;
+  int32_t old_length = 0;
+  bool cut = false;
 };
 
 struct saved_index {
@@ -102,6 +107,8 @@ int32_t read_columns(alter_state& s) {
     if (sqlxvmm(s.gcb, code) != 0) return -1;
     if (c.d.flags & 0x600) break;
     c.old_number = v;
+    c.old_offset = c.d.offset;
+    c.old_length = c.d.length;
     s.columns.push_back(c);
   }
   return 0;
@@ -478,6 +485,11 @@ int32_t rebuild(alter_state& s) {
       xpmlog(167);
       return discard();
     }
+    for (auto& c : s.columns) {
+      if (c.dropped || c.cut || c.old_number <= 0 || c.d.type != 2 || c.old_length <= c.d.length) continue;
+      const uint8_t* tail = s.old->record + c.old_offset + c.d.length;
+      for (int32_t i = 0; i < c.old_length - c.d.length && !c.cut; ++i) c.cut = tail[i] != ' ';
+    }
     rc = xyvput(put, row);
     qen::ds::record_request out{h, nullptr, nullptr, 0, 0, 0};
     if (rc == 0) rc = h->add(&out);
@@ -490,6 +502,11 @@ int32_t rebuild(alter_state& s) {
   }
   if (sqlxvmm(gcb, xvputt(h, 0, nullptr)) != 0) return discard();
   if (get != nullptr) xvgett(get);
+  for (const auto& c : s.columns) {
+    if (!c.cut) continue;
+    if (notes_wanted(gcb)) xpmlog(932, static_cast<int>(c.d.name_length), c.d.name, c.d.length);
+    gcb->status_flags |= SQ_NOTE;
+  }
 
   // Constraints, the statement's constraint clauses, then the indexes on kept columns.
   if (s.constraints != nullptr) {

@@ -90,7 +90,7 @@ bool same_column(const sql_symbol* a, const sql_symbol* b) {
 
 // A repeated column name leaves the column out; the input's order is cut before the
 // first key on that column, so the new table's order never names a missing column.
-void drop_repeat(SQLGCB* gcb, QxSt* in, const step_column& col, int32_t code) {
+void drop_repeat(SQLGCB* gcb, QxSt* in, const step_column& col, const qen::ds::var_desc& d, int32_t code) {
   int32_t position = 0;
   for (const crta_order_link* k = order_keys(in); k != nullptr && position < in->order.key_count;
        k = k->next, ++position) {
@@ -100,7 +100,16 @@ void drop_repeat(SQLGCB* gcb, QxSt* in, const step_column& col, int32_t code) {
     }
   }
   gcb->status_flags |= SQ_NOTE;
-  if (!notes_off(gcb)) xprrlog(0, code);
+  if (notes_off(gcb)) return;
+  // The note names the column left out.
+  if (d.name != nullptr && d.name_length > 0 && d.name_length < 64) {
+    char name[64];
+    std::memcpy(name, d.name, static_cast<size_t>(d.name_length));
+    name[d.name_length] = '\0';
+    wrmksub(1, name, d.name_length);
+  }
+  xprrlog(0, code);
+  wrmksub(1, nullptr, 0);
 }
 
 int32_t define_columns(SQLGCB* gcb, crta_state* s, QxSt* in) {
@@ -122,7 +131,7 @@ int32_t define_columns(SQLGCB* gcb, crta_state* s, QxSt* in) {
       rc = xvputd(s->put, &d, col.offset, nullptr, col.length, 0, 0);
     }
     if (masked(rc) == static_cast<uint32_t>(qen::ds::kNameDefined)) {
-      drop_repeat(gcb, in, col, rc);
+      drop_repeat(gcb, in, col, d, rc);
       continue;
     }
     if (rc < 0) return rc;

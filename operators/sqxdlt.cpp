@@ -1,17 +1,24 @@
 // DELETE: the input reads the target (opened for update by the statement) and delivers
 // the record id of every row to delete; each is checked to be the table's current
-// record and deleted. DELETE has no undo policy of its own: when the engine answers for
-// pending changes a failure abandons them, otherwise rows deleted before it stay deleted.
+// record and deleted. When the statement also reads the target elsewhere (a subquery of
+// its WHERE), the ids are staged first and the rows deleted once the input is
+// exhausted, so that every row is judged against the table as the statement found it
+// and not against the rows already deleted. DELETE has no undo policy of its own: when
+// the engine answers for pending changes a failure abandons them, otherwise rows
+// deleted before it stay deleted.
 #include "operators/sqxdlt.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "records/qxst.h"
 #include "driver/sqxdrv.h"
+#include "driver/sqxbuf.h"
 #include "driver/sqxhost.h"
 #include "host/abi/m205_index.h"
 #include "operators/sqxkept.h"
 #include "operators/sqxop.h"
+#include "operators/sqxstream.h"
 #include "records/ds_ref.h"
 #include "records/sql_symbol.h"
 
@@ -28,7 +35,25 @@ struct delete_state {
   sql_node* input;
   int32_t input_closed;
   int32_t closed;
+  // Staged record ids, when the statement reads the target elsewhere too.
+  paged_buffer* staged;
+  char* stage_page;
+  int32_t ids_per_page;
 };
+
+using op_stream::entry;
+using op_stream::page_count;
+
+// Another reference of the statement names the target's table.
+bool read_elsewhere(const SQLGCB* gcb, const ds_ref* target) {
+  for (const ds_ref* r = gcb->ds_list_head; r != nullptr; r = r->next) {
+    if (r == target || std::memcmp(r->libref, target->libref, 8) != 0) continue;
+    if (r->name.name_length == target->name.name_length &&
+        strncasecmp(r->name.name, target->name.name, static_cast<size_t>(r->name.name_length)) == 0)
+      return true;
+  }
+  return false;
+}
 
 delete_state* state_of(sql_node* node) { return static_cast<delete_state*>(qx_step(node)->op_state); }
 
@@ -86,33 +111,81 @@ int32_t sqxdlt_close(sql_node* node, int32_t status) {
   return close_input(s, status);
 }
 
+// Deletes the table's current record, which must be the row of this id.
+int32_t delete_current(SQLGCB* gcb, delete_state* s, const uint8_t* id) {
+  s->note.h = s->h;
+  s->note.rid = s->noted;
+  int32_t rc = xonote(&s->note);
+  if (rc < 0) sqlxver(rc);
+  if (rc < 0 || std::memcmp(s->noted, id, static_cast<size_t>(s->id_length)) != 0) {
+    xebug("SQXDLT: record to be deleted is not current.");
+    return fail(gcb, s);
+  }
+  rc = xodel(s->h);
+  if (rc < 0) {
+    sqlxver(rc);
+    return fail(gcb, s);
+  }
+  gcb->counters.rows_processed += 1;
+  return 0;
+}
+
+int32_t stage(delete_state* s, const uint8_t* id) {
+  if (s->stage_page == nullptr || page_count(s->stage_page) == s->ids_per_page) {
+    s->stage_page = op_stream::stream_page(s->staged, s->stage_page == nullptr);
+    if (s->stage_page == nullptr) return QX_ERROR;
+  }
+  std::memcpy(entry(s->stage_page, page_count(s->stage_page), s->id_length), id, static_cast<size_t>(s->id_length));
+  page_count(s->stage_page) += 1;
+  sqzbwrt(s->staged);
+  return 0;
+}
+
+// Makes each staged row current again by its id and deletes it.
+int32_t delete_staged(SQLGCB* gcb, delete_state* s) {
+  if (s->stage_page == nullptr) return 0;
+  for (auto* page = static_cast<char*>(sqzbr1(s->staged)); page != nullptr;
+       page = static_cast<char*>(sqzbrnx(s->staged))) {
+    for (int32_t i = 0; i < page_count(page); ++i) {
+      auto* id = reinterpret_cast<uint8_t*>(entry(page, i, s->id_length));
+      qen::ds::record_request rq{s->h, id, nullptr, 0, 0, 2};
+      int32_t rc = xopnt(&rq);
+      if (rc >= 0) {
+        rq.kind = 11;
+        rc = xoget(&rq);
+      }
+      if (rc < 0) {
+        sqlxver(rc);
+        return fail(gcb, s);
+      }
+      if (int32_t r = delete_current(gcb, s, id); r != 0) return r;
+    }
+  }
+  return 0;
+}
+
 int32_t sqxdlt_get_next(sql_node* node, int32_t status) {
   SQLGCB* gcb = qx_gcb(node);
   delete_state* s = state_of(node);
   const uint8_t* row = static_cast<const uint8_t*>(qx_step(s->input)->produced_row);
   for (;;) {
     int32_t r = sqx_get_next(s->input, status);
-    if (r == QX_EOF) return sqxdlt_close(node, QX_EOF);
+    if (r == QX_EOF) {
+      if (s->staged != nullptr && delete_staged(gcb, s) != 0) return QX_ERROR;
+      return sqxdlt_close(node, QX_EOF);
+    }
     if (qx_passes_up(r)) return r;
     if (sqx_row_limit(gcb, QX_OUTPUT_LIMIT, &s->limit) != 0) {
       if (!notes_off(gcb)) xpmlog(516, static_cast<long long>(s->limit.count));
       gcb->status_flags |= SQ_NOTE;
+      if (s->staged != nullptr && delete_staged(gcb, s) != 0) return QX_ERROR;
       return sqxdlt_close(node, r);
     }
-    s->note.h = s->h;
-    s->note.rid = s->noted;
-    int32_t rc = xonote(&s->note);
-    if (rc < 0) sqlxver(rc);
-    if (rc < 0 || std::memcmp(s->noted, row, static_cast<size_t>(s->id_length)) != 0) {
-      xebug("SQXDLT: record to be deleted is not current.");
-      return fail(gcb, s);
+    if (s->staged != nullptr) {
+      if (stage(s, row) != 0) return fail(gcb, s);
+    } else if (int32_t d = delete_current(gcb, s, row); d != 0) {
+      return d;
     }
-    rc = xodel(s->h);
-    if (rc < 0) {
-      sqlxver(rc);
-      return fail(gcb, s);
-    }
-    gcb->counters.rows_processed += 1;
     status = 0;
   }
 }
@@ -140,6 +213,10 @@ int32_t sqxdlt_open(sql_node* node, int32_t status) {
     return QX_INTERNAL;
   }
   s->noted = static_cast<uint8_t*>(sqlmem(gcb, s->id_length, 2));
+  if (read_elsewhere(gcb, s->target)) {
+    s->staged = op_stream::new_stream(qx_step(node), s->id_length, &s->ids_per_page);
+    if (s->staged == nullptr) return QX_ERROR;
+  }
   s->engine_pending = 1;
   if (xoinfo(s->h, 61, &s->engine_pending) != 0) s->engine_pending = 0;
   return sqxdlt_get_next(node, status);

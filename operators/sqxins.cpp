@@ -110,6 +110,7 @@ int32_t refused(SQLGCB* gcb, insert_state* s, int32_t rc, bool counted_done) {
     return QX_ERROR;
   }
   if (!sqlxelr(gcb)) sqlxver(rc);
+  else wrmksub(1, nullptr, 0);  // not printed: the name it was to carry goes with it
   return 0;
 }
 

@@ -146,6 +146,7 @@ int32_t rewrite_failed(SQLGCB* gcb, update_state* s, int32_t rc) {
     return undo(gcb, s, QX_ERROR);
   }
   if (!sqlxelr(gcb)) sqlxver(rc);
+  else wrmksub(1, nullptr, 0);  // not printed: the name it was to carry goes with it
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // that a row the view would not show is refused before the table changes.
 #include "operators/sqxvchk.h"
 
+#include "host/abi/m030_supervisor.h"
 #include "host/abi/m037_services.h"
 #include "records/ds_ref.h"
 
@@ -14,5 +15,8 @@ int32_t sqx_view_check(const ds_ref* target, qen::ds::handle* h, const uint8_t* 
   if (target == nullptr || target->view_check == nullptr || h == nullptr) return 0;
   const int32_t holds = sqwcond(target->view_check, 0, h, record != nullptr ? record : h->record);
   if (holds < 0) return holds;
-  return holds != 0 ? 0 : kRejectedByView;
+  if (holds != 0) return 0;
+  // The refusal, when printed, names the view; a caller that does not print it clears this.
+  if (target->view_name[0] != '\0') wrmksub(1, target->view_name, 64);
+  return kRejectedByView;
 }

@@ -146,9 +146,16 @@ void count_cartesian(sql_node* join, int32_t* cartesian) {
   if (++*cartesian == 1) xpmlog(333);
 }
 
+// The note naming the method a requested join method gave. The texts of 307, 304 and 322
+// say "as requested", which holds for a requested step loop or merge; a requested hash
+// join that could not be had says which method the join got instead (930).
 void method_note(int32_t override_method, bool merge, bool index) {
   if (override_method == kLoop) xpmlog(307);
-  else if (override_method == kMerge || override_method == kHash) xpmlog(index ? 322 : merge ? 304 : 307);
+  else if (override_method == kMerge) xpmlog(index ? 322 : merge ? 304 : 307);
+  else if (override_method == kHash) {
+    const char* taken = index ? "an index" : merge ? "a sort-merge" : "a step-loop";
+    xpmlog(930, static_cast<int32_t>(std::strlen(taken)), taken);
+  }
 }
 
 // The method of one join (`do_join` of plan building): 0, or -1 when a sort could not be

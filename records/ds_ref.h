@@ -68,4 +68,5 @@ struct ds_ref {
   int32_t keep_update;
   char engine[8];
   sql_node* view_check;          // rows written through a stored view must satisfy it
+  char view_name[64];            // that view as the statement named it (libref.name block), for the refusal
 };

@@ -147,6 +147,11 @@ void rslv_ds(SQLGCB* gcb, sql_node* node, qen::host_pool* pool, view_tree** tree
     if (!expand && role >= NK_SUPD && role <= NK_SINS && t->physical_length == 0) {
       // A statement that writes through a stored view writes the view's table.
       sql_node* check = nullptr;
+      // A row the view's condition refuses is reported under the name the statement wrote.
+      if (expands_view(gcb, ref)) {
+        const bool blank = ref->libref[0] == ' ' || ref->libref[0] == '\0';
+        sqlpfn3(gcb, blank ? "WORK    " : ref->libref, ref->name.name, ref->name.name_length, ref->view_name);
+      }
       for (int32_t level = 0; open && expands_view(gcb, ref); ++level) {
         if (level == kMostViewLevels) {
           make_substitution(gcb, ref);

@@ -66,6 +66,8 @@ int32_t look_name(SQLGCB* gcb, const char* qualifier, int32_t qlength, const cha
 void look_ds(SQLGCB* gcb, const char* qualifier, int32_t qlength, sql_node* holder, int32_t first,
              int32_t end, int32_t pass, source_candidate** list);
 void free_candidates(SQLGCB* gcb, source_candidate* list);
+// Refuses (931, error bit) a FROM clause that gives one alias to two sources.
+void check_repeated_aliases(SQLGCB* gcb, sql_node* holder, int32_t first, int32_t end);
 void free_queued(SQLGCB* gcb, free_entry** list);
 void queue_free(SQLGCB* gcb, free_entry** list, sql_node* node);
 

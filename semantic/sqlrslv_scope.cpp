@@ -494,6 +494,9 @@ void rslv_var(rslv_scope* scope) {
       }
       if (n->kind == NK_VIEW || n->kind == NK_ILVW) rslv_view(scope, n);
       else if (kind_in(n->kind, NK_SETL, NK_SETH)) sqlrsop(gcb, n);
+      // A join's sources are checked with the clause that holds the join.
+      if (const fs_entry& e = scope->entries[scope->depth]; e.end > e.first && !is_join(n))
+        check_repeated_aliases(gcb, e.holder, e.first, e.end);
       rslv_step_star(scope, n);
       rslv_step_var(scope, n, 0);
       --scope->depth;

@@ -28,4 +28,10 @@ int32_t refuse(int32_t code, std::string text) {
   return code;
 }
 
+std::string bad_column_name(const std::string& name, const std::string& table) {
+  return name + " is not a valid column name of " + table +
+         ": a name begins with a letter or an underscore, holds only letters, digits and underscores, and is at most "
+         "32 characters long.";
+}
+
 }  // namespace qen::host::table

@@ -16,5 +16,7 @@ std::string table_name(const std::string& libref, const store::member_meta& m);
 int32_t refuse(int32_t code, const std::string& table, const store::constraint_def& c, const std::string& what);
 // The text of the next message of `code` as given.
 int32_t refuse(int32_t code, std::string text);
+// "NAME is not a valid column name of TABLE: ..." for a column name the table cannot hold.
+std::string bad_column_name(const std::string& name, const std::string& table);
 
 }  // namespace qen::host::table

@@ -113,6 +113,15 @@ int32_t xddel2_impl(void*, const ds::name_block* b, const void*, int32_t, int32_
   if (in_use(n.l, n.type, n.name)) return ds::kLockRefused;
   store::member_meta m;
   code = store::read_member(s.txn, n.l, n.type, n.name, &m);
+  if (code == ds::kNoMember) {
+    // DROP TABLE of a view or DROP VIEW of a table: say which statement deletes it.
+    const bool table = n.type == "DATA    ";
+    store::member_meta other;
+    if ((table || n.type == "VIEW    ") &&
+        store::read_member(s.txn, n.l, table ? "VIEW    " : "DATA    ", n.name, &other) == 0)
+      return refuse(code, table_name(n.l->libref, other) +
+                              (table ? " is a view, not a table: DROP VIEW deletes it." : " is a table, not a view: DROP TABLE deletes it."));
+  }
   if (code < 0) return code;
   if (foreign_referrers(n, m))
     return refuse(ds::kRestricted,

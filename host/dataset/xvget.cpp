@@ -91,7 +91,7 @@ int32_t find_var(const store::member_meta& m, std::string_view name) {
 int32_t define_variable(open_table& t, const ds::var_desc* d) {
   auto& m = t.st->meta;
   std::string name = text(d->name, d->name_length);
-  if (!valid_member_name(name)) return ds::kBadName;
+  if (!valid_member_name(name)) return refuse(ds::kBadName, bad_column_name(name, table_name(t.lib->libref, m)));
   if (find_var(m, name)) return ds::kNameDefined;
   if (m.vars.size() >= 32767) return ds::kNotAvailable;
   store::variable v;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/abi/m039_members.h"
+#include "host/dataset/refusal.h"
 #include "host/dataset/table.h"
 #include "host/kernel/kernel.h"
 
@@ -114,7 +115,7 @@ int32_t xvnameu_impl(ds::handle* h, int32_t var, const ds::var_desc* d) {
     return ds::kNotAvailable;
   if (d->name && d->name_length > 0) {
     std::string name(d->name, d->name_length);
-    if (!valid_member_name(name)) return ds::kBadName;
+    if (!valid_member_name(name)) return refuse(ds::kBadName, bad_column_name(name, table_name(t->lib->libref, m)));
     for (size_t i = 0; i < m.vars.size(); ++i)
       if (static_cast<int32_t>(i + 1) != var && store::upper(m.vars[i].name) == store::upper(name))
         return ds::kNameDefined;

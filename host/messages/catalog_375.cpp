@@ -28,8 +28,8 @@ const catalog_entry k375[] = {
     {25, "ERROR: The view cannot be created in a database library through implicit pass-through."},
     {26, "NOTE: GROUP BY without summary functions is treated as ORDER BY."},
     {27, "ERROR: Summary functions nested in this way are not supported."},
-    {28, "ERROR: A summary function cannot be used in WHERE, ON or GROUP BY; use HAVING."},
-    {29, "NOTE: A GROUP BY clause without summary functions in a subquery has been ignored."},
+    {28, "ERROR: A summary function cannot be used in WHERE, ON, GROUP BY or ORDER BY; use HAVING, or order by a select item."},
+    {29, "NOTE: A GROUP BY clause without summary functions in a subquery or under an ORDER BY has been ignored."},
     {30, "NOTE: The GROUP BY clause of this query has no effect and was left unchanged."},
     {31, "ERROR: The argument of a summary function is not valid."},
     {32, "NOTE: The statement tree before the summary-function pass:"},
@@ -546,6 +546,9 @@ const catalog_entry k375[] = {
     {908, "ERROR: The %*s of %*s could not be made."},
     {921, "ERROR: %*s cannot be created as a table: a view of that name exists."},
     {922, "ERROR: %*s cannot be created as a view: a table of that name exists."},
+    {930, "NOTE: A hash join was requested, but the join is done by %*s join."},
+    {931, "ERROR: The alias %*s is given to more than one table or query of the FROM clause."},
+    {932, "WARNING: Values of column %*s were cut to its new length of %d characters."},
 };
 
 }  // namespace

@@ -486,7 +486,11 @@ struct evaluator {
     }
     if (fn == "MOD") {
       if (argc != 2 || a[0].kind != 1 || a[1].kind != 1) return fail(kEvalBadArgument);
-      if (is_missing(a[0].num) || is_missing(a[1].num) || a[1].num == 0) return missing();
+      if (is_missing(a[0].num) || is_missing(a[1].num)) return missing();
+      if (a[1].num == 0) {  // a zero divisor is an invalid second argument, as the library says
+        note_call(n, fn, kFnBadArgument + 2);
+        return missing();
+      }
       return number(std::fmod(a[0].num, a[1].num));
     }
     if (fn == "UPCASE" || fn == "LOWCASE") {

@@ -4,12 +4,13 @@
 For every seed the tester makes a few small tables (numbers and short character
 values, some with leading blanks, duplicates, empty tables, and missing values in some
 of them), then a batch of statements over the SQL both systems mean the same way:
-single-table queries over every shared expression form, ORDER BY and DISTINCT, inner
-and outer joins of 2 to 4 tables, NATURAL and USING joins, queries over inline and
-stored views (grouped ones too), GROUP BY with HAVING and the shared summary
-functions, IN, EXISTS, ANY, SOME, ALL and scalar subqueries (correlated too), set
+single-table queries over every shared expression form, ORDER BY (by position and by
+select-item label) and DISTINCT, inner and outer joins of 2 to 4 tables (with WHERE
+conditions after an outer join), NATURAL and USING joins, queries over inline and
+stored views (grouped ones too), GROUP BY (of columns, positions or select-item labels)
+with HAVING (naming summaries by their labels too) and the shared summary functions, IN, EXISTS, ANY, SOME, ALL and scalar subqueries (correlated too), set
 operators (EXCEPT ALL and INTERSECT ALL too), and UPDATE, DELETE or INSERT of a copy
-followed by a read-back. Every statement runs in SQLite (Python's sqlite3 module) and
+followed by a read-back (a DELETE whose WHERE reads the copy again, correlated). Every statement runs in SQLite (Python's sqlite3 module) and
 through `qensql --csv`; results are compared as multisets, and in order on the ORDER
 BY keys. Numbers compare within the precision qensql prints; character values compare
 without trailing blanks (blank padding is a dialect difference).
@@ -33,7 +34,10 @@ product a * (b * c)) is worked out here left to right as one chain of terms, so 
 result may differ from SQLite's in its last bit, and a UNION, EXCEPT or DISTINCT then
 keeps or drops a row that SQLite does not (seed 30587 at 80 cases: 1/3 + (0 + 1) and
 1/3 + (2 + -1) are two values here; seed 60646 with --join-method hash --indexes:
-(-4 / 10) * (3 * -2.5) is 3.0000000000000004 here, 3 in SQLite).
+(-4 / 10) * (3 * -2.5) is 3.0000000000000004 here, 3 in SQLite); and a mean is worked
+out as (n * first value + sum of the differences from it) / n, so the mean of six
+copies of sqrt(3) is one bit above sqrt(3) here and one bit below in SQLite: equal as
+printed, such means can still order rows otherwise (seed 9170 at 100 cases).
 
 A mismatch prints the seed, the tables (reduced to the rows that still show it),
 the statements in both dialects and both answers, and the run fails.
@@ -571,12 +575,18 @@ class Case:
         self.cleanup_q = cleanup_q or []
 
 
-def order_by(rng, n_items):
+def order_by(rng, n_items, labels=False):
     if rng.random() < 0.5:
         return "", []
     keys = rng.sample(range(n_items), rng.randint(1, min(2, n_items)))
-    parts = ["%d%s" % (k + 1, rng.choice(["", " desc"])) for k in keys]
+    key = (lambda k: "l%d" % (k + 1)) if labels else (lambda k: "%d" % (k + 1))
+    parts = ["%s%s" % (key(k), rng.choice(["", " desc"])) for k in keys]
     return " order by " + ", ".join(parts), keys
+
+
+def labelled(items):
+    """The items named l1, l2, ... for an ORDER BY of their labels."""
+    return [E("%s as l%d" % (e.q, i + 1), "%s as l%d" % (e.s, i + 1), e.t) for i, e in enumerate(items)]
 
 
 def sel_list(items):
@@ -599,7 +609,10 @@ def single_table(g):
     if r.random() < 0.8:
         p = g.pred(scope, 2)
         where_q, where_s = " where " + p.q, " where " + p.s
-    ob, keys = order_by(r, len(items))
+    labels = r.random() < 0.3
+    ob, keys = order_by(r, len(items), labels)
+    if labels:
+        items = labelled(items)
     dq = "distinct " if distinct else ""
     lq, ls = sel_list(items)
     return Case("single", ["select %s%s from %s %s%s%s;" % (dq, lq, tab.name, alias, where_q, ob)],
@@ -662,12 +675,22 @@ def join_query(g):
                     d = lit_num(r.choice(NUMS)) if ct == "n" else lit_char(r.choice(CHARS))
                     c = E("coalesce(%s, %s)" % (c.q, d.q), "coalesce(%s, %s)" % (c.s, d.s), ct)
                 items.append(c)
+            wq_, ws_ = [], []
             if r.random() < 0.4:
                 # IS [NOT] NULL means the same on both sides, also for null-extended rows
                 al, cn, ct, _ = r.choice(items_scope.cols())
                 test = r.choice(["is null", "is not null"])
-                fq += " where %s.%s %s" % (al, cn, test)
-                fs += " where %s.%s %s" % (al, cn, test)
+                wq_.append("%s.%s %s" % (al, cn, test))
+                ws_.append("%s.%s %s" % (al, cn, test))
+            if r.random() < 0.3:
+                # a WHERE applies after the join, to null-extended rows too: their
+                # missing values compare as missing values do (lite_cmp)
+                p = g.pred(items_scope, 1, subq=False)
+                wq_.append(p.q)
+                ws_.append(p.s)
+            if wq_:
+                fq += " where " + " and ".join(wq_)
+                fs += " where " + " and ".join(ws_)
         else:
             items = [g.any(items_scope, 2) for _ in range(r.randint(1, 4))]
             if r.random() < 0.5:
@@ -865,8 +888,15 @@ def group_query(g):
         gcols = []
     aggs = [g.summary(scope) for _ in range(r.randint(1, 3))]
     items = gcols + aggs
+    # calculated groups named by their labels, a HAVING naming a summary's label
+    # (CALCULATED here) and an ORDER BY of labels
+    labels = by_position and gcols and r.random() < 0.5
+    if labels:
+        items = labelled(items)
     gq = gs = ""
-    if gcols and by_position:
+    if labels:
+        gq = gs = " group by " + ", ".join("l%d" % (i + 1) for i in range(len(gcols)))
+    elif gcols and by_position:
         gq = gs = " group by " + ", ".join(str(i + 1) for i in range(len(gcols)))
     elif gcols:
         gq = gs = " group by " + ", ".join(c.q for c in gcols)
@@ -880,12 +910,16 @@ def group_query(g):
             else:
                 b = lit_char(r.choice(CHARS))
             c = cmp(a, op, b)
+            if labels and r.random() < 0.5:
+                i = r.randrange(len(gcols), len(items))
+                lab = E("calculated l%d" % (i + 1), "l%d" % (i + 1), aggs[i - len(gcols)].t)
+                c = cmp(lab, op, lit_num(r.choice(NUMS + [1, 2, 3])) if lab.t == "n" else lit_char(r.choice(CHARS)))
             parts_q.append(c.q)
             parts_s.append(c.s)
         conj = r.choice([" and ", " or "])
         gq += " having " + conj.join(parts_q)
         gs += " having " + conj.join(parts_s)
-    ob, keys = order_by(r, len(items))
+    ob, keys = order_by(r, len(items), bool(labels))
     lq, ls = sel_list(items)
     return Case("group", ["select %s from %s%s%s%s;" % (lq, frm, wq, gq, ob)],
                 ["select %s from %s%s%s%s;" % (ls, frm, ws, gs, ob)], keys)
@@ -1004,6 +1038,31 @@ def change_query(g, n):
             names = ", ".join(c[0] for c in cols)
             q.append("insert into %s (%s) values (%s);" % (w, names, ", ".join(v.q for v in vals)))
             s.append("insert into %s (%s) values (%s);" % (w, names, ", ".join(v.s for v in vals)))
+    elif r.random() < 0.4:
+        # the WHERE reads the target again, correlated: every row is judged against the
+        # table as the statement found it (SQLite's DELETE does the same)
+        oa, ia = "o%d" % n, "i%d" % n
+        outer = Scope([(oa, copy)])
+        inner = Scope([(ia, copy)], outer=outer)
+        cq, cs = g.corr_where(inner, outer)
+        form = r.randrange(3)
+        neg = r.choice(["", "not "])
+        if form == 0:
+            pq = "%sexists (select * from %s %s%s)" % (neg, w, ia, cq)
+            ps = "%sexists (select * from %s %s%s)" % (neg, w, ia, cs)
+        elif form == 1:
+            op = r.choice(["=", "<", ">="])
+            v = lit_num(r.choice([0, 1, 2, 3]))
+            c = cmp(E("(select count(*) from %s %s%s)" % (w, ia, cq),
+                      "(select cast(count(*) as real) from %s %s%s)" % (w, ia, cs), "n"), op, v)
+            pq, ps = c.q, c.s
+        else:
+            cn = r.choice([c[0] for c in copy.cols if c[1] == "n"])
+            conds = ([cs[len(" where "):]] if cs else []) + [lite_cmp("%s.%s" % (ia, cn), "=", "%s.%s" % (oa, cn))]
+            pq = "(%s.%s %sin (select %s.%s from %s %s%s))" % (oa, cn, neg, ia, cn, w, ia, cq)
+            ps = "(%sexists (select 1 from %s %s where %s))" % (neg, w, ia, " and ".join(conds))
+        q.append("delete from %s as %s where %s;" % (w, oa, pq))
+        s.append("delete from %s as %s where %s;" % (w, oa, ps))
     else:
         q.append("delete from %s%s;" % (w, wq))
         s.append("delete from %s%s;" % (w, ws))

@@ -32,3 +32,11 @@ delete from t where id = 1;
 alter table t modify s char(10);
 describe table constraints t;
 select * from t;
+/* Shortening a character column cuts what lies past its new length: the statement warns
+   once per column that lost characters (c2 loses 'defghij' of the first row and 'jk' of
+   the third; c3 holds at most two characters and loses nothing); the rows keep their
+   first characters. */
+create table cut (c2 char(10), c3 char(10));
+insert into cut values ('abcdefghij', 'ab') values ('jk', 'cd') values ('xyzjk', '');
+alter table cut modify c2 char(3), c3 char(2);
+select * from cut;

@@ -90,3 +90,8 @@ select * from shown;
 select * from kept;
 create view shown as select k * 100 as k100 from base;
 select * from shown;
+/* A column name the table cannot hold is refused naming it and the table, in CREATE
+   TABLE and CREATE TABLE AS alike. */
+create table badname ('weird name'n num, y num);
+create table badname2 as select 1 as '1x'n from copy1;
+%put SQLRC=&SQLRC;

@@ -1,7 +1,7 @@
 -- qensql: --no-syntax-check
 /* DROP TABLE and DROP VIEW: a table, a missing table, a list with one bad name (the other
-   names are dropped all the same), a view name that is only a table, several clauses, and
-   a name the statement refuses. */
+   names are dropped all the same), a view name that is only a table (the refusal says
+   DROP TABLE deletes it), several clauses, and a name the statement refuses. */
 create table a (x num);
 create table b (x num);
 create table c (x num);

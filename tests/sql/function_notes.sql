@@ -18,3 +18,11 @@ select g from u group by g having sum(sqrt(x)) > 2;
    sqrt(x + 1) is 0, invalid, missing); a missing argument alone says nothing. */
 select sqrt(x) as a, sqrt(x + 1) as b from u where x < 0;
 select sqrt(x) as a from u where x is missing;
+/* MOD with a zero divisor: argument 2 is invalid, noted once in the select list and once
+   in the WHERE the scan tests, which then holds for every row (missing is missing);
+   mod(x, 2) keeps 9 only (fmod: 4 -> 0, -1 -> -1, 9 -> 1, -4 -> 0); a missing divisor
+   says nothing. */
+select x, mod(x, 0) as m from u where x > 0 order by x;
+select x from u where mod(x, 0) is missing order by x;
+select x from u where mod(x, 2) = 1;
+select x from u where mod(x, .) is missing and x > 5;

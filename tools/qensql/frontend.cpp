@@ -146,6 +146,9 @@ bool fill_options(SQLGCB* gcb, const settings& s) {
   o.flow_min = s.flow_min;
   o.flow_max = s.flow_max;
   o.undo_policy = s.undo_policy;
+  // A statement that is not undone goes on past a refused row: the reasons of its first
+  // 20 refused rows are printed, its closing summary counts them all.
+  gcb->error_limit = 20;
   if (load_sortseq(o, s.sortseq)) return true;
   std::fprintf(stderr, "ERROR: The collating sequence %s cannot be loaded.\n", s.sortseq.c_str());
   return false;
