@@ -458,9 +458,19 @@ int32_t say_operand(SQLGCB* gcb, sql_node* node, sql_node* operand, int32_t dept
   return rc;
 }
 
+// IS [NOT] MISSING of a character value: for the host a blank value is missing, while the
+// database holds the empty text and blanks apart from NULL.
+int32_t say_character_missing(SQLGCB* gcb, sql_node* node) {
+  int32_t rc = txt_put(gcb, "coalesce(");
+  if (rc >= 0) rc = say_compared(gcb, kid(node, 0), 0);
+  return rc < 0 ? rc : txt_put(gcb, node->kind == NK_ISNL ? ", '') = ''" : ", '') <> ''");
+}
+
 int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth) {
   txt2_run* r = txt2_of(gcb);
   const int32_t n = kid_count(node);
+  if ((node->kind == NK_ISNL || node->kind == NK_NTNL) && n == 1 && character_value(kid(node, 0)))
+    return say_character_missing(gcb, node);
   // Character values: equal and unequal have a faithful form; their order is the
   // database's collation, and trimmed values order otherwise below the blank, so ordering
   // comparisons stay with the host.

@@ -98,6 +98,8 @@ const catalog_entry k578[] = {
     {162, "A comparison with ANY or ALL is evaluated by the host."},
     {163, "Two tables of the query have one qualifier: a column of the enclosing query would be read as the subquery's own."},
     {164, "Character values would be grouped or ordered otherwise by the database."},
+    {195, "The database would deliver the smallest or largest date or time as text, which the host cannot read as its value."},
+    {196, "The database would read a backslash of the LIKE pattern as an escape character."},
 };
 
 }  // namespace
