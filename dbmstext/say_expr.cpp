@@ -257,7 +257,9 @@ int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_
     if (wrap || floating) {
       if (int32_t rc = txt_put(gcb, floating ? "(1e0 * " : "("); rc < 0) return rc;
     }
-    if (int32_t rc = say_expr(gcb, operand, floating ? depth + 1 : depth + row->paren); rc < 0) return rc;
+    // The operand of a unary minus is parenthesised whatever the depth: "-(a + b)".
+    const int32_t inner = floating || node->kind == NK_ANEG ? depth + 1 : depth + row->paren;
+    if (int32_t rc = say_expr(gcb, operand, inner); rc < 0) return rc;
     if (wrap || floating) {
       if (int32_t rc = txt_put(gcb, ")"); rc < 0) return rc;
     }

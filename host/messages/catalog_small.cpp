@@ -100,6 +100,8 @@ const catalog_entry k578[] = {
     {164, "Character values would be grouped or ordered otherwise by the database."},
     {195, "The database would deliver the smallest or largest date or time as text, which the host cannot read as its value."},
     {196, "The database would read a backslash of the LIKE pattern as an escape character."},
+    {197, "A number the database computes for a set operation would be compared as text with the other operands."},
+    {198, "The database would read the name of a column it may not find as a text."},
 };
 
 }  // namespace
