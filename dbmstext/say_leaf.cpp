@@ -341,6 +341,7 @@ int32_t say_sym(SQLGCB* gcb, sql_node* sym, sql_node*) {
         --txt2_of(gcb)->frame->nesting;
         return rc;
       }
+      if (has_cap(gcb, DBCAP_UNTYPED_COMPUTED)) return txt_refuse(gcb, kUnknownName);
       return say_column_alias(gcb, s->name, s->name_length);
     }
     case SYMK_G: return say_agfun(gcb, sym);

@@ -34,6 +34,16 @@ select -(x + k) as m from na union select x from na;
 select 0.1 as z from dbl.ta except select x from dbl.ta;
 select 0.1 as z from na except select x from na;
 
+/* The largest c of each group, used outside the inline view: the group of the missing c
+   (k 3) has none; a, b, zz and '  a' are left. */
+execute (create table tc(k int, c varchar(8))) by db;
+execute (insert into tc values (1, 'a'), (2, 'zz'), (3, null), (4, 'b'), (5, 'a  '), (6, '  a')) by db;
+create table nc like dbl.tc;
+insert into nc select * from dbl.tc;
+select v.v1 from (select i.c as v1, max(i.c) as v2 from dbl.tc i group by i.c) as v where v.v2 is not missing;
+select v.v1 from (select i.c as v1, max(i.c) as v2 from nc i group by i.c) as v where v.v2 is not missing;
+
 drop view sv1, nv1, sv2, nv2, sv3, nv3;
+execute (drop table tc) by db;
 execute (drop table ta) by db;
 disconnect from db;
