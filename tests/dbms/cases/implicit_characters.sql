@@ -3,8 +3,10 @@
    character value, COALESCE over characters. A join of a WORK table with a database table
    reads the database's rows by the keys of the WORK side, a blank key and keys with a
    fraction among them. A LIKE pattern has no escape character unless ESCAPE names one;
-   the databases read a backslash as one. Every query also runs on native copies of the same rows (WORK.NA,
-   WORK.NB): both listings must be the same. */
+   the databases read a backslash as one. A correlated subquery compares character values
+   with their case, which a database's cache of subquery answers must not ignore. Every
+   query also runs on native copies of the same rows (WORK.NA, WORK.NB): both listings
+   must be the same. */
 connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
 execute (create table ta(k int, s varchar(8))) by db;
 execute (insert into ta values (1, 'a'), (2, ''), (3, '   '), (4, null), (5, 'b')) by db;
@@ -53,6 +55,21 @@ select l.k from nl l, nb b where l.k = b.k and l.s like '%\' order by l.k;
 select l.k from dbl.tl l, dbl.tb b where l.k = b.k and l.s like 'a!%' escape '!' order by l.k;
 select l.k from nl l, nb b where l.k = b.k and l.s like 'a!%' escape '!' order by l.k;
 
+/* IN a subquery compares with case: O'Brien, mIXED and the two missing values of ta (k 1
+   to 4) are in tb; Mixed and a\b are not. */
+execute (create table tm(k int, c varchar(12))) by db;
+execute (insert into tm values (1, 'O''Brien'), (2, 'mIXED'), (3, null), (4, ''), (5, 'Mixed'), (6, 'a\b')) by db;
+execute (create table tn(k int, c varchar(12))) by db;
+execute (insert into tn values (1, ''), (2, 'mIXED'), (3, 'O''Brien'), (4, 'ab'), (5, 'a'), (6, 'A'), (7, 'x\'), (8, '')) by db;
+create table nm like dbl.tm;
+insert into nm select * from dbl.tm;
+create table nn like dbl.tn;
+insert into nn select * from dbl.tn;
+select a.k from dbl.tm a, dbl.tn b where a.k = b.k and a.c in (select s.c from dbl.tn s) order by a.k;
+select a.k from nm a, nn b where a.k = b.k and a.c in (select s.c from nn s) order by a.k;
+
+execute (drop table tm) by db;
+execute (drop table tn) by db;
 execute (drop table tl) by db;
 execute (drop table ta) by db;
 execute (drop table tb) by db;
