@@ -259,7 +259,9 @@ int32_t say_prefix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_
     if (wrap || floating) {
       if (int32_t rc = txt_put(gcb, floating ? "(1e0 * " : "("); rc < 0) return rc;
     }
-    if (int32_t rc = say_expr(gcb, operand, floating ? depth + 1 : depth + row->paren); rc < 0) return rc;
+    // The operand of a unary minus is parenthesised whatever the depth: "-(a + b)".
+    const int32_t inner = floating || node->kind == NK_ANEG ? depth + 1 : depth + row->paren;
+    if (int32_t rc = say_expr(gcb, operand, inner); rc < 0) return rc;
     if (wrap || floating) {
       if (int32_t rc = txt_put(gcb, ")"); rc < 0) return rc;
     }
@@ -460,9 +462,19 @@ int32_t say_operand(SQLGCB* gcb, sql_node* node, sql_node* operand, int32_t dept
   return rc;
 }
 
+// IS [NOT] MISSING of a character value: for the host a blank value is missing, while the
+// database holds the empty text and blanks apart from NULL.
+int32_t say_character_missing(SQLGCB* gcb, sql_node* node) {
+  int32_t rc = txt_put(gcb, "coalesce(");
+  if (rc >= 0) rc = say_compared(gcb, kid(node, 0), 0);
+  return rc < 0 ? rc : txt_put(gcb, node->kind == NK_ISNL ? ", '') = ''" : ", '') <> ''");
+}
+
 int32_t say_infix(SQLGCB* gcb, sql_node* node, const optext2_entry* row, int32_t depth) {
   txt2_run* r = txt2_of(gcb);
   const int32_t n = kid_count(node);
+  if ((node->kind == NK_ISNL || node->kind == NK_NTNL) && n == 1 && character_value(kid(node, 0)))
+    return say_character_missing(gcb, node);
   // Character values: equal and unequal have a faithful form; their order is the
   // database's collation, and trimmed values order otherwise below the blank, so ordering
   // comparisons stay with the host.

@@ -24,6 +24,7 @@ namespace dbtext {
 namespace {
 
 constexpr int32_t kNoFunction = 99, kHandlerFailed = 113, kNoTextForm = 115, kCharacterOrder = 130;
+constexpr int32_t kTemporalExtreme = 195;  // reason: MIN or MAX of dates read back as text
 constexpr uint32_t kEntryNoParens = 0x1, kEntryWhereOnly = 0x8;
 constexpr int32_t kMaxFunctionName = 32;
 
@@ -265,11 +266,38 @@ int32_t say_coalesce(SQLGCB* gcb, sql_node* fcoa) {
   if (kid_count(fcoa) == 0) return txt_refuse(gcb, kNoTextForm);
   r->fn_index = -1;
   int32_t rc;
-  if ((rc = txt_put(gcb, "COALESCE(")) < 0 || (rc = say_arguments(gcb, fcoa, 0, false, nullptr)) < 0) return rc;
+  if (character_value(fcoa)) {
+    // A blank value is missing for the host, so COALESCE passes over it; the database
+    // passes over NULL alone: each value is written trimmed, an empty one as NULL.
+    if ((rc = txt_put(gcb, "COALESCE(")) < 0) return rc;
+    for (int32_t i = 0; i < kid_count(fcoa) && rc >= 0; ++i) {
+      if (kid(fcoa, i) == nullptr) return txt_refuse(gcb, kNoTextForm);
+      if ((rc = txt_put(gcb, i > 0 ? ", nullif(" : "nullif(")) >= 0 && (rc = say_compared(gcb, kid(fcoa, i), 0)) >= 0)
+        rc = txt_put(gcb, ", '')");
+    }
+    if (rc < 0) return rc;
+  } else if ((rc = txt_put(gcb, "COALESCE(")) < 0 || (rc = say_arguments(gcb, fcoa, 0, false, nullptr)) < 0) {
+    return rc;
+  }
   r->fn_index = -1;
   r->lit_context = 4;
   return txt_put(gcb, ")");
 }
+
+namespace {
+
+// A summary's argument that is a date, time or datetime: a column (through the argument
+// symbol and carried-up columns) or a computed item that holds one.
+bool temporal_argument(const sql_symbol* argument) {
+  const sql_symbol* s = argument;
+  for (int guard = 0; s != nullptr && (s->kind == SYMK_S || s->kind == SYMK_M) && guard < 64; ++guard)
+    s = s->kind == SYMK_S ? static_cast<const sql_symbol*>(s->owner) : stood_for(s);
+  if (s == nullptr) return false;
+  if (sql_node* defined = alias_definition(s)) return temporal_value(defined);
+  return s->kind == SYMK_V && temporal_symbol(s);
+}
+
+}  // namespace
 
 int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   txt2_run* r = txt2_of(gcb);
@@ -294,6 +322,10 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   const sql_node* defined = argument != nullptr ? alias_definition(argument) : nullptr;
   const bool characters = argument != nullptr && (argument->type == 2 || (defined != nullptr && defined->type > 0));
   const bool counted = characters && same_name(e->name, length, "COUNT", 5);
+  // A database whose computed columns have no type (SQLite) delivers the smallest or
+  // largest date as its date text, which the host would read as a plain number.
+  const bool extreme = same_name(e->name, length, "MIN", 3) || same_name(e->name, length, "MAX", 3);
+  if (extreme && has_cap(gcb, DBCAP_UNTYPED_COMPUTED) && temporal_argument(argument)) return txt_refuse(gcb, kTemporalExtreme);
   if (characters && !counted) return txt_refuse(gcb, kCharacterOrder);
   if (counted && has_cap(gcb, DBCAP_NO_FUNCTIONS)) return txt_refuse(gcb, kCharacterOrder);
   if (counted && (rc = txt_put(gcb, has_cap(gcb, DBCAP_BYTE_COMPARE) ? "nullif(binary rtrim(" : "nullif(rtrim(")) < 0)
@@ -303,6 +335,7 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   } else if (alias_definition(argument) != nullptr && alias_definition(argument)->kind == NK_SWIT) {
     rc = say_column_alias(gcb, argument->name, argument->name_length);  // a set operation's column
   } else if (alias_definition(argument) != nullptr) {
+    definition_scope scope(gcb, alias_definition(argument), nullptr);
     rc = say_expr(gcb, alias_definition(argument), 0);
   } else if (argument->kind == SYMK_A && argument->name_length > 0 && argument->name[0] == '#') {
     rc = txt_refuse(gcb, kNoFunction);  // the host's own name for it names no column there

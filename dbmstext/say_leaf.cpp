@@ -26,6 +26,7 @@ namespace {
 
 constexpr int32_t kTableOptions = 93, kTableName = 94, kColumnName = 98, kCharLiteral = 105;
 constexpr int32_t kColumnAlias = 108, kNoTextForm = 115, kNumber = 120;
+constexpr int32_t kUnknownName = 198;  // reason: a name SQLite would read as a text
 constexpr int32_t kDateEntries[] = {95, 96, 97};  // date, time, datetime literal
 constexpr uint32_t kTypedNullNullif = 0x308000 | 0x12, kTypedNullCast = 0x8080000;
 constexpr uint32_t kTypedNullDoubleColon = 0x04000000;
@@ -62,7 +63,19 @@ bool truth_value(SQLGCB* gcb, sql_node* literal) {
   const uint32_t ctx = frame_context(gcb);
   sql_node* query = txt2_of(gcb)->frame->query;
   if ((ctx & (CTX_WHERE | CTX_HAVING)) != 0) {
-    sql_node* p = query != nullptr ? parent_in(query, literal) : nullptr;
+    // A select item's definition written in the item's place stands where the item
+    // stands: a literal definition of an item that is a function's argument is a value.
+    const sql_node* target = literal;
+    sql_node* p = query != nullptr ? parent_in(query, target) : nullptr;
+    for (const definition_scope* s = txt2_of(gcb)->frame->definitions; p == nullptr && s != nullptr; s = s->previous) {
+      if (s->definition != target) {
+        p = parent_in(const_cast<sql_node*>(s->definition), target);
+        continue;
+      }
+      if (s->used_for == nullptr) return false;
+      target = s->used_for;
+      p = query != nullptr ? parent_in(query, target) : nullptr;
+    }
     return p == nullptr || logical(p) || kind_in(p->kind, NK_STLO, NK_STHI) ||
            (p->kind == NK_AGGR && (ctx & CTX_HAVING) != 0);
   }
@@ -167,9 +180,22 @@ int32_t say_modvar(SQLGCB* gcb, sql_node* sym) {
   sql_symbol* s = as_sym(sym)->symbol;
   const sql_symbol* lower = stood_for(s);
   int32_t rc;
+  // An item of a view written into this query, not as a derived table of its own, has a
+  // name that no block defines: it stands for the definition behind it.
+  const bool unlinked = (sym->flags & NF_VIEW_ASSOC) == 0;
   if (lower != nullptr && ((as_sym(sym)->flags & kSymExpressionMark) != 0 || (s->symbol_class & kAliasFlag) == 0)) {
     txt2_of(gcb)->field_type = lower->attribute;
     rc = say_name(gcb, lower->name, lower->name_length, static_cast<ds_ref*>(lower->owner), sym->flags, sym);
+  } else if (lower != nullptr && lower->kind == SYMK_A && unlinked && (lower->name_length == 0 || lower->name[0] != '#') &&
+             alias_definition(lower) != nullptr) {
+    definition_scope scope(gcb, alias_definition(lower), sym);
+    ++txt2_of(gcb)->frame->nesting;
+    rc = say_expr(gcb, alias_definition(lower), 1);
+    --txt2_of(gcb)->frame->nesting;
+  } else if (has_cap(gcb, DBCAP_UNTYPED_COMPUTED)) {
+    // SQLite reads a quoted name that no table or derived table of the query has as a
+    // text, so a name it may not find is never written there.
+    return txt_refuse(gcb, kUnknownName);
   } else {
     rc = say_column_alias(gcb, s->name, s->name_length);
   }
@@ -312,6 +338,7 @@ int32_t say_sym(SQLGCB* gcb, sql_node* sym, sql_node*) {
       // item stands for its computation.
       const bool in_where = (frame_context(gcb) & CTX_WHERE) != 0;
       if (definition != nullptr && (temporary || in_where || (as_sym(sym)->flags & kSymExpressionMark) != 0)) {
+        definition_scope scope(gcb, definition, sym);
         ++txt2_of(gcb)->frame->nesting;
         const int32_t rc = say_expr(gcb, definition, 0);
         --txt2_of(gcb)->frame->nesting;
@@ -319,6 +346,17 @@ int32_t say_sym(SQLGCB* gcb, sql_node* sym, sql_node*) {
       }
       // A temporary name is the host's own: no database has a column of that name.
       if (temporary) return txt_refuse(gcb, kNoTextForm);
+      // A select item's name is known to the database only where the block that defines it
+      // lets it be used, and SQLite reads a quoted name it does not know as a text: a use
+      // of the item outside a derived table stands for its definition.
+      if (definition != nullptr && (sym->flags & NF_VIEW_ASSOC) == 0) {
+        definition_scope scope(gcb, definition, sym);
+        ++txt2_of(gcb)->frame->nesting;
+        const int32_t rc = say_expr(gcb, definition, 1);
+        --txt2_of(gcb)->frame->nesting;
+        return rc;
+      }
+      if (has_cap(gcb, DBCAP_UNTYPED_COMPUTED)) return txt_refuse(gcb, kUnknownName);
       return say_column_alias(gcb, s->name, s->name_length);
     }
     case SYMK_G: return say_agfun(gcb, sym);

@@ -33,6 +33,7 @@ namespace {
 
 constexpr int32_t kNoTextForm = 115, kUnknownStep = 122, kNoWhere = 124, kUnsaidCondition = 125;
 constexpr int32_t kNoSubquery = 126, kCharacterCompare = 130, kUnnamedColumn = 131, kCharacterKey = 164;
+constexpr int32_t kSetopDigits = 197;  // reason: exact digits of a set operation operand compared as text
 constexpr uint32_t kOneForEmpty = 0x87c0000;
 
 // What one query block holds. The conditions are the block's own (detached from the steps
@@ -161,6 +162,9 @@ int32_t say_computed(SQLGCB* gcb, sql_node* item) {
   if (definition->kind == NK_ASGN) return say_expr(gcb, definition, 0);
   const bool exact = exact_number(gcb, s);
   if (exact && temporal_value(definition)) return txt_refuse(gcb, kNoTextForm);
+  // The exact digits are a text, which a set operation would compare with the numbers of
+  // the other operands as a text.
+  if (exact && (frame_context(gcb) & CTX_SETOP_OPERAND) != 0) return txt_refuse(gcb, kSetopDigits);
   if (int32_t rc = exact ? say_exact_number(gcb, definition) : say_expr(gcb, definition, 1); rc < 0) return rc;
   if (unnamed) return 0;
   if (int32_t rc = txt_put(gcb, " as "); rc < 0) return rc;
@@ -178,6 +182,13 @@ int32_t say_grouped_character(SQLGCB* gcb, sql_node* item) {
   int32_t rc = txt_put(gcb, "cast(min(");
   if (rc >= 0) rc = say_sym(gcb, item, txt2_of(gcb)->frame->query);
   return rc < 0 ? rc : txt_put(gcb, ") as varchar(%d))", static_cast<int>(s->length));
+}
+
+// A select item that say_sym writes as its definition rather than by its name.
+bool written_as_definition(sql_node* item) {
+  if (item->kind != NK_SYM || (item->flags & NF_VIEW_ASSOC) != 0) return false;
+  const sql_symbol* s = as_sym(item)->symbol;
+  return s != nullptr && s->kind == SYMK_A && s->name_length > 0 && s->name[0] != '#' && alias_definition(s) != nullptr;
 }
 
 // The select list: "*" or "1" when nothing but the row counter is asked for.
@@ -234,12 +245,18 @@ int32_t say_obj(SQLGCB* gcb, sql_node* list, sql_node* group_by = nullptr, bool 
                        : item->kind == NK_SYM  ? say_sym(gcb, item, txt2_of(gcb)->frame->query)
                                                : say_expr(gcb, item, 0);
     if (rc < 0) return rc;
+    // A carried-up column keeps its own name, and so does an item written as its
+    // definition, for a query around this one.
     if (carried_names && !bytes && item->kind == NK_SYM && as_sym(item)->symbol != nullptr &&
         as_sym(item)->symbol->kind == SYMK_M && (as_sym(item)->flags & kSymExpressionMark) != 0) {
       const sql_symbol* s = as_sym(item)->symbol;
       int32_t rc2 = 0;
       if (s->name_length > 0 && s->name[0] != '#' && (rc2 = txt_put(gcb, " as ")) >= 0) rc2 = say_column_alias(gcb, s->name, s->name_length);
       if (rc2 < 0) return rc2;
+    } else if (!grouped_character && !computed_column(item) && written_as_definition(item)) {
+      const sql_symbol* s = as_sym(item)->symbol;
+      if (int32_t rc2 = txt_put(gcb, " as "); rc2 < 0) return rc2;
+      if (int32_t rc2 = say_column_alias(gcb, s->name, s->name_length); rc2 < 0) return rc2;
     }
     if (bytes) {
       // The trimmed value keeps the column's name, which a query around the set

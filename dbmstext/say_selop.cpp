@@ -54,7 +54,15 @@ bool holds_conditions(sql_node* n) {
         if (holds_conditions(kid(n, i))) return true;
       return false;
     }
-    default: return false;  // outer joins write their own ON; queries their own WHERE
+    case NK_OTRJ: {
+      // An outer join writes its own ON, but the conditions below its sides would be
+      // gathered into the WHERE of the block that holds it.
+      sql_node* from = kid(n, 1);
+      for (int32_t i = 0; i < 2; ++i)
+        if (holds_conditions(kid(from, i))) return true;
+      return false;
+    }
+    default: return false;  // queries write their own WHERE
   }
 }
 

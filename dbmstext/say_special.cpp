@@ -21,6 +21,7 @@ namespace {
 
 constexpr int32_t kNoTextForm = 115, kHostOperator = 116, kMissingCompare = 117;
 constexpr int32_t kListItem = 119, kNoStatement = 121, kCharacterOrder = 130;
+constexpr int32_t kBackslashPattern = 196;  // reason: a LIKE pattern the database would read otherwise
 constexpr uint32_t kPowerNamedPower = 0x83c0000, kPowerNamedPow = 0x04000000;
 
 bool is_range(const sql_node* n) { return n != nullptr && kind_in(n->kind, NK_RANB, NK_RANN); }
@@ -251,6 +252,12 @@ int32_t say_like(SQLGCB* gcb, sql_node* node) {
   if (operand == nullptr || pattern == nullptr) return txt_refuse(gcb, kNoTextForm);
   int32_t rc;
   if (has_cap(gcb, DBCAP_CASE_BLIND_LIKE)) return txt_refuse(gcb, kCharacterOrder);
+  // Without ESCAPE the host's pattern has no escape character, while the databases take a
+  // backslash as one: a pattern that holds one, or that is not a literal, stays with the host.
+  if (kid_count(node) < 3 || kid(node, 2) == nullptr) {
+    if (pattern->kind != NK_LITC || std::memchr(leaf_text_of(pattern), '\\', static_cast<size_t>(leaf_text_length(pattern))) != nullptr)
+      return txt_refuse(gcb, kBackslashPattern);
+  }
   // The host matches the value and the pattern without their trailing blanks.
   if ((rc = say_compared(gcb, operand, 1)) < 0 || (rc = txt_put(gcb, negated ? " not like " : " like ")) < 0) return rc;
   mark_literal(gcb, pattern);

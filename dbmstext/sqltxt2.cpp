@@ -247,6 +247,7 @@ void push_frame(SQLGCB* gcb, select_frame* frame, sql_node* query, uint32_t cont
   frame->nesting = 0;
   frame->order_by = nullptr;
   frame->distinct = 0;
+  frame->definitions = nullptr;
   r->frame = frame;
 }
 

@@ -82,6 +82,7 @@ struct select_frame {
   int32_t nesting;
   sql_node* order_by;  // the block's ORDER BY list, or null
   int32_t distinct;    // 1 when the block is written SELECT DISTINCT
+  struct definition_scope* definitions;  // select items' definitions being written, innermost first
 };
 
 // The state of one run, from the run's own pool; the control block's text state points
@@ -157,6 +158,23 @@ int32_t txt_put_answer(SQLGCB* gcb);
 void push_frame(SQLGCB* gcb, select_frame* frame, sql_node* query, uint32_t context);
 void pop_frame(SQLGCB* gcb, select_frame* frame);
 inline uint32_t& frame_context(SQLGCB* gcb) { return txt2_of(gcb)->frame->context; }
+// While a select item's definition is written where the item is used (`used_for`, the
+// item's node; null where it stands as a function's argument), its nodes are found under
+// the definition rather than the block's own tree, and the definition itself stands where
+// the item stands.
+struct definition_scope {
+  select_frame* frame;
+  definition_scope* previous;
+  const sql_node* definition;
+  const sql_node* used_for;
+  definition_scope(SQLGCB* gcb, const sql_node* defined, const sql_node* item)
+      : frame(txt2_of(gcb)->frame), previous(frame->definitions), definition(defined), used_for(item) {
+    frame->definitions = this;
+  }
+  ~definition_scope() { frame->definitions = previous; }
+  definition_scope(const definition_scope&) = delete;
+  definition_scope& operator=(const definition_scope&) = delete;
+};
 
 // Children, continuation blocks included.
 sql_node* kid(sql_node* node, int32_t i);

@@ -381,6 +381,42 @@ void forget_swallowed(subq_entry* parent, sql_node* part) {
   }
 }
 
+// The symbol a column is derived from: a summary's argument, the argument's column, the
+// column a carried-up symbol stands for.
+const sql_symbol* derived_from(const sql_symbol* s) {
+  if (s->kind == SYMK_G || s->kind == SYMK_S) return static_cast<const sql_symbol*>(s->owner);
+  return stood_for(s);
+}
+
+// The host heads and formats a summary's column (or a carried-up one) after the first
+// symbol of its chain that has a name, a label or a format; an external symbol has no
+// chain, so it takes what the chain of the symbol it replaces would give. A column the
+// host computes without a format (COALESCE of two dates, a USING column) shows no format,
+// whatever type the database describes.
+void inherit_chain(sql_symbol* e, const sql_symbol* orig) {
+  bool format = format_given(&orig->format);
+  if (!format) e->format = format_spec{};
+  bool label = e->label_length > 0;
+  bool name = e->name_length > 0 && e->name[0] != '#';
+  int guard = 0;
+  for (const sql_symbol* p = derived_from(orig); p != nullptr && guard < 64; p = derived_from(p), ++guard) {
+    if (!format && format_given(&p->format)) {
+      e->format = p->format;
+      format = true;
+    }
+    if (!label && p->label != nullptr && p->label_length > 0) {
+      e->label = p->label;
+      e->label_length = p->label_length;
+      label = true;
+    }
+    if (!name && p->name_length > 0 && p->name[0] != '#') {
+      std::memcpy(e->name, p->name, static_cast<size_t>(p->name_length));
+      e->name_length = p->name_length;
+      name = true;
+    }
+  }
+}
+
 struct run {
   SQLGCB* gcb;
   uint32_t trace;
@@ -521,6 +557,7 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
       std::memcpy(e->name, orig->name, static_cast<size_t>(orig->name_length));
       e->name_length = orig->name_length;
     }
+    inherit_chain(e, orig);
     e->tags = step->tags;
     ref->tags = step->tags;
     ref->type = items[i]->type;
@@ -543,6 +580,14 @@ int32_t try_part(run& r, sql_node* parent, int32_t slot, sql_node* step, const s
     ref->tags = step->tags;
     ref->type = static_cast<int16_t>(e->type == 1 ? -static_cast<int32_t>(e->length) : e->length);
     sqlset(gcb, list, -1, ref);
+  }
+  // A step above may name the column a carried-up item stands for (a GROUP BY of an inline
+  // view's aliased column names the table's column): it reads the item's external symbol,
+  // unless the part delivers that column itself.
+  for (const auto& [orig, e] : std::map<const sql_symbol*, sql_symbol*>(moved.to)) {
+    int guard = 0;
+    for (const sql_symbol* c = stood_for(orig); c != nullptr && guard < 64; c = stood_for(c), ++guard)
+      moved.to.emplace(c, e);
   }
   sql_node* extr = sqlaloc(gcb, NK_EXTR);
   sqlset(gcb, extr, 0, list);

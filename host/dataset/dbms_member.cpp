@@ -16,6 +16,7 @@
 // database's row identity (SQLite rowid, PostgreSQL ctid) or by LIMIT 1 (MariaDB). Rows
 // whose columns all agree cannot be told apart, so changing any one of them is the change
 // asked for. A database without such an identity takes inserts only.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -393,8 +394,12 @@ int32_t dbms_take_keys(open_table& t, const void* in_node) {
       while (length > 0 && text[length - 1] == ' ') --length;
       if (length == 0) k->missing = true;
       else k->texts.emplace_back(text, static_cast<size_t>(length));
-    } else if (!character && lit->kind == NK_LITN) {
+    } else if (lit->kind == NK_LITN && (!character || cal::is_missing(sqlsvc::lit_number(lit)))) {
+      // a missing key comes as the missing number, whatever the column's type
       const double v = sqlsvc::lit_number(lit);
+      // A database may hold the column as an integer and refuse a key with a fraction
+      // (PostgreSQL cannot read "0.1" as a bigint): the join then tests every row itself.
+      if (!cal::is_missing(v) && (v != std::floor(v) || std::fabs(v) > 9007199254740992.0)) return 0;
       if (cal::is_missing(v)) k->missing = true;
       else k->numbers.push_back(v);
     } else {

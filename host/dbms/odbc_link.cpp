@@ -218,12 +218,14 @@ bool open_connection(connection* c, const std::string& connect_string, std::stri
                                                      : dialect::other;
   if (c->kind == dialect::mariadb) {
     // Text goes to the database as standard SQL: identifiers in double quotes, || for
-    // concatenation, and a backslash in a literal is just a backslash.
+    // concatenation, and a backslash in a literal is just a backslash. The subquery cache
+    // keys a correlated subquery by its outer values in their collation, which ignores
+    // case: 'Mixed' would get the answer of 'mIXED' even where the text compares bytes.
     SQLHSTMT st = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
     const char* set =
         "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'ANSI_QUOTES', "
-        "'NO_BACKSLASH_ESCAPES', 'PIPES_AS_CONCAT')";
+        "'NO_BACKSLASH_ESCAPES', 'PIPES_AS_CONCAT'), SESSION optimizer_switch = 'subquery_cache=off'";
     rc = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(set)), SQL_NTS);
     if (!SQL_SUCCEEDED(rc)) {
       *error = diagnostic(SQL_HANDLE_STMT, st, c, native);

@@ -183,6 +183,7 @@ statement* prepare_query(connection* c, const std::string& text, const allocator
   if (SQL_SUCCEEDED(r)) r = SQLNumResultCols(st, &columns);
   if (!SQL_SUCCEEDED(r)) {
     std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
+    SQLFreeStmt(st, SQL_CLOSE);  // as in end_query
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     fail("The database of connection " + c->name + " refused the query: " + m, native, m);
     return nullptr;
@@ -259,7 +260,12 @@ void describe_columns(statement* s) {
 
 void end_query(statement* s) {
   if (s == nullptr || s->identifier == nullptr) return;
-  if (connection_of(s) != nullptr) SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(s->identifier));
+  // The PostgreSQL driver keeps the description of a statement that was prepared and never
+  // run until its cursor is closed: closing it first frees that too.
+  if (connection_of(s) != nullptr) {
+    SQLFreeStmt(static_cast<SQLHSTMT>(s->identifier), SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(s->identifier));
+  }
   s->identifier = nullptr;
 }
 

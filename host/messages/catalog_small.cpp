@@ -102,6 +102,10 @@ const catalog_entry k578[] = {
     {176, "A comparison with ANY or ALL over INTERSECT or EXCEPT is evaluated by the host."},
     {177, "A set operation by CORRESPONDING in a subquery is evaluated by the host."},
     {178, "A grouped character column cannot be compared in the HAVING clause of this database."},
+    {195, "The database would deliver the smallest or largest date or time as text, which the host cannot read as its value."},
+    {196, "The database would read a backslash of the LIKE pattern as an escape character."},
+    {197, "A number the database computes for a set operation would be compared as text with the other operands."},
+    {198, "The database would read the name of a column it may not find as a text."},
 };
 
 }  // namespace

@@ -78,6 +78,12 @@ ENABLED = set()
 # indexes on the tables (and on the copies that UPDATE and DELETE change).
 OPTIONS = {"indexes": False}
 
+# Set by a caller that compares this system with itself (tests/dbms/ipdiff.py: pushed
+# queries against native copies): the generator then also makes the forms whose meaning
+# is this system's only (reversed BETWEEN bounds, IS MISSING, date columns of type "d").
+# Off, the random stream is the same as without it.
+OPTIONS["host_forms"] = False
+
 
 def on(feature):
     return feature not in KNOWN_FAULTS or feature in ENABLED
@@ -106,6 +112,30 @@ def num_text(v):
 
 def char_text(v):
     return "'%s'" % v.replace("'", "''")
+
+
+# Dates of the host-forms mode, as (year, month, day).
+DATES = [(2020, 2, 29), (1960, 1, 1), (1959, 12, 31), (2038, 1, 19), (1900, 3, 1)]
+MONTHS = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"]
+
+
+# The SQLite form of a predicate only this system has (never run in SQLite).
+HOST_ONLY = "(host form)"
+
+
+def lit_date(v):
+    y, m, d = v
+    t = "'%02d%s%04d'd" % (d, MONTHS[m - 1], y)
+    return E(t, "'%04d-%02d-%02d'" % v, "d")
+
+
+def lit_like(r, t, nums=None):
+    """A literal of type T (a number from NUMS, or from NUMS when it is given)."""
+    if t == "d":
+        return lit_date(r.choice(DATES))
+    if t == "n":
+        return lit_num(r.choice(NUMS if nums is None else nums))
+    return lit_char(r.choice(CHARS))
 
 
 class E:
@@ -398,6 +428,8 @@ class Gen:
     # predicates --------------------------------------------------------
     def pred(self, scope, depth=2, subq=True):
         r = self.rng
+        if OPTIONS["host_forms"] and r.random() < 0.2:
+            return self.host_pred(scope)
         k = r.randrange(12 if subq else 8)
         d = max(depth - 1, 0)
         if depth > 0 and k == 0:
@@ -439,8 +471,8 @@ class Gen:
                             "%" + v[len(v) // 2] + "%", v])
             neg = r.choice(["", "not "])
             # a missing value matches as an empty text: '%' takes it, '_' does not
-            return E("(%s %slike '%s')" % (a.q, neg, pat),
-                     "(coalesce(%s, '') %slike '%s')" % (a.s, neg, pat), "p")
+            return E("(%s %slike %s)" % (a.q, neg, char_text(pat)),
+                     "(coalesce(%s, '') %slike %s)" % (a.s, neg, char_text(pat)), "p")
         # subquery predicates
         if k == 8 or k == 9:
             neg = r.choice(["", "not "])
@@ -461,6 +493,27 @@ class Gen:
         a = self.num(scope, d)
         s = self.scalar_subquery(scope, wrap=r.random() < 0.5)
         return cmp(a, op, s)
+
+    def host_pred(self, scope):
+        """A predicate whose meaning is this system's own (only in the host-forms mode)."""
+        r = self.rng
+        k = r.randrange(4)
+        if k == 0 or not scope.cols("n"):
+            al, cn, ct, _ = r.choice(scope.cols())
+            test = r.choice(["is missing", "is not missing", "is null", "is not null"])
+            return E("(%s.%s %s)" % (al, cn, test), HOST_ONLY, "p")
+        if k == 1 or not scope.cols("d"):
+            # BETWEEN takes its bounds in either order
+            a = self.num(scope, 1)
+            lo, hi = r.sample(NUMS, 2)
+            neg = r.choice(["", "not "])
+            return E("(%s %sbetween %s and %s)" % (a.q, neg, lit_num(lo).q, lit_num(hi).q), HOST_ONLY, "p")
+        al, cn, ct, _ = r.choice(scope.cols("d"))
+        if k == 2:
+            lo, hi = r.sample(DATES, 2)
+            return E("(%s.%s between %s and %s)" % (al, cn, lit_date(lo).q, lit_date(hi).q), HOST_ONLY, "p")
+        op = r.choice(["=", "<>", "<", "<=", ">", ">="])
+        return E("(%s.%s %s %s)" % (al, cn, op, lit_date(r.choice(DATES)).q), HOST_ONLY, "p")
 
     def quantified(self, scope, d, op):
         """A comparison with ANY, SOME or ALL of a subquery's values. Each value compares
@@ -658,7 +711,7 @@ def join_query(g):
                 # rows of a later RIGHT JOIN after an ON that is false by itself
                 cn, ct, cap = r.choice(tabs[i].cols)
                 c = col_expr(aliases[i], cn, ct)
-                v = lit_num(r.choice(NUMS)) if ct == "n" else lit_char(r.choice(CHARS))
+                v = lit_like(r, ct)
                 op = r.choice(["=", "<>", "<", "<=", ">", ">="])
                 extra = cmp(c, op, v)
                 cq = "%s and %s" % (cq, extra.q)
@@ -672,7 +725,7 @@ def join_query(g):
                 al, cn, ct, _ = r.choice(items_scope.cols())
                 c = col_expr(al, cn, ct)
                 if r.random() < 0.3:
-                    d = lit_num(r.choice(NUMS)) if ct == "n" else lit_char(r.choice(CHARS))
+                    d = lit_like(r, ct)
                     c = E("coalesce(%s, %s)" % (c.q, d.q), "coalesce(%s, %s)" % (c.s, d.s), ct)
                 items.append(c)
             wq_, ws_ = [], []
@@ -736,7 +789,7 @@ def natural_query(g):
     wq = ws = ""
     if r.random() < 0.5:
         c = r.choice(common + others)
-        v = lit_num(r.choice(NUMS)) if c.t == "n" else lit_char(r.choice(CHARS))
+        v = lit_like(r, c.t)
         p = cmp(c, r.choice(["=", "<>", "<", "<=", ">", ">="]), v)
         wq, ws = " where " + p.q, " where " + p.s
     if r.random() < 0.3:
@@ -850,7 +903,7 @@ def outer_group_query(g):
     if r.random() < 0.5:
         h = plain_summary(g, both, counts_only=r.random() < 0.5)
         op = r.choice(["=", "<>", "<", "<=", ">", ">="])
-        v = lit_num(r.choice([0, 1, 2, 3])) if h.t == "n" else lit_char(r.choice(CHARS))
+        v = lit_like(r, h.t, [0, 1, 2, 3])
         hc = cmp(h, op, v)
         hq, hs = " having " + hc.q, " having " + hc.s
     return query_case(r, "group", items, "", " from %s%s%s" % (frm_q, gq, hq), " from %s%s%s" % (frm_s, gq, hs))
@@ -905,10 +958,7 @@ def group_query(g):
         for _ in range(r.randint(1, 2)):
             a = g.summary(scope)
             op = r.choice(["=", "<>", "<", "<=", ">", ">="])
-            if a.t == "n":
-                b = lit_num(r.choice(NUMS + [1, 2, 3]))
-            else:
-                b = lit_char(r.choice(CHARS))
+            b = lit_like(r, a.t, NUMS + [1, 2, 3])
             c = cmp(a, op, b)
             if labels and r.random() < 0.5:
                 i = r.randrange(len(gcols), len(items))
