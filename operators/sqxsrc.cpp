@@ -130,6 +130,24 @@ sql_node* copysub(SQLGCB* gcb, QxSt* step, sql_node* tree) {
   return copy;
 }
 
+qx_key_descriptor* key_descriptor(const QxSt* step) {
+  return step->keyed_access != nullptr ? static_cast<qx_key_descriptor*>(step->keyed_access->descriptor)
+                                       : nullptr;
+}
+
+// The scan's own point lookup (its method parameters), or null.
+const point_lookup* lookup_of(const QxSt* step) {
+  return step->keyed_access != nullptr ? static_cast<const point_lookup*>(step->method_params) : nullptr;
+}
+
+// Whether the scan reads by its point lookup and tests its own WHEREs (child 2 and, for a
+// correlated subquery, child 3 with the outer row's values) on each record it reads.
+bool scan_tests_its_wheres(sql_node* node) {
+  const QxSt* step = qx_step(node);
+  return lookup_of(step) != nullptr && key_descriptor(step) != nullptr &&
+         (sqwget(node, 3) == nullptr || step->enclosing_subq != nullptr);
+}
+
 // Builds and installs the combined WHERE of the table: child 2, child 3, the data set's
 // own WHERE= tree, a hash join's magic set and the view engine's pushed WHERE.
 int32_t stick_wh(sql_node* node) {
@@ -141,14 +159,18 @@ int32_t stick_wh(sql_node* node) {
                         step->extra_where};
   s->attach_pending = 0;
   step->attach_extra_where = 0;
-  int present = 0;
   for (sql_node* p : parts) {
     if (constantly_false(p)) {
       s->no_rows = s->constant_false = 1;
       return 0;
     }
-    present += p != nullptr;
   }
+  // A point lookup tests child 2 and the outer-row condition on every record it reads
+  // by key (get_next): installing them as well would test each record twice, and for a
+  // correlated subquery it would build the host's program afresh for every outer row.
+  if (scan_tests_its_wheres(node)) parts[0] = parts[1] = nullptr;
+  int present = 0;
+  for (sql_node* p : parts) present += p != nullptr;
   ds::handle* h = s->where_handle;
   if (h == nullptr) return 0;
   drop_installed(s);
@@ -347,16 +369,6 @@ int32_t fixmode(scan_state* s, uint32_t bit) {
     return QX_ERROR;
   }
   return 0;
-}
-
-qx_key_descriptor* key_descriptor(const QxSt* step) {
-  return step->keyed_access != nullptr ? static_cast<qx_key_descriptor*>(step->keyed_access->descriptor)
-                                       : nullptr;
-}
-
-// The scan's own point lookup (its method parameters), or null.
-const point_lookup* lookup_of(const QxSt* step) {
-  return step->keyed_access != nullptr ? static_cast<const point_lookup*>(step->method_params) : nullptr;
 }
 
 int32_t sqxsrc_iopen(sql_node* node, int32_t status);
