@@ -88,46 +88,86 @@ bool has_subp(sql_node* tree) {
   return false;
 }
 
+// Makes node `n` the literal holding the current value of correlation column `column`
+// (counted from 1) of the enclosing subquery step.
+void set_outer_value(SQLGCB* gcb, QxSt* step, sql_node* n, int32_t column) {
+  QxSt* outer = step->enclosing_subq;
+  const char* row = outer != nullptr ? static_cast<const char*>(outer->rows[QX_ROW_CORRELATION]) : nullptr;
+  if (outer == nullptr || row == nullptr || column < 1 || column > outer->correlation_count) return;
+  const step_column& c = outer->correlation[column - 1];
+  const char* value = row + c.offset;
+  if (c.type == 2) {
+    n->kind = NK_LITC;
+    n->type = static_cast<int16_t>(c.length);
+    if (c.length <= 48) {
+      sqlstxt(gcb, n, value, c.length);
+    } else {
+      as_text(n)->text = const_cast<char*>(value);
+      as_text(n)->length = static_cast<int16_t>(c.length);
+    }
+  } else {
+    double v = 0;
+    if (c.length >= 8) std::memcpy(&v, value, 8);
+    else wzrftrc(value, c.length, &v);
+    n->kind = NK_LITN;
+    n->type = -8;
+    as_litn(n)->value = v;
+    as_litn(n)->datetime = 0;
+  }
+}
+
 // A copy of the tree in which every substitution parameter has become a literal holding
 // the current value of the correlation column it names.
 sql_node* copysub(SQLGCB* gcb, QxSt* step, sql_node* tree) {
   sql_node* copy = sqlcpy(gcb, tree);
-  QxSt* outer = step->enclosing_subq;
-  const char* row = outer != nullptr ? static_cast<const char*>(outer->rows[QX_ROW_CORRELATION]) : nullptr;
   std::vector<sql_node*> stack{copy};
   while (!stack.empty()) {
     sql_node* n = stack.back();
     stack.pop_back();
     if (n == nullptr) continue;
     if (n->kind == NK_SUBP) {
-      int32_t column = as_subp(n)->column;
-      if (outer == nullptr || row == nullptr || column < 1 || column > outer->correlation_count) continue;
-      const step_column& c = outer->correlation[column - 1];
-      const char* value = row + c.offset;
-      if (c.type == 2) {
-        n->kind = NK_LITC;
-        n->type = static_cast<int16_t>(c.length);
-        if (c.length <= 48) {
-          sqlstxt(gcb, n, value, c.length);
-        } else {
-          as_text(n)->text = const_cast<char*>(value);
-          as_text(n)->length = static_cast<int16_t>(c.length);
-        }
-      } else {
-        double v = 0;
-        if (c.length >= 8) std::memcpy(&v, value, 8);
-        else wzrftrc(value, c.length, &v);
-        n->kind = NK_LITN;
-        n->type = -8;
-        as_litn(n)->value = v;
-        as_litn(n)->datetime = 0;
-      }
+      set_outer_value(gcb, step, n, as_subp(n)->column);
       continue;
     }
     if (n->kind <= NK_LFHI) continue;
     for (int32_t i = 0; i < n->count; ++i) stack.push_back(sqwget(n, i));
   }
   return copy;
+}
+
+// Gives `copy`, made from `tree` by copysub for an earlier outer row, the current outer
+// values in place, so that a correlated scan opened for each new outer row copies its
+// conditions once. False (the copy untouched or partly refreshed) when the two trees do
+// not have the same shape; the caller then makes a new copy.
+bool refresh_copy(SQLGCB* gcb, QxSt* step, sql_node* tree, sql_node* copy) {
+  std::vector<std::pair<sql_node*, sql_node*>> stack{{tree, copy}};
+  while (!stack.empty()) {
+    auto [from, to] = stack.back();
+    stack.pop_back();
+    if (from == nullptr || to == nullptr) {
+      if (from != to) return false;
+      continue;
+    }
+    if (from->kind == NK_SUBP) {
+      if (to->kind != NK_LITN && to->kind != NK_LITC) return false;
+      set_outer_value(gcb, step, to, as_subp(from)->column);
+      continue;
+    }
+    if (from->kind != to->kind) return false;
+    if (from->kind <= NK_LFHI) continue;
+    if (from->count != to->count) return false;
+    for (int32_t i = 0; i < from->count; ++i) stack.push_back({sqwget(from, i), sqwget(to, i)});
+  }
+  return true;
+}
+
+// The copy of `tree` with the current outer values, kept in `*kept` from one outer row
+// to the next.
+sql_node* outer_copy(SQLGCB* gcb, QxSt* step, sql_node* tree, sql_node** kept) {
+  if (*kept != nullptr && refresh_copy(gcb, step, tree, *kept)) return *kept;
+  if (*kept != nullptr) sqlfret(gcb, kept);
+  *kept = copysub(gcb, step, tree);
+  return *kept;
 }
 
 qx_key_descriptor* key_descriptor(const QxSt* step) {
@@ -183,10 +223,14 @@ int32_t stick_wh(sql_node* node) {
   }
   if (present == 0) return 0;
   // A correlated WHERE is installed with the outer row's current values.
+  // The scan's own two are copied once and refreshed for each later outer row.
   sql_node* copies[5] = {};
   if (step->enclosing_subq != nullptr)
-    for (int i = 0; i < 5; ++i)
-      if (parts[i] != nullptr && has_subp(parts[i])) parts[i] = copies[i] = copysub(gcb, step, parts[i]);
+    for (int i = 0; i < 5; ++i) {
+      if (parts[i] == nullptr || !has_subp(parts[i])) continue;
+      parts[i] = i < 2 ? outer_copy(gcb, step, parts[i], &s->kept_where[i])
+                       : (copies[i] = copysub(gcb, step, parts[i]));
+    }
   sql_node* combined = nullptr;
   sql_node* land = nullptr;
   if (present == 1) {
@@ -385,9 +429,10 @@ int32_t load_outer_keys(sql_node* node) {
   QxSt* step = qx_step(node);
   scan_state* s = state_of(node);
   point_lookup* lookup = static_cast<point_lookup*>(step->method_params);
-  if (s->outer_where != nullptr) sqlfret(s->gcb, &s->outer_where);
   if (sql_node* outer = sqwget(node, 3); outer != nullptr && step->enclosing_subq != nullptr)
-    s->outer_where = copysub(s->gcb, step, outer);
+    outer_copy(s->gcb, step, outer, &s->outer_where);
+  else if (s->outer_where != nullptr)
+    sqlfret(s->gcb, &s->outer_where);
   const QxSt* q = step->enclosing_subq;
   const char* row = q != nullptr ? static_cast<const char*>(q->rows[QX_ROW_CORRELATION]) : nullptr;
   for (int32_t i = 0; i < lookup->correlated_count; ++i) {
@@ -676,6 +721,8 @@ int32_t sqxsrc_close(sql_node* node, int32_t status) {
   if (s == nullptr) return status;
   give_back_wheres(s);
   if (s->outer_where != nullptr) sqlfret(s->gcb, &s->outer_where);
+  for (sql_node*& kept : s->kept_where)
+    if (kept != nullptr) sqlfret(s->gcb, &kept);
   if (s->opened != nullptr && (s->table->open_flags & 0x10000008u) == 0) {
     sqlxcnt(s->gcb, s->opened);
     int32_t rc = xoclose(s->opened, 0);
