@@ -9,8 +9,12 @@
 // Indexes made for constraints are listed with flag 0x4000 and cannot be dropped alone.
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "host/abi/m205_index.h"
@@ -248,6 +252,41 @@ int32_t xikobtn_impl(ds::handle* h, ds::index_entry** out) {
   return 0;
 }
 
+// The counts of an index as last read, with what they were read under. A read
+// transaction sees one committed state of the library, named by its id (which moves with
+// every commit of any process), so counts read in one hold for every later read
+// transaction of the same id; counts read in a write transaction hold only in that
+// transaction until its next write. Planning asks for them in every statement that could
+// probe the index, and counting walks every entry.
+struct stats_key {
+  const lib::library* lib;
+  dev_t device;
+  ino_t inode;
+  uint64_t member;
+  int32_t index;
+  bool operator<(const stats_key& o) const {
+    return std::tie(lib, device, inode, member, index) < std::tie(o.lib, o.device, o.inode, o.member, o.index);
+  }
+};
+struct stats_seen {
+  size_t txn_id;
+  bool read_only;
+  uint64_t epoch, changes;
+  int64_t rows, distinct;
+  bool hold_for(const stats_seen& now) const {
+    if (txn_id != now.txn_id) return false;
+    return (read_only && now.read_only) || (epoch == now.epoch && changes == now.changes);
+  }
+};
+std::mutex g_stats_lock;
+std::map<stats_key, stats_seen>* g_stats = nullptr;
+
+void put_stats(int64_t rows, int64_t distinct, ds::index_stats* out) {
+  out->rows = static_cast<int32_t>(rows > 0x7FFFFFFF ? 0x7FFFFFFF : rows);
+  out->distinct_low = static_cast<int32_t>(distinct > 0x7FFFFFFF ? 0x7FFFFFFF : distinct);
+  std::memcpy(out->distinct, &distinct, 8);
+}
+
 int32_t xikstat_impl(ds::handle* h, const ds::index_entry* index, ds::index_stats* out) {
   open_table* t = of(h);
   if (!t || !out) return ds::kBadArgument;
@@ -256,6 +295,19 @@ int32_t xikstat_impl(ds::handle* h, const ds::index_entry* index, ds::index_stat
   auto& m = t->st->meta;
   int i = find_index(m, index);
   if (i < 0) return ds::kMemberNotAvailable;
+  const lib::library* l = t->lib;
+  const stats_key key{l, l->device, l->inode, m.id, m.indexes[i].number};
+  const stats_seen now{mdb_txn_id(t->txn), !l->txn_writes, l->epoch, l->changes, 0, 0};
+  {
+    std::lock_guard<std::mutex> hold(g_stats_lock);
+    if (g_stats != nullptr) {
+      auto it = g_stats->find(key);
+      if (it != g_stats->end() && it->second.hold_for(now)) {
+        put_stats(it->second.rows, it->second.distinct, out);
+        return 0;
+      }
+    }
+  }
   std::string prefix = store::index_prefix(m.id, m.indexes[i].number);
   MDB_cursor* c = nullptr;
   int rc = mdb_cursor_open(t->txn, t->lib->keys, &c);
@@ -273,9 +325,17 @@ int32_t xikstat_impl(ds::handle* h, const ds::index_entry* index, ds::index_stat
     }
   }
   mdb_cursor_close(c);
-  out->rows = static_cast<int32_t>(rows > 0x7FFFFFFF ? 0x7FFFFFFF : rows);
-  out->distinct_low = static_cast<int32_t>(distinct > 0x7FFFFFFF ? 0x7FFFFFFF : distinct);
-  std::memcpy(out->distinct, &distinct, 8);
+  put_stats(rows, distinct, out);
+  try {
+    std::lock_guard<std::mutex> hold(g_stats_lock);
+    if (g_stats == nullptr) g_stats = new std::map<stats_key, stats_seen>;
+    stats_seen seen = now;
+    seen.rows = rows;
+    seen.distinct = distinct;
+    (*g_stats)[key] = seen;
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next statement counts again.
+  }
   return 0;
 }
 
