@@ -7,6 +7,7 @@
 // turn, the records with that key.
 #include "operators/sqxsrc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -57,6 +58,7 @@ void drop_installed(scan_state* s) {
   h->where_installed = nullptr;
   h->flags &= ~ds::kFlagFilter;
   s->where_installed = 0;
+  s->child2_installed = 0;
 }
 
 // Takes our WHERE out of the handle and gives the data set its own back.
@@ -205,14 +207,25 @@ int32_t stick_wh(sql_node* node) {
       return 0;
     }
   }
-  // A point lookup tests child 2 and the outer-row condition on every record it reads
-  // by key (get_next): installing them as well would test each record twice, and for a
-  // correlated subquery it would build the host's program afresh for every outer row.
-  if (scan_tests_its_wheres(node)) parts[0] = parts[1] = nullptr;
+  // A point lookup tests the outer-row condition (and a correlated child 2) on every
+  // record it reads by key (get_next): installing them as well would test each record
+  // twice and build the host's program afresh for every outer row.
+  if (scan_tests_its_wheres(node)) {
+    parts[1] = nullptr;
+    if (parts[0] != nullptr && has_subp(parts[0])) parts[0] = nullptr;
+  }
   int present = 0;
-  for (sql_node* p : parts) present += p != nullptr;
+  bool correlated = false;
+  for (sql_node* p : parts) {
+    present += p != nullptr;
+    correlated = correlated || (p != nullptr && step->enclosing_subq != nullptr && has_subp(p));
+  }
   ds::handle* h = s->where_handle;
   if (h == nullptr) return 0;
+  // Reopened with the same uncorrelated WHEREs: the program installed stands.
+  if (s->where_installed && !correlated && h->where_installed == s->installed_tree &&
+      std::equal(parts, parts + 5, s->installed_parts))
+    return 0;
   drop_installed(s);
   h->flags |= ds::kFlagScanWhere;
   // Our tree replaces the data set's own while the scan is open; close gives it back.
@@ -259,6 +272,9 @@ int32_t stick_wh(sql_node* node) {
     return QX_ERROR;
   }
   s->where_installed = 1;
+  s->installed_tree = h->where_installed;
+  std::copy(parts, parts + 5, s->installed_parts);
+  s->child2_installed = parts[0] != nullptr;
   return 0;
 }
 
@@ -654,7 +670,8 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
     qx_key_descriptor* kd = key_descriptor(step);
     if (kd != nullptr) {
       bool holds = true;
-      for (sql_node* where : {sqwget(node, 2), s->outer_where}) {
+      // Child 2 installed in the table was tested by the read already.
+      for (sql_node* where : {s->child2_installed ? nullptr : sqwget(node, 2), s->outer_where}) {
         if (where == nullptr || !holds) continue;
         sql_node work{};
         const int32_t r = sqweval(where, h, &work);
