@@ -222,9 +222,10 @@ int32_t stick_wh(sql_node* node) {
   }
   ds::handle* h = s->where_handle;
   if (h == nullptr) return 0;
-  // Reopened with the same uncorrelated WHEREs: the program installed stands.
-  if (s->where_installed && !correlated && h->where_installed == s->installed_tree &&
-      std::equal(parts, parts + 5, s->installed_parts))
+  // Reopened with the same uncorrelated WHEREs of its own: the program installed stands.
+  // A magic set or a pushed view WHERE is made afresh by its owner and always installed.
+  if (s->where_installed && !correlated && parts[3] == nullptr && parts[4] == nullptr &&
+      h->where_installed == s->installed_tree && std::equal(parts, parts + 5, s->installed_parts))
     return 0;
   drop_installed(s);
   h->flags |= ds::kFlagScanWhere;

@@ -162,6 +162,16 @@ TEST_F(Keyed, EqualKeysFoundThroughInsertsDeletesAndClear) {
   ASSERT_EQ(xcipnt(s, key(10).data(), qen::kKeyedEqual), 0);
   ASSERT_EQ(xcidltv(s, key(10).data()), 0);
   EXPECT_EQ(xcigetn(s, nullptr, v), qen::kKeyedEnd);
+  // Many entries added and deleted again while few stay: deleted places are reused.
+  for (int i = 10000; i < 60000; ++i) {
+    ASSERT_EQ(xciinsv(s, key(i).data(), "tmp."), 0);
+    if (i % 7 != 0) {
+      ASSERT_EQ(xcidltv(s, key(i).data()), 0);
+    }
+  }
+  for (int i = 10000; i < 60000; ++i) ASSERT_EQ(found(i, &got), i % 7 == 0) << i;
+  ASSERT_TRUE(found(14, &got));
+  EXPECT_EQ(got, key(15));
   EXPECT_EQ(xcitrnc(s), 0);
   EXPECT_FALSE(found(6, &got));
   ASSERT_EQ(xciinsv(s, key(6).data(), "back"), 0);
