@@ -7,6 +7,7 @@
 // turn, the records with that key.
 #include "operators/sqxsrc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -57,6 +58,7 @@ void drop_installed(scan_state* s) {
   h->where_installed = nullptr;
   h->flags &= ~ds::kFlagFilter;
   s->where_installed = 0;
+  s->child2_installed = 0;
 }
 
 // Takes our WHERE out of the handle and gives the data set its own back.
@@ -88,46 +90,104 @@ bool has_subp(sql_node* tree) {
   return false;
 }
 
+// Makes node `n` the literal holding the current value of correlation column `column`
+// (counted from 1) of the enclosing subquery step.
+void set_outer_value(SQLGCB* gcb, QxSt* step, sql_node* n, int32_t column) {
+  QxSt* outer = step->enclosing_subq;
+  const char* row = outer != nullptr ? static_cast<const char*>(outer->rows[QX_ROW_CORRELATION]) : nullptr;
+  if (outer == nullptr || row == nullptr || column < 1 || column > outer->correlation_count) return;
+  const step_column& c = outer->correlation[column - 1];
+  const char* value = row + c.offset;
+  if (c.type == 2) {
+    n->kind = NK_LITC;
+    n->type = static_cast<int16_t>(c.length);
+    if (c.length <= 48) {
+      sqlstxt(gcb, n, value, c.length);
+    } else {
+      as_text(n)->text = const_cast<char*>(value);
+      as_text(n)->length = static_cast<int16_t>(c.length);
+    }
+  } else {
+    double v = 0;
+    if (c.length >= 8) std::memcpy(&v, value, 8);
+    else wzrftrc(value, c.length, &v);
+    n->kind = NK_LITN;
+    n->type = -8;
+    as_litn(n)->value = v;
+    as_litn(n)->datetime = 0;
+  }
+}
+
 // A copy of the tree in which every substitution parameter has become a literal holding
 // the current value of the correlation column it names.
 sql_node* copysub(SQLGCB* gcb, QxSt* step, sql_node* tree) {
   sql_node* copy = sqlcpy(gcb, tree);
-  QxSt* outer = step->enclosing_subq;
-  const char* row = outer != nullptr ? static_cast<const char*>(outer->rows[QX_ROW_CORRELATION]) : nullptr;
   std::vector<sql_node*> stack{copy};
   while (!stack.empty()) {
     sql_node* n = stack.back();
     stack.pop_back();
     if (n == nullptr) continue;
     if (n->kind == NK_SUBP) {
-      int32_t column = as_subp(n)->column;
-      if (outer == nullptr || row == nullptr || column < 1 || column > outer->correlation_count) continue;
-      const step_column& c = outer->correlation[column - 1];
-      const char* value = row + c.offset;
-      if (c.type == 2) {
-        n->kind = NK_LITC;
-        n->type = static_cast<int16_t>(c.length);
-        if (c.length <= 48) {
-          sqlstxt(gcb, n, value, c.length);
-        } else {
-          as_text(n)->text = const_cast<char*>(value);
-          as_text(n)->length = static_cast<int16_t>(c.length);
-        }
-      } else {
-        double v = 0;
-        if (c.length >= 8) std::memcpy(&v, value, 8);
-        else wzrftrc(value, c.length, &v);
-        n->kind = NK_LITN;
-        n->type = -8;
-        as_litn(n)->value = v;
-        as_litn(n)->datetime = 0;
-      }
+      set_outer_value(gcb, step, n, as_subp(n)->column);
       continue;
     }
     if (n->kind <= NK_LFHI) continue;
     for (int32_t i = 0; i < n->count; ++i) stack.push_back(sqwget(n, i));
   }
   return copy;
+}
+
+// Gives `copy`, made from `tree` by copysub for an earlier outer row, the current outer
+// values in place, so that a correlated scan opened for each new outer row copies its
+// conditions once. False (the copy untouched or partly refreshed) when the two trees do
+// not have the same shape; the caller then makes a new copy.
+bool refresh_copy(SQLGCB* gcb, QxSt* step, sql_node* tree, sql_node* copy) {
+  std::vector<std::pair<sql_node*, sql_node*>> stack{{tree, copy}};
+  while (!stack.empty()) {
+    auto [from, to] = stack.back();
+    stack.pop_back();
+    if (from == nullptr || to == nullptr) {
+      if (from != to) return false;
+      continue;
+    }
+    if (from->kind == NK_SUBP) {
+      if (to->kind != NK_LITN && to->kind != NK_LITC) return false;
+      set_outer_value(gcb, step, to, as_subp(from)->column);
+      continue;
+    }
+    if (from->kind != to->kind) return false;
+    if (from->kind <= NK_LFHI) continue;
+    if (from->count != to->count) return false;
+    for (int32_t i = 0; i < from->count; ++i) stack.push_back({sqwget(from, i), sqwget(to, i)});
+  }
+  return true;
+}
+
+// The copy of `tree` with the current outer values, kept in `*kept` from one outer row
+// to the next.
+sql_node* outer_copy(SQLGCB* gcb, QxSt* step, sql_node* tree, sql_node** kept) {
+  if (*kept != nullptr && refresh_copy(gcb, step, tree, *kept)) return *kept;
+  if (*kept != nullptr) sqlfret(gcb, kept);
+  *kept = copysub(gcb, step, tree);
+  return *kept;
+}
+
+qx_key_descriptor* key_descriptor(const QxSt* step) {
+  return step->keyed_access != nullptr ? static_cast<qx_key_descriptor*>(step->keyed_access->descriptor)
+                                       : nullptr;
+}
+
+// The scan's own point lookup (its method parameters), or null.
+const point_lookup* lookup_of(const QxSt* step) {
+  return step->keyed_access != nullptr ? static_cast<const point_lookup*>(step->method_params) : nullptr;
+}
+
+// Whether the scan reads by its point lookup and tests its own WHEREs (child 2 and, for a
+// correlated subquery, child 3 with the outer row's values) on each record it reads.
+bool scan_tests_its_wheres(sql_node* node) {
+  const QxSt* step = qx_step(node);
+  return lookup_of(step) != nullptr && key_descriptor(step) != nullptr &&
+         (sqwget(node, 3) == nullptr || step->enclosing_subq != nullptr);
 }
 
 // Builds and installs the combined WHERE of the table: child 2, child 3, the data set's
@@ -141,16 +201,32 @@ int32_t stick_wh(sql_node* node) {
                         step->extra_where};
   s->attach_pending = 0;
   step->attach_extra_where = 0;
-  int present = 0;
   for (sql_node* p : parts) {
     if (constantly_false(p)) {
       s->no_rows = s->constant_false = 1;
       return 0;
     }
+  }
+  // A point lookup tests the outer-row condition (and a correlated child 2) on every
+  // record it reads by key (get_next): installing them as well would test each record
+  // twice and build the host's program afresh for every outer row.
+  if (scan_tests_its_wheres(node)) {
+    parts[1] = nullptr;
+    if (parts[0] != nullptr && has_subp(parts[0])) parts[0] = nullptr;
+  }
+  int present = 0;
+  bool correlated = false;
+  for (sql_node* p : parts) {
     present += p != nullptr;
+    correlated = correlated || (p != nullptr && step->enclosing_subq != nullptr && has_subp(p));
   }
   ds::handle* h = s->where_handle;
   if (h == nullptr) return 0;
+  // Reopened with the same uncorrelated WHEREs of its own: the program installed stands.
+  // A magic set or a pushed view WHERE is made afresh by its owner and always installed.
+  if (s->where_installed && !correlated && parts[3] == nullptr && parts[4] == nullptr &&
+      h->where_installed == s->installed_tree && std::equal(parts, parts + 5, s->installed_parts))
+    return 0;
   drop_installed(s);
   h->flags |= ds::kFlagScanWhere;
   // Our tree replaces the data set's own while the scan is open; close gives it back.
@@ -161,10 +237,14 @@ int32_t stick_wh(sql_node* node) {
   }
   if (present == 0) return 0;
   // A correlated WHERE is installed with the outer row's current values.
+  // The scan's own two are copied once and refreshed for each later outer row.
   sql_node* copies[5] = {};
   if (step->enclosing_subq != nullptr)
-    for (int i = 0; i < 5; ++i)
-      if (parts[i] != nullptr && has_subp(parts[i])) parts[i] = copies[i] = copysub(gcb, step, parts[i]);
+    for (int i = 0; i < 5; ++i) {
+      if (parts[i] == nullptr || !has_subp(parts[i])) continue;
+      parts[i] = i < 2 ? outer_copy(gcb, step, parts[i], &s->kept_where[i])
+                       : (copies[i] = copysub(gcb, step, parts[i]));
+    }
   sql_node* combined = nullptr;
   sql_node* land = nullptr;
   if (present == 1) {
@@ -193,6 +273,9 @@ int32_t stick_wh(sql_node* node) {
     return QX_ERROR;
   }
   s->where_installed = 1;
+  s->installed_tree = h->where_installed;
+  std::copy(parts, parts + 5, s->installed_parts);
+  s->child2_installed = parts[0] != nullptr;
   return 0;
 }
 
@@ -349,16 +432,6 @@ int32_t fixmode(scan_state* s, uint32_t bit) {
   return 0;
 }
 
-qx_key_descriptor* key_descriptor(const QxSt* step) {
-  return step->keyed_access != nullptr ? static_cast<qx_key_descriptor*>(step->keyed_access->descriptor)
-                                       : nullptr;
-}
-
-// The scan's own point lookup (its method parameters), or null.
-const point_lookup* lookup_of(const QxSt* step) {
-  return step->keyed_access != nullptr ? static_cast<const point_lookup*>(step->method_params) : nullptr;
-}
-
 int32_t sqxsrc_iopen(sql_node* node, int32_t status);
 int32_t sqxsrc_ipoint(sql_node* node, int32_t status);
 int32_t position_keyed(sql_node* node, int32_t status, const void* low, int32_t low_relation, const void* high,
@@ -373,9 +446,10 @@ int32_t load_outer_keys(sql_node* node) {
   QxSt* step = qx_step(node);
   scan_state* s = state_of(node);
   point_lookup* lookup = static_cast<point_lookup*>(step->method_params);
-  if (s->outer_where != nullptr) sqlfret(s->gcb, &s->outer_where);
   if (sql_node* outer = sqwget(node, 3); outer != nullptr && step->enclosing_subq != nullptr)
-    s->outer_where = copysub(s->gcb, step, outer);
+    outer_copy(s->gcb, step, outer, &s->outer_where);
+  else if (s->outer_where != nullptr)
+    sqlfret(s->gcb, &s->outer_where);
   const QxSt* q = step->enclosing_subq;
   const char* row = q != nullptr ? static_cast<const char*>(q->rows[QX_ROW_CORRELATION]) : nullptr;
   for (int32_t i = 0; i < lookup->correlated_count; ++i) {
@@ -597,7 +671,8 @@ int32_t sqxsrc_get_next(sql_node* node, int32_t status) {
     qx_key_descriptor* kd = key_descriptor(step);
     if (kd != nullptr) {
       bool holds = true;
-      for (sql_node* where : {sqwget(node, 2), s->outer_where}) {
+      // Child 2 installed in the table was tested by the read already.
+      for (sql_node* where : {s->child2_installed ? nullptr : sqwget(node, 2), s->outer_where}) {
         if (where == nullptr || !holds) continue;
         sql_node work{};
         const int32_t r = sqweval(where, h, &work);
@@ -664,6 +739,8 @@ int32_t sqxsrc_close(sql_node* node, int32_t status) {
   if (s == nullptr) return status;
   give_back_wheres(s);
   if (s->outer_where != nullptr) sqlfret(s->gcb, &s->outer_where);
+  for (sql_node*& kept : s->kept_where)
+    if (kept != nullptr) sqlfret(s->gcb, &kept);
   if (s->opened != nullptr && (s->table->open_flags & 0x10000008u) == 0) {
     sqlxcnt(s->gcb, s->opened);
     int32_t rc = xoclose(s->opened, 0);

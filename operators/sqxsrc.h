@@ -57,6 +57,14 @@ struct scan_state {
   // A keyed read in a correlated subquery: the conditions on the outer row (slot 3) with
   // the current outer values, which the scan tests itself on each record read.
   sql_node* outer_where;
+  // Copies of child 2 and child 3 with the outer values, installed for each outer row of
+  // a correlated subquery and refreshed in place from one row to the next.
+  sql_node* kept_where[2];
+  // The WHERE installed last (the host's tree) and the five parts it was made of; child 2
+  // among them means the read tests it, and keyed reads need not test it again.
+  void* installed_tree;
+  sql_node* installed_parts[5];
+  int32_t child2_installed;
   // The update side under a view opened for update through the view engine.
   qen::ds::vector* put_vector;       // the view's row into the table's record
   uint8_t* update_buffer;            // one record of the table: the row being checked

@@ -9,10 +9,12 @@
 // Indexes made for constraints are listed with flag 0x4000 and cannot be dropped alone.
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
+#include <mutex>
+#include <new>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "host/abi/m205_index.h"
@@ -250,35 +252,43 @@ int32_t xikobtn_impl(ds::handle* h, ds::index_entry** out) {
   return 0;
 }
 
-// Counting an index walks all its entries, so the counts are kept per index for the
-// snapshot they were taken from: a read transaction with the same id sees the same data
-// (every change commits a transaction with a new id), and the planner asks for the same
-// index in statement after statement. Counts taken in a write transaction, which may
-// change the entries before it ends, are not kept; nor those of a database's table.
-struct counted_index {
-  MDB_env* env;
+// The counts of an index as last read, with what they were read under. A read
+// transaction sees one committed state of the library, named by its id (which moves with
+// every commit of any process), so counts read in one hold for every later read
+// transaction of the same id; counts read in a write transaction hold only in that
+// transaction until its next write. Planning asks for them in every statement that could
+// probe the index, and counting walks every entry.
+struct stats_key {
+  const lib::library* lib;
+  dev_t device;
+  ino_t inode;
   uint64_t member;
-  uint16_t index;
-  bool operator<(const counted_index& o) const {
-    return env != o.env ? std::less<MDB_env*>()(env, o.env) : member != o.member ? member < o.member : index < o.index;
+  int32_t index;
+  bool operator<(const stats_key& o) const {
+    return std::tie(lib, device, inode, member, index) < std::tie(o.lib, o.device, o.inode, o.member, o.index);
   }
 };
-struct index_counts {
-  size_t snapshot = 0;
-  int64_t rows = 0, distinct = 0;
+struct stats_seen {
+  size_t txn_id;
+  bool read_only;
+  uint64_t epoch, changes;
+  int64_t rows, distinct;
+  bool hold_for(const stats_seen& now) const {
+    if (txn_id != now.txn_id) return false;
+    return (read_only && now.read_only) || (epoch == now.epoch && changes == now.changes);
+  }
 };
-std::map<counted_index, index_counts>& kept_counts() {
-  static std::map<counted_index, index_counts> counts;
-  return counts;
-}
+std::mutex g_stats_lock;
+std::map<stats_key, stats_seen>* g_stats = nullptr;
 
+// Counts the entries of one index and its distinct keys. An entry is the key and an 8-byte
+// record id; entries of one key are neighbours, and the previous entry's bytes stay valid
+// while nothing is written.
 int32_t count_entries(open_table& t, const std::string& prefix, int64_t* rows, int64_t* distinct) {
   MDB_cursor* c = nullptr;
   int rc = mdb_cursor_open(t.txn, t.lib->keys, &c);
   if (rc != 0) return lib::store_code(rc);
   MDB_val k{prefix.size(), const_cast<char*>(prefix.data())}, v;
-  // An entry is the key and an 8-byte record id; entries of one key are neighbours. The
-  // previous entry's bytes stay valid while nothing is written.
   const char* last = nullptr;
   size_t last_size = 0;
   *rows = *distinct = 0;
@@ -295,6 +305,12 @@ int32_t count_entries(open_table& t, const std::string& prefix, int64_t* rows, i
   return 0;
 }
 
+void put_stats(int64_t rows, int64_t distinct, ds::index_stats* out) {
+  out->rows = static_cast<int32_t>(rows > 0x7FFFFFFF ? 0x7FFFFFFF : rows);
+  out->distinct_low = static_cast<int32_t>(distinct > 0x7FFFFFFF ? 0x7FFFFFFF : distinct);
+  std::memcpy(out->distinct, &distinct, 8);
+}
+
 int32_t xikstat_impl(ds::handle* h, const ds::index_entry* index, ds::index_stats* out) {
   open_table* t = of(h);
   if (!t || !out) return ds::kBadArgument;
@@ -303,22 +319,34 @@ int32_t xikstat_impl(ds::handle* h, const ds::index_entry* index, ds::index_stat
   auto& m = t->st->meta;
   int i = find_index(m, index);
   if (i < 0) return ds::kMemberNotAvailable;
-  const bool keep = t->txn_read_only && !t->lib->txn_writes && t->lib->dbms == nullptr;
-  const counted_index which{t->lib->env, m.id, m.indexes[i].number};
-  const size_t snapshot = keep ? mdb_txn_id(t->txn) : 0;
-  int64_t rows = 0, distinct = 0;
-  auto found = keep ? kept_counts().find(which) : kept_counts().end();
-  if (found != kept_counts().end() && found->second.snapshot == snapshot) {
-    rows = found->second.rows;
-    distinct = found->second.distinct;
-  } else {
-    code = count_entries(*t, store::index_prefix(m.id, m.indexes[i].number), &rows, &distinct);
-    if (code < 0) return code;
-    if (keep) kept_counts()[which] = index_counts{snapshot, rows, distinct};
+  const lib::library* l = t->lib;
+  const stats_key key{l, l->device, l->inode, m.id, m.indexes[i].number};
+  const stats_seen now{mdb_txn_id(t->txn), !l->txn_writes, l->epoch, l->changes, 0, 0};
+  {
+    std::lock_guard<std::mutex> hold(g_stats_lock);
+    if (g_stats != nullptr) {
+      auto it = g_stats->find(key);
+      if (it != g_stats->end() && it->second.hold_for(now)) {
+        put_stats(it->second.rows, it->second.distinct, out);
+        return 0;
+      }
+    }
   }
-  out->rows = static_cast<int32_t>(rows > 0x7FFFFFFF ? 0x7FFFFFFF : rows);
-  out->distinct_low = static_cast<int32_t>(distinct > 0x7FFFFFFF ? 0x7FFFFFFF : distinct);
-  std::memcpy(out->distinct, &distinct, 8);
+  int64_t rows = 0, distinct = 0;
+  code = count_entries(*t, store::index_prefix(m.id, m.indexes[i].number), &rows, &distinct);
+  if (code < 0) return code;
+  put_stats(rows, distinct, out);
+  if (l->dbms != nullptr) return 0;  // a database's table is read afresh from its database
+  try {
+    std::lock_guard<std::mutex> hold(g_stats_lock);
+    if (g_stats == nullptr) g_stats = new std::map<stats_key, stats_seen>;
+    stats_seen seen = now;
+    seen.rows = rows;
+    seen.distinct = distinct;
+    (*g_stats)[key] = seen;
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next statement counts again.
+  }
   return 0;
 }
 

@@ -3,12 +3,16 @@
 //
 // Entries live in a std::map keyed by the key bytes; the cursor is an iterator plus an
 // optional upper bound, and a delete of the entry under the cursor moves the cursor on,
-// so deleting while iterating is safe. Handles are checked against the live stores.
+// so deleting while iterating is safe. A hash of the same keys answers positioning on an
+// equal key (a subquery's value set and answer cache, distinct values) without a walk
+// down the tree. Handles are checked against the live stores.
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "host/abi/m338_keyed.h"
@@ -17,13 +21,17 @@
 namespace qen::host::keyed {
 namespace {
 
+using entry_map = std::map<std::string, std::string>;
+
 struct store {
   char tag[8];  // "QENKEYD"
   size_t key_length;
   size_t value_length;
   host_task* task;
-  std::map<std::string, std::string> entries;
-  std::map<std::string, std::string>::iterator cursor;
+  entry_map entries;
+  // Every entry by its key bytes (the map's own key, which stays put while the entry lives).
+  std::unordered_map<std::string_view, entry_map::iterator> by_key;
+  entry_map::iterator cursor;
   bool positioned = false;  // false: the next read starts at the first entry
   bool bounded = false;     // true: stop after the entry equal to `bound`
   std::string bound;
@@ -87,6 +95,7 @@ int32_t k_xciclos(void* handle) {
 int32_t k_xcitrnc(void* handle) {
   store* s = as_store(handle);
   if (s == nullptr) return kKeyedBadHandle;
+  s->by_key.clear();
   s->entries.clear();
   s->cursor = s->entries.end();
   s->positioned = false;
@@ -100,11 +109,16 @@ int32_t k_xcipnt(void* handle, const void* key, int32_t relation) {
   if (relation == kKeyedFirst) {
     s->cursor = s->entries.begin();
     s->bounded = false;
-  } else if ((relation == kKeyedEqual || relation == kKeyedFrom) && key != nullptr) {
-    std::string k = key_of(s, key);
-    s->cursor = s->entries.lower_bound(k);
-    s->bounded = relation == kKeyedEqual;
-    if (s->bounded) s->bound = std::move(k);
+  } else if (relation == kKeyedEqual && key != nullptr) {
+    // Absent: the cursor stands at the end, where the bounded read ends at once, as it
+    // would on the next greater entry.
+    const auto found = s->by_key.find(std::string_view(static_cast<const char*>(key), s->key_length));
+    s->cursor = found != s->by_key.end() ? found->second : s->entries.end();
+    s->bounded = true;
+    s->bound.assign(static_cast<const char*>(key), s->key_length);
+  } else if (relation == kKeyedFrom && key != nullptr) {
+    s->cursor = s->entries.lower_bound(key_of(s, key));
+    s->bounded = false;
   } else {
     return kKeyedBadRequest;
   }
@@ -136,7 +150,16 @@ int32_t k_xciinsv(void* handle, const void* key, const void* value) {
     std::string v = s->value_length > 0 ? std::string(static_cast<const char*>(value), s->value_length)
                                          : std::string();
     // std::map insertion leaves the cursor valid.
-    return s->entries.emplace(key_of(s, key), std::move(v)).second ? 0 : kKeyedDuplicate;
+    const auto [at, added] = s->entries.emplace(key_of(s, key), std::move(v));
+    if (!added) return kKeyedDuplicate;
+    try {
+      s->by_key.emplace(std::string_view(at->first), at);
+    } catch (const std::bad_alloc&) {
+      if (s->cursor == at) ++s->cursor;
+      s->entries.erase(at);
+      throw;
+    }
+    return 0;
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;
   }
@@ -146,9 +169,11 @@ int32_t k_xcidltv(void* handle, const void* key) {
   store* s = as_store(handle);
   if (s == nullptr) return kKeyedBadHandle;
   if (key == nullptr) return kKeyedBadRequest;
-  auto it = s->entries.find(key_of(s, key));
-  if (it == s->entries.end()) return kKeyedNotFound;
+  const auto found = s->by_key.find(std::string_view(static_cast<const char*>(key), s->key_length));
+  if (found == s->by_key.end()) return kKeyedNotFound;
+  const entry_map::iterator it = found->second;
   if (it == s->cursor) ++s->cursor;
+  s->by_key.erase(found);
   s->entries.erase(it);
   return 0;
 }

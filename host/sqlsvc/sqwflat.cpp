@@ -7,6 +7,7 @@
 #include "host/sqlsvc/sqwflat.h"
 
 #include <cstring>
+#include <utility>
 
 namespace qen::host::sqlsvc {
 
@@ -66,6 +67,48 @@ struct builder {
     }
   }
 
+  int32_t comparison(uint16_t kind, const flat_operand& a, const flat_operand& b) {
+    const auto at = static_cast<int32_t>(out->ops.size());
+    out->ops.push_back(flat_op{kind, comparison_mask(kind), 0, 0, a, b});
+    return at;
+  }
+
+  // x BETWEEN lo AND hi with literal bounds, at `at`: x >= lo AND x <= hi, the bounds put
+  // in order now as the evaluator orders them for each record (the smaller one is the
+  // lower bound); NOT BETWEEN is the NOT of that. Bounds of two kinds, or a bound that is
+  // a column, leave the condition to the tree.
+  int32_t between(const node* n, int32_t at) {
+    if (nchildren(n) != 3) return -1;
+    const node* x = child_at(n, 0);
+    flat_operand v{}, lo{}, hi{};
+    if (x == nullptr || x->kind == kCMPS || !operand(x, &v) || !operand(child_at(n, 1), &lo) ||
+        !operand(child_at(n, 2), &hi))
+      return -1;
+    const auto literal = [](const flat_operand& o) { return o.what == kFlatNumber || o.what == kFlatText; };
+    if (!literal(lo) || !literal(hi) || lo.what != hi.what) return -1;
+    const bool reversed = lo.what == kFlatText ? compare_texts(lo.text, lo.length, hi.text, hi.length) > 0
+                                               : compare_numbers(lo.number, hi.number) == 4;
+    if (reversed) std::swap(lo, hi);
+    int32_t both = at;
+    if (n->kind == kNBTW) {
+      out->ops[static_cast<size_t>(at)].kind = kLNOT;
+      both = static_cast<int32_t>(out->ops.size());
+      out->ops.push_back(flat_op{kLAND, 0, 0, 0, {}, {}});
+      out->ops[static_cast<size_t>(at)].first = static_cast<int32_t>(out->operands.size());
+      out->ops[static_cast<size_t>(at)].count = 1;
+      out->operands.push_back(both);
+    } else {
+      out->ops[static_cast<size_t>(at)].kind = kLAND;
+    }
+    const int32_t ge = comparison(kCGE, v, lo);
+    const int32_t le = comparison(kCLE, v, hi);
+    out->ops[static_cast<size_t>(both)].first = static_cast<int32_t>(out->operands.size());
+    out->ops[static_cast<size_t>(both)].count = 2;
+    out->operands.push_back(ge);
+    out->operands.push_back(le);
+    return at;
+  }
+
   // The index of the operation made for `n`, or -1 when `n` has no flat form.
   int32_t op(const node* n, int depth) {
     if (n == nullptr || is_leaf(n) || depth > kMaxFlatDepth) return -1;
@@ -83,6 +126,7 @@ struct builder {
       out->ops[static_cast<size_t>(at)].b = b;
       return at;
     }
+    if (k == kBETW || k == kNBTW) return between(n, at);
     if (k != kLAND && k != kLOR && k != kLNOT) return -1;
     std::vector<const node*> kids;
     if (k == kLNOT) {

@@ -1,5 +1,6 @@
 // The flat form of an installed WHERE: a condition made only of AND, OR and NOT over
-// comparisons of columns, literals and missing values is lowered, when it is installed,
+// comparisons of columns, literals and missing values (and BETWEEN with literal bounds,
+// lowered into its two comparisons) is lowered, when it is installed,
 // into a vector of operations whose operands are already record places or values, so
 // that the test of each record reads the record directly instead of walking the tree
 // and looking every column up. Its answers are the tree evaluator's; a condition of any

@@ -132,6 +132,15 @@ TEST_F(Index, ListStatisticsUniqueAndNomiss) {
   std::memcpy(h->record, &two, 8);
   EXPECT_EQ(xoupd(&r), kDuplicateKey);
   EXPECT_EQ(add(h, {4.0, "z", 5.0}), 0);
+  // The statistics read above are not given again once the rows changed.
+  for (auto& s : stats) {
+    index_stats st{};
+    ASSERT_EQ(xikstat(h, entry(s.index), &st), 0);
+    int64_t d;
+    std::memcpy(&d, st.distinct, 8);
+    EXPECT_EQ(d, s.distinct + 1) << s.index;
+    EXPECT_EQ(st.rows, s.rows + 1) << s.index;
+  }
   ASSERT_EQ(xikdrop(h, entry("V")), 0);
   EXPECT_EQ(entry("V"), nullptr);
   xoclose(h, 0);

@@ -120,4 +120,64 @@ TEST_F(Keyed, StaleHandlesAndBadRequests) {
   EXPECT_EQ(xciclos(t), 0);
 }
 
+// Positioning on an equal key finds exactly the entries present, through inserts,
+// deletes and a clear; an absent key reads nothing, and neither does a read after it
+// once the key is added behind the cursor.
+TEST_F(Keyed, EqualKeysFoundThroughInsertsDeletesAndClear) {
+  void* s = open(4, 4);
+  const auto key = [](int i) {
+    std::string k(4, '\0');
+    for (int b = 0; b < 4; ++b) k[static_cast<size_t>(b)] = static_cast<char>((i >> (8 * (3 - b))) & 0xff);
+    return k;
+  };
+  const auto found = [&](int i, std::string* value) {
+    char v[4];
+    EXPECT_EQ(xcipnt(s, key(i).data(), qen::kKeyedEqual), 0);
+    if (xcigetn(s, nullptr, v) != 0) return false;
+    *value = std::string(v, 4);
+    EXPECT_EQ(xcigetn(s, nullptr, v), qen::kKeyedEnd) << i;  // one entry at most
+    return true;
+  };
+  for (int i = 0; i < 4000; i += 2) ASSERT_EQ(xciinsv(s, key(i).data(), key(i + 1).data()), 0);
+  for (int i = 0; i < 4000; i += 4) ASSERT_EQ(xcidltv(s, key(i).data()), 0);
+  for (int i = 0; i < 4000; ++i) {
+    std::string v;
+    const bool present = i % 4 == 2;
+    ASSERT_EQ(found(i, &v), present) << i;
+    if (present) {
+      EXPECT_EQ(v, key(i + 1)) << i;
+    } else {
+      EXPECT_EQ(xcidltv(s, key(i).data()), qen::kKeyedNotFound) << i;
+    }
+  }
+  // An absent key, then added: the read positioned before it still ends.
+  char v[4];
+  ASSERT_EQ(xcipnt(s, key(8).data(), qen::kKeyedEqual), 0);
+  ASSERT_EQ(xciinsv(s, key(8).data(), "new."), 0);
+  EXPECT_EQ(xcigetn(s, nullptr, v), qen::kKeyedEnd);
+  std::string got;
+  ASSERT_TRUE(found(8, &got));
+  EXPECT_EQ(got, "new.");
+  // A deleted entry under an equal cursor ends the read.
+  ASSERT_EQ(xcipnt(s, key(10).data(), qen::kKeyedEqual), 0);
+  ASSERT_EQ(xcidltv(s, key(10).data()), 0);
+  EXPECT_EQ(xcigetn(s, nullptr, v), qen::kKeyedEnd);
+  // Many entries added and deleted again while few stay: deleted places are reused.
+  for (int i = 10000; i < 60000; ++i) {
+    ASSERT_EQ(xciinsv(s, key(i).data(), "tmp."), 0);
+    if (i % 7 != 0) {
+      ASSERT_EQ(xcidltv(s, key(i).data()), 0);
+    }
+  }
+  for (int i = 10000; i < 60000; ++i) ASSERT_EQ(found(i, &got), i % 7 == 0) << i;
+  ASSERT_TRUE(found(14, &got));
+  EXPECT_EQ(got, key(15));
+  EXPECT_EQ(xcitrnc(s), 0);
+  EXPECT_FALSE(found(6, &got));
+  ASSERT_EQ(xciinsv(s, key(6).data(), "back"), 0);
+  ASSERT_TRUE(found(6, &got));
+  EXPECT_EQ(got, "back");
+  EXPECT_EQ(xciclos(s), 0);
+}
+
 }  // namespace
