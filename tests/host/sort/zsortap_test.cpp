@@ -42,7 +42,8 @@ struct key_desc {
   int32_t offset, length, kind, order;
 };
 
-enum class iface { record, host_read, block };
+// block_records: blocks in, the sorted records out one at a time.
+enum class iface { record, host_read, block, block_records };
 
 struct harness {
   iface how = iface::record;
@@ -152,7 +153,7 @@ struct harness {
     if (static_cast<int32_t>(h->output.size()) == h->fail_put_at) return static_cast<int32_t>(0x8001C80Bu);
     h->note_output();
     const char* p = static_cast<const char*>(record);
-    h->output.push_back(load(h->how == iface::host_read ? p : p + r->key_length));
+    h->output.push_back(load(h->how == iface::record ? p + r->key_length : p));
     return 0;
   }
   static int32_t get_block(qen::sort_request* r, void** out, int32_t* count) {
@@ -185,11 +186,12 @@ struct harness {
     req.context = this;
     req.tables = tables;
     req.no_tables = tables == nullptr;
-    if (how == iface::block) {
+    if (how == iface::block || how == iface::block_records) {
       req.block_flags = qen::kSortBlocks;
       req.block_size = block_size;
       req.get_block = &get_block;
-      req.put_block = &put_block;
+      if (how == iface::block) req.put_block = &put_block;
+      else req.put_record = &put_record;
     } else {
       req.get_record = &get_record;
       req.put_record = &put_record;
@@ -282,6 +284,8 @@ TEST_F(Sort, OrdersStablyInMemoryAndThroughSpills) {
       {"host-read, descending number", iface::host_read, {kNumDesc}, 4000, 0, false},
       {"block, spilled, number descending then name", iface::block, {kNumDesc, kNameAsc}, 20000, 32 << 10, true},
       {"block, in memory, no keys keeps input order", iface::block, {}, 500, 0, false},
+      {"block in, records out, spilled, number then name", iface::block_records, {kNumAsc, kNameAsc}, 20000, 32 << 10, true},
+      {"block in, records out, in memory, name descending", iface::block_records, {kNameDesc}, 3000, 0, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -355,7 +359,7 @@ TEST_F(Sort, CollatingTablesOrderByTranslatedBytes) {
 // ordered by the rest of the key (here the name, then the sequence's bytes), in every
 // interface, ascending and descending, in memory and through spills.
 TEST_F(Sort, KeysLongerThanEightBytesOrderByTheirWholeLength) {
-  for (iface how : {iface::record, iface::host_read, iface::block}) {
+  for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
     for (int32_t order : {1, 2}) {
       for (int64_t limit : {int64_t{0}, int64_t{16} << 10}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(how)) + " order " + std::to_string(order) + " limit " +
@@ -426,7 +430,7 @@ TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
     input.push_back({num, name, i});
   }
   for (auto& c : cases) {
-    for (iface how : {iface::record, iface::host_read, iface::block}) {
+    for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
       for (int64_t limit : {int64_t{0}, int64_t{256} << 10}) {
         SCOPED_TRACE(std::string(c.label) + ", interface " + std::to_string(static_cast<int>(how)) + ", limit " +
                      std::to_string(limit));
@@ -439,6 +443,67 @@ TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
         ASSERT_EQ(h.run(), 0);
         EXPECT_EQ(h.spilled, limit != 0);
         expect_same(h.output, h.expected());
+      }
+    }
+  }
+}
+
+// Keys taking few values, around the most that are placed by rank (256 prefixes) and
+// beyond it, in every interface, in memory and in spilled runs, against a stable sort:
+// zero of either sign as one value, missing values of several kinds, negative and
+// fractional numbers, names in and out of a collating sequence, a key whose first 8
+// bytes repeat and whose rest differs, descending keys.
+TEST_F(Sort, FewDistinctKeysOrderAsTheStableSortDoes) {
+  std::vector<uint8_t> ebcdic = ebcdic_tables();
+  ASSERT_EQ(ebcdic.size(), 512u);
+  struct {
+    const char* label;
+    std::vector<key_desc> keys;
+    bool collate;
+  } cases[] = {
+      {"number", {kNumAsc}, false},
+      {"number descending, then name", {kNumDesc, kNameAsc}, false},
+      {"name in a collating sequence, then number descending", {kNameAsc, kNumDesc}, true},
+      {"name descending, then number", {kNameDesc, kNumAsc}, false},
+      {"name and sequence bytes descending", {{8, 12, 2, 2}}, false},
+  };
+  uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto next = [&seed]() {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (int distinct : {1, 2, 100, 255, 256, 257, 400}) {
+    // Value j of `distinct`: 0 and -0 (one value), three kinds of missing value, then
+    // numbers on both sides of zero; names spell j in four letters of mixed case.
+    std::vector<row> input;
+    for (int i = 0; i < 5000; ++i) {
+      const int j = static_cast<int>(next() % static_cast<uint64_t>(distinct));
+      double num;
+      if (j == 0) num = (i % 2 == 0) ? 0.0 : -0.0;
+      else if (j <= 3) num = missing(static_cast<uint8_t>("._Z"[j - 1]));
+      else num = static_cast<double>(j - distinct / 2) * 0.75;
+      std::string name;
+      for (int k = 0, v = j; k < 5; ++k, v /= 4) name += "aAb1"[v % 4];
+      name += "   ";
+      input.push_back({num, name, i});
+    }
+    for (auto& c : cases) {
+      for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
+        for (int64_t limit : {int64_t{0}, int64_t{64} << 10}) {
+          SCOPED_TRACE(std::string(c.label) + ", " + std::to_string(distinct) + " values, interface " +
+                       std::to_string(static_cast<int>(how)) + ", limit " + std::to_string(limit));
+          harness h;
+          h.how = how;
+          h.keys = c.keys;
+          h.tables = c.collate ? ebcdic.data() : nullptr;
+          h.input = input;
+          h.limit = limit;
+          ASSERT_EQ(h.run(), 0);
+          EXPECT_EQ(h.spilled, limit != 0);
+          expect_same(h.output, h.expected());
+        }
       }
     }
   }
@@ -472,7 +537,7 @@ TEST_F(Sort, PresortedAndReversedInputsKeepTiesInInputOrder) {
 }
 
 TEST_F(Sort, EmptyInputPutsNothing) {
-  for (iface how : {iface::record, iface::host_read, iface::block}) {
+  for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
     harness h;
     h.how = how;
     h.keys = {kNumAsc};
