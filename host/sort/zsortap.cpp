@@ -105,6 +105,10 @@ class sorter {
     limit_ = req_->memory_limit > 0 ? req_->memory_limit : g_default_limit;
     // Transfer buffers share the limit with the merge's readers, within sensible bounds.
     io_ = static_cast<size_t>(std::clamp<int64_t>(limit_ / static_cast<int64_t>(kFanIn + 2), 4096, kReadBuffer));
+    // Room for the expected records (a negative count is a table's rows, of which a
+    // filter may pass fewer), up to what the limit holds: no regrowth of the held list.
+    const int64_t expected = req_->expected_count < 0 ? -req_->expected_count : req_->expected_count;
+    items_.reserve(static_cast<size_t>(std::min<int64_t>(expected, limit_ / static_cast<int64_t>(item_ + sizeof(entry)) + 1)));
     if (mode_ == mode::host_read) {
       int32_t rc = req_->host_read_init(req_);
       if (rc < 0) return rc;
