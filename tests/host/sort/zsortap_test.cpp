@@ -385,18 +385,53 @@ TEST_F(Sort, KeysLongerThanEightBytesOrderByTheirWholeLength) {
   }
 }
 
+// Keys of a case and whether they are compared in the EBCDIC collating sequence.
+struct key_case {
+  const char* label;
+  std::vector<key_desc> keys;
+  bool collate;
+};
+
+// A xorshift generator: the same inputs on every run.
+struct xorshift {
+  uint64_t seed;
+  uint64_t operator()() {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  }
+};
+
+// Sorts `input` by the case's keys in every interface, in memory and in runs spilled
+// past `spill_limit`, and compares the output with the stable sort.
+void expect_stable_everywhere(const key_case& c, const std::vector<row>& input, int64_t spill_limit,
+                              const std::string& what) {
+  static const std::vector<uint8_t> ebcdic = ebcdic_tables();
+  ASSERT_EQ(ebcdic.size(), 512u);
+  for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
+    for (int64_t limit : {int64_t{0}, spill_limit}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + what + ", interface " + std::to_string(static_cast<int>(how)) +
+                   ", limit " + std::to_string(limit));
+      harness h;
+      h.how = how;
+      h.keys = c.keys;
+      h.tables = c.collate ? ebcdic.data() : nullptr;
+      h.input = input;
+      h.limit = limit;
+      ASSERT_EQ(h.run(), 0);
+      EXPECT_EQ(h.spilled, limit != 0);
+      expect_same(h.output, h.expected());
+    }
+  }
+}
+
 // Random inputs large enough for the radix sort of prefixes, in memory and in spilled
 // runs each above its threshold, in every interface, against a stable sort by the same
 // keys: repeated and distinct numbers of both signs, zero of either sign, missing values
 // of several kinds, names sharing long beginnings, collating tables.
 TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
-  std::vector<uint8_t> ebcdic = ebcdic_tables();
-  ASSERT_EQ(ebcdic.size(), 512u);
-  struct {
-    const char* label;
-    std::vector<key_desc> keys;
-    bool collate;
-  } cases[] = {
+  const key_case cases[] = {
       {"number", {kNumAsc}, false},
       {"number descending", {kNumDesc}, false},
       {"name", {kNameAsc}, false},
@@ -406,13 +441,7 @@ TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
       {"name and sequence bytes, then number descending", {{8, 12, 2, 1}, kNumDesc}, false},
       {"number descending, name and sequence bytes descending", {kNumDesc, {8, 12, 2, 2}}, false},
   };
-  uint64_t seed = 0x9E3779B97F4A7C15ull;
-  auto next = [&seed]() {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
+  xorshift next{0x9E3779B97F4A7C15ull};
   const char* stems[] = {"aaaa", "aaab", "Aaaa", "zz  ", "1aaa"};
   std::vector<row> input;
   for (int i = 0; i < 20000; ++i) {
@@ -429,23 +458,7 @@ TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
     for (int j = 0; j < 4; ++j) name += static_cast<char>("aAb "[(r >> (24 + 2 * j)) % 4]);
     input.push_back({num, name, i});
   }
-  for (auto& c : cases) {
-    for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
-      for (int64_t limit : {int64_t{0}, int64_t{256} << 10}) {
-        SCOPED_TRACE(std::string(c.label) + ", interface " + std::to_string(static_cast<int>(how)) + ", limit " +
-                     std::to_string(limit));
-        harness h;
-        h.how = how;
-        h.keys = c.keys;
-        h.tables = c.collate ? ebcdic.data() : nullptr;
-        h.input = input;
-        h.limit = limit;
-        ASSERT_EQ(h.run(), 0);
-        EXPECT_EQ(h.spilled, limit != 0);
-        expect_same(h.output, h.expected());
-      }
-    }
-  }
+  for (const key_case& c : cases) expect_stable_everywhere(c, input, int64_t{256} << 10, "random");
 }
 
 // Keys taking few values, around the most that are placed by rank (256 prefixes) and
@@ -454,26 +467,14 @@ TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
 // fractional numbers, names in and out of a collating sequence, a key whose first 8
 // bytes repeat and whose rest differs, descending keys.
 TEST_F(Sort, FewDistinctKeysOrderAsTheStableSortDoes) {
-  std::vector<uint8_t> ebcdic = ebcdic_tables();
-  ASSERT_EQ(ebcdic.size(), 512u);
-  struct {
-    const char* label;
-    std::vector<key_desc> keys;
-    bool collate;
-  } cases[] = {
+  const key_case cases[] = {
       {"number", {kNumAsc}, false},
       {"number descending, then name", {kNumDesc, kNameAsc}, false},
       {"name in a collating sequence, then number descending", {kNameAsc, kNumDesc}, true},
       {"name descending, then number", {kNameDesc, kNumAsc}, false},
       {"name and sequence bytes descending", {{8, 12, 2, 2}}, false},
   };
-  uint64_t seed = 0x2545F4914F6CDD1Dull;
-  auto next = [&seed]() {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
+  xorshift next{0x2545F4914F6CDD1Dull};
   for (int distinct : {1, 2, 100, 255, 256, 257, 400}) {
     // Value j of `distinct`: 0 and -0 (one value), three kinds of missing value, then
     // numbers on both sides of zero; names spell j in four letters of mixed case.
@@ -489,23 +490,8 @@ TEST_F(Sort, FewDistinctKeysOrderAsTheStableSortDoes) {
       name += "   ";
       input.push_back({num, name, i});
     }
-    for (auto& c : cases) {
-      for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
-        for (int64_t limit : {int64_t{0}, int64_t{64} << 10}) {
-          SCOPED_TRACE(std::string(c.label) + ", " + std::to_string(distinct) + " values, interface " +
-                       std::to_string(static_cast<int>(how)) + ", limit " + std::to_string(limit));
-          harness h;
-          h.how = how;
-          h.keys = c.keys;
-          h.tables = c.collate ? ebcdic.data() : nullptr;
-          h.input = input;
-          h.limit = limit;
-          ASSERT_EQ(h.run(), 0);
-          EXPECT_EQ(h.spilled, limit != 0);
-          expect_same(h.output, h.expected());
-        }
-      }
-    }
+    for (const key_case& c : cases)
+      expect_stable_everywhere(c, input, int64_t{64} << 10, std::to_string(distinct) + " values");
   }
 }
 
