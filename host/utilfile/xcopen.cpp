@@ -2,10 +2,10 @@
 // `xcpoint`, `xcpntd`, `xcinfo`) and the host's direct scratch-file calls.
 //
 // A utility file is held in memory while the bytes of all utility files held so fit the
-// resident limit (pages spilled by paged buffers and sorted runs are mostly read back
-// soon, and a system call per page costs more than the copy), in blocks that are added
-// as it grows and never moved, so that a growing file is not copied again. A write that would pass
-// the limit moves the file to disk, where it stays until closed: a file made in the
+// resident limit, 256 MB (pages spilled by paged buffers and sorted runs are mostly read
+// back soon, and a system call per page costs more than the copy), in blocks that are
+// added as it grows and never moved, so that a growing file is not copied again. A write
+// that would pass the limit moves the file to disk, where it stays until closed: a file made in the
 // temporary folder ($TMPDIR, else /tmp) and unlinked at once, so no name of it ever
 // outlives the open: closing the descriptor (or the process ending in any way) frees it.
 // Bytes never written inside a file read as zeros either way. The request's libref and
@@ -74,7 +74,7 @@ struct file_handle {
   memory_file* memory;         // a utility file's bytes while held in memory, else null
 };
 
-constexpr int64_t kResidentLimit = 32ll << 20;
+constexpr int64_t kResidentLimit = 256ll << 20;
 
 std::mutex g_lock;
 int64_t g_resident = 0;  // bytes of the utility files held in memory
