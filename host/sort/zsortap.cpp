@@ -287,10 +287,12 @@ class sorter {
     uint64_t v = 0;
     if (n >= 8) {
       std::memcpy(&v, p, 8);
-      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-      return v;
+    } else {
+      unsigned char bytes[8] = {0};
+      std::memcpy(bytes, p, static_cast<size_t>(n > 0 ? n : 0));
+      std::memcpy(&v, bytes, 8);
     }
-    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? p[i] : 0u);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
     return v;
   }
 
@@ -320,7 +322,8 @@ class sorter {
       const int32_t n = std::min<int32_t>(k.length - l.offset, 8);
       p += l.offset;
       if (k.kind == -1 && translate_) {
-        for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? req_->tables[p[i]] : 0u);
+        for (int32_t i = 0; i < n; ++i) v = v << 8 | req_->tables[p[i]];
+        if (n < 8) v <<= 8 * (8 - n);
       } else {
         v = big_endian(p, n);
       }
