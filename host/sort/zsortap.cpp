@@ -2,8 +2,9 @@
 // routines deliver, in memory while the records fit the memory limit, else by sorted
 // runs written to one utility file and merged back (several passes when there are more
 // runs than one merge takes at once). Records are ordered on 8-byte order-preserving
-// pieces of their keys, most significant first (by a radix sort when there are many),
-// each piece only between records equal on the pieces before it. Equal keys keep their
+// pieces of their keys, most significant first (placed by rank when a piece takes few
+// values, else by a radix sort when there are many), each piece only between records
+// equal on the pieces before it; a record's first piece is made as the record is kept. Equal keys keep their
 // input order: within a run by the stable sorts, across runs because the earlier run
 // wins a tie.
 #include <algorithm>

@@ -5,9 +5,10 @@
 // resident limit, 256 MB (pages spilled by paged buffers and sorted runs are mostly read
 // back soon, and a system call per page costs more than the copy), in blocks that are
 // added as it grows and never moved, so that a growing file is not copied again. A write
-// that would pass the limit moves the file to disk, where it stays until closed: a file made in the
-// temporary folder ($TMPDIR, else /tmp) and unlinked at once, so no name of it ever
-// outlives the open: closing the descriptor (or the process ending in any way) frees it.
+// that would pass the limit moves the file to disk, where it stays until closed: a file
+// made in the temporary folder ($TMPDIR, else /tmp) and unlinked at once, so no name of
+// it ever outlives the open: closing the descriptor (or the process ending in any way)
+// frees it.
 // Bytes never written inside a file read as zeros either way. The request's libref and
 // name never reach a path. Handles are checked against the set of open files so that a
 // stale handle is an error, not a crash.
