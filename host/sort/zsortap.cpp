@@ -103,6 +103,10 @@ class sorter {
     translate_ = mode_ == mode::block && req_->no_tables == 0 && req_->tables != nullptr;
     make_levels();
     prefixed_ = keyed();
+    if (mode_ != mode::record && req_->key_count > 0 && req_->keys[0].kind == 1 && req_->keys[0].length == 8) {
+      first_number_ = req_->keys[0].offset;
+      first_descending_ = req_->keys[0].order == 2;
+    }
     limit_ = req_->memory_limit > 0 ? req_->memory_limit : g_default_limit;
     // Transfer buffers share the limit with the merge's readers, within sensible bounds.
     io_ = static_cast<size_t>(std::clamp<int64_t>(limit_ / static_cast<int64_t>(kFanIn + 2), 4096, kReadBuffer));
@@ -198,7 +202,15 @@ class sorter {
   void keep(char* p) {
     if (mode_ != mode::host_read) used_ += item_;
     uint64_t v = 0;
-    if (prefixed_ && !prefix_of(reinterpret_cast<const unsigned char*>(p), &v)) prefixed_ = false;
+    if (first_number_ >= 0) {
+      // The usual first key, a full-length number, without the general path.
+      uint64_t bits;
+      std::memcpy(&bits, p + first_number_, 8);
+      if (!number_prefix(bits, &v)) prefixed_ = false;
+      if (first_descending_) v = ~v;
+    } else if (prefixed_ && !prefix_of(reinterpret_cast<const unsigned char*>(p), &v)) {
+      prefixed_ = false;
+    }
     items_.push_back({v, p});
     held_ += static_cast<int64_t>(item_ + sizeof(entry));
   }
@@ -297,6 +309,23 @@ class sorter {
     return v;
   }
 
+  // A stored number's bits as an unsigned number in its order (false: not a number).
+  static bool number_prefix(uint64_t bits, uint64_t* out) {
+    double d;
+    std::memcpy(&d, &bits, 8);
+    if ((bits >> 48) == 0xFFFF) {
+      *out = static_cast<uint64_t>(127 - static_cast<int8_t>((bits >> 40) & 0xFF));
+    } else if (d != d) {
+      return false;
+    } else if (d == 0) {
+      *out = 0x8000000000000000ull;
+    } else {
+      *out = (bits >> 63) != 0 ? ~bits : bits | 0x8000000000000000ull;
+      // Below 256 lie only the missing values; no finite number maps there.
+    }
+    return true;
+  }
+
   bool prefix_at(const unsigned char* r, const level& l, uint64_t* out) const {
     uint64_t v = 0;
     if (mode_ == mode::record) {
@@ -306,19 +335,7 @@ class sorter {
     const sort_key_entry& k = req_->keys[l.key];
     const unsigned char* p = r + k.offset;
     if (k.kind == 1) {
-      const uint64_t bits = number_bits(p, k.length);
-      double d;
-      std::memcpy(&d, &bits, 8);
-      if ((bits >> 48) == 0xFFFF) {
-        v = static_cast<uint64_t>(127 - static_cast<int8_t>((bits >> 40) & 0xFF));
-      } else if (d != d) {
-        return false;
-      } else if (d == 0) {
-        v = 0x8000000000000000ull;
-      } else {
-        v = (bits >> 63) != 0 ? ~bits : bits | 0x8000000000000000ull;
-        // Below 256 lie only the missing values; no finite number maps there.
-      }
+      if (!number_prefix(number_bits(p, k.length), &v)) return false;
     } else {
       const int32_t n = std::min<int32_t>(k.length - l.offset, 8);
       p += l.offset;
@@ -672,6 +689,8 @@ class sorter {
   size_t used_ = 0;        // bytes used in the last chunk in use
   std::vector<entry> items_;  // held records with their first prefixes
   bool prefixed_ = true;      // every held record's first prefix is a number's order
+  int32_t first_number_ = -1;  // offset of the first key when it is an 8-byte number, else -1
+  bool first_descending_ = false;
   std::vector<char*> spare_;  // host-read buffers handed back for reuse
   int64_t held_ = 0;
   void* file_ = nullptr;

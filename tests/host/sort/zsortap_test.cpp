@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -518,6 +519,29 @@ TEST_F(Sort, PresortedAndReversedInputsKeepTiesInInputOrder) {
         ASSERT_EQ(h.run(), 0);
         expect_same(h.output, h.expected());
       }
+    }
+  }
+}
+
+// A key that is not a number (no missing value either) orders nothing against the
+// others: the sort still delivers every record exactly once, in every interface, in
+// memory and spilled.
+TEST_F(Sort, NotANumberKeysStillDeliverEveryRecordOnce) {
+  const double nan = std::nan("");
+  for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
+    for (int64_t limit : {int64_t{0}, int64_t{16} << 10}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(how)) + " limit " + std::to_string(limit));
+      harness h;
+      h.how = how;
+      h.keys = {kNumAsc};
+      h.limit = limit;
+      for (int i = 0; i < 3000; ++i) h.input.push_back({i % 500 == 7 ? nan : static_cast<double>((i * 37) % 101), "n       ", i});
+      ASSERT_EQ(h.run(), 0);
+      ASSERT_EQ(h.output.size(), h.input.size());
+      std::vector<int32_t> seqs;
+      for (const row& r : h.output) seqs.push_back(r.seq);
+      std::sort(seqs.begin(), seqs.end());
+      for (int32_t i = 0; i < static_cast<int32_t>(seqs.size()); ++i) ASSERT_EQ(seqs[static_cast<size_t>(i)], i);
     }
   }
 }
