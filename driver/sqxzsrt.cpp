@@ -371,14 +371,12 @@ int32_t cb_get_block(sort_request* r, void** block, int32_t* count) {
   return need_dumpfile(run);
 }
 
-int32_t cb_put_block(sort_request* r, void* block, int32_t count) {
+// Block interface: the host hands each sorted record here rather than copying it into
+// a block first.
+int32_t cb_put_sorted(sort_request* r, void* record) {
   sort_run* run = run_of(r);
-  const char* p = static_cast<const char*>(block);
-  for (int32_t i = 0; i < count; ++i, p += r->record_length) {
-    yield(run, r);
-    if (int32_t rc = keep(run, p); rc != 0) return rc;
-  }
-  return 0;
+  yield(run, r);
+  return keep(run, static_cast<const char*>(record));
 }
 
 // ---- the run ---------------------------------------------------------------------
@@ -494,7 +492,7 @@ int64_t run_host_sort(QxSt* step, sqxzsrt* c, sort_run* run) {
     r.block_flags = qen::kSortBlocks;
     r.block_size = c->slots_per_page;
     r.get_block = &cb_get_block;
-    r.put_block = &cb_put_block;
+    r.put_record = &cb_put_sorted;
     if (msglevel_info()) note_own_sort(gcb);
   } else {
     r.get_record = &cb_get_record;

@@ -33,6 +33,9 @@ int32_t sqxscbb(const void* row_a, const void* row_b, const group_key* keys, int
   const auto* b = static_cast<const char*>(row_b);
   for (int32_t i = 0; i < count; ++i) {
     const group_key& k = keys[i];
+    // Rows of one group mostly hold the same bytes: equal bytes are an equal value of
+    // either type (a number decodes to the same value, a missing value to the same kind).
+    if (std::memcmp(a + k.offset, b + k.offset, static_cast<size_t>(k.length)) == 0) continue;
     int32_t r;
     if (k.type == 2) {
       r = std::memcmp(a + k.offset, b + k.offset, static_cast<size_t>(k.length));

@@ -125,6 +125,9 @@ struct summary_state {
   int32_t through_sort;
   sqxz_position after_first;
   sqxz_position after_break;
+  // without remerge: the input sort whose result is read straight from its pages (its
+  // produced row would be a copy of the record), or null
+  sqxzsrt* read_sort;
   // COUNT(*) from the table's row count
   int32_t fast_path;
   int64_t table_rows;

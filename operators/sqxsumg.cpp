@@ -142,16 +142,28 @@ sqxzsrt* rereadable_sort(sql_node* input) {
 
 // The next input row: through the input step, or straight from the sort's result once
 // the sort has run (the record itself, not a copy). 0 and the row, QX_EOF, or a stop or
-// error result.
+// error result. Without remerge a direct read is checked and counted as the call of the
+// sort step it replaces; while steps are traced every read goes through the step.
 int32_t read_input(sql_node* input, summary_state* s, int32_t status, void** row) {
-  if (s->sort == nullptr || s->through_sort != 0) {
+  QxSt* in = qx_step(input);
+  sqxzsrt* sort = s->sort != nullptr ? s->sort : s->read_sort;
+  if (sort == nullptr || s->through_sort != 0 || (s->sort == nullptr && in->gcb->step_trace)) {
     const int32_t r = sqx_get_next(input, status);
     if (r == QX_EOF || qx_passes_up(r)) return r;
     s->through_sort = 0;
-    *row = qx_step(input)->produced_row;
+    *row = in->produced_row;
     return 0;
   }
-  return sqxgsor(s->sort, row);
+  if (s->sort == nullptr) {
+    SQLGCB* gcb = in->gcb;
+    const int32_t c = sqxintc(gcb);
+    gcb->last_check = c;
+    if (c != 0) return c;
+    const int32_t r = sqxgsor(sort, row);
+    if (r == QX_EOF) in->end_of_data = 1;
+    return r;
+  }
+  return sqxgsor(sort, row);
 }
 
 // ---- groups ----
@@ -224,6 +236,7 @@ int32_t sqxsumg_open(sql_node* node, int32_t status) {
     for (char*& b : s->first_row) b = static_cast<char*>(sqlmem(step->gcb, s->row_length > 0 ? s->row_length : 1, 2));
     if (int32_t g = make_group_keys(node, s); g != 0) return g;
     if (s->planner_flags & SUMF_REMERGE) s->sort = rereadable_sort(input);
+    else s->read_sort = rereadable_sort(input);
     if ((s->planner_flags & SUMF_REMERGE) != 0 && s->sort == nullptr) {
       s->row_size = round4(s->row_length > 0 ? s->row_length : 1);
       s->page_size = s->row_size + 4;

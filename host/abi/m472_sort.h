@@ -19,7 +19,9 @@
 // - block (block_flags has kSortBlocks): get_block hands over count records of
 //   record_length bytes each, valid until the next call; the host orders them by the key
 //   table and translates kind -1 keys through the first collating table while comparing.
-//   put_block gets runs of up to block_size records.
+//   put_block gets runs of up to block_size records. When put_record is given as well, the
+//   sorted records go to put_record one at a time instead, without being gathered into
+//   blocks (put_block may then be null).
 // Key table orders: numeric keys (kind 1, 3..8 bytes) compare as numbers with missing
 // values below every number; order 2 is descending.
 #pragma once

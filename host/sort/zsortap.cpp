@@ -2,8 +2,9 @@
 // routines deliver, in memory while the records fit the memory limit, else by sorted
 // runs written to one utility file and merged back (several passes when there are more
 // runs than one merge takes at once). Records are ordered on 8-byte order-preserving
-// pieces of their keys, most significant first (by a radix sort when there are many),
-// each piece only between records equal on the pieces before it. Equal keys keep their
+// pieces of their keys, most significant first (placed by rank when a piece takes few
+// values, else by a radix sort when there are many), each piece only between records
+// equal on the pieces before it; a record's first piece is made as the record is kept. Equal keys keep their
 // input order: within a run by the stable sorts, across runs because the earlier run
 // wins a tie.
 #include <algorithm>
@@ -23,12 +24,13 @@
 namespace qen::host::sort {
 namespace {
 
-constexpr int64_t kDefaultLimit = 64ll << 20;
+constexpr int64_t kDefaultLimit = 256ll << 20;
 constexpr size_t kFanIn = 16;             // runs merged at once
 constexpr int64_t kReadBuffer = 64 << 10;  // most bytes buffered per run
 constexpr size_t kChunk = 1 << 20;        // arena chunk for held records
 constexpr int32_t kYieldInterval = 10000;
 constexpr size_t kRadixMin = 64;          // records of a range that go through the radix sort
+constexpr size_t kRankMost = 256;         // distinct prefixes of a range placed by rank
 
 int64_t g_default_limit = kDefaultLimit;
 
@@ -77,7 +79,9 @@ class sorter {
 
   int32_t set_up() {
     if ((req_->block_flags & kSortBlocks) != 0) {
-      if (req_->get_block == nullptr || req_->put_block == nullptr || req_->block_size <= 0) return kSortBadRequest;
+      if (req_->get_block == nullptr || (req_->put_block == nullptr && req_->put_record == nullptr) ||
+          (req_->put_record == nullptr && req_->block_size <= 0))
+        return kSortBadRequest;
       mode_ = mode::block;
     } else {
       if (req_->get_record == nullptr || req_->put_record == nullptr) return kSortBadRequest;
@@ -98,9 +102,18 @@ class sorter {
     }
     translate_ = mode_ == mode::block && req_->no_tables == 0 && req_->tables != nullptr;
     make_levels();
+    prefixed_ = keyed();
+    if (mode_ != mode::record && req_->key_count > 0 && req_->keys[0].kind == 1 && req_->keys[0].length == 8) {
+      first_number_ = req_->keys[0].offset;
+      first_descending_ = req_->keys[0].order == 2;
+    }
     limit_ = req_->memory_limit > 0 ? req_->memory_limit : g_default_limit;
     // Transfer buffers share the limit with the merge's readers, within sensible bounds.
     io_ = static_cast<size_t>(std::clamp<int64_t>(limit_ / static_cast<int64_t>(kFanIn + 2), 4096, kReadBuffer));
+    // Room for the expected records (a negative count is a table's rows, of which a
+    // filter may pass fewer), up to what the limit holds: no regrowth of the held list.
+    const int64_t expected = req_->expected_count < 0 ? -req_->expected_count : req_->expected_count;
+    items_.reserve(static_cast<size_t>(std::min<int64_t>(expected, limit_ / static_cast<int64_t>(item_ + sizeof(entry)) + 1)));
     if (mode_ == mode::host_read) {
       int32_t rc = req_->host_read_init(req_);
       if (rc < 0) return rc;
@@ -184,10 +197,22 @@ class sorter {
     return chunks_[next_chunk_ - 1].get() + used_;
   }
   size_t chunk_size() const { return std::max(item_, std::min(kChunk, static_cast<size_t>(limit_))); }
+  // Holds a record with its most significant prefix, made while the record is at hand
+  // (a number that is not a number leaves the held records to the full comparison).
   void keep(char* p) {
     if (mode_ != mode::host_read) used_ += item_;
-    items_.push_back(p);
-    held_ += static_cast<int64_t>(item_ + sizeof(char*));
+    uint64_t v = 0;
+    if (first_number_ >= 0) {
+      // The usual first key, a full-length number, without the general path.
+      uint64_t bits;
+      std::memcpy(&bits, p + first_number_, 8);
+      if (!number_prefix(bits, &v)) prefixed_ = false;
+      if (first_descending_) v = ~v;
+    } else if (prefixed_ && !prefix_of(reinterpret_cast<const unsigned char*>(p), &v)) {
+      prefixed_ = false;
+    }
+    items_.push_back({v, p});
+    held_ += static_cast<int64_t>(item_ + sizeof(entry));
   }
 
   int32_t make_room() {
@@ -236,6 +261,11 @@ class sorter {
     }
   }
 
+  struct entry {
+    uint64_t prefix;
+    char* record;
+  };
+
   // Levels of the key order: 8-byte pieces in which records compare as unsigned
   // numbers, in order of significance. Record interface: the key bytes 8 at a time. Else
   // per key: a number is one level, a character key one level per 8 bytes. Two records
@@ -270,11 +300,30 @@ class sorter {
     uint64_t v = 0;
     if (n >= 8) {
       std::memcpy(&v, p, 8);
-      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-      return v;
+    } else {
+      unsigned char bytes[8] = {0};
+      std::memcpy(bytes, p, static_cast<size_t>(n > 0 ? n : 0));
+      std::memcpy(&v, bytes, 8);
     }
-    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? p[i] : 0u);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
     return v;
+  }
+
+  // A stored number's bits as an unsigned number in its order (false: not a number).
+  static bool number_prefix(uint64_t bits, uint64_t* out) {
+    double d;
+    std::memcpy(&d, &bits, 8);
+    if ((bits >> 48) == 0xFFFF) {
+      *out = static_cast<uint64_t>(127 - static_cast<int8_t>((bits >> 40) & 0xFF));
+    } else if (d != d) {
+      return false;
+    } else if (d == 0) {
+      *out = 0x8000000000000000ull;
+    } else {
+      *out = (bits >> 63) != 0 ? ~bits : bits | 0x8000000000000000ull;
+      // Below 256 lie only the missing values; no finite number maps there.
+    }
+    return true;
   }
 
   bool prefix_at(const unsigned char* r, const level& l, uint64_t* out) const {
@@ -286,24 +335,13 @@ class sorter {
     const sort_key_entry& k = req_->keys[l.key];
     const unsigned char* p = r + k.offset;
     if (k.kind == 1) {
-      const uint64_t bits = number_bits(p, k.length);
-      double d;
-      std::memcpy(&d, &bits, 8);
-      if ((bits >> 48) == 0xFFFF) {
-        v = static_cast<uint64_t>(127 - static_cast<int8_t>((bits >> 40) & 0xFF));
-      } else if (d != d) {
-        return false;
-      } else if (d == 0) {
-        v = 0x8000000000000000ull;
-      } else {
-        v = (bits >> 63) != 0 ? ~bits : bits | 0x8000000000000000ull;
-        // Below 256 lie only the missing values; no finite number maps there.
-      }
+      if (!number_prefix(number_bits(p, k.length), &v)) return false;
     } else {
       const int32_t n = std::min<int32_t>(k.length - l.offset, 8);
       p += l.offset;
       if (k.kind == -1 && translate_) {
-        for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? req_->tables[p[i]] : 0u);
+        for (int32_t i = 0; i < n; ++i) v = v << 8 | req_->tables[p[i]];
+        if (n < 8) v <<= 8 * (8 - n);
       } else {
         v = big_endian(p, n);
       }
@@ -316,11 +354,6 @@ class sorter {
   bool prefix_of(const unsigned char* r, uint64_t* out) const { return prefix_at(r, levels_[0], out); }
 
   bool keyed() const { return mode_ == mode::record ? req_->key_length > 0 : req_->key_count > 0; }
-
-  struct entry {
-    uint64_t prefix;
-    char* record;
-  };
 
   // A stable least-significant-digit radix sort of n entries on their prefixes, one pass
   // per byte that differs between them (bytes every prefix shares are skipped); `other`
@@ -347,6 +380,51 @@ class sorter {
     if (from != first) std::copy(from, from + n, first);
   }
 
+  // A stable placement of n entries by rank when their prefixes take few values: a small
+  // table gathers the distinct prefixes and their counts in one pass, the values are
+  // ordered, and a second pass puts each entry in its value's place (`other` has room for
+  // n entries). False, with the entries untouched, when more than kRankMost values occur.
+  static bool rank_sort(entry* first, size_t n, entry* other) {
+    constexpr int kBits = 10;
+    constexpr size_t kSlots = size_t{1} << kBits;  // four slots per value at most: short probes
+    std::array<uint64_t, kSlots> value;
+    std::array<int16_t, kSlots> id;  // the value's number in order of appearance, -1 free
+    id.fill(-1);
+    std::array<size_t, kRankMost> count{};
+    std::array<uint64_t, kRankMost> seen;
+    size_t distinct = 0;
+    const auto slot_of = [&value, &id](uint64_t v) {
+      size_t h = static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+      while (id[h] >= 0 && value[h] != v) h = (h + 1) & (kSlots - 1);
+      return h;
+    };
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t v = first[i].prefix;
+      const size_t h = slot_of(v);
+      if (id[h] < 0) {
+        if (distinct == kRankMost) return false;
+        value[h] = v;
+        seen[distinct] = v;
+        id[h] = static_cast<int16_t>(distinct++);
+      }
+      ++count[static_cast<size_t>(id[h])];
+    }
+    // Where each value's entries begin: the values in order, each after the smaller ones.
+    std::array<uint16_t, kRankMost> by_value;
+    for (size_t k = 0; k < distinct; ++k) by_value[k] = static_cast<uint16_t>(k);
+    std::sort(by_value.begin(), by_value.begin() + static_cast<std::ptrdiff_t>(distinct),
+              [&seen](uint16_t a, uint16_t b) { return seen[a] < seen[b]; });
+    std::array<size_t, kRankMost> at;
+    size_t start = 0;
+    for (size_t k = 0; k < distinct; ++k) {
+      at[by_value[k]] = start;
+      start += count[by_value[k]];
+    }
+    for (size_t i = 0; i < n; ++i) other[at[static_cast<size_t>(id[slot_of(first[i].prefix)])]++] = first[i];
+    std::copy(other, other + n, first);
+    return true;
+  }
+
   // Puts entries [first, first + n), equal on every level before `l` and holding their
   // prefixes of level l, in stable order: a radix sort on the prefixes, then each run of
   // equal prefix by the next level, unless its records are all equal. Short runs go
@@ -369,7 +447,7 @@ class sorter {
       if (first[i].prefix >= first[i - 1].prefix) falling = false;
     }
     if (falling) std::reverse(first, first + n);
-    else if (!rising) radix_sort(first, n, other);
+    else if (!rising && !rank_sort(first, n, other)) radix_sort(first, n, other);
     if (l + 1 == levels_.size()) return;  // equal prefixes of the last level: equal keys
     for (size_t a = 0; a < n;) {
       size_t b = a + 1;
@@ -392,31 +470,22 @@ class sorter {
   // prefixes of each level order the records, the next level only those of equal prefix
   // (a number that is not a number sends its records to the full comparison).
   void sort_held() {
-    std::vector<entry> entries;
-    if (keyed()) {
-      entries.reserve(items_.size());
-      for (char* r : items_) {
-        uint64_t v;
-        if (!prefix_of(reinterpret_cast<const unsigned char*>(r), &v)) {
-          entries.clear();
-          break;
-        }
-        entries.push_back({v, r});
-      }
-    }
-    if (entries.size() != items_.size()) {
-      std::stable_sort(items_.begin(), items_.end(), [this](const char* a, const char* b) { return compare(a, b) < 0; });
+    if (!keyed()) return;
+    if (!prefixed_) {
+      std::stable_sort(items_.begin(), items_.end(),
+                       [this](const entry& a, const entry& b) { return compare(a.record, b.record) < 0; });
       return;
     }
     // The radix sort's second array is written before it is read: left unfilled.
-    std::unique_ptr<entry[]> other(entries.size() >= kRadixMin ? new entry[entries.size()] : nullptr);
-    order_range(entries.data(), entries.size(), 0, other.get());
-    for (size_t i = 0; i < entries.size(); ++i) items_[i] = entries[i].record;
+    std::unique_ptr<entry[]> other(items_.size() >= kRadixMin ? new entry[items_.size()] : nullptr);
+    order_range(items_.data(), items_.size(), 0, other.get());
   }
 
   void release_held() {
-    if (mode_ == mode::host_read) spare_.insert(spare_.end(), items_.begin(), items_.end());
+    if (mode_ == mode::host_read)
+      for (const entry& e : items_) spare_.push_back(e.record);
     items_.clear();
+    prefixed_ = keyed();
     held_ = 0;
     next_chunk_ = 0;
     used_ = 0;
@@ -493,8 +562,8 @@ class sorter {
     if (rc != 0) return rc;
     sort_held();
     writer w(file_, file_end_, io_);
-    for (const char* p : items_) {
-      if ((rc = w.put(p, item_)) != 0) return rc;
+    for (const entry& e : items_) {
+      if ((rc = w.put(e.record, item_)) != 0) return rc;
     }
     if ((rc = w.flush()) != 0) return rc;
     runs_.push_back({file_end_, static_cast<int64_t>(items_.size())});
@@ -574,8 +643,11 @@ class sorter {
   }
 
   // Output.
+  // A sorted record to the caller: to put_record when it takes records one at a time
+  // (block input included), else into the output block.
   int32_t emit(const char* record) {
-    if (mode_ != mode::block) return std::min(0, req_->put_record(req_, const_cast<char*>(record)));
+    if (mode_ != mode::block || req_->put_record != nullptr)
+      return std::min(0, req_->put_record(req_, const_cast<char*>(record)));
     std::memcpy(block_.data() + block_count_ * item_, record, item_);
     if (++block_count_ == static_cast<size_t>(req_->block_size)) return flush_block();
     return 0;
@@ -589,12 +661,12 @@ class sorter {
   }
 
   int32_t write_output() {
-    if (mode_ == mode::block) block_.resize(static_cast<size_t>(req_->block_size) * item_);
+    if (mode_ == mode::block && req_->put_record == nullptr) block_.resize(static_cast<size_t>(req_->block_size) * item_);
     int32_t rc = 0;
     if (runs_.empty()) {
       sort_held();
-      for (const char* p : items_) {
-        if ((rc = emit(p)) != 0) return rc;
+      for (const entry& e : items_) {
+        if ((rc = emit(e.record)) != 0) return rc;
       }
     } else {
       if (!items_.empty() && (rc = spill()) != 0) return rc;
@@ -602,7 +674,7 @@ class sorter {
       rc = merge(file_, runs_, 0, runs_.size(), [this](const char* p) { return emit(p); });
       if (rc != 0) return rc;
     }
-    return mode_ == mode::block ? flush_block() : 0;
+    return mode_ == mode::block && req_->put_record == nullptr ? flush_block() : 0;
   }
 
   sort_request* req_;
@@ -615,7 +687,10 @@ class sorter {
   std::vector<std::unique_ptr<char[]>> chunks_;
   size_t next_chunk_ = 0;  // chunks in use (the last one partly)
   size_t used_ = 0;        // bytes used in the last chunk in use
-  std::vector<char*> items_;
+  std::vector<entry> items_;  // held records with their first prefixes
+  bool prefixed_ = true;      // every held record's first prefix is a number's order
+  int32_t first_number_ = -1;  // offset of the first key when it is an 8-byte number, else -1
+  bool first_descending_ = false;
   std::vector<char*> spare_;  // host-read buffers handed back for reuse
   int64_t held_ = 0;
   void* file_ = nullptr;

@@ -2,11 +2,13 @@
 // `xcpoint`, `xcpntd`, `xcinfo`) and the host's direct scratch-file calls.
 //
 // A utility file is held in memory while the bytes of all utility files held so fit the
-// resident limit (pages spilled by paged buffers and sorted runs are mostly read back
-// soon, and a system call per page costs more than the copy). A write that would pass
-// the limit moves the file to disk, where it stays until closed: a file made in the
-// temporary folder ($TMPDIR, else /tmp) and unlinked at once, so no name of it ever
-// outlives the open: closing the descriptor (or the process ending in any way) frees it.
+// resident limit, 256 MB (pages spilled by paged buffers and sorted runs are mostly read
+// back soon, and a system call per page costs more than the copy), in blocks that are
+// added as it grows and never moved, so that a growing file is not copied again. A write
+// that would pass the limit moves the file to disk, where it stays until closed: a file
+// made in the temporary folder ($TMPDIR, else /tmp) and unlinked at once, so no name of
+// it ever outlives the open: closing the descriptor (or the process ending in any way)
+// frees it.
 // Bytes never written inside a file read as zeros either way. The request's libref and
 // name never reach a path. Handles are checked against the set of open files so that a
 // stale handle is an error, not a crash.
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -30,16 +33,49 @@
 namespace qen::host::utilfile {
 namespace {
 
+// A utility file's bytes in memory: `size` bytes in blocks of kBlock bytes.
+struct memory_file {
+  static constexpr int64_t kBlock = 256 << 10;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  int64_t size = 0;
+
+  // Calls piece(address, n, done) for the file's bytes [offset, offset + length) block by
+  // block, `done` counting the bytes before the piece.
+  template <class Piece>
+  void each_piece(int64_t offset, int64_t length, Piece piece) {
+    for (int64_t done = 0; done < length;) {
+      const int64_t within = (offset + done) % kBlock;
+      const int64_t n = std::min(length - done, kBlock - within);
+      piece(blocks[static_cast<size_t>((offset + done) / kBlock)].get() + within, static_cast<size_t>(n),
+            static_cast<size_t>(done));
+      done += n;
+    }
+  }
+  void write(int64_t offset, const char* from, int64_t length) {
+    each_piece(offset, length, [from](char* at, size_t n, size_t done) { std::memcpy(at, from + done, n); });
+  }
+  void read(int64_t offset, char* to, int64_t length) {
+    each_piece(offset, length, [to](char* at, size_t n, size_t done) { std::memcpy(to + done, at, n); });
+  }
+  // Makes the file `end` bytes long for a write from `offset`: bytes between the old end
+  // and the write read as zeros. Throws std::bad_alloc.
+  void extend(int64_t offset, int64_t end) {
+    while (static_cast<int64_t>(blocks.size()) * kBlock < end) blocks.emplace_back(new char[kBlock]);
+    if (offset > size) each_piece(size, offset - size, [](char* at, size_t n, size_t) { std::memset(at, 0, n); });
+    size = end;
+  }
+};
+
 struct file_handle {
   char tag[8];                 // "QENUTIL"
   int fd;                      // utility file on disk, else -1
   int64_t position;            // next transfer of xcread / xcwrite
   const member_ops* ops;       // member service of a member, else null
   void* member;
-  std::vector<char>* memory;   // a utility file's bytes while held in memory, else null
+  memory_file* memory;         // a utility file's bytes while held in memory, else null
 };
 
-constexpr int64_t kResidentLimit = 32ll << 20;
+constexpr int64_t kResidentLimit = 256ll << 20;
 
 std::mutex g_lock;
 int64_t g_resident = 0;  // bytes of the utility files held in memory
@@ -128,7 +164,7 @@ void release_memory(file_handle* f) {
   if (f->memory == nullptr) return;
   {
     std::lock_guard<std::mutex> guard(g_lock);
-    g_resident -= static_cast<int64_t>(f->memory->size());
+    g_resident -= f->memory->size;
   }
   delete f->memory;
   f->memory = nullptr;
@@ -138,7 +174,11 @@ void release_memory(file_handle* f) {
 int32_t move_to_disk(file_handle* f) {
   int fd = make_unlinked_file();
   if (fd < 0) return kXcIoFailure;
-  int32_t rc = transfer_out(fd, 0, f->memory->data(), static_cast<int64_t>(f->memory->size()));
+  const memory_file& m = *f->memory;
+  int32_t rc = 0;
+  for (int64_t at = 0; at < m.size && rc == 0; at += memory_file::kBlock)
+    rc = transfer_out(fd, at, m.blocks[static_cast<size_t>(at / memory_file::kBlock)].get(),
+                      std::min(memory_file::kBlock, m.size - at));
   if (rc != 0) {
     ::close(fd);
     return rc;
@@ -162,13 +202,13 @@ void unclaim(int64_t bytes) {
 
 int32_t put(file_handle* f, int64_t offset, const void* buffer, int64_t length) {
   if (f->memory != nullptr) {
-    const int64_t size = static_cast<int64_t>(f->memory->size());
+    memory_file& m = *f->memory;
     const int64_t end = offset + length;
-    const int64_t more = end > size ? end - size : 0;
+    const int64_t more = end > m.size ? end - m.size : 0;
     if (claim(more)) {
       try {
-        if (more > 0) f->memory->resize(static_cast<size_t>(end));
-        if (length > 0) std::memcpy(f->memory->data() + offset, buffer, static_cast<size_t>(length));
+        if (more > 0) m.extend(offset, end);
+        m.write(offset, static_cast<const char*>(buffer), length);
         return 0;
       } catch (const std::bad_alloc&) {
         unclaim(more);
@@ -181,16 +221,16 @@ int32_t put(file_handle* f, int64_t offset, const void* buffer, int64_t length) 
 
 int32_t get(file_handle* f, int64_t offset, void* buffer, int64_t length) {
   if (f->memory == nullptr) return transfer_in(f->fd, offset, buffer, length);
-  const int64_t size = static_cast<int64_t>(f->memory->size());
-  const int64_t got = offset >= size ? 0 : std::min(length, size - offset);
-  if (got > 0) std::memcpy(buffer, f->memory->data() + offset, static_cast<size_t>(got));
+  memory_file& m = *f->memory;
+  const int64_t got = offset >= m.size ? 0 : std::min(length, m.size - offset);
+  if (got > 0) m.read(offset, static_cast<char*>(buffer), got);
   if (got == length) return 0;
   return got == 0 ? kXcEnd : kXcShortRecord;
 }
 
 // The file's size in bytes, or -1 when it cannot be had.
 int64_t size_of(file_handle* f) {
-  if (f->memory != nullptr) return static_cast<int64_t>(f->memory->size());
+  if (f->memory != nullptr) return f->memory->size;
   off_t end = lseek(f->fd, 0, SEEK_END);
   return end < 0 ? -1 : static_cast<int64_t>(end);
 }
@@ -201,7 +241,7 @@ int32_t u_xcopen(xc_request* request, void** handle) {
   if (request == nullptr || handle == nullptr) return kXcBadRequest;
   *handle = nullptr;
   if (is_utility(request)) {
-    auto* memory = new (std::nothrow) std::vector<char>;
+    auto* memory = new (std::nothrow) memory_file;
     if (memory == nullptr) return kOutOfMemory;
     file_handle* f = new_handle(-1, nullptr, nullptr);
     if (f == nullptr) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -117,6 +118,52 @@ TEST_P(UtilFile, PagesByByteOffsetInAnyOrder) {
   EXPECT_EQ(xcpntd(h, -1.0), qen::kXcBadRequest);
   EXPECT_EQ(xcpntd(h, 0.5), qen::kXcBadRequest);
   EXPECT_EQ(xcclose(h, qen::kXcProcedure), 0);
+}
+
+// Files of several megabytes written in odd-sized pieces that cross the boundaries of
+// the memory's blocks, with gaps of more than a block, overwritten in the middle, and
+// read back in pieces of other sizes, against a model of the bytes (a gap reads as
+// zeros); under a resident limit the same file moves to disk part way with its bytes.
+TEST_P(UtilFile, LargeFilesKeepEveryByteAcrossWritesGapsAndOverwrites) {
+  for (int64_t limit : {int64_t{-1}, int64_t{1} << 20}) {
+    if (limit > 0 && GetParam() == 0) continue;  // already on disk throughout
+    if (limit > 0) qen::host::utilfile::set_resident_limit(limit);
+    SCOPED_TRACE(limit);
+    void* h = open();
+    std::string model;
+    const auto write_at = [&](int64_t offset, int64_t length, char seed) {
+      std::string bytes(static_cast<size_t>(length), '\0');
+      for (int64_t i = 0; i < length; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(seed + i % 251);
+      ASSERT_EQ(xcpntd(h, static_cast<double>(offset)), 0);
+      ASSERT_EQ(xcwrite(h, bytes.data(), static_cast<int32_t>(length)), 0);
+      if (model.size() < static_cast<size_t>(offset + length)) model.resize(static_cast<size_t>(offset + length), '\0');
+      model.replace(static_cast<size_t>(offset), static_cast<size_t>(length), bytes);
+    };
+    for (int64_t at = 0; at < 900000; at += 100003) write_at(at, 100003, 'a');
+    write_at(1700001, 77777, 'k');           // a gap of several blocks
+    write_at(262100, 300, 'x');              // across the first block's end
+    write_at(0, 1, 'z');
+    write_at(2 * 262144 - 5, 10, 'q');       // across a later block's end
+    write_at(static_cast<int64_t>(model.size()), 0, 'n');
+    int64_t size = 0;
+    ASSERT_EQ(xcinfo(h, 1, &size), 0);
+    EXPECT_EQ(size, static_cast<int64_t>(model.size()));
+    if (limit > 0) {
+      EXPECT_TRUE(qen::host::utilfile::on_disk(h));
+    }
+    std::string back(model.size(), '\1');
+    ASSERT_EQ(xcpoint(h, qen::kXcStart), 0);
+    for (size_t at = 0; at < back.size();) {
+      const size_t n = std::min<size_t>(65537, back.size() - at);
+      ASSERT_EQ(xcread(h, back.data() + at, static_cast<int32_t>(n)), 0) << at;
+      at += n;
+    }
+    EXPECT_TRUE(back == model);
+    char c = 0;
+    EXPECT_EQ(xcread(h, &c, 1), qen::kXcEnd);
+    EXPECT_EQ(xcclose(h, qen::kXcDelete), 0);
+    qen::host::utilfile::set_resident_limit(GetParam());
+  }
 }
 
 TEST_P(UtilFile, NothingLeftInTheFolderOrOpenAfterClose) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ struct key_desc {
   int32_t offset, length, kind, order;
 };
 
-enum class iface { record, host_read, block };
+// block_records: blocks in, the sorted records out one at a time.
+enum class iface { record, host_read, block, block_records };
 
 struct harness {
   iface how = iface::record;
@@ -152,7 +154,7 @@ struct harness {
     if (static_cast<int32_t>(h->output.size()) == h->fail_put_at) return static_cast<int32_t>(0x8001C80Bu);
     h->note_output();
     const char* p = static_cast<const char*>(record);
-    h->output.push_back(load(h->how == iface::host_read ? p : p + r->key_length));
+    h->output.push_back(load(h->how == iface::record ? p + r->key_length : p));
     return 0;
   }
   static int32_t get_block(qen::sort_request* r, void** out, int32_t* count) {
@@ -185,11 +187,12 @@ struct harness {
     req.context = this;
     req.tables = tables;
     req.no_tables = tables == nullptr;
-    if (how == iface::block) {
+    if (how == iface::block || how == iface::block_records) {
       req.block_flags = qen::kSortBlocks;
       req.block_size = block_size;
       req.get_block = &get_block;
-      req.put_block = &put_block;
+      if (how == iface::block) req.put_block = &put_block;
+      else req.put_record = &put_record;
     } else {
       req.get_record = &get_record;
       req.put_record = &put_record;
@@ -282,6 +285,8 @@ TEST_F(Sort, OrdersStablyInMemoryAndThroughSpills) {
       {"host-read, descending number", iface::host_read, {kNumDesc}, 4000, 0, false},
       {"block, spilled, number descending then name", iface::block, {kNumDesc, kNameAsc}, 20000, 32 << 10, true},
       {"block, in memory, no keys keeps input order", iface::block, {}, 500, 0, false},
+      {"block in, records out, spilled, number then name", iface::block_records, {kNumAsc, kNameAsc}, 20000, 32 << 10, true},
+      {"block in, records out, in memory, name descending", iface::block_records, {kNameDesc}, 3000, 0, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -355,7 +360,7 @@ TEST_F(Sort, CollatingTablesOrderByTranslatedBytes) {
 // ordered by the rest of the key (here the name, then the sequence's bytes), in every
 // interface, ascending and descending, in memory and through spills.
 TEST_F(Sort, KeysLongerThanEightBytesOrderByTheirWholeLength) {
-  for (iface how : {iface::record, iface::host_read, iface::block}) {
+  for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
     for (int32_t order : {1, 2}) {
       for (int64_t limit : {int64_t{0}, int64_t{16} << 10}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(how)) + " order " + std::to_string(order) + " limit " +
@@ -381,18 +386,53 @@ TEST_F(Sort, KeysLongerThanEightBytesOrderByTheirWholeLength) {
   }
 }
 
+// Keys of a case and whether they are compared in the EBCDIC collating sequence.
+struct key_case {
+  const char* label;
+  std::vector<key_desc> keys;
+  bool collate;
+};
+
+// A xorshift generator: the same inputs on every run.
+struct xorshift {
+  uint64_t seed;
+  uint64_t operator()() {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  }
+};
+
+// Sorts `input` by the case's keys in every interface, in memory and in runs spilled
+// past `spill_limit`, and compares the output with the stable sort.
+void expect_stable_everywhere(const key_case& c, const std::vector<row>& input, int64_t spill_limit,
+                              const std::string& what) {
+  static const std::vector<uint8_t> ebcdic = ebcdic_tables();
+  ASSERT_EQ(ebcdic.size(), 512u);
+  for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
+    for (int64_t limit : {int64_t{0}, spill_limit}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + what + ", interface " + std::to_string(static_cast<int>(how)) +
+                   ", limit " + std::to_string(limit));
+      harness h;
+      h.how = how;
+      h.keys = c.keys;
+      h.tables = c.collate ? ebcdic.data() : nullptr;
+      h.input = input;
+      h.limit = limit;
+      ASSERT_EQ(h.run(), 0);
+      EXPECT_EQ(h.spilled, limit != 0);
+      expect_same(h.output, h.expected());
+    }
+  }
+}
+
 // Random inputs large enough for the radix sort of prefixes, in memory and in spilled
 // runs each above its threshold, in every interface, against a stable sort by the same
 // keys: repeated and distinct numbers of both signs, zero of either sign, missing values
 // of several kinds, names sharing long beginnings, collating tables.
 TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
-  std::vector<uint8_t> ebcdic = ebcdic_tables();
-  ASSERT_EQ(ebcdic.size(), 512u);
-  struct {
-    const char* label;
-    std::vector<key_desc> keys;
-    bool collate;
-  } cases[] = {
+  const key_case cases[] = {
       {"number", {kNumAsc}, false},
       {"number descending", {kNumDesc}, false},
       {"name", {kNameAsc}, false},
@@ -402,13 +442,7 @@ TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
       {"name and sequence bytes, then number descending", {{8, 12, 2, 1}, kNumDesc}, false},
       {"number descending, name and sequence bytes descending", {kNumDesc, {8, 12, 2, 2}}, false},
   };
-  uint64_t seed = 0x9E3779B97F4A7C15ull;
-  auto next = [&seed]() {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
+  xorshift next{0x9E3779B97F4A7C15ull};
   const char* stems[] = {"aaaa", "aaab", "Aaaa", "zz  ", "1aaa"};
   std::vector<row> input;
   for (int i = 0; i < 20000; ++i) {
@@ -425,22 +459,40 @@ TEST_F(Sort, LargeRandomInputsOrderAsTheStableSortDoes) {
     for (int j = 0; j < 4; ++j) name += static_cast<char>("aAb "[(r >> (24 + 2 * j)) % 4]);
     input.push_back({num, name, i});
   }
-  for (auto& c : cases) {
-    for (iface how : {iface::record, iface::host_read, iface::block}) {
-      for (int64_t limit : {int64_t{0}, int64_t{256} << 10}) {
-        SCOPED_TRACE(std::string(c.label) + ", interface " + std::to_string(static_cast<int>(how)) + ", limit " +
-                     std::to_string(limit));
-        harness h;
-        h.how = how;
-        h.keys = c.keys;
-        h.tables = c.collate ? ebcdic.data() : nullptr;
-        h.input = input;
-        h.limit = limit;
-        ASSERT_EQ(h.run(), 0);
-        EXPECT_EQ(h.spilled, limit != 0);
-        expect_same(h.output, h.expected());
-      }
+  for (const key_case& c : cases) expect_stable_everywhere(c, input, int64_t{256} << 10, "random");
+}
+
+// Keys taking few values, around the most that are placed by rank (256 prefixes) and
+// beyond it, in every interface, in memory and in spilled runs, against a stable sort:
+// zero of either sign as one value, missing values of several kinds, negative and
+// fractional numbers, names in and out of a collating sequence, a key whose first 8
+// bytes repeat and whose rest differs, descending keys.
+TEST_F(Sort, FewDistinctKeysOrderAsTheStableSortDoes) {
+  const key_case cases[] = {
+      {"number", {kNumAsc}, false},
+      {"number descending, then name", {kNumDesc, kNameAsc}, false},
+      {"name in a collating sequence, then number descending", {kNameAsc, kNumDesc}, true},
+      {"name descending, then number", {kNameDesc, kNumAsc}, false},
+      {"name and sequence bytes descending", {{8, 12, 2, 2}}, false},
+  };
+  xorshift next{0x2545F4914F6CDD1Dull};
+  for (int distinct : {1, 2, 100, 255, 256, 257, 400}) {
+    // Value j of `distinct`: 0 and -0 (one value), three kinds of missing value, then
+    // numbers on both sides of zero; names spell j in four letters of mixed case.
+    std::vector<row> input;
+    for (int i = 0; i < 5000; ++i) {
+      const int j = static_cast<int>(next() % static_cast<uint64_t>(distinct));
+      double num;
+      if (j == 0) num = (i % 2 == 0) ? 0.0 : -0.0;
+      else if (j <= 3) num = missing(static_cast<uint8_t>("._Z"[j - 1]));
+      else num = static_cast<double>(j - distinct / 2) * 0.75;
+      std::string name;
+      for (int k = 0, v = j; k < 5; ++k, v /= 4) name += "aAb1"[v % 4];
+      name += "   ";
+      input.push_back({num, name, i});
     }
+    for (const key_case& c : cases)
+      expect_stable_everywhere(c, input, int64_t{64} << 10, std::to_string(distinct) + " values");
   }
 }
 
@@ -471,8 +523,31 @@ TEST_F(Sort, PresortedAndReversedInputsKeepTiesInInputOrder) {
   }
 }
 
+// A key that is not a number (no missing value either) orders nothing against the
+// others: the sort still delivers every record exactly once, in every interface, in
+// memory and spilled.
+TEST_F(Sort, NotANumberKeysStillDeliverEveryRecordOnce) {
+  const double nan = std::nan("");
+  for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
+    for (int64_t limit : {int64_t{0}, int64_t{16} << 10}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(how)) + " limit " + std::to_string(limit));
+      harness h;
+      h.how = how;
+      h.keys = {kNumAsc};
+      h.limit = limit;
+      for (int i = 0; i < 3000; ++i) h.input.push_back({i % 500 == 7 ? nan : static_cast<double>((i * 37) % 101), "n       ", i});
+      ASSERT_EQ(h.run(), 0);
+      ASSERT_EQ(h.output.size(), h.input.size());
+      std::vector<int32_t> seqs;
+      for (const row& r : h.output) seqs.push_back(r.seq);
+      std::sort(seqs.begin(), seqs.end());
+      for (int32_t i = 0; i < static_cast<int32_t>(seqs.size()); ++i) ASSERT_EQ(seqs[static_cast<size_t>(i)], i);
+    }
+  }
+}
+
 TEST_F(Sort, EmptyInputPutsNothing) {
-  for (iface how : {iface::record, iface::host_read, iface::block}) {
+  for (iface how : {iface::record, iface::host_read, iface::block, iface::block_records}) {
     harness h;
     h.how = how;
     h.keys = {kNumAsc};
