@@ -15,6 +15,8 @@
 // identity (SQLite rowid, PostgreSQL ctid) or by LIMIT 1 (MariaDB). Rows whose columns
 // all agree cannot be told apart, so changing any one of them is the change asked for. A
 // database without such an identity takes inserts only.
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -189,6 +191,7 @@ std::vector<store::variable> variables_of(const statement& st) {
     v.type = c.type;
     v.length = c.length;
     v.offset = offset;
+    if ((c.flag_byte & 0x10) != 0) v.flags |= store::kVarNoNulls;
     if (c.desc.format != nullptr) {
       v.format.assign(c.desc.format, static_cast<size_t>(c.desc.format_length));
       v.format_width = c.desc.format_width;
@@ -353,6 +356,17 @@ int32_t dbms_rows(open_table& t) {
     if (t.high < s.dbms_loaded_high) t.high = s.dbms_loaded_high;
   }
   return 0;
+}
+
+bool dbms_column_no_nulls(const void* handle, std::string_view name) {
+  auto* h = static_cast<ds::handle*>(const_cast<void*>(handle));
+  if (h == nullptr || std::memcmp(h->tag, "QENDSH  ", 8) != 0) return false;
+  open_table* t = of(h);
+  if (t == nullptr || t->lib == nullptr || !t->lib->dbms || t->view || !t->st) return false;
+  for (const store::variable& v : t->st->meta.vars)
+    if (v.name.size() == name.size() && strncasecmp(v.name.data(), name.data(), name.size()) == 0)
+      return (v.flags & store::kVarNoNulls) != 0;
+  return false;
 }
 
 int32_t dbms_take_keys(open_table& t, const void* in_node) {

@@ -171,6 +171,9 @@ int32_t stored_row(state& s, MDB_txn* txn, uint64_t rid, MDB_val* out);
 int32_t load_dbms_member(lib::library* l, MDB_txn* txn, const std::string& name);
 int32_t dbms_rows(open_table& t);
 int32_t dbms_take_keys(open_table& t, const void* in_node);
+// Whether `handle` is an open table of a DBMS library whose column `name` (any case) its
+// database declares NOT NULL; false for any other handle or name.
+bool dbms_column_no_nulls(const void* handle, std::string_view name);
 int32_t dbms_insert(state& s, const uint8_t* record);
 int32_t dbms_update(state& s, const uint8_t* old, const uint8_t* record);
 int32_t dbms_delete(state& s, const uint8_t* old);

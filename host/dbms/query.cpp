@@ -28,6 +28,8 @@ constexpr int32_t kUnsizedCharacter = 1024;
 // Dates, times and timestamps arrive as the host's numbers: days, seconds of the day and
 // seconds since 1960-01-01 (column flag bits).
 constexpr uint8_t kDate = 0x2, kTime = 0x4, kDatetime = 0x8;
+// A column the database describes as never NULL (a table's column declared NOT NULL).
+constexpr uint8_t kNoNulls = 0x10;
 
 uint8_t temporal_kind(SQLSMALLINT t) {
   switch (t) {
@@ -226,6 +228,7 @@ statement* prepare_query(connection* c, const std::string& text, const allocator
       col.type = 2;
       col.length = unsized_text(type, size) ? kUnsizedCharacter : static_cast<int32_t>(size);
     }
+    if (nullable == SQL_NO_NULLS) col.flag_byte = static_cast<uint8_t>(col.flag_byte | kNoNulls);
   }
   int32_t widest = 0;
   for (int32_t i = 0; i < s->column_count; ++i) widest = std::max(widest, s->columns[i].length);
