@@ -277,7 +277,20 @@ int32_t load_dbms_member(lib::library* l, MDB_txn* txn, const std::string& name)
   m.created = m.modified = store::now_datetime();
   m.vars = variables_of(*st);
   for (const auto& v : m.vars) m.record_length = v.offset + v.length;
-  // The row count is the database's until the rows are read.
+  // The row count is the database's, counted when first asked for (dbms_count).
+  m.rows = store::kRowsUncounted;
+  return store::write_member(txn, l, m);
+}
+
+int32_t dbms_count(open_table& t) {
+  state& s = *t.st;
+  if (!t.lib->dbms || !s.dbms_count_pending) return 0;
+  s.dbms_count_pending = false;
+  // Rows read already: the member holds them all and counted them as they came.
+  if (!s.dbms_rows_pending) return 0;
+  lib::library* l = t.lib;
+  const std::string& name = s.meta.name;
+  int32_t code = 0;
   prepared_result counted{l->dbms->module};
   statement* cs = nullptr;
   if ((code = prepare_rows(l, name, "", {}, &counted, &cs, "count(*)")) < 0) return code;
@@ -292,8 +305,9 @@ int32_t load_dbms_member(lib::library* l, MDB_txn* txn, const std::string& name)
   }
   if (!(rows >= 0))
     return refuse(ds::kStoreFailed, "The rows of " + table_text(*l, name) + " could not be counted in its database.");
-  m.rows = static_cast<uint64_t>(rows);
-  return store::write_member(txn, l, m);
+  s.meta.rows = static_cast<uint64_t>(rows);
+  s.dirty = true;  // the count is kept with the member
+  return 0;
 }
 
 int32_t dbms_rows(open_table& t) {

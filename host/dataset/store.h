@@ -24,6 +24,9 @@ struct variable {
   uint32_t flags = 0;
 };
 
+// The row count of a DBMS library's table that was not counted in its database yet.
+inline constexpr uint64_t kRowsUncounted = ~uint64_t{0};
+
 // A column of a DBMS library's table that its database declares NOT NULL (variable flag).
 inline constexpr uint32_t kVarNoNulls = 0x100000;
 
