@@ -286,19 +286,36 @@ bool holds_outer_join(const sql_node* n, int32_t depth = 0) {
   return false;
 }
 
-// A number column of a table whose database declares it NOT NULL (the name callback says
-// so), where no outer join of the text can make it NULL: the host's missing value never
-// meets it.
+// A column of a table whose database declares it NOT NULL (the name callback says so),
+// where no outer join of the text can make it NULL: the host's missing value never meets
+// it. Not character columns, which may hold the empty value the host takes for missing.
 bool never_missing_column(SQLGCB* gcb, sql_node* n) {
-  if (!plain_number_column(n)) return false;
-  const sql_symbol* s = as_sym(n)->symbol;
-  auto* ref = static_cast<ds_ref*>(s->owner);
+  if (n == nullptr || character_value(n)) return false;
+  const char* name = nullptr;
+  int32_t length = 0, field_type = 0;
+  ds_ref* ref = nullptr;
+  if (n->kind == NK_NAME) {
+    ref = static_cast<ds_ref*>(as_name(n)->value);
+    for (ds_ref* d = gcb->ds_list_head; ref == nullptr && d != nullptr; d = d->next)
+      if (std::memcmp(&d->tags, &n->tags, sizeof d->tags) == 0) ref = d;
+    name = as_name(n)->name;
+    length = as_name(n)->length;
+    field_type = as_name(n)->number;
+  } else if (n->kind == NK_SYM && as_sym(n)->symbol != nullptr && as_sym(n)->symbol->kind == SYMK_V) {
+    const sql_symbol* s = as_sym(n)->symbol;
+    ref = static_cast<ds_ref*>(s->owner);
+    name = s->name;
+    length = s->name_length;
+    field_type = s->attribute;
+  } else {
+    return false;
+  }
   txt2_run* r = txt2_of(gcb);
-  if (s->kind != SYMK_V || ref == nullptr || ref->handle == nullptr || r->dbms == nullptr) return false;
+  if (ref == nullptr || ref->handle == nullptr || r->dbms == nullptr) return false;
   if (holds_outer_join(r->say_root)) return false;
-  r->dbms->callback_word = s->attribute;
+  r->dbms->callback_word = field_type;
   r->dbms->table_handle = ref->handle;
-  if (txt_ask(gcb, NAMECB_COLUMN, s->name, s->name_length) < 0) return false;
+  if (txt_ask(gcb, NAMECB_COLUMN, name, length) < 0) return false;
   return (static_cast<uint32_t>(r->dbms->callback_word) & NAMECB_LIT_NO_NULLS) != 0;
 }
 
@@ -362,6 +379,8 @@ int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool*
     int32_t rc = say_keys_equal(gcb, a, b, node->kind == NK_CNE, done);
     if (rc < 0 || *done) return rc;
   }
+  // Columns the database never holds NULL in compare there as the host compares them.
+  if (never_missing_column(gcb, a) && never_missing_column(gcb, b)) return 0;
   if ((txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
   // The rows the host keeps beyond the database's: which side is missing.
   const char* extra;
@@ -447,6 +466,7 @@ int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bo
   const bool host_true = missing_compares_true(la ? mirrored(node->kind) : node->kind, literal);
   const bool negated = (txt2_of(gcb)->negations & 1) != 0;
   if (host_true == negated) return 0;  // the database's NULL drops the row as the host does
+  if (never_missing_column(gcb, operand)) return 0;  // no NULL to meet
   if (!guardable_value(gcb, operand)) return txt_refuse(gcb, kMissingCompare);
   *done = true;
   // `depth` is one past the comparison's own; above 1 the comparison is parenthesised already.

@@ -9,7 +9,12 @@
      join on k:                    (1 a 1.5) (2 b .) (3 c 2.5)
      k ne, j equal, count by k:    (2 1) (3 1)
      join with NN3 on k:           (1 10) (4 30)
-     left join, then b.k = b.j:    (1 1 1) (2 2 2) (4 . .) */
+     left join, then b.k = b.j:    (1 1 1) (2 2 2) (4 . .)
+     j < 3 or s = 'c' on NN1:      (1 1) (3 3) (4 0)
+     j < k on NN1:                 (4 0)
+     not (j < k) on NN1:           (1 1) (2 3) (3 3)
+     w < 3 on NN2 (missing kept):  (1 1.5) (2 .) (3 2.5)
+     left join, then b.j < 3:      (1 1) (2 2) (4 .) */
 connect to odbc as db (dsn=&DSN user=&USER password="&PASSWORD");
 execute (create table nn1(k int not null, j int not null, s varchar(5))) by db;
 execute (insert into nn1 values (1, 1, 'a'), (2, 3, 'b'), (3, 3, 'c'), (4, 0, 'd')) by db;
@@ -39,3 +44,17 @@ select a.k, b.w from n1 a, n3 b where a.k = b.k order by a.k;
    NULL in both of NN2's keys, which for the host are equal. */
 select a.k, b.k as bk, b.j from dbl.nn1 a left join dbl.nn2 b on a.k = b.k where b.k = b.j order by a.k;
 select a.k, b.k as bk, b.j from n1 a left join n2 b on a.k = b.k where b.k = b.j order by a.k;
+
+/* Comparisons with literals and of two columns: no NULL to meet where the database
+   declares NOT NULL, also under a NOT; the missing value is kept (it is smaller than
+   every number) where the column may be NULL, and on the optional side of an outer join. */
+select k, j from dbl.nn1 where j < 3 or s = 'c' order by k;
+select k, j from n1 where j < 3 or s = 'c' order by k;
+select k, j from dbl.nn1 where j < k order by k;
+select k, j from n1 where j < k order by k;
+select k, j from dbl.nn1 where not (j < k) order by k;
+select k, j from n1 where not (j < k) order by k;
+select k, w from dbl.nn2 where w < 3 order by k;
+select k, w from n2 where w < 3 order by k;
+select a.k, b.j from dbl.nn1 a left join dbl.nn2 b on a.k = b.k where b.j < 3 order by a.k;
+select a.k, b.j from n1 a left join n2 b on a.k = b.k where b.j < 3 order by a.k;
