@@ -225,6 +225,9 @@ int32_t say_selop(SQLGCB* gcb, sql_node* setop, sql_node* order_by);
 // The engine's text before (piece 0x4) or after (0x10) a character value of `width` that
 // is compared and ordered by its trimmed bytes; the refusal when it has none.
 int32_t say_byte_value_piece(SQLGCB* gcb, uint32_t piece, int32_t width);
+// The ORDER BY of a SELECT DISTINCT whose character columns are written by their byte
+// values (say_distinct.cpp): by position, the query's keys first, missing values first.
+int32_t say_distinct_row_order(SQLGCB* gcb, sql_node* select_list, sql_node* order_by);
 int32_t synthesize_where_clause(SQLGCB* gcb, sql_node* step, sql_node* holder, bool skip_said);
 int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool skip_said);
 bool is_said(const sql_node* node);
