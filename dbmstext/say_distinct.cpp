@@ -4,7 +4,8 @@
 // by the engine's byte value (trimmed, blanks as NULL, compared and ordered by bytes), so
 // the database makes the same rows. A SELECT DISTINCT orders only by what it selects, so
 // the rows are ordered by position: the query's own keys, then every other column
-// ascending, missing values first, as the host delivers distinct rows.
+// ascending, missing values first, as the host delivers distinct rows. Ordering by
+// position is also how set operations order their rows (say_selop.cpp).
 #include <vector>
 
 #include "dbmstext/txt2.h"
@@ -40,39 +41,44 @@ int32_t item_position(sql_node* list, sql_node* key) {
 
 }  // namespace
 
-int32_t say_distinct_row_order(SQLGCB* gcb, sql_node* select_list, sql_node* order_by) {
-  if (!listed_children(select_list)) return txt_refuse(gcb, kCharacterKey);
-  const int32_t n = kid_count(select_list);
-  struct key {
-    int32_t position;
-    bool descending;
-  };
-  std::vector<key> keys;
-  std::vector<bool> listed(static_cast<size_t>(n) + 1, false);
-  if (order_by != nullptr && !(order_by->kind == NK_NULL && kid_count(order_by) == 0)) {
-    const bool list = listed_children(order_by);
-    const int32_t k = list ? kid_count(order_by) : 1;
-    for (int32_t i = 0; i < k; ++i) {
-      sql_node* item = list ? kid(order_by, i) : order_by;
-      const bool descending = item != nullptr && item->kind == NK_DESC;
-      if (item != nullptr && (item->kind == NK_ASC || item->kind == NK_DESC)) item = kid(item, 0);
-      const int32_t position = item_position(select_list, item);
-      if (position == 0) return txt_refuse(gcb, kCharacterKey);
-      if (listed[static_cast<size_t>(position)]) continue;
-      listed[static_cast<size_t>(position)] = true;
-      keys.push_back({position, descending});
-    }
+bool order_positions(sql_node* order_by, sql_node* columns, int32_t (*position_of)(sql_node* columns, sql_node* key),
+                     std::vector<position_key>* keys, std::vector<bool>* listed) {
+  if (order_by == nullptr || (order_by->kind == NK_NULL && kid_count(order_by) == 0)) return true;
+  const bool list = listed_children(order_by);
+  const int32_t k = list ? kid_count(order_by) : 1;
+  for (int32_t i = 0; i < k; ++i) {
+    sql_node* item = list ? kid(order_by, i) : order_by;
+    const bool descending = item != nullptr && item->kind == NK_DESC;
+    if (item != nullptr && (item->kind == NK_ASC || item->kind == NK_DESC)) item = kid(item, 0);
+    const int32_t position = position_of(columns, item);
+    if (position == 0) return false;
+    if ((*listed)[static_cast<size_t>(position)]) continue;
+    (*listed)[static_cast<size_t>(position)] = true;
+    keys->push_back({position, descending});
   }
-  for (int32_t i = 1; i <= n; ++i)
-    if (!listed[static_cast<size_t>(i)]) keys.push_back({i, false});
+  return true;
+}
+
+int32_t say_position_order(SQLGCB* gcb, const std::vector<position_key>& keys, int32_t reason) {
   const bool smallest = has_cap(gcb, DBCAP_NULL_SMALLEST);
-  if (!smallest && !has_cap(gcb, DBCAP_NULLS_FIRST)) return txt_refuse(gcb, kCharacterKey);
+  if (!smallest && !has_cap(gcb, DBCAP_NULLS_FIRST)) return txt_refuse(gcb, reason);
   int32_t rc = txt_put(gcb, " order by ");
   for (size_t i = 0; i < keys.size() && rc >= 0; ++i) {
     rc = txt_put(gcb, "%s%d%s", i == 0 ? "" : ", ", keys[i].position, keys[i].descending ? " desc" : "");
     if (rc >= 0 && !smallest) rc = txt_put(gcb, keys[i].descending ? " nulls last" : " nulls first");
   }
   return rc;
+}
+
+int32_t say_distinct_row_order(SQLGCB* gcb, sql_node* select_list, sql_node* order_by) {
+  if (!listed_children(select_list)) return txt_refuse(gcb, kCharacterKey);
+  const int32_t n = kid_count(select_list);
+  std::vector<position_key> keys;
+  std::vector<bool> listed(static_cast<size_t>(n) + 1, false);
+  if (!order_positions(order_by, select_list, &item_position, &keys, &listed)) return txt_refuse(gcb, kCharacterKey);
+  for (int32_t i = 1; i <= n; ++i)
+    if (!listed[static_cast<size_t>(i)]) keys.push_back({i, false});
+  return say_position_order(gcb, keys, kCharacterKey);
 }
 
 }  // namespace dbtext
