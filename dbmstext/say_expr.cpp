@@ -280,12 +280,57 @@ bool plain_number_column(const sql_node* n) {
   return s != nullptr && s->kind == SYMK_V && !temporal_symbol(s);
 }
 
+// The tree being written joins outer: a column of its optional side may be NULL although
+// its table declares it NOT NULL.
+bool holds_outer_join(const sql_node* n, int32_t depth = 0) {
+  if (n == nullptr || depth > 256) return false;
+  if (n->kind == NK_OTRJ) return true;
+  for (int32_t i = 0; i < kid_count(n); ++i)
+    if (holds_outer_join(kid(const_cast<sql_node*>(n), i), depth + 1)) return true;
+  return false;
+}
+
+// A column of a table whose database declares it NOT NULL (the name callback says so),
+// where no outer join of the text can make it NULL: the host's missing value never meets
+// it. Not character columns, which may hold the empty value the host takes for missing.
+bool never_missing_column(SQLGCB* gcb, sql_node* n) {
+  if (n == nullptr || character_value(n)) return false;
+  const char* name = nullptr;
+  int32_t length = 0, field_type = 0;
+  ds_ref* ref = nullptr;
+  if (n->kind == NK_NAME) {
+    ref = static_cast<ds_ref*>(as_name(n)->value);
+    for (ds_ref* d = gcb->ds_list_head; ref == nullptr && d != nullptr; d = d->next)
+      if (std::memcmp(&d->tags, &n->tags, sizeof d->tags) == 0) ref = d;
+    name = as_name(n)->name;
+    length = as_name(n)->length;
+    field_type = as_name(n)->number;
+  } else if (n->kind == NK_SYM && as_sym(n)->symbol != nullptr && as_sym(n)->symbol->kind == SYMK_V) {
+    const sql_symbol* s = as_sym(n)->symbol;
+    ref = static_cast<ds_ref*>(s->owner);
+    name = s->name;
+    length = s->name_length;
+    field_type = s->attribute;
+  } else {
+    return false;
+  }
+  txt2_run* r = txt2_of(gcb);
+  if (ref == nullptr || ref->handle == nullptr || r->dbms == nullptr) return false;
+  if (holds_outer_join(r->say_root)) return false;
+  r->dbms->callback_word = field_type;
+  r->dbms->table_handle = ref->handle;
+  if (txt_ask(gcb, NAMECB_COLUMN, name, length) < 0) return false;
+  return (static_cast<uint32_t>(r->dbms->callback_word) & NAMECB_LIT_NO_NULLS) != 0;
+}
+
 // The host's equality (or, `unequal`, inequality) of two columns as one equality the
 // database can hash a join on. Character values: "coalesce(rtrim(a), '') = coalesce(rtrim(b),
 // '')", since for the host a missing character value is blanks and trailing blanks do not
-// count. Numbers, where the dialect asks for it: "(coalesce(a, 0) = coalesce(b, 0) and (a is
-// null) = (b is null))", unequal "(coalesce(a, 0) <> coalesce(b, 0) or (a is null) <> (b is
-// null))". No form is ever unknown. Otherwise nothing is written and `done` stays false.
+// count. Number columns that are never missing: "a = b". Other numbers, where the dialect
+// asks for it: "(coalesce(a, 0) = coalesce(b, 0) and coalesce(a, 1) = coalesce(b, 1))" (a
+// NULL against a number fails one of the two), unequal "(coalesce(a, 0) <> coalesce(b, 0) or
+// coalesce(a, 1) <> coalesce(b, 1))". No form is ever unknown. Otherwise nothing is written
+// and `done` stays false.
 int32_t say_keys_equal(SQLGCB* gcb, sql_node* a, sql_node* b, bool unequal, bool* done) {
   sql_node* node = nullptr;
   const char* op = unequal ? " <> " : " = ";
@@ -297,19 +342,27 @@ int32_t say_keys_equal(SQLGCB* gcb, sql_node* a, sql_node* b, bool unequal, bool
     if (rc >= 0) rc = say_compared_operand(gcb, node, b, 0);
     return rc < 0 ? rc : txt_put(gcb, ", '')");
   }
+  if (never_missing_column(gcb, a) && never_missing_column(gcb, b)) {
+    *done = true;
+    int32_t rc = txt_put(gcb, "(");
+    if (rc >= 0) rc = say_expr(gcb, a, 0);
+    if (rc >= 0) rc = txt_put(gcb, "%s", op);
+    if (rc >= 0) rc = say_expr(gcb, b, 0);
+    return rc < 0 ? rc : txt_put(gcb, ")");
+  }
   const dbms_caps* d = txt2_of(gcb)->dbms;
   const bool coalesced = d != nullptr && d->capabilities != nullptr && d->capabilities->join_keys == DBJOIN_COALESCED;
   if (!coalesced || !plain_number_column(a) || !plain_number_column(b)) return 0;
   *done = true;
-  int32_t rc = txt_put(gcb, "(coalesce(");
-  if (rc >= 0) rc = say_expr(gcb, a, 0);
-  if (rc >= 0) rc = txt_put(gcb, ", 0)%scoalesce(", op);
-  if (rc >= 0) rc = say_expr(gcb, b, 0);
-  if (rc >= 0) rc = txt_put(gcb, ", 0) %s (", unequal ? "or" : "and");
-  if (rc >= 0) rc = say_expr(gcb, a, 0);
-  if (rc >= 0) rc = txt_put(gcb, " is null)%s(", op);
-  if (rc >= 0) rc = say_expr(gcb, b, 0);
-  return rc < 0 ? rc : txt_put(gcb, " is null))");
+  int32_t rc = 0;
+  for (int fill = 0; fill < 2 && rc >= 0; ++fill) {
+    rc = txt_put(gcb, fill == 0 ? "(coalesce(" : unequal ? " or coalesce(" : " and coalesce(");
+    if (rc >= 0) rc = say_expr(gcb, a, 0);
+    if (rc >= 0) rc = txt_put(gcb, ", %d)%scoalesce(", fill, op);
+    if (rc >= 0) rc = say_expr(gcb, b, 0);
+    if (rc >= 0) rc = txt_put(gcb, ", %d)", fill);
+  }
+  return rc < 0 ? rc : txt_put(gcb, ")");
 }
 
 // A comparison of two columns: for the host a missing value equals a missing value and is
@@ -330,6 +383,8 @@ int32_t say_null_aware_columns(SQLGCB* gcb, sql_node* node, int32_t depth, bool*
     int32_t rc = say_keys_equal(gcb, a, b, node->kind == NK_CNE, done);
     if (rc < 0 || *done) return rc;
   }
+  // Columns the database never holds NULL in compare there as the host compares them.
+  if (never_missing_column(gcb, a) && never_missing_column(gcb, b)) return 0;
   if ((txt2_of(gcb)->negations & 1) != 0) return txt_refuse(gcb, kMissingCompare);
   // The rows the host keeps beyond the database's: which side is missing.
   const char* extra;
@@ -415,6 +470,7 @@ int32_t say_null_aware_comparison(SQLGCB* gcb, sql_node* node, int32_t depth, bo
   const bool host_true = missing_compares_true(la ? mirrored(node->kind) : node->kind, literal);
   const bool negated = (txt2_of(gcb)->negations & 1) != 0;
   if (host_true == negated) return 0;  // the database's NULL drops the row as the host does
+  if (never_missing_column(gcb, operand)) return 0;  // no NULL to meet
   if (!guardable_value(gcb, operand)) return txt_refuse(gcb, kMissingCompare);
   *done = true;
   // `depth` is one past the comparison's own; above 1 the comparison is parenthesised already.

@@ -310,15 +310,13 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   int32_t length = 8;
   while (length > 0 && e->name[length - 1] == ' ') --length;
   int32_t index = -1;
-  const fnmap_entry* count = same_name(e->name, length, "COUNT", 5) ? find_entry(gcb, "COUNT", 5, &index) : nullptr;
-  int32_t rc = count != nullptr ? txt_put(gcb, "%.*s(", count->dbms_name_len, count->dbms_name)
-                                : txt_put(gcb, "%.*s(", length, e->name);
-  if (rc < 0) return rc;
-  if (summary->word3 != nullptr && (rc = txt_put(gcb, "distinct ")) < 0) return rc;
   const auto* argument = static_cast<const sql_symbol*>(summary->owner);
   // Character values: for the host a blank value is missing and trailing blanks do not
   // count, so COUNT counts the trimmed values that are not empty (byte by byte where the
-  // database ignores case); MIN and MAX would follow the database's collation.
+  // database ignores case), and MIN and MAX take the least and greatest trimmed value
+  // that is not empty by its bytes (the engine's byte value of a column); a computed
+  // value stays with the host. Where the summary of such a value loses its width
+  // (PostgreSQL's text), it is cast back to the column's width.
   const sql_node* defined = argument != nullptr ? alias_definition(argument) : nullptr;
   const bool characters = argument != nullptr && (argument->type == 2 || (defined != nullptr && defined->type > 0));
   const bool counted = characters && same_name(e->name, length, "COUNT", 5);
@@ -326,10 +324,23 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   // largest date as its date text, which the host would read as a plain number.
   const bool extreme = same_name(e->name, length, "MIN", 3) || same_name(e->name, length, "MAX", 3);
   if (extreme && has_cap(gcb, DBCAP_UNTYPED_COMPUTED) && temporal_argument(argument)) return txt_refuse(gcb, kTemporalExtreme);
-  if (characters && !counted) return txt_refuse(gcb, kCharacterOrder);
-  if (counted && has_cap(gcb, DBCAP_NO_FUNCTIONS)) return txt_refuse(gcb, kCharacterOrder);
+  const bool ordered = characters && defined == nullptr && extreme;
+  if (characters && !counted && !ordered) return txt_refuse(gcb, kCharacterOrder);
+  if (characters && has_cap(gcb, DBCAP_NO_FUNCTIONS)) return txt_refuse(gcb, kCharacterOrder);
+  const int32_t width = argument != nullptr ? static_cast<int32_t>(argument->length) : 0;
+  const dbms_caps* dialect = r->dbms;
+  const bool cast_back = ordered && dialect != nullptr && dialect->capabilities != nullptr &&
+                         dialect->capabilities->character_keys == DBKEYS_COLLATE_C;
+  int32_t rc = cast_back ? txt_put(gcb, "cast(") : 0;
+  const fnmap_entry* count = same_name(e->name, length, "COUNT", 5) ? find_entry(gcb, "COUNT", 5, &index) : nullptr;
+  if (rc >= 0)
+    rc = count != nullptr ? txt_put(gcb, "%.*s(", count->dbms_name_len, count->dbms_name)
+                          : txt_put(gcb, "%.*s(", length, e->name);
+  if (rc < 0) return rc;
+  if (summary->word3 != nullptr && (rc = txt_put(gcb, "distinct ")) < 0) return rc;
   if (counted && (rc = txt_put(gcb, has_cap(gcb, DBCAP_BYTE_COMPARE) ? "nullif(binary rtrim(" : "nullif(rtrim(")) < 0)
     return rc;
+  if (ordered && (width <= 0 || (rc = say_byte_value_piece(gcb, 0x4, width)) < 0)) return width <= 0 ? txt_refuse(gcb, kCharacterOrder) : rc;
   if (argument == nullptr) {
     rc = txt_put(gcb, "*");
   } else if (alias_definition(argument) != nullptr && alias_definition(argument)->kind == NK_SWIT) {
@@ -351,7 +362,9 @@ int32_t say_agfun(SQLGCB* gcb, sql_node* sym) {
   }
   if (rc < 0) return rc;
   if (counted && (rc = txt_put(gcb, "), '')")) < 0) return rc;
-  return txt_put(gcb, ")");
+  if (ordered && (rc = say_byte_value_piece(gcb, 0x10, width)) < 0) return rc;
+  if ((rc = txt_put(gcb, ")")) < 0) return rc;
+  return cast_back ? txt_put(gcb, " as varchar(%d))", static_cast<int>(width)) : 0;
 }
 
 int32_t say_format(SQLGCB* gcb, sql_node* fmt) {

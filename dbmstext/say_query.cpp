@@ -563,14 +563,21 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
   else rc = txt_put(gcb, text_written(gcb) == 0 ? " select " : "select ");
   if (rc < 0) return done(rc);
   if (distinct != 0 && (rc = txt_put(gcb, "distinct ")) < 0) return done(rc);
+  // Distinct character values the host reads back are written by their byte values and
+  // ordered by position (say_distinct.cpp); elsewhere the database's collation, trailing
+  // blanks and NULL apart from blanks would keep values apart that the host takes for one.
+  const bool operand = (context & CTX_SETOP_OPERAND) != 0;
+  const bool read_back = (txt_flags(gcb) & TS_ROWS_READ) != 0 && gcb->select_level == 0 && !operand;
+  const bool byte_distinct = distinct != 0 && has_character_item(b.select_list);
+  if (byte_distinct && (!read_back || present(b.group_by))) return done(txt_refuse(gcb, kCharacterKey));
   frame.context &= ~CTX_QUALIFIED;
-  frame.context |= CTX_SELECT_LIST;
+  frame.context |= CTX_SELECT_LIST | (byte_distinct ? static_cast<uint32_t>(CTX_BYTE_VALUES) : 0u);
   {
     scoped_flag position(txt2_of(gcb)->value_position, true);
     rc = say_obj(gcb, b.select_list, present(b.group_by) && has_character_item(b.group_by) ? b.group_by : nullptr,
                  b.own_scan && !flat);
   }
-  frame.context &= ~CTX_SELECT_LIST;
+  frame.context &= ~(CTX_SELECT_LIST | static_cast<uint32_t>(CTX_BYTE_VALUES));
   if (rc < 0) return done(rc);
   if (b.from != nullptr) {
     if ((rc = txt_put(gcb, " from ")) < 0) return done(rc);
@@ -588,9 +595,6 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
     }
   }
   if ((rc = say_where(gcb, b)) < 0) return done(rc);
-  // DISTINCT compares character values as the database does (its collation, trailing
-  // blanks, NULL apart from blanks): values the host takes for one would stay apart.
-  if (distinct != 0 && has_character_item(b.select_list)) return done(txt_refuse(gcb, kCharacterKey));
   if (present(b.group_by)) {
     if ((rc = txt_put(gcb, " group by ")) < 0 || (rc = say_group_by(gcb, b.group_by)) < 0) return done(rc);
   }
@@ -598,8 +602,9 @@ int32_t write_block(SQLGCB* gcb, query_block& b, sql_node* order_by, int32_t dis
     if ((rc = txt_put(gcb, " having ")) < 0 || (rc = say_in_context(gcb, b.having, CTX_HAVING, 0)) < 0) return done(rc);
   }
   // An operand of a set operation takes no ORDER BY: the set operation orders its rows.
-  const bool operand = (context & CTX_SETOP_OPERAND) != 0;
-  if ((txt_flags(gcb) & TS_ROWS_READ) != 0 && gcb->select_level == 0 && !operand) {
+  if (byte_distinct) {
+    if ((rc = say_distinct_row_order(gcb, b.select_list, order_by)) < 0) return done(rc);
+  } else if (read_back) {
     // The host delivers groups and distinct rows in the order of their values: the
     // database is asked for the same order after the query's own.
     sql_node* implied = present(b.group_by) ? b.group_by : distinct != 0 ? b.select_list : nullptr;

@@ -154,40 +154,15 @@ int32_t say_setop_row_order(SQLGCB* gcb, sql_node* node, sql_node* order_by) {
   const int32_t n = kid_count(columns);
   if (n <= 0) return txt_refuse(gcb, kNoTextForm);
   const bool compares = node->kind != NK_UALL;
-  struct key {
-    int32_t position;
-    bool descending;
-  };
-  std::vector<key> keys;
+  std::vector<position_key> keys;
   std::vector<bool> listed(static_cast<size_t>(n) + 1, false);
-  if (present(order_by)) {
-    const bool list = order_by->kind != NK_ASC && order_by->kind != NK_DESC && holds_children(order_by) &&
-                      !kind_in(order_by->kind, NK_EXLO, NK_EXHI);
-    const int32_t k = list ? kid_count(order_by) : 1;
-    for (int32_t i = 0; i < k; ++i) {
-      sql_node* item = list ? kid(order_by, i) : order_by;
-      const bool descending = item != nullptr && item->kind == NK_DESC;
-      if (item != nullptr && (item->kind == NK_ASC || item->kind == NK_DESC)) item = kid(item, 0);
-      const int32_t position = output_position(columns, item);
-      if (position == 0) return txt_refuse(gcb, kNoSetOrder);
-      if (listed[static_cast<size_t>(position)]) continue;
-      listed[static_cast<size_t>(position)] = true;
-      keys.push_back({position, descending});
-    }
-  }
+  if (!order_positions(order_by, columns, &output_position, &keys, &listed)) return txt_refuse(gcb, kNoSetOrder);
   for (int32_t i = 1; i <= n; ++i) {
     if (!listed[static_cast<size_t>(i)] && compares) keys.push_back({i, false});
     if (!listed[static_cast<size_t>(i)] && !compares && !keys.empty()) return txt_refuse(gcb, kNoSetOrder);
   }
   if (keys.empty()) return arrival_order(node) ? 0 : txt_refuse(gcb, kNoSetOrder);
-  const bool smallest = has_cap(gcb, DBCAP_NULL_SMALLEST);
-  if (!smallest && !has_cap(gcb, DBCAP_NULLS_FIRST)) return txt_refuse(gcb, kNoSetOrder);
-  int32_t rc = txt_put(gcb, " order by ");
-  for (size_t i = 0; i < keys.size() && rc >= 0; ++i) {
-    rc = txt_put(gcb, "%s%d%s", i == 0 ? "" : ", ", keys[i].position, keys[i].descending ? " desc" : "");
-    if (rc >= 0 && !smallest) rc = txt_put(gcb, keys[i].descending ? " nulls last" : " nulls first");
-  }
-  return rc;
+  return say_position_order(gcb, keys, kNoSetOrder);
 }
 
 }  // namespace

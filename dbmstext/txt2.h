@@ -10,6 +10,7 @@
 // at once and the caller does not send the text.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "records/dbms_caps.h"
 
@@ -243,6 +244,20 @@ int32_t say_selop(SQLGCB* gcb, sql_node* setop, sql_node* order_by);
 // The engine's text before (piece 0x4) or after (0x10) a character value of `width` that
 // is compared and ordered by its trimmed bytes; the refusal when it has none.
 int32_t say_byte_value_piece(SQLGCB* gcb, uint32_t piece, int32_t width);
+// The ORDER BY of a SELECT DISTINCT whose character columns are written by their byte
+// values (say_distinct.cpp): by position, the query's keys first, missing values first.
+int32_t say_distinct_row_order(SQLGCB* gcb, sql_node* select_list, sql_node* order_by);
+// Ordering by output position (say_distinct.cpp, also for set operations): the keys of an
+// ORDER BY as positions from 1 (`position_of` gives 0 for a key that names no column),
+// each once, false when a key names none; and " order by " with the positions, the missing
+// value first as the host has it, refused with `reason` where the database cannot be told.
+struct position_key {
+  int32_t position;
+  bool descending;
+};
+bool order_positions(sql_node* order_by, sql_node* columns, int32_t (*position_of)(sql_node* columns, sql_node* key),
+                     std::vector<position_key>* keys, std::vector<bool>* listed);
+int32_t say_position_order(SQLGCB* gcb, const std::vector<position_key>& keys, int32_t reason);
 int32_t synthesize_where_clause(SQLGCB* gcb, sql_node* step, sql_node* holder, bool skip_said);
 int32_t synthesize_on_clause(SQLGCB* gcb, sql_node* otrj, sql_node* holder, bool skip_said);
 bool is_said(const sql_node* node);

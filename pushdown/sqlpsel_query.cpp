@@ -312,7 +312,7 @@ bool columns_match(const std::vector<sql_node*>& items, statement* s, bool untyp
     const sql_symbol* orig = as_sym(items[i])->symbol;
     qen::passthru::column& c = s->columns[i];
     if (orig->type == 1 && c.type == 2 &&
-        ((untyped_computed && c.flag_byte == 0) || ((c.flag_byte & 0xE) == 0 && dbms_function_count(items[i]) > 0))) {
+        ((untyped_computed && (c.flag_byte & 0xF) == 0) || ((c.flag_byte & 0xE) == 0 && dbms_function_count(items[i]) > 0))) {
       c.type = 1;
       c.length = 8;
       c.desc.type = 1;

@@ -123,4 +123,5 @@ enum : int32_t {
 enum : uint32_t {
   NAMECB_LIT_DATE = 0x80, NAMECB_LIT_DATETIME = 0x100, NAMECB_LIT_TIME = 0x200,
   NAMECB_LIT_NONE = 0x800, NAMECB_LIT_TRIM = 0x1000,
+  NAMECB_LIT_NO_NULLS = 0x2000,  // a column the database declares NOT NULL
 };

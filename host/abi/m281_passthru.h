@@ -50,7 +50,8 @@ struct column {
   char label[64];
   uint8_t type;              // 1 numeric, 2 character
   uint8_t flag_byte;         // 0x1: the database hands one more byte for character data;
-                             // 0x2, 0x4, 0x8: a date, time or timestamp (arrives as a number)
+                             // 0x2, 0x4, 0x8: a date, time or timestamp (arrives as a number);
+                             // 0x10: the database says the column holds no NULL
   int32_t length;            // 8 for numbers
   int32_t produced_offset;   // in the produced row; -99 while unbound
   int64_t truncation_count;

@@ -16,6 +16,8 @@
 // database's row identity (SQLite rowid, PostgreSQL ctid) or by LIMIT 1 (MariaDB). Rows
 // whose columns all agree cannot be told apart, so changing any one of them is the change
 // asked for. A database without such an identity takes inserts only.
+#include <strings.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +206,7 @@ std::vector<store::variable> variables_of(const statement& st) {
     v.type = c.type;
     v.length = c.length;
     v.offset = offset;
+    if ((c.flag_byte & 0x10) != 0) v.flags |= store::kVarNoNulls;
     if (c.desc.format != nullptr) {
       v.format.assign(c.desc.format, static_cast<size_t>(c.desc.format_length));
       v.format_width = c.desc.format_width;
@@ -289,7 +292,20 @@ int32_t load_dbms_member(lib::library* l, MDB_txn* txn, const std::string& name)
   m.created = m.modified = store::now_datetime();
   m.vars = variables_of(*st);
   for (const auto& v : m.vars) m.record_length = v.offset + v.length;
-  // The row count is the database's until the rows are read.
+  // The row count is the database's, counted when first asked for (dbms_count).
+  m.rows = store::kRowsUncounted;
+  return store::write_member(txn, l, m);
+}
+
+int32_t dbms_count(open_table& t) {
+  state& s = *t.st;
+  if (!t.lib->dbms || !s.dbms_count_pending) return 0;
+  s.dbms_count_pending = false;
+  // Rows read already: the member holds them all and counted them as they came.
+  if (!s.dbms_rows_pending) return 0;
+  lib::library* l = t.lib;
+  const std::string& name = s.meta.name;
+  int32_t code = 0;
   prepared_result counted{l->dbms->module};
   statement* cs = nullptr;
   if ((code = prepare_rows(l, name, "", {}, &counted, &cs, "count(*)")) < 0) return code;
@@ -304,8 +320,9 @@ int32_t load_dbms_member(lib::library* l, MDB_txn* txn, const std::string& name)
   }
   if (!(rows >= 0))
     return refuse(ds::kStoreFailed, "The rows of " + table_text(*l, name) + " could not be counted in its database.");
-  m.rows = static_cast<uint64_t>(rows);
-  return store::write_member(txn, l, m);
+  s.meta.rows = static_cast<uint64_t>(rows);
+  s.dirty = true;  // the count is kept with the member
+  return 0;
 }
 
 int32_t dbms_rows(open_table& t) {
@@ -368,6 +385,17 @@ int32_t dbms_rows(open_table& t) {
     if (t.high < s.dbms_loaded_high) t.high = s.dbms_loaded_high;
   }
   return 0;
+}
+
+bool dbms_column_no_nulls(const void* handle, std::string_view name) {
+  auto* h = static_cast<ds::handle*>(const_cast<void*>(handle));
+  if (h == nullptr || std::memcmp(h->tag, "QENDSH  ", 8) != 0) return false;
+  open_table* t = of(h);
+  if (t == nullptr || t->lib == nullptr || !t->lib->dbms || t->view || !t->st) return false;
+  for (const store::variable& v : t->st->meta.vars)
+    if (v.name.size() == name.size() && strncasecmp(v.name.data(), name.data(), name.size()) == 0)
+      return (v.flags & store::kVarNoNulls) != 0;
+  return false;
 }
 
 int32_t dbms_take_keys(open_table& t, const void* in_node) {

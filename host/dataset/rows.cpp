@@ -414,7 +414,7 @@ int32_t insert_row(state& s, MDB_txn* txn, const uint8_t* record, uint64_t* rid)
   code = put_keys(s, txn, record, id);
   if (code < 0) return code;
   s.meta.next_rid = id + 1;
-  ++s.meta.rows;
+  if (s.meta.rows != store::kRowsUncounted) ++s.meta.rows;
   if (!s.pending) s.meta.sort_keys.clear();  // rows added later break the stored order
   s.dirty = true;
   ++s.lib->changes;
@@ -518,7 +518,7 @@ int32_t delete_row(state& s, MDB_txn* txn, uint64_t rid) {
     MDB_val kv{16, k};
     int rc = mdb_del(t, s.lib->rows, &kv, nullptr);
     if (rc != 0) return lib::store_code(rc);
-    if (s.meta.rows) --s.meta.rows;
+    if (s.meta.rows != 0 && s.meta.rows != store::kRowsUncounted) --s.meta.rows;
     s.dirty = true;
     ++s.lib->changes;
     return 0;

@@ -24,6 +24,12 @@ struct variable {
   uint32_t flags = 0;
 };
 
+// The row count of a DBMS library's table that was not counted in its database yet.
+inline constexpr uint64_t kRowsUncounted = ~uint64_t{0};
+
+// A column of a DBMS library's table that its database declares NOT NULL (variable flag).
+inline constexpr uint32_t kVarNoNulls = 0x100000;
+
 inline constexpr uint32_t kIndexUnique = 0x2;
 inline constexpr uint32_t kIndexNoMiss = 0x4;
 inline constexpr uint32_t kIndexHidden = 0x4000;        // made for a constraint, not listed

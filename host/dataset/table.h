@@ -30,6 +30,7 @@ struct state {
   size_t descs_for = ~size_t{0};
   std::string dbms_table;  // a DBMS library's table: its name as its database spells it
   bool dbms_rows_pending = false;  // its rows are read from the database on first use
+  bool dbms_count_pending = false; // its rows are counted in the database when first asked
   uint64_t dbms_loaded_high = 0;   // the last record id of the rows read
   bool chars_lost = false;         // text read from its database was cut to its column
 };
@@ -170,7 +171,12 @@ int32_t stored_row(state& s, MDB_txn* txn, uint64_t rid, MDB_val* out);
 // it is made in the store (`old` is the record as read).
 int32_t load_dbms_member(lib::library* l, MDB_txn* txn, const std::string& name);
 int32_t dbms_rows(open_table& t);
+// The row count of a DBMS library's table, counted in its database when first asked for.
+int32_t dbms_count(open_table& t);
 int32_t dbms_take_keys(open_table& t, const void* in_node);
+// Whether `handle` is an open table of a DBMS library whose column `name` (any case) its
+// database declares NOT NULL; false for any other handle or name.
+bool dbms_column_no_nulls(const void* handle, std::string_view name);
 int32_t dbms_insert(state& s, const uint8_t* record);
 int32_t dbms_update(state& s, const uint8_t* old, const uint8_t* record);
 int32_t dbms_delete(state& s, const uint8_t* old);

@@ -66,6 +66,11 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
   if (code < 0) return code;
   if (t->view && view_info(*t, item, area, &code)) return code;
   auto& m = t->st->meta;
+  // A DBMS library's table is counted in its database when its count is first asked for;
+  // until then it keeps no row statistics (a query its database runs whole never counts).
+  if (item == 1 || item == 2 || item == 3 || item == 24) {
+    if ((code = dbms_count(*t)) < 0) return code;
+  }
   switch (item) {
     case 1: fill_block(*t, static_cast<ds::info_block*>(area)); return 0;
     case 2: case 3: case 24: put_i64(area, static_cast<int64_t>(m.rows)); return 0;
@@ -100,7 +105,7 @@ int32_t xoinfo_impl(ds::handle* h, int32_t item, void* area) {
       t->lock_state = level;
       return 0;
     }
-    case 28: put_i32(area, 1); return 0;  // row statistics are kept
+    case 28: put_i32(area, t->st->dbms_count_pending ? 0 : 1); return 0;  // row statistics are kept
     case 35: case 40: case 53: put_i32(area, 0); return 0;
     case 34: {
       int32_t n = 0;

@@ -135,7 +135,7 @@ int32_t xoopen_impl(ds::open_request* r, ds::handle** out) {
     return code;
   }
   auto& h = t->h;
-  if (described) t->st->dbms_rows_pending = true;
+  if (described) t->st->dbms_rows_pending = t->st->dbms_count_pending = true;
   t->dbms_high_set = !t->st->dbms_rows_pending;
   // A table of a DBMS library takes DBKEY key lists until its rows are read.
   if (l->dbms) h.capability[4] |= 0x01;

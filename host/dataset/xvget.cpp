@@ -108,7 +108,7 @@ int32_t define_variable(open_table& t, const ds::var_desc* d) {
   v.format_decimals = d->format_decimals;
   v.informat_width = d->informat_width;
   v.informat_decimals = d->informat_decimals;
-  v.flags = d->flags & ~0x4u;
+  v.flags = d->flags & ~(0x4u | store::kVarNoNulls);
   v.offset = m.record_length;
   m.record_length += v.length;
   m.vars.push_back(std::move(v));

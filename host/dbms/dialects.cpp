@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/dataset/table.h"
 #include "host/dbms/odbc_link.h"
 
 namespace qen::host::dbms {
@@ -160,7 +161,9 @@ int32_t name_callback(int32_t mode, dbms_caps* caps) {
     case NAMECB_TABLE_MISSING: {
       const std::string name = name_in(caps);
       if (name.empty() || name.find('\0') != std::string::npos) return 1;
-      if (mode == NAMECB_COLUMN) caps->callback_word = NAMECB_LIT_TRIM;
+      if (mode == NAMECB_COLUMN)
+        caps->callback_word = static_cast<int32_t>(
+            NAMECB_LIT_TRIM | (table::dbms_column_no_nulls(caps->table_handle, name) ? NAMECB_LIT_NO_NULLS : 0u));
       return put(caps, quoted_identifier(name)) ? 0 : 1;
     }
     case NAMECB_DATE:

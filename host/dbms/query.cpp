@@ -28,6 +28,8 @@ constexpr int32_t kUnsizedCharacter = 1024;
 // Dates, times and timestamps arrive as the host's numbers: days, seconds of the day and
 // seconds since 1960-01-01 (column flag bits).
 constexpr uint8_t kDate = 0x2, kTime = 0x4, kDatetime = 0x8;
+// A column the database describes as never NULL (a table's column declared NOT NULL).
+constexpr uint8_t kNoNulls = 0x10;
 
 uint8_t temporal_kind(SQLSMALLINT t) {
   switch (t) {
@@ -44,26 +46,118 @@ bool unsized_text(SQLSMALLINT t, SQLULEN size) {
 
 double day_of(int64_t y, int m, int d) { return static_cast<double>(cal::days_from_civil(y, m, d) - cal::kEpoch); }
 
-// A temporal value as its host number (the missing value for a NULL); the driver's return.
-SQLRETURN temporal(SQLHSTMT st, SQLUSMALLINT number, uint8_t kind, double missing, double* out) {
-  SQLLEN indicator = 0;
-  SQLRETURN r;
+// Rows come from the driver a block at a time: every column is bound to an array of
+// values and indicators, and one SQLFetch fills the next block; `fetch` hands its rows
+// out one by one. The block lives before the statement's scratch buffer, both made when
+// the query is prepared; wide rows get fewer rows a block.
+constexpr size_t kBlockBytes = 256 * 1024;
+constexpr SQLULEN kBlockRows = 256;
+
+struct bound_column {
+  char* data;       // the block's values, `stride` bytes apart
+  size_t room;      // bytes at `data`
+  SQLLEN stride;    // set when bound: the column's type may change after it was described
+  SQLLEN* indicators;
+};
+
+struct block {
+  SQLULEN size;        // rows a block holds
+  SQLULEN rows;        // rows of the block fetched last (the driver sets it)
+  SQLULEN next;        // the next of them to hand out
+  bool bound;          // the columns are bound (on the first fetch)
+  bool ended;          // the driver said there are no more rows
+  SQLUSMALLINT* status;
+  bound_column* columns;
+};
+
+// The block's place: a pointer to it just before the scratch buffer.
+constexpr size_t kBlockSlot = 16;
+block* block_of(passthru::statement* s) {
+  block* b = nullptr;
+  std::memcpy(&b, s->scratch - kBlockSlot, sizeof b);
+  return b;
+}
+
+size_t value_bytes(const passthru::column& c, uint8_t kind) {
+  if (c.type != 1) return static_cast<size_t>(c.length) + 1;  // the text and its NUL
+  if (kind == kDate) return sizeof(SQL_DATE_STRUCT);
+  if (kind == kTime) return sizeof(SQL_TIME_STRUCT);
+  if (kind == kDatetime) return sizeof(SQL_TIMESTAMP_STRUCT);
+  return sizeof(double);
+}
+
+SQLSMALLINT c_type(const passthru::column& c, uint8_t kind) {
+  if (c.type != 1) return SQL_C_CHAR;
+  if (kind == kDate) return SQL_C_TYPE_DATE;
+  if (kind == kTime) return SQL_C_TYPE_TIME;
+  if (kind == kDatetime) return SQL_C_TYPE_TIMESTAMP;
+  return SQL_C_DOUBLE;
+}
+
+// A temporal value as its host number.
+double temporal(const char* data, uint8_t kind) {
   if (kind == kDate) {
-    SQL_DATE_STRUCT v{};
-    r = SQLGetData(st, number, SQL_C_TYPE_DATE, &v, sizeof v, &indicator);
-    *out = day_of(v.year, v.month, v.day);
-  } else if (kind == kTime) {
-    SQL_TIME_STRUCT v{};
-    r = SQLGetData(st, number, SQL_C_TYPE_TIME, &v, sizeof v, &indicator);
-    *out = v.hour * 3600.0 + v.minute * 60.0 + v.second;
-  } else {
-    SQL_TIMESTAMP_STRUCT v{};
-    r = SQLGetData(st, number, SQL_C_TYPE_TIMESTAMP, &v, sizeof v, &indicator);
-    *out = day_of(v.year, v.month, v.day) * 86400.0 + v.hour * 3600.0 + v.minute * 60.0 + v.second +
-           static_cast<double>(v.fraction) / 1e9;
+    SQL_DATE_STRUCT v;
+    std::memcpy(&v, data, sizeof v);
+    return day_of(v.year, v.month, v.day);
   }
-  if (SQL_SUCCEEDED(r) && indicator == SQL_NULL_DATA) *out = missing;
-  return r;
+  if (kind == kTime) {
+    SQL_TIME_STRUCT v;
+    std::memcpy(&v, data, sizeof v);
+    return v.hour * 3600.0 + v.minute * 60.0 + v.second;
+  }
+  SQL_TIMESTAMP_STRUCT v;
+  std::memcpy(&v, data, sizeof v);
+  return day_of(v.year, v.month, v.day) * 86400.0 + v.hour * 3600.0 + v.minute * 60.0 + v.second +
+         static_cast<double>(v.fraction) / 1e9;
+}
+
+// Arrays for the rows of a block, from `a` (a block of one row when even one row is wide).
+block* make_block(passthru::statement* s, const allocator& a) {
+  size_t row_bytes = 0;
+  for (int32_t i = 0; i < s->column_count; ++i)
+    row_bytes += value_bytes(s->columns[i], s->columns[i].flag_byte & (kDate | kTime | kDatetime)) + sizeof(SQLLEN);
+  const SQLULEN rows = std::max<SQLULEN>(1, std::min<SQLULEN>(kBlockRows, kBlockBytes / std::max<size_t>(row_bytes, 1)));
+  auto* b = static_cast<block*>(a.alloc(a.context, sizeof(block)));
+  b->size = rows;
+  b->status = static_cast<SQLUSMALLINT*>(a.alloc(a.context, sizeof(SQLUSMALLINT) * rows));
+  b->columns = static_cast<bound_column*>(a.alloc(a.context, sizeof(bound_column) * static_cast<size_t>(s->column_count)));
+  for (int32_t i = 0; i < s->column_count; ++i) {
+    bound_column& c = b->columns[i];
+    const size_t bytes = value_bytes(s->columns[i], s->columns[i].flag_byte & (kDate | kTime | kDatetime));
+    c.room = std::max(bytes, sizeof(SQL_TIMESTAMP_STRUCT)) * rows;
+    c.data = static_cast<char*>(a.alloc(a.context, c.room));
+    c.indicators = static_cast<SQLLEN*>(a.alloc(a.context, sizeof(SQLLEN) * rows));
+  }
+  return b;
+}
+
+// Binds every column to its arrays; a driver that takes no row arrays gets blocks of one row.
+bool bind_block(SQLHSTMT st, passthru::statement* s, block* b) {
+  for (int32_t i = 0; i < s->column_count; ++i) {
+    const passthru::column& col = s->columns[i];
+    bound_column& c = b->columns[i];
+    c.stride = static_cast<SQLLEN>(value_bytes(col, col.flag_byte & (kDate | kTime | kDatetime)));
+    b->size = std::max<SQLULEN>(1, std::min<SQLULEN>(b->size, c.room / static_cast<size_t>(c.stride)));
+    if (c.room < static_cast<size_t>(c.stride)) return false;  // wider than described: never bound
+  }
+  if (!SQL_SUCCEEDED(SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+      !SQL_SUCCEEDED(SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(b->size), 0))) {
+    b->size = 1;
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
+  }
+  if (!SQL_SUCCEEDED(SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &b->rows, 0)) ||
+      !SQL_SUCCEEDED(SQLSetStmtAttr(st, SQL_ATTR_ROW_STATUS_PTR, b->status, 0)))
+    return false;
+  for (int32_t i = 0; i < s->column_count; ++i) {
+    const passthru::column& col = s->columns[i];
+    bound_column& c = b->columns[i];
+    if (!SQL_SUCCEEDED(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), c_type(col, col.flag_byte & (kDate | kTime | kDatetime)),
+                                  c.data, c.stride, c.indicators)))
+      return false;
+  }
+  b->bound = true;
+  return true;
 }
 
 void fail(const std::string& text, int32_t native, const std::string& message) { refuse(text, native, message); }
@@ -99,9 +193,27 @@ int32_t fetch(statement* s, int32_t) {
     }
     s->tag[7] = '+';  // running
   }
-  SQLRETURN r = SQLFetch(st);
-  if (r == SQL_NO_DATA) return passthru::kFetchEnd;
-  if (!SQL_SUCCEEDED(r)) {
+  block* b = block_of(s);
+  if (!b->bound && !bind_block(st, s, b)) {
+    std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
+    return refuse("The database of connection " + c->name + " gave no row: " + m, native, m);
+  }
+  if (b->next >= b->rows) {
+    if (b->ended) return passthru::kFetchEnd;
+    b->rows = 0;
+    b->next = 0;
+    SQLRETURN r = SQLFetch(st);
+    if (r == SQL_NO_DATA || (SQL_SUCCEEDED(r) && b->rows == 0)) {
+      b->ended = true;
+      return passthru::kFetchEnd;
+    }
+    if (!SQL_SUCCEEDED(r)) {
+      std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
+      return refuse("The database of connection " + c->name + " gave no row: " + m, native, m);
+    }
+  }
+  const SQLULEN row = b->next++;
+  if (b->status[row] == SQL_ROW_ERROR) {
     std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
     return refuse("The database of connection " + c->name + " gave no row: " + m, native, m);
   }
@@ -110,44 +222,25 @@ int32_t fetch(statement* s, int32_t) {
   for (int32_t i = 0; i < s->column_count; ++i) {
     column& col = s->columns[i];
     if (col.fetch_address == nullptr) continue;
-    SQLLEN indicator = 0;
-    if (col.type == 1 && (col.flag_byte & (kDate | kTime | kDatetime)) != 0) {
-      double v = 0;
-      r = temporal(st, static_cast<SQLUSMALLINT>(i + 1), col.flag_byte & (kDate | kTime | kDatetime), missing, &v);
-      if (SQL_SUCCEEDED(r)) std::memcpy(col.fetch_address, &v, sizeof v);
-    } else if (col.type == 1) {
-      double v = 0;
-      r = SQLGetData(st, static_cast<SQLUSMALLINT>(i + 1), SQL_C_DOUBLE, &v, sizeof v, &indicator);
-      if (SQL_SUCCEEDED(r) && indicator == SQL_NULL_DATA) v = missing;
-      if (SQL_SUCCEEDED(r)) std::memcpy(col.fetch_address, &v, sizeof v);
-    } else {
-      // The driver ends the text with a NUL, so it gets one byte more than the column.
-      char* buffer = s->scratch;
-      buffer[0] = 0;
-      r = SQLGetData(st, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buffer, static_cast<SQLLEN>(col.length) + 1,
-                     &indicator);
-      if (SQL_SUCCEEDED(r)) {
-        size_t n = indicator == SQL_NULL_DATA ? 0 : strnlen(buffer, static_cast<size_t>(col.length));
-        n = std::min<size_t>(n, static_cast<size_t>(col.length));
-        std::memcpy(col.fetch_address, buffer, n);
-        std::memset(col.fetch_address + n, ' ', static_cast<size_t>(col.length) - n);
-        if (r == SQL_SUCCESS_WITH_INFO && indicator != SQL_NULL_DATA &&
-            (indicator == SQL_NO_TOTAL || indicator > col.length)) {
-          col.truncated = 1;
-          truncated = true;
-          // The rest of the value is read and dropped.
-          char rest[256];
-          while (SQLGetData(st, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, rest, sizeof rest, &indicator) ==
-                 SQL_SUCCESS_WITH_INFO) {
-          }
-        }
+    const bound_column& bc = b->columns[i];
+    const SQLLEN indicator = bc.indicators[row];
+    const char* data = bc.data + static_cast<size_t>(bc.stride) * row;
+    const uint8_t kind = col.flag_byte & (kDate | kTime | kDatetime);
+    if (col.type == 1) {
+      double v = missing;
+      if (indicator != SQL_NULL_DATA) {
+        if (kind != 0) v = temporal(data, kind);
+        else std::memcpy(&v, data, sizeof v);
       }
+      std::memcpy(col.fetch_address, &v, sizeof v);
+      continue;
     }
-    if (!SQL_SUCCEEDED(r)) {
-      std::string m = diagnostic(SQL_HANDLE_STMT, st, c, &native);
-      return refuse("The database of connection " + c->name + " gave no value for column " +
-                        std::string(col.name, static_cast<size_t>(col.name_length)) + ": " + m,
-                    native, m);
+    size_t n = indicator == SQL_NULL_DATA ? 0 : strnlen(data, static_cast<size_t>(col.length));
+    std::memmove(col.fetch_address, data, n);
+    std::memset(col.fetch_address + n, ' ', static_cast<size_t>(col.length) - n);
+    if (indicator != SQL_NULL_DATA && (indicator == SQL_NO_TOTAL || indicator > col.length)) {
+      col.truncated = 1;
+      truncated = true;
     }
   }
   ++s->rows_fetched;
@@ -227,10 +320,14 @@ statement* prepare_query(connection* c, const std::string& text, const allocator
       col.type = 2;
       col.length = unsized_text(type, size) ? kUnsizedCharacter : static_cast<int32_t>(size);
     }
+    if (nullable == SQL_NO_NULLS) col.flag_byte = static_cast<uint8_t>(col.flag_byte | kNoNulls);
   }
   int32_t widest = 0;
   for (int32_t i = 0; i < s->column_count; ++i) widest = std::max(widest, s->columns[i].length);
-  s->scratch = static_cast<char*>(a.alloc(a.context, static_cast<size_t>(widest) + 1));
+  char* slot = static_cast<char*>(a.alloc(a.context, kBlockSlot + static_cast<size_t>(widest) + 1));
+  s->scratch = slot + kBlockSlot;
+  block* b = make_block(s, a);
+  std::memcpy(slot, &b, sizeof b);
   describe_columns(s);
   return s;
 }

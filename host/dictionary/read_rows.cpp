@@ -74,7 +74,8 @@ void table_row(row_maker& r, const std::string& libref, const member_meta& m) {
   r.text("MEMLABEL", m.label);
   r.number("CRDATE", m.created);
   r.number("MODATE", m.modified);
-  r.number("NOBS", static_cast<double>(m.rows));
+  // A DBMS library's table not counted in its database yet has no count (missing).
+  if (m.rows != store::kRowsUncounted) r.number("NOBS", static_cast<double>(m.rows));
   r.number("OBSLEN", m.record_length);
   r.number("NVAR", static_cast<double>(m.vars.size()));
   r.number("NUM_INDEXES",
