@@ -2,8 +2,13 @@
 // function map that the SQL text generator reads, and the name callback that spells a
 // name or a literal the way the database takes it (see dialects.h).
 //
-// All three take identifiers in double quotes (MariaDB because every connection sets
-// ANSI_QUOTES), outer joins with the ANSI keywords, DELETE statements, and character
+// The servers take identifiers in double quotes (MariaDB because every connection sets
+// ANSI_QUOTES). SQLite reads a double-quoted name that no column has as a string literal,
+// so a misnamed column would give rows of text instead of a refusal: its names are
+// written in backticks, which are names only. The SQLite link scans the text for
+// statement ends, parameter markers and escape clauses knowing only apostrophes and
+// double quotes, so a name holding one of ; ? ' " { } keeps the double quotes there (a
+// qualified name never falls back to text). All three take outer joins with the ANSI keywords, DELETE statements, and character
 // literals only in their plain quoted form. Host character values are blank padded and
 // their trailing blanks do not count: compared literals lose them.
 #include "host/dbms/dialects.h"
@@ -138,13 +143,13 @@ const dbms_capabilities* capabilities_of(dialect d) {
   }
 }
 
-std::string quoted_identifier(const std::string& name) {
-  std::string out = "\"";
+std::string quoted_identifier(const std::string& name, char quote) {
+  std::string out(1, quote);
   for (char c : name) {
     out += c;
-    if (c == '"') out += '"';
+    if (c == quote) out += quote;
   }
-  return out + "\"";
+  return out + quote;
 }
 
 int32_t name_callback(int32_t mode, dbms_caps* caps) {
@@ -164,7 +169,8 @@ int32_t name_callback(int32_t mode, dbms_caps* caps) {
       if (mode == NAMECB_COLUMN)
         caps->callback_word = static_cast<int32_t>(
             NAMECB_LIT_TRIM | (table::dbms_column_no_nulls(caps->table_handle, name) ? NAMECB_LIT_NO_NULLS : 0u));
-      return put(caps, quoted_identifier(name)) ? 0 : 1;
+      const bool backticks = d == dialect::sqlite && name.find_first_of(";?'\"{}") == std::string::npos;
+      return put(caps, quoted_identifier(name, backticks ? '`' : '"')) ? 0 : 1;
     }
     case NAMECB_DATE:
       if (!writable(v, kFirstDay, kLastDay)) return 1;

@@ -12,8 +12,8 @@ namespace qen::host::dbms {
 
 const dbms_capabilities* capabilities_of(dialect d);
 
-// A name as a double-quoted identifier, embedded quotes doubled.
-std::string quoted_identifier(const std::string& name);
+// A name as an identifier between two quote characters, embedded quote characters doubled.
+std::string quoted_identifier(const std::string& name, char quote);
 
 // The engine's name callback: 0 with name_out (and the literal-kind flags in the callback
 // word) filled, nonzero when the database has no form for what is asked. The dialect is

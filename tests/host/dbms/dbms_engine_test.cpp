@@ -68,10 +68,16 @@ TEST(NameCallback, SpellsNamesAndLiteralsInEachDialect) {
   const name_case cases[] = {
       {d::postgresql, NAMECB_COLUMN, "i", 0, "\"i\""},
       {d::mariadb, NAMECB_COLUMN, "Mixed Case", 0, "\"Mixed Case\""},
+      // SQLite's names go in backticks, which it never reads as text, unless the link's
+      // scan of the text would misread them.
+      {d::sqlite, NAMECB_COLUMN, "a`b c", 0, "`a``b c`"},
       {d::sqlite, NAMECB_TABLE, "a\"b", 0, "\"a\"\"b\""},
+      {d::sqlite, NAMECB_COLUMN, "a b;", 0, "\"a b;\""},
+      {d::sqlite, NAMECB_ALIAS, "it's", 0, "\"it's\""},
+      {d::postgresql, NAMECB_COLUMN, "a`b", 0, "\"a`b\""},
       {d::postgresql, NAMECB_ALIAS, "x   ", 0, "\"x\""},          // padding is no part of the name
       {d::mariadb, NAMECB_TABLE_LIBREF, "t", 0, "\"t\""},
-      {d::sqlite, NAMECB_TABLE_MISSING, "t", 0, "\"t\""},
+      {d::sqlite, NAMECB_TABLE_MISSING, "t", 0, "`t`"},
       {d::postgresql, NAMECB_COLUMN, "", 0, nullptr},
       {d::postgresql, NAMECB_DATE, nullptr, 0, "DATE '1960-01-01'"},
       {d::mariadb, NAMECB_DATE, nullptr, 22281, "DATE '2021-01-01'"},
@@ -226,6 +232,38 @@ TEST_F(DbmsEngine, PreparesAKeyList) {
   ASSERT_EQ(run("insert into v values (2147483648), (1e-20), (-0.1)"), 0);
   EXPECT_EQ(rows("select d from v order by d"),
             (std::vector<std::string>{"-0.10000000000000001", "9.9999999999999995e-21", "2147483648"}));
+}
+
+// Names as the dialect's callback spells them reach the columns they name, whatever
+// characters the names hold; a name the table lacks is refused by the database instead
+// of being read as a text that fills every row.
+TEST_F(DbmsEngine, SpelledNamesNameColumnsOnly) {
+  auto spelled = [](const std::string& name) {
+    dbms_caps caps{};
+    caps.capabilities = dbms::capabilities_of(dbms::dialect::sqlite);
+    caps.name_in_len = static_cast<int32_t>(name.size());
+    std::memcpy(caps.name_in, name.data(), name.size());
+    EXPECT_EQ(dbms::name_callback(NAMECB_COLUMN, &caps), 0) << name;
+    return std::string(caps.name_out, static_cast<size_t>(caps.name_out_len));
+  };
+  const std::vector<std::string> names = {"k", "'a b;'n", "x\"y", "p`q", "a b;", "a?", "{fn x}", "it's", "-- c", "/*"};
+  std::string columns, spelled_columns, values, expected;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string in_ddl = "\"";
+    for (char c : names[i]) in_ddl += c == '"' ? std::string("\"\"") : std::string(1, c);
+    columns += (i ? ", " : "") + in_ddl + "\" int";
+    spelled_columns += (i ? ", " : "") + spelled(names[i]);
+    values += (i ? ", " : "") + std::to_string(i + 1);
+    expected += (i ? "|" : "") + std::to_string(i + 1);
+  }
+  ASSERT_EQ(run("create table \"q t\"(" + columns + ")"), 0);
+  ASSERT_EQ(run("insert into \"q t\" values (" + values + ")"), 0);
+  const std::string from = " from " + spelled("q t");
+  EXPECT_EQ(rows("select " + spelled_columns + from), std::vector<std::string>{expected});
+  EXPECT_EQ(rows("select " + spelled("a b;") + from + " where " + spelled("it's") + " = 8 and '?' = '?'"),
+            std::vector<std::string>{"5"});
+  EXPECT_EQ(rows("select " + spelled("w") + from), std::vector<std::string>{"refused"});
+  EXPECT_EQ(rows("select k" + from + " where " + spelled("w") + " = 'w'"), std::vector<std::string>{"refused"});
 }
 
 TEST_F(DbmsEngine, RefusalsCarryTheDatabasesMessage) {
