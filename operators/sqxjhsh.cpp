@@ -63,6 +63,10 @@ struct cache_node {
   int32_t step;
   uint32_t stamp;
   cache_node* next;
+  // Stamp order: every stamp is the newest, so the least recently stamped node is the
+  // oldest end of this list and is found without looking at the others.
+  cache_node* older;
+  cache_node* newer;
 };
 constexpr int32_t kCacheNodes = 128;
 constexpr int32_t kCacheBuckets = 97;
@@ -136,6 +140,8 @@ struct hash_join_state {
   cache_node pool[kCacheNodes];
   cache_node* heads[kCacheBuckets];
   int32_t nodes_in_use;
+  cache_node* oldest_stamp;
+  cache_node* newest_stamp;
   // The page model's partitions: P of them, the first B resident, M spilled.
   int32_t partitions;
   int32_t resident;
@@ -211,7 +217,24 @@ void empty_cache(hash_join_state* s) {
   std::memset(s->pool, 0, sizeof s->pool);
   std::memset(s->heads, 0, sizeof s->heads);
   s->nodes_in_use = 0;
+  s->oldest_stamp = s->newest_stamp = nullptr;
   s->clock = 0;
+}
+
+// A node takes the next stamp and moves to the newest end of the stamp order.
+void stamp_node(hash_join_state* s, cache_node* node, bool linked) {
+  if (linked && node != s->newest_stamp) {
+    (node->older != nullptr ? node->older->newer : s->oldest_stamp) = node->newer;
+    node->newer->older = node->older;
+    linked = false;
+  }
+  if (!linked) {
+    node->older = s->newest_stamp;
+    node->newer = nullptr;
+    (s->newest_stamp != nullptr ? s->newest_stamp->newer : s->oldest_stamp) = node;
+    s->newest_stamp = node;
+  }
+  node->stamp = s->clock++;
 }
 
 void empty_table(hash_join_state* s) {
@@ -229,24 +252,24 @@ int32_t free_slot(hash_join_state* s, uint32_t h) {
   int32_t slot;
   if (node != nullptr) {
     slot = advance_slot(s, node->last_slot, node->step);
-    node->stamp = s->clock++;
+    stamp_node(s, node, true);
   } else {
     slot = static_cast<int32_t>(h % static_cast<uint32_t>(s->slots));
     const int32_t step = step_of(s, h);
+    bool linked = false;
     if (s->nodes_in_use < kCacheNodes) {
       node = &s->pool[s->nodes_in_use++];
     } else {
       // The least recently stamped node is reused: unlinked from its bucket.
-      cache_node** oldest = nullptr;
-      for (cache_node*& b : s->heads)
-        for (cache_node** link = &b; *link != nullptr; link = &(*link)->next)
-          if (oldest == nullptr || (*link)->stamp < (*oldest)->stamp) oldest = link;
-      node = *oldest;
-      *oldest = node->next;
+      node = s->oldest_stamp;
+      cache_node** link = &s->heads[node->hash % kCacheBuckets];
+      while (*link != node) link = &(*link)->next;
+      *link = node->next;
+      linked = true;
     }
     node->hash = h;
     node->step = step;
-    node->stamp = s->clock++;
+    stamp_node(s, node, linked);
     node->next = *head;
     *head = node;
   }

@@ -15,7 +15,10 @@
    equal. Independent answers (sqlite3 on the same data): 10000 x 500 gives 500 pairs,
    sum(v) 6500, sum(w) 5500; the filtered build side gives 499, 6500 and 5500 (249
    pairs, 3250 and 2750 for even v); the repeated keys give 7000 pairs, sum(v) 21000,
-   sum(w) 24496500. */
+   sum(w) 24496500. Last, a build side of 900 rows holding 300 keys three times each,
+   more keys than the build's last-slot cache keeps, so that its nodes are reused and
+   repeated keys meet nodes stamped again: 900 pairs, sum(v) 9000 (three times the digit
+   sums of 0 to 299), sum(w) 404550 (0 + ... + 899), as sqlite3 gives. */
 create table l (k num, a char(4));
 create table r (k num, b char(4));
 insert into l values (1, 'l1a'), (1, 'l1b'), (2, 'l2'), (., 'lm'), (4, 'l4'), (0, 'l0');
@@ -63,3 +66,5 @@ select count(*) as n, sum(v) as sv, sum(w) as sw
   from (select * from big where k < 20 and v > -1 and k > -5) b, rep where b.k = rep.k;
 select a, (select count(*) from r, s where r.k = s.k and s.k = l.k) as n from l order by a;
 select a from l where exists (select * from r, s where r.k = s.k and r.k = l.k) order by a;
+create table rr as select mod(k, 300) as k, k as w from big where k < 900;
+select count(*) as n, sum(v) as sv, sum(w) as sw from big, rr where big.k = rr.k;

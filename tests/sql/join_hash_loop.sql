@@ -48,3 +48,5 @@ select count(*) as n, sum(v) as sv, sum(w) as sw
   from (select * from big where k < 20 and v > -1 and k > -5) b, rep where b.k = rep.k;
 select a, (select count(*) from r, s where r.k = s.k and s.k = l.k) as n from l order by a;
 select a from l where exists (select * from r, s where r.k = s.k and r.k = l.k) order by a;
+create table rr as select mod(k, 300) as k, k as w from big where k < 900;
+select count(*) as n, sum(v) as sv, sum(w) as sw from big, rr where big.k = rr.k;
